@@ -1,0 +1,35 @@
+# Build rules shared by every subsystem, test and benchmark.
+
+# kr_add_subsystem(name [DEPS lib...] [QT component...] [LIBS target...])
+# Builds a static library from every .cpp/.h below <name>/ (sources appear
+# by being added; no list to edit). A subsystem without sources yet is skipped.
+function(kr_add_subsystem name)
+  cmake_parse_arguments(A "" "" "DEPS;QT;LIBS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/${name})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/${name}/main/")
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  foreach(dep IN LISTS A_DEPS)
+    if(TARGET ${dep})
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  foreach(c IN LISTS A_QT)
+    target_link_libraries(${name} PUBLIC Qt6::${c})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# Adds every file below <resources>/<subdir> to <target> under the resource
+# prefix <prefix> (e.g. kr_add_resource_dir(signal ecg_filters ECG/filters "/ECG/filters")).
+function(kr_add_resource_dir target name subdir prefix)
+  set(base ${PROJECT_SOURCE_DIR}/resources/${subdir})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${base}/*)
+  if(files)
+    qt_add_resources(${target} ${name} PREFIX ${prefix} BASE ${base} FILES ${files})
+  endif()
+endfunction()

@@ -1,0 +1,49 @@
+#include "KrTest.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace krtest {
+
+void isolateHome()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kr-test-home-XXXXXX"));
+    const QByteArray path = QFile::encodeName(home.path());
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
+    QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+}
+
+QString sharedDataPath(const QString &relative)
+{
+    return QDir::cleanPath(QStringLiteral(KR_SHARED_DATA_DIR) + QLatin1Char('/') + relative);
+}
+
+bool havePython()
+{
+    const QString py = QStringLiteral(KR_PYTHON3);
+    return !py.isEmpty() && QFileInfo::exists(py);
+}
+
+QByteArray runPython(const QString &script, const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KR_PYTHON3),
+            QStringList{QStringLiteral(KR_SOURCE_DIR) + QLatin1Char('/') + script} + args);
+    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << "python script failed:" << script << args << p.exitCode();
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+} // namespace krtest

@@ -1,0 +1,40 @@
+#pragma once
+// Shared test support: every test runs with its own temporary HOME so that
+// the documents folder and settings never touch the user's real ones.
+
+#include <QApplication>
+#include <QString>
+#include <QtTest>
+
+namespace krtest {
+
+// Points HOME and the XDG folders at a fresh temporary folder that lives until exit.
+void isolateHome();
+
+#ifdef KR_TEST_DATA_DIR
+// Absolute path of a file in the calling test's data folder (tests/<subsystem>/data).
+inline QString dataPath(const QString &relative)
+{
+    return QStringLiteral(KR_TEST_DATA_DIR) + QLatin1Char('/') + relative;
+}
+#endif
+
+// Absolute path of a file in the shared recordings folder.
+QString sharedDataPath(const QString &relative);
+
+// Runs a Python 3 script of the source tree (tools/...) with arguments;
+// returns its standard output, or an empty array and fails the check when it fails.
+// Tests that depend on it call QSKIP when python3 is missing.
+bool havePython();
+QByteArray runPython(const QString &scriptRelativeToSource, const QStringList &args, int timeoutMs = 120000);
+
+} // namespace krtest
+
+#define KR_TEST_MAIN(TestObject)                                                                                       \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        krtest::isolateHome();                                                                                         \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
