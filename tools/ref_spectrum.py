@@ -50,7 +50,9 @@ def taper_and_gain(n_samples, smoothing):
 def amplitude_spectrum(samples, smoothing, nfft):
     x = np.asarray(samples, dtype=np.float64)
     N = x.size
-    x = x - x.mean()
+    # The analyser sums the samples one by one in float32 before dividing.
+    mean = np.cumsum(np.asarray(samples, dtype=np.float32), dtype=np.float32)[-1] / np.float32(N)
+    x = x - float(mean)
     n, taper, gain = taper_and_gain(N, smoothing)
     if n > 0:
         half = n // 2
