@@ -41,9 +41,9 @@ def taper_and_gain(n_samples, smoothing):
         return n, None, 1.0
     k = np.arange(n, dtype=np.float64)
     taper = ((1.0 - np.cos(2.0 * np.pi * k / n)) / 2.0).astype(np.float32).astype(np.float64)
-    g = np.float32(n_samples - n)
-    for t in taper.astype(np.float32):
-        g = np.float32(g + t)
+    # g = N - n, then every coefficient added in float32, one after another.
+    terms = np.concatenate(([n_samples - n], taper)).astype(np.float32)
+    g = np.cumsum(terms, dtype=np.float32)[-1]
     return n, taper, n_samples / float(g)
 
 

@@ -75,10 +75,16 @@ void transform(int n, const SpectrumAnalyzer::Complex *in, SpectrumAnalyzer::Com
             Complex *even = out + base;
             Complex *odd = even + half;
             for (int k = 0; k < half; ++k) {
-                const Complex t = twiddles[k * stride] * odd[k];
-                const Complex e = even[k];
-                even[k] = e + t;
-                odd[k] = e - t;
+                // w x odd spelled out: the same products and sums as the
+                // complex multiplication, without its not-a-number recovery
+                // call, which keeps the loop simple enough to vectorise.
+                const Complex w = twiddles[k * stride];
+                const float tr = w.real() * odd[k].real() - w.imag() * odd[k].imag();
+                const float ti = w.real() * odd[k].imag() + w.imag() * odd[k].real();
+                const float er = even[k].real();
+                const float ei = even[k].imag();
+                even[k] = Complex(er + tr, ei + ti);
+                odd[k] = Complex(er - tr, ei - ti);
             }
         }
     }
