@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("1024") << 1024 << 1024;
         QTest::newRow("1025") << 1025 << 2048;
         QTest::newRow("65536") << 65536 << 65536;
+        QTest::newRow("beyond an int transform") << (1 << 30) + 1 << 0;
     }
 
     void transformLength()
@@ -331,6 +332,16 @@ private slots:
         QCOMPARE(a.calcMaximumDominantFrequency(14, 8, 0), 0.0f);    // empty range
         QCOMPARE(a.calcMaximumDominantFrequency(8, 500, 0), 0.0f);   // beyond the spectrum
         QCOMPARE(a.calcMaximumDominantFrequency(-8, -1, 0), 0.0f);   // negative bins
+
+        // A band whose bins are all exactly zero has no mean frequency (0, not 0/0).
+        SpectrumAnalyzer nyquist;
+        configure(nyquist, 8, 1, 0, {{"low", 1, 3}});
+        nyquist.setOutputRhythmsValues(true);
+        const QList<float> s = nyquist.calculateSpectrum({1, -1, 1, -1, 1, -1, 1, -1});
+        QCOMPARE(s, (QList<float>{0, 0, 0, 0, 2}));
+        QCOMPARE(nyquist.getLastRhythmsValues().value("low"), (QList<float>{0, 0}));
+        QCOMPARE(nyquist.calcWeightedAverageFrequency("low"), 0.0f);
+        QCOMPARE(nyquist.calcMaximumDominantFrequency("low", 0), 1.0f); // first bin on ties
 
         SpectrumAnalyzer quiet; // band values are kept only on request
         configure(quiet, 250, 4, 0, kEegBands);
