@@ -172,10 +172,10 @@ int main(int argc, char **argv)
 
     std::printf("Spectrum analyser, %g Hz, taper %g %%, five bands; median time per call in microseconds\n", rate,
                 smoothing);
-    std::printf("%6s %6s | %10s %9s %10s | %9s %11s | %10s %10s %12s\n", "NFFT", "N", "spectrum", "fft", "recursive",
-                "numpy fft", "numpy spec", "fft/numpy", "spec/numpy", "recursive/fft");
+    std::printf("%6s %6s | %10s %9s %10s | %9s %12s | %10s %12s %12s\n", "NFFT", "N", "spectrum", "fft", "recursive",
+                "numpy fft", "numpy spectr", "fft/numpy", "spectr/numpy", "recursive/fft");
     for (const Row &r : std::as_const(rows)) {
-        std::printf("%6d %6d | %10.1f %9.1f %10.1f | %9.1f %11.1f | %10.2f %10.2f %12.2f\n", r.nfft, r.samples,
+        std::printf("%6d %6d | %10.1f %9.1f %10.1f | %9.1f %12.1f | %10.2f %12.2f %12.2f\n", r.nfft, r.samples,
                     r.spectrum * 1e6, r.fft * 1e6, r.recursive * 1e6, r.npFft * 1e6, r.npSpectrum * 1e6,
                     r.npFft > 0 ? r.fft / r.npFft : -1, r.npSpectrum > 0 ? r.spectrum / r.npSpectrum : -1,
                     r.recursive / r.fft);

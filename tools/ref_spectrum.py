@@ -72,21 +72,21 @@ def band_bins(freqs, lo, hi):
 def spectrum_case(case):
     nfft = int(case["nfft"])
     rate = float(case["rate"])
-    spec = amplitude_spectrum(case["samples"], float(case["smoothing"]), nfft)
+    amp = amplitude_spectrum(case["samples"], float(case["smoothing"]), nfft)
     step = np.float32(rate) / np.float32(nfft)
     freqs = (np.arange(nfft // 2 + 1, dtype=np.float32) * step).astype(np.float64)
-    total = float(spec.sum())
+    total = float(amp.sum())
     bands = {}
     for name, lo, hi in case.get("bands", []):
         first, end = band_bins(freqs.astype(np.float32), np.float32(lo), np.float32(hi))
-        values = spec[first:end]
+        values = amp[first:end]
         entry = {"first": first, "end": end,
                  "percent": float(values.sum() * 100.0 / total) if total > 0 else 0.0}
         if values.size:
             entry["dominant"] = float(freqs[first + int(np.argmax(values))])
             entry["weighted"] = float((values * freqs[first:end]).sum() / values.sum()) if values.sum() > 0 else 0.0
         bands[name] = entry
-    return {"spectrum": spec.tolist(), "frequencies": freqs.tolist(), "total": total, "bands": bands}
+    return {"spectrum": amp.tolist(), "frequencies": freqs.tolist(), "total": total, "bands": bands}
 
 
 def bench(path, repeats):
