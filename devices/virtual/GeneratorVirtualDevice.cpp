@@ -1,6 +1,8 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 
 #include "devices/MonotonicClock.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/TextHelper.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -76,6 +78,18 @@ GeneratorVirtualDevice::GeneratorVirtualDevice(QObject *parent)
 }
 
 GeneratorVirtualDevice::~GeneratorVirtualDevice() = default;
+
+void GeneratorVirtualDevice::setSettings(VirtualDevicesSettings *settings)
+{
+    if (!settings)
+        return;
+    setSettings(float(settings->getGeneratorSamplingRate()), settings->getGeneratorBaseFrequency(),
+                settings->getGeneratorFrequencyIncrement(), settings->getGeneratorAmplitude(),
+                TextHelper::splitAndTrim(settings->getGeneratorChannelNames(), QStringLiteral(",")),
+                int(settings->getSignalType()), settings->getGeneratorSecondFrequency());
+    ecgBpm = settings->getGeneratorECGbpm();
+    ecgHrv = settings->getGeneratorECGHRV();
+}
 
 void GeneratorVirtualDevice::setSettings(float samplingRate, float baseFrequency_, float frequencyIncrement_,
                                          float signalAmplitude_, QList<QString> channelNames, int signalType_,
