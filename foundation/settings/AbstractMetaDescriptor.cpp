@@ -242,7 +242,9 @@ bool AbstractMetaDescriptor::writeFileAtomically(const QString &path, const QByt
         qWarning() << "Cannot write" << path << file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The explicit flush matters: a short write while the buffer is flushed
+    // (a full disk, a file-size limit) is not seen by commit() on its own.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         qWarning() << "Cannot write" << path << file.errorString();
