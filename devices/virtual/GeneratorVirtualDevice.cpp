@@ -2,11 +2,11 @@
 
 #include "devices/MonotonicClock.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/NTimer.h"
 #include "foundation/TextHelper.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
 
 #include <climits>
 #include <cmath>
@@ -57,7 +57,7 @@ const QList<GeneratorVirtualDevice::EcgWaveSegment> &GeneratorVirtualDevice::ecg
 
 GeneratorVirtualDevice::GeneratorVirtualDevice(QObject *parent)
     : AbstractDevice(parent)
-    , dataTimer(new QTimer(this))
+    , dataTimer(new NTimer(this))
 {
     static bool namesTranslated = false;
     if (!namesTranslated) {
@@ -74,7 +74,7 @@ GeneratorVirtualDevice::GeneratorVirtualDevice(QObject *parent)
     }
     displayName = deviceName;
     dataTimer->setInterval(tickIntervalMs);
-    connect(dataTimer, &QTimer::timeout, this, &GeneratorVirtualDevice::onDataTimer);
+    connect(dataTimer, &NTimer::timeout, this, &GeneratorVirtualDevice::onDataTimer);
 }
 
 GeneratorVirtualDevice::~GeneratorVirtualDevice() = default;

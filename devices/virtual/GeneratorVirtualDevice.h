@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
+class NTimer;
 class VirtualDevicesSettings;
 
 // A device without hardware: every 50 ms it synthesises a block of signals
@@ -92,7 +92,7 @@ private:
     float channelFrequency(int channel) const;
     static QList<float> buildBeat(int length);
 
-    QTimer *dataTimer = nullptr;
+    NTimer *dataTimer = nullptr;
     qint64 lastTickMs = 0;
     float sampleCarry = 0;
     float secondFrequency = 0;
