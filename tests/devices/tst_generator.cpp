@@ -366,6 +366,25 @@ private slots:
         QCOMPARE(gen.samplingRate(), 125.0f); // the argument of start is not used
     }
 
+    // The device's own 50 ms timer drives the ticks (a few real ticks).
+    void timerDrivesTheTicks()
+    {
+        ManualClock clock;
+        G gen;
+        QSignalSpy data(&gen, &AbstractDevice::dataReady);
+        gen.setSettings(125, 10, 0, 250, {"A"}, G::Sine, 0);
+        QTimer *timer = gen.findChild<QTimer *>();
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 50);
+        gen.open();
+        QVERIFY(timer->isActive());
+        // Each real tick sees 50 ms more on the test clock.
+        connect(timer, &QTimer::timeout, this, [&] { clock.advance(50); });
+        QVERIFY(QTest::qWaitFor([&] { return data.count() >= 2; }, 5000));
+        gen.close();
+        QVERIFY(!timer->isActive());
+    }
+
     // After a stop the stopped time is not delivered as one block: a start
     // resumes counting from the moment of the start.
     void startAfterLongStopDeliversOneTick()
