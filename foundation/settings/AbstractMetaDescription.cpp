@@ -264,8 +264,10 @@ void MetaDescription::parseDefault(const QString &rawText)
         const QString maker = raw.left(raw.size() - 2);
         if (maker == QLatin1String("QDateTime::currentDateTime")) {
             defaultValue = QDateTime::currentDateTime().toString(Qt::TextDate);
-        } else if (maker == QLatin1String("QDateTime") || maker == QLatin1String("QDate")) {
-            defaultValue = QString();
+        } else if (maker == QLatin1String("QDateTime")) {
+            defaultValue = QDateTime().toString();
+        } else if (maker == QLatin1String("QDate")) {
+            defaultValue = QDate().toString();
         } else if (object) {
             QString made;
             if (QMetaObject::invokeMethod(object, maker.toUtf8().constData(), Qt::DirectConnection,
