@@ -1,5 +1,6 @@
 #include "foundation/AppHelper.h"
 
+#include "foundation/TextHelper.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -238,9 +239,10 @@ QString AppHelper::getFileFilterString(QString name, QList<QString> extensions)
             else if (extension.startsWith(QLatin1Char('.')))
                 extension = extension.mid(1);
             if (!extension.isEmpty())
-                kept << QStringLiteral("*.") + extension;
+                kept << extension;
         }
-        result += QLatin1Char('(') + kept.join(QLatin1Char(' ')) + QStringLiteral(");");
+        result += QLatin1Char('(') + TextHelper::join(kept, QStringLiteral(" "), QStringLiteral("*."), QString())
+                  + QStringLiteral(");");
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "foundation/settings/AbstractMetaDescription.h"
 
+#include "foundation/TextHelper.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QDebug>
@@ -11,18 +13,6 @@
 #include <QSize>
 
 namespace {
-
-// Removes every leading, then every trailing copy of a character.
-QString trimChar(const QString &text, QChar c)
-{
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && text.at(begin) == c)
-        ++begin;
-    while (end > begin && text.at(end - 1) == c)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isPointOrSizeType(const QString &type)
 {
@@ -238,7 +228,7 @@ void MetaDescription::parseDefault(const QString &rawText)
         }
         defaultValue = raw;
     } else if (type == QLatin1String("QString")) {
-        defaultValue = trimChar(raw, QLatin1Char('"'));
+        defaultValue = TextHelper::trim(raw, QLatin1Char('"'));
     } else if (type == QLatin1String("QColor")) {
         static const QRegularExpression hex(QStringLiteral("(\\#[a-fA-F0-9]+)"));
         static const QRegularExpression global(QStringLiteral("Qt::(\\w+)"));
