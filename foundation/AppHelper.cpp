@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -52,6 +53,16 @@ void AppHelper::setDialogAnswerer(DialogAnswerer a)
 void AppHelper::runBox(QMessageBox &box)
 {
     if (!answerer()) {
+        // Without a screen (offscreen or minimal platform, as in tests and
+        // headless runs) nobody can answer: close the box as Escape would
+        // instead of waiting forever.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            qWarning() << "Message box closed unanswered:" << box.windowTitle() << box.text();
+            box.show();
+            box.close();
+            return;
+        }
         box.exec();
         return;
     }

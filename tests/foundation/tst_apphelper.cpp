@@ -220,6 +220,15 @@ private slots:
         QCOMPARE(warning.seenButtons.size(), 1);
     }
 
+    void unansweredBoxDoesNotBlockWithoutAScreen()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Message box closed unanswered"));
+        QVERIFY(!AppHelper::confirmDialog("Title", "Nobody answers"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Message box closed unanswered"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^RES "));
+        QCOMPARE(AppHelper::confirmDialogWithCancel("Title", "Nobody answers"), -1);
+    }
+
     void findInResources()
     {
         QCOMPARE(AppHelper::findInResources("krbase_ru_RU.qm"), QString("qrc:/translations/krbase_ru_RU.qm"));
