@@ -73,7 +73,7 @@ void CWT::appendWaveletSuffix(QString &text, int kind, double w0)
     if (kind < 0 || kind > 12)
         return;
     if (kind == 4) {
-        const double clamped = std::isnan(w0) ? 0.0 : std::clamp(w0, -99.0, 999.0);
+        const double clamped = std::isnan(w0) ? 0.0 : std::clamp(w0, -2147483648.0, 2147483647.0);
         text += QStringLiteral("(MComp") + QString::number(int(clamped)).left(3) + QStringLiteral(").w");
         return;
     }
