@@ -42,7 +42,6 @@ public:
     static double frequencyToScale(int kind, double frequency, double samplingRate, double w0);
     static void appendWaveletSuffix(QString &text, int kind, double w0);
 
-    int length() const { return m_length; }
     int kind() const { return m_kind; }
     double w0() const { return m_w0; }
     // Half-length L of the last built wavelet (it spans -(L-1) .. L-1) and whether it was cut.

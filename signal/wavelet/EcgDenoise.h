@@ -34,7 +34,7 @@ public:
 
     void releaseBuffer();
 
-    // Padded signal (for inspection): paddedLength() values.
+    // Padded signal, for tests and diagnostics: paddedLength() values.
     const double *paddedSignal() const { return m_padded.empty() ? nullptr : m_padded.data(); }
     int paddedLength() const { return int(m_padded.size()); }
     int leadingPadding() const { return m_lead; }

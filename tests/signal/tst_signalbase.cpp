@@ -296,6 +296,11 @@ void TestSignalBase::mitBihMalformed()
     Signal s;
     QVERIFY(!s.loadFile(path(QStringLiteral("m.dat"))));
     QVERIFY(!s.selectLead(0));
+    // Neither a folder nor a missing file is a signal.
+    Signal t;
+    QVERIFY(!t.loadFile(m_dir.path()));
+    QVERIFY(!t.loadFile(path(QStringLiteral("missing.dat"))));
+    QVERIFY(!t.loadFile(static_cast<const char *>(nullptr)));
 }
 
 void TestSignalBase::selectLeadClamps()
