@@ -24,6 +24,10 @@ public:
     // which writes its result into it. `mirror` pads with reflections of the
     // signal instead of repeating its first and last sample.
     void setSignal(const QString &filterFolder, double *data, int length, double samplingRate, bool mirror);
+    void setSignal(const wchar_t *filterFolder, double *data, int length, double samplingRate, bool mirror)
+    {
+        setSignal(filterFolder ? QString::fromWCharArray(filterFolder) : QString(), data, length, samplingRate, mirror);
+    }
 
     // Each returns true when the data array now holds the result; false (data
     // unchanged) when a filter file cannot be read, no signal is set or the

@@ -36,7 +36,15 @@ public:
     ~FWT() override;
 
     bool prepare(const QString &filterPath, const double *data, int length);
+    bool prepare(const wchar_t *filterPath, const double *data, int length)
+    {
+        return prepare(filterPath ? QString::fromWCharArray(filterPath) : QString(), data, length);
+    }
     bool loadFilters(const QString &filterPath);
+    bool loadFilters(const wchar_t *filterPath)
+    {
+        return loadFilters(filterPath ? QString::fromWCharArray(filterPath) : QString());
+    }
     void decompose(int levels);
     void analysisStep();
     // Table of detail band lengths, deepest level first: entry i = length / 2^(levels - i).

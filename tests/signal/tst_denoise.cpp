@@ -135,7 +135,7 @@ void TestDenoise::constantBecomesZero()
 {
     std::vector<double> x(1234, 3.5);
     EcgDenoise d;
-    d.setSignal(kFolder, x.data(), 1234, 250, true);
+    d.setSignal(L":/ECG/filters", x.data(), 1234, 250, true);
     QVERIFY(d.removeBaseline());
     for (double v : x)
         QVERIFY(std::fabs(v) < 1e-9);

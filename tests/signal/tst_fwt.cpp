@@ -233,6 +233,9 @@ void TestFwt::prepareFailsWithoutChangingState()
     QCOMPARE(fwt.filterTapCount(FWT::AnalysisLowPass), 4);
     QVERIFY(std::equal(before.begin(), before.end(), fwt.transformBuffer()));
     QVERIFY(!fwt.prepare(bank(QStringLiteral("daub2")), nullptr, 10));
+    QVERIFY(!fwt.prepare(static_cast<const wchar_t *>(nullptr), x.data(), 64));
+    QVERIFY(fwt.prepare(L":/ECG/filters/inter1.flt", x.data(), 64)); // wide path, as C callers pass it
+    QCOMPARE(fwt.filterTapCount(FWT::AnalysisHighPass), 5);
     QVERIFY(!fwt.prepare(bank(QStringLiteral("daub2")), x.data(), -1));
 }
 
