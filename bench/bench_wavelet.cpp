@@ -15,13 +15,47 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <malloc.h>
+#include <new>
 #include <cstdio>
 #include <vector>
 
+// Heap bytes in use and their peak, counted by the global allocation functions.
+namespace {
+std::atomic<long long> g_heapNow{0};
+std::atomic<long long> g_heapPeak{0};
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    void *p = std::malloc(size ? size : 1);
+    if (!p)
+        throw std::bad_alloc();
+    const long long now = g_heapNow += (long long)malloc_usable_size(p);
+    long long peak = g_heapPeak.load();
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void operator delete(void *p) noexcept
+{
+    if (p) {
+        g_heapNow -= (long long)malloc_usable_size(p);
+        std::free(p);
+    }
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
 namespace {
 
-// Peak resident memory of the process in kB (VmHWM); resettable through clear_refs.
+// Peak resident memory of the process in kB (VmHWM).
 long peakKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -34,40 +68,30 @@ long peakKb()
     return -1;
 }
 
-long currentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 struct Measure
 {
     double ms;
-    long extraKb; // peak above the resident size before the run
+    long extraKb; // peak heap above what was in use before the run
 };
 
+// Best time of three runs (the machine may be shared); peak memory of the first.
 template <typename F> Measure measure(F &&f)
 {
-    resetPeak();
-    const long before = currentKb();
-    QElapsedTimer t;
-    t.start();
-    f();
-    const double ms = t.nsecsElapsed() / 1e6;
-    return {ms, peakKb() - before};
+    Measure m{0.0, 0};
+    for (int run = 0; run < 3; ++run) {
+        const long long before = g_heapNow.load();
+        g_heapPeak = before;
+        QElapsedTimer t;
+        t.start();
+        f();
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (run == 0) {
+            m = {ms, long((g_heapPeak.load() - before) / 1000)};
+        } else {
+            m.ms = std::min(m.ms, ms);
+        }
+    }
+    return m;
 }
 
 std::vector<double> ecg(long n, double fs)
@@ -97,15 +121,13 @@ int main(int argc, char **argv)
     const double signalMb = n * 8.0 / 1e6;
     std::printf("signal: %.2f h at %.0f Hz = %ld samples (%.1f MB of doubles)\n", hours, fs, n, signalMb);
 
-    // Baseline 1: one plain pass (copy and scale).
-    std::vector<double> copy;
+    // Baseline 1: one plain pass (copy and scale into a fresh array).
     const Measure pass = measure([&] {
-        copy.assign(x.begin(), x.end());
+        std::vector<double> copy(x.begin(), x.end());
         for (double &v : copy)
             v *= 0.5;
         sink = copy[std::size_t(n / 2)];
     });
-    std::vector<double>().swap(copy);
 
     // The continuous transform of the QRS pre-filter.
     int half = 0;
@@ -164,7 +186,7 @@ int main(int argc, char **argv)
         sink = d.removeBaseline() ? y[std::size_t(n / 2)] : 0;
     });
 
-    std::printf("%-34s %10s %8s %12s %10s\n", "step", "time ms", "x pass", "peak +MB", "x signal");
+    std::printf("%-34s %10s %8s %12s %10s\n", "step", "time ms", "x pass", "heap +MB", "x signal");
     auto row = [&](const char *name, const Measure &m) {
         std::printf("%-34s %10.1f %8.1f %12.1f %10.2f\n", name, m.ms, m.ms / pass.ms, m.extraKb / 1000.0,
                     m.extraKb / 1000.0 / signalMb);
@@ -179,7 +201,8 @@ int main(int argc, char **argv)
                 cwt.ms / direct.ms);
     std::printf("CWT wavelet arrays: %.1f kB (sized 2n-1 they would take %.1f MB)\n", 2.0 * width * 8 / 1e3,
                 2.0 * (2.0 * n - 1) * 8 / 1e6);
-    std::printf("CWT + FWT (inter1) total: %.1f ms, peak +%.1f MB\n", cwt.ms + inter1.ms,
+    std::printf("CWT + FWT (inter1) total: %.1f ms, peak heap +%.1f MB\n", cwt.ms + inter1.ms,
                 std::max(cwt.extraKb, inter1.extraKb) / 1000.0);
+    std::printf("process peak resident size (VmHWM): %.1f MB\n", peakKb() / 1000.0);
     return 0;
 }
