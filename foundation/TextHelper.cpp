@@ -117,8 +117,8 @@ QString TextHelper::TimeToText(double seconds, bool withMilliseconds)
 QString TextHelper::DateTimeFileString(const QDateTime &moment, bool withMilliseconds)
 {
     const QDateTime dt = moment.isValid() ? moment : QDateTime::currentDateTime();
-    const QString pattern = withMilliseconds ? QStringLiteral("yyyy.MM.dd-hh.mm.ss.zzz")
-                                             : QStringLiteral("yyyy.MM.dd-hh.mm.ss");
+    const QString pattern =
+        withMilliseconds ? QStringLiteral("yyyy.MM.dd-hh.mm.ss.zzz") : QStringLiteral("yyyy.MM.dd-hh.mm.ss");
     return QLocale::c().toString(dt, pattern);
 }
 
@@ -278,8 +278,7 @@ QString TextHelper::randomString(const QList<QString> &list)
     return list.at(index);
 }
 
-QList<QString> TextHelper::multisplit(const QString &text, const QList<QString> &separators,
-                                      Qt::SplitBehavior behavior)
+QList<QString> TextHelper::multisplit(const QString &text, const QList<QString> &separators, Qt::SplitBehavior behavior)
 {
     return multisplit(QList<QString>{text}, separators, behavior);
 }
