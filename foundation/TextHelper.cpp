@@ -100,6 +100,10 @@ QString TextHelper::trim(const QString &text, const QString &pattern)
 
 QString TextHelper::TimeToText(double seconds, bool withMilliseconds)
 {
+    // Defined for durations of 0 or more; NaN, negative and endless values read as 0
+    // rather than converting out of range.
+    if (!(seconds >= 0.0) || !std::isfinite(seconds))
+        seconds = 0.0;
     const qint64 minutes = static_cast<qint64>(seconds / 60.0);
     const qint64 hours = minutes / 60;
     const qint64 wholeSeconds = static_cast<qint64>(seconds);

@@ -28,6 +28,8 @@ private slots:
                                           << "100:00:00.000";
         QTest::newRow("small fraction") << 1.004 << "00:01"
                                         << "00:01.004";
+        QTest::newRow("NaN reads as 0") << qQNaN() << "00:00" << "00:00.000";
+        QTest::newRow("negative reads as 0") << -5.0 << "00:00" << "00:00.000";
     }
     void timeToText()
     {
