@@ -94,6 +94,8 @@ bool EDFReader::openFile()
     m_patient = EdfLib::field(h.patient);
     if (m_patient.isEmpty())
         m_patient = EdfLib::field(h.patient_name);
+    if (m_patient == QLatin1String("X")) // EDF+ for "unknown"
+        m_patient.clear();
     m_birthDateText = EdfLib::field(h.birthdate);
     m_sexText = EdfLib::field(h.gender);
     m_equipment = EdfLib::field(h.equipment);
