@@ -1,8 +1,8 @@
 #include "records/edf/EDFReader.h"
 
 #include "records/RizevuCommon.h"
+#include "records/edf/EdfText.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
@@ -42,7 +42,7 @@ bool EDFReader::refuse(const QString &reason)
     m_labels.clear();
     m_channelCount = 0;
     m_annotations.clear();
-    qDebug().noquote() << "EDFReader: cannot open" << m_path << "-" << reason;
+    EdfText::debug("EDFReader: cannot open", m_path, "-", reason);
     return false;
 }
 

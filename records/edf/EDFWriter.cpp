@@ -5,7 +5,6 @@
 #include "records/edf/EdfText.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -86,8 +85,7 @@ EDFWriter::Range EDFWriter::rangeOf(int channel) const
         const double hi = std::max(r.first, r.second);
         if (std::isfinite(lo) && std::isfinite(hi) && hi > lo)
             return Range(lo, hi);
-        qDebug() << "EDFWriter: unusable physical range for channel" << channel << "-" << r.first << r.second
-                 << ", the default range is used";
+        EdfText::debug("EDFWriter: unusable physical range for channel", channel, "-", r.first, r.second, ", the default range is used");
     }
     if (m_bdf)
         return Range(-kDefaultBdfPhysicalLimit, kDefaultBdfPhysicalLimit);
@@ -110,13 +108,13 @@ bool EDFWriter::open()
         return true;
     const QFileInfo info(m_path);
     if (m_path.isEmpty() || !RizevuCommon::CreateDirIfNotExists(info.absolutePath())) {
-        qDebug() << "EDFWriter: cannot create the folder of" << m_path;
+        EdfText::debug("EDFWriter: cannot create the folder of", m_path);
         return false;
     }
     {
         QFile probe(m_path);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qDebug() << "EDFWriter: cannot create" << m_path << "-" << probe.errorString();
+            EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
             return false;
         }
         m_runStartMs = now();
@@ -134,16 +132,16 @@ bool EDFWriter::open()
     m_buffer.assign(size_t(m_samplesPerRecord) * size_t(std::max(0, m_channelCount)), 0.0);
 
     if (m_channelCount < 1 || m_channelCount + kAnnotationSignals > EDFLIB_MAXSIGNALS) {
-        qDebug() << "EDFWriter: cannot write" << m_channelCount << "channels to" << m_path;
+        EdfText::debug("EDFWriter: cannot write", m_channelCount, "channels to", m_path);
         return false;
     }
     if (m_samplesPerRecord < 1) {
-        qDebug() << "EDFWriter: invalid sampling rate" << m_samplesPerRecord << "for" << m_path;
+        EdfText::debug("EDFWriter: invalid sampling rate", m_samplesPerRecord, "for", m_path);
         return false;
     }
     const int handle = EdfLib::openWrite(m_path, m_bdf, m_channelCount);
     if (handle < 0) {
-        qDebug() << "EDFWriter: library refused" << m_path << "-" << EdfLib::openErrorText(handle);
+        EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
         return false;
     }
     m_handle = handle;
@@ -215,7 +213,7 @@ void EDFWriter::flushRecord()
         return;
     if (EdfLib::writeRecordPhysical(m_handle, m_buffer.data()) < 0) {
         if (!m_writeFailed)
-            qDebug() << "EDFWriter: writing a data record failed for" << m_path;
+            EdfText::debug("EDFWriter: writing a data record failed for", m_path);
         m_writeFailed = true;
         return;
     }
@@ -255,8 +253,7 @@ void EDFWriter::writeData(const QList<float> &flat)
 void EDFWriter::writeData(const QList<QList<float>> &block)
 {
     if (block.size() != m_channelCount) {
-        qDebug() << "EDFWriter: Wrong number of channels provided -" << block.size() << ", should be"
-                 << m_channelCount;
+        EdfText::debug("EDFWriter: Wrong number of channels provided -", block.size(), ", should be", m_channelCount);
         return;
     }
     if (block.isEmpty())
@@ -264,8 +261,7 @@ void EDFWriter::writeData(const QList<QList<float>> &block)
     const qsizetype length = block.first().size();
     for (int i = 1; i < block.size(); ++i) {
         if (block.at(i).size() != length) {
-            qDebug() << "EDFWriter: non homogenous data on channel" << i << ", it has length" << block.at(i).size()
-                     << ", should be" << length;
+            EdfText::debug("EDFWriter: non homogenous data on channel", i, ", it has length", block.at(i).size(), ", should be", length);
             return;
         }
     }
@@ -367,11 +363,9 @@ bool EDFWriter::close()
             const int needed = int((m_annotations.size() + m_records - 1) / m_records);
             const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);
             if (m_annotations.size() > qsizetype(m_records) * signalCount)
-                qDebug() << "EDFWriter:" << m_annotations.size() - qsizetype(m_records) * signalCount
-                         << "annotations do not fit into" << m_records << "data records of" << m_path;
+                EdfText::debug("EDFWriter:", m_annotations.size() - qsizetype(m_records) * signalCount, "annotations do not fit into", m_records, "data records of", m_path);
             if (!rewriteWithAnnotationSignals(signalCount))
-                qDebug() << "EDFWriter: could not make room for" << m_annotations.size() << "annotations in"
-                         << m_path;
+                EdfText::debug("EDFWriter: could not make room for", m_annotations.size(), "annotations in", m_path);
         }
     }
     emit recordStopped(m_path);

@@ -1,10 +1,13 @@
 #include "records/edf/EdfText.h"
 
+#include "foundation/GlobalConsole.h"
+#include "foundation/TextHelper.h"
+
 namespace EdfText {
 
 QByteArray headerAscii(const QString &text, int maxBytes)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    const QString decomposed = TextHelper::translit(text).normalized(QString::NormalizationForm_KD);
     QByteArray out;
     out.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -22,6 +25,8 @@ QByteArray headerAscii(const QString &text, int maxBytes)
         out.truncate(maxBytes);
     return out;
 }
+
+void debugLine(const QString &line) { krDebug() << line; }
 
 QByteArray utf8Cut(const QString &text, int maxBytes)
 {

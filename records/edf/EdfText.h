@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <type_traits>
 
 namespace EdfText {
 
@@ -13,5 +15,20 @@ QByteArray headerAscii(const QString &text, int maxBytes);
 
 // Annotation text in UTF-8, cut at a character boundary to at most maxBytes.
 QByteArray utf8Cut(const QString &text, int maxBytes);
+
+// One line on the debug console: the parts separated by blanks.
+void debugLine(const QString &line);
+inline QString part(const QString &text) { return text; }
+inline QString part(const char *text) { return QString::fromUtf8(text); }
+template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>> QString part(T value)
+{
+    return QString::number(value);
+}
+template <typename... T> void debug(const T &...parts)
+{
+    QStringList list;
+    (list << ... << part(parts));
+    debugLine(list.join(QLatin1Char(' ')));
+}
 
 } // namespace EdfText

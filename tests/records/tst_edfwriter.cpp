@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("16 ASCII characters") << "ABCDEFGHIJKLMNOP" << "ABCDEFGHIJKLMNO";
         QTest::newRow("accents") << QStringLiteral("Ströme Délta") << "Strome Delta";
         QTest::newRow("symbol kept one byte") << QStringLiteral("Lead ① x") << "Lead 1 x";
+        QTest::newRow("cyrillic transliterated") << QStringLiteral("Отведение Ж") << "Otvedenie Zh";
+        QTest::newRow("cut after transliteration") << QStringLiteral("Щщщщщщщщ") << "Schschschschsch";
         QTest::newRow("no split character") << QStringLiteral("€€€€€€€€€€€€€€€€€") << "_______________";
     }
     void labels()
