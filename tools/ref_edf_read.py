@@ -46,7 +46,7 @@ def read_biosig(path):
     # save2gdf prints bare nan/inf for some fields.
     text = re.sub(r":\s*(-?nan|-?inf)\b", ": null", text[start:])
     info = json.loads(text)
-    channels = [c for c in info.get("CHANNEL", []) if c.get("Label") != "EDF Annotations"]
+    channels = [c for c in info.get("CHANNEL", []) if c.get("Label") not in ("EDF Annotations", "BDF Annotations")]
     return {
         "type": info.get("TYPE"),
         "labels": [c.get("Label") for c in channels],
