@@ -11,6 +11,16 @@ IIRFilter::IIRFilter(QList<QList<float>> *sectionList, float cascadeGain, QObjec
         QList<float> den = row.mid(n, n);
         sections.append(new IIRFilter(&num, &den));
     }
+    bool allBiquads = !sections.isEmpty();
+    for (const IIRFilter *s : std::as_const(sections))
+        allBiquads = allBiquads && s->numerator.size() == 3 && s->denominator.size() == 3;
+    if (allBiquads) {
+        for (const IIRFilter *s : std::as_const(sections)) {
+            const float *b = s->numerator.constData();
+            const float *a = s->denominator.constData();
+            m_biquads.push_back(Biquad{b[0], b[1], b[2], a[1], a[2], 0.0f, 0.0f, 0.0f, 0.0f});
+        }
+    }
 }
 
 IIRFilter::IIRFilter(QList<float> *num, QList<float> *den, QObject *parent)
@@ -48,6 +58,8 @@ void IIRFilter::Reset()
     outputHistory.fill(0.0f);
     for (IIRFilter *s : std::as_const(sections))
         s->Reset();
+    for (Biquad &q : m_biquads)
+        q.x1 = q.x2 = q.y1 = q.y2 = 0.0f;
 }
 
 float IIRFilter::InternalProcess(float x)
@@ -55,6 +67,21 @@ float IIRFilter::InternalProcess(float x)
     if (sections.isEmpty())
         return processDirect(x);
     float y = x;
+    if (!m_biquads.empty()) {
+        for (Biquad &q : m_biquads) {
+            float v = q.b0 * y;
+            v = v + q.b2 * q.x2;
+            v = v + q.b1 * q.x1;
+            q.x2 = q.x1;
+            q.x1 = y;
+            v = v - q.a2 * q.y2;
+            v = v - q.a1 * q.y1;
+            q.y2 = q.y1;
+            q.y1 = v;
+            y = v;
+        }
+        return y * gain;
+    }
     for (IIRFilter *s : std::as_const(sections))
         y = s->processDirect(y);
     return y * gain;

@@ -4,6 +4,8 @@
 
 #include "signal/filters/AbstractFilter.h"
 
+#include <vector>
+
 class IIRFilter : public AbstractFilter
 {
     Q_OBJECT
@@ -30,4 +32,14 @@ public:
 
 private:
     float processDirect(float x);
+
+    // A cascade of biquads (every section with three numerator and three
+    // denominator values, as every Butterworth design) runs from this packed
+    // copy of the coefficients with the states beside them; the arithmetic is
+    // the direct-form recursion above, in the same order.
+    struct Biquad {
+        float b0, b1, b2, a1, a2;
+        float x1, x2, y1, y2;
+    };
+    std::vector<Biquad> m_biquads;
 };
