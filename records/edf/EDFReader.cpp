@@ -9,10 +9,14 @@
 
 EDFReader::EDFReader() : EDFReader(QString(), nullptr) {}
 
-EDFReader::EDFReader(const QString &path, QObject *parent) : QObject(parent), m_path(path) {}
+EDFReader::EDFReader(const QString &path, QObject *parent)
+    : QObject(parent), m_path(path), m_montage(QSharedPointer<Montage>::create())
+{
+}
 
 EDFReader::~EDFReader()
 {
+    m_montage->clearChannel();
     if (m_open)
         close();
 }
@@ -39,7 +43,7 @@ bool EDFReader::refuse(const QString &reason)
     if (m_openResult == 0)
         m_openResult = kRefused;
     m_error = reason;
-    m_labels.clear();
+    m_montage->clearChannel();
     m_channelCount = 0;
     m_annotations.clear();
     EdfText::debug("EDFReader: cannot open", m_path, "-", reason);
@@ -105,9 +109,13 @@ bool EDFReader::openFile()
     m_samplesInFile = int(h.signalparam[0].smp_in_file);
     m_samplingRate =
         float(double(perRecord) / double(h.datarecord_duration) * double(EdfLib::kTimeUnitsPerSecond));
-    m_labels.clear();
-    for (int i = 0; i < h.edfsignals; ++i)
-        m_labels << EdfLib::field(h.signalparam[i].label);
+    m_montage->clearChannel();
+    m_montage->setCurrentSampleFreq(m_samplingRate);
+    for (int i = 0; i < h.edfsignals; ++i) {
+        auto *channel = new AmplifierChannel(unsigned(i), 0.0f, EEG);
+        channel->setChannelName(EdfLib::field(h.signalparam[i].label));
+        m_montage->push_back(channel);
+    }
     m_annotations.clear();
     edf_annotation_struct a;
     for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
@@ -117,7 +125,7 @@ bool EDFReader::openFile()
 
 bool EDFReader::close()
 {
-    m_labels.clear();
+    m_montage->clearChannel();
     bool ok = false;
     if (m_open && m_handle >= 0)
         ok = EdfLib::closeFile(m_handle) == 0;
@@ -134,14 +142,17 @@ bool EDFReader::isBDF() const
 QStringList EDFReader::getChannelNames() const
 {
     QStringList names;
-    for (int i = 0; i < m_channelCount; ++i)
-        names << (i < m_labels.size() ? m_labels.at(i).trimmed() : QString());
+    for (int i = 0; i < m_channelCount; ++i) {
+        const AmplifierChannel *channel = (*m_montage)[i];
+        names << (channel ? channel->getName().trimmed() : QString());
+    }
     return names;
 }
 
 QString EDFReader::getChannelName(int index) const
 {
-    return index >= 0 && index < m_labels.size() ? m_labels.at(index) : QString();
+    const AmplifierChannel *channel = (*m_montage)[index];
+    return channel ? channel->getName() : QString();
 }
 
 bool EDFReader::getPatientInfo(PatientInfo &info) const

@@ -6,6 +6,7 @@
 
 #include "records/edf/EdfLib.h"
 #include "records/edf/PatientInfo.h"
+#include "signal/montage/Montage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -47,7 +48,8 @@ public:
     QString errorString() const { return m_error; }
     static constexpr int kRefused = -100;
 
-    // Header
+    // Header; the montage holds one channel per signal while the file is open.
+    QSharedPointer<Montage> getFileMontage() const { return m_montage; }
     QStringList getChannelNames() const;
     QString getChannelName(int index) const;
     QString getPatientName() const { return m_patient; }
@@ -97,7 +99,7 @@ private:
     QString m_error;
     int m_handle = -1;
     EdfLib::HeaderPtr m_header;
-    QStringList m_labels;
+    QSharedPointer<Montage> m_montage;
     QDateTime m_startTime;
     int m_channelCount = 0;
     float m_samplingRate = 0.0f;

@@ -65,6 +65,32 @@ void EDFWriter::setChannelLabels(const QStringList &labels)
     m_labels = labels;
 }
 
+void EDFWriter::setChannelLabels(QSharedPointer<Montage> montage)
+{
+    QStringList labels;
+    if (montage) {
+        for (int i = 0; i < montage->size(); ++i) {
+            const AmplifierChannel *channel = (*montage)[i];
+            labels << (channel ? channel->getName() : QString());
+        }
+    }
+    m_labels = labels;
+}
+
+bool EDFWriter::prepareWriter(const QString &path, QSharedPointer<Montage> montage, int rate)
+{
+    if (m_open) {
+        EdfText::debug("EDFWriter: already writing", m_path);
+        return false;
+    }
+    m_path = path;
+    m_handle = -1;
+    m_fill = 0;
+    setChannelLabels(montage);
+    setInternalBuffSize(rate, unsigned(m_labels.size()));
+    return open();
+}
+
 void EDFWriter::setChannelPhysicalDimensions(const QList<double> &limits)
 {
     m_ranges.clear();

@@ -6,6 +6,7 @@
 // back).
 
 #include "records/edf/PatientInfo.h"
+#include "signal/montage/Montage.h"
 
 #include <QList>
 #include <QMap>
@@ -44,6 +45,10 @@ public:
 
     static bool isFilenameBDF(const QString &path);
 
+    // Sets the path, takes channel count and labels from the montage's channel
+    // names, sizes the buffer for rate samples per data record and opens.
+    bool prepareWriter(const QString &path, QSharedPointer<Montage> montage, int rate);
+
     bool open();
 
     // Data
@@ -73,6 +78,7 @@ public:
     QString getPatientName() const { return m_patientName; }
     void setInternalBuffSize(int samplesPerRecord, unsigned channels);
     void setChannelLabels(const QStringList &labels);
+    void setChannelLabels(QSharedPointer<Montage> montage);
     void setChannelPhysicalDimensions(const QList<double> &limits);
     void setChannelPhysicalDimensions(const QList<Range> &ranges);
     void setFilters(const QMap<QString, float> &filters) { m_filters = filters; }

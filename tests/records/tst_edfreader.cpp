@@ -63,6 +63,22 @@ private slots:
         }
     }
 
+    void montageOfTheFile()
+    {
+        EDFReader r(krtest::dataPath("subsecond.edf"));
+        QSharedPointer<Montage> m = r.getFileMontage();
+        QVERIFY(m);
+        QCOMPARE(m->size(), 0);
+        QVERIFY(r.open());
+        QCOMPARE(m->size(), 2);
+        QCOMPARE(m->getCurrentSampleFreq(), 250.0f);
+        QCOMPARE((*m)[1]->getName(), QStringLiteral("Omega"));
+        QCOMPARE((*m)[1]->getIndex(), 1);
+        QCOMPARE((*m)[0]->getChannelType(), EEG);
+        QVERIFY(r.close());
+        QCOMPARE(m->size(), 0);
+    }
+
     void readsPastTheEndArePadded()
     {
         EDFReader r(krtest::dataPath("padding.edf"));

@@ -365,6 +365,27 @@ private slots:
         QCOMPARE(r2.startTime(), taken);
     }
 
+    void preparedFromMontage()
+    {
+        auto montage = QSharedPointer<Montage>::create();
+        for (const char *name : {"ECG", "Omega", "Resp"}) {
+            auto *c = new AmplifierChannel(unsigned(montage->size()), 1.0f, ECG);
+            c->setChannelName(QString::fromLatin1(name));
+            montage->push_back(c);
+        }
+        const QString path = file("montage.edf");
+        EDFWriter w;
+        QVERIFY(w.prepareWriter(path, montage, 125));
+        QVERIFY(!w.prepareWriter(path, montage, 125)); // already writing
+        QCOMPARE(w.channelCount(), 3);
+        w.writeData(block(3, 0, 125, ramp));
+        QVERIFY(w.close());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.getChannelNames(), (QStringList{"ECG", "Omega", "Resp"}));
+        QCOMPARE(r.samplingRate(), 125.0f);
+    }
+
     void signalsOfOpenAndClose()
     {
         const QString path = file("signals.edf");
