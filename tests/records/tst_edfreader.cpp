@@ -3,6 +3,7 @@
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 class TestEDFReader : public QObject
@@ -175,6 +176,48 @@ private slots:
         QVERIFY(!r.close());
         // The library has no file left open for it.
         QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // Mutated headers and cut files never crash the reader: it refuses them or
+    // reads what they hold.
+    void mutatedFilesDoNotCrash()
+    {
+        QFile base(krtest::dataPath("subsecond.edf"));
+        QVERIFY(base.open(QIODevice::ReadOnly));
+        const QByteArray valid = base.readAll();
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/mutated.edf";
+        QRandomGenerator rng(20240305);
+        const char digits[] = "0123456789 -.+eE";
+        int opened = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray data = valid;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                const int at = int(rng.bounded(qint64(768))); // main and signal headers
+                data[at] = rng.bounded(2) ? digits[rng.bounded(int(sizeof(digits) - 1))] : char(rng.bounded(256));
+            }
+            if (round % 5 == 0)
+                data.truncate(int(rng.bounded(qint64(data.size()))));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(data);
+            f.close();
+            EDFReader r(path);
+            if (r.open()) {
+                ++opened;
+                QVERIFY(r.channelCount() > 0);
+                for (int c = 0; c < r.channelCount(); ++c)
+                    r.getChannelDataFloat(unsigned(c), 0, 300);
+                r.getAnnotations();
+                r.infoFull();
+                QVERIFY(r.close());
+            } else {
+                QVERIFY(!r.errorString().isEmpty());
+            }
+            QCOMPARE(edflib_get_number_of_open_files(), 0);
+        }
+        QVERIFY(opened > 0); // some mutations leave a readable file
     }
 
     void validCorruptBase()
