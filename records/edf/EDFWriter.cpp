@@ -132,6 +132,10 @@ bool EDFWriter::open()
 {
     if (m_open)
         return true;
+    if (!m_closedPath.isEmpty() && m_closedPath == m_path) {
+        EdfText::debug("EDFWriter: will not overwrite the finished file", m_path);
+        return false;
+    }
     const QFileInfo info(m_path);
     if (m_path.isEmpty() || !RizevuCommon::CreateDirIfNotExists(info.absolutePath())) {
         EdfText::debug("EDFWriter: cannot create the folder of", m_path);
@@ -385,6 +389,7 @@ bool EDFWriter::close()
         }
         ok = EdfLib::closeFile(m_handle) == 0;
         m_handle = -1;
+        m_closedPath = m_path;
         if (ok && m_records > 0 && m_annotations.size() > capacity) {
             const int needed = int((m_annotations.size() + m_records - 1) / m_records);
             const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);

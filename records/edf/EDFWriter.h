@@ -127,6 +127,7 @@ private:
     bool rewriteWithAnnotationSignals(int annotationSignals);
 
     QString m_path;
+    QString m_closedPath; // a file this writer finished; never truncated again
     bool m_open = false;
     QString m_patientName;
     QString m_patientCode;

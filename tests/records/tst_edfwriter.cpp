@@ -396,10 +396,16 @@ private slots:
         w.setInternalBuffSize(10, 1);
         QVERIFY(w.open());
         QCOMPARE(started.count(), 2);
+        w.writeData(QList<float>(10, 5.0f));
         QVERIFY(w.close());
         QCOMPARE(stopped.count(), 1);
         QCOMPARE(stopped.first().first().toString(), path);
         QVERIFY(!w.isFileOpen());
+        // A finished file is never truncated by opening the writer again.
+        QVERIFY(!w.open());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.samplesInFile(), 10);
     }
 
     void unwritablePath()
