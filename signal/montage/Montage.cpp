@@ -110,11 +110,13 @@ void Montage::removeChannel(int index)
 
 void Montage::copyChannels(QList<AmplifierChannel *> &list) const
 {
-    // Copies first, so that copying a montage's own list into itself is safe.
+    // Copies first; channels of this montage that the list may hold stay its own.
     QList<AmplifierChannel *> copies;
     for (const AmplifierChannel *c : m_channels)
         copies.append(new AmplifierChannel(c));
-    qDeleteAll(list);
+    for (AmplifierChannel *c : std::as_const(list))
+        if (!m_channels.contains(c))
+            delete c;
     list = copies;
 }
 

@@ -102,7 +102,8 @@ MontageList *MontageList::read(QString path, MontageList *list)
             if (!badG2.isEmpty())
                 refused += (refused.isEmpty() ? QString() : QStringLiteral(", ")) + badG2;
             if (!refused.isEmpty()) {
-                qDebug() << "MontageList: channel" << ch.name << "in" << path << "refused:" << refused;
+                qDebug().noquote() << QStringLiteral("MontageList: channel \"%1\" in %2 refused: %3")
+                                          .arg(ch.name, path, refused);
                 continue;
             }
             list->m_channels.append(ch);
