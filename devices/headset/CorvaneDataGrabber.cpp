@@ -91,7 +91,7 @@ QList<QList<float>> CorvaneDataGrabber::addData6x3(const QByteArray &packet, int
     }
     const quint8 expected = quint8(lastCounter + 1);
     if (c != expected) {
-        qDebug() << "LOST PACKETS from" << deviceName << c << expected;
+        qDebug() << "LOST PACKETS from" << deviceName << int(c) << int(expected);
         ++lostPackets;
         if (lost)
             *lost = 1;
@@ -125,7 +125,7 @@ QList<QList<float>> CorvaneDataGrabber::addDataDefault(const QByteArray &packet)
     consoleLine(QStringLiteral("Lost packet [") + QString::number(channelTotal) + QStringLiteral("] ") + deviceName
                 + QStringLiteral(" 1:") + QString::number(c0) + QStringLiteral(" 2:") + QString::number(c1)
                 + QStringLiteral(" 3:") + QString::number(c2) + QStringLiteral(" 4:") + QString::number(c3));
-    qDebug() << "Data grabber lost packet" << deviceName << c0 << c1 << c2 << c3;
+    qDebug() << "Data grabber lost packet" << deviceName << int(c0) << int(c1) << int(c2) << int(c3);
     ++lostPackets;
     return {};
 }

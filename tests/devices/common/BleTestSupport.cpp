@@ -1,5 +1,7 @@
 #include "BleTestSupport.h"
 
+#include "foundation/GlobalConsole.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -26,6 +28,45 @@ qint64 ManualEventWait::waitUntil(const std::function<bool()> &done, qint64 limi
     }
     calls.append({limitMs, sliceMs, spent});
     return spent;
+}
+
+ConsoleCapture::ConsoleCapture()
+{
+    m_connection = QObject::connect(GlobalConsole::Instance(), &GlobalConsole::newEntry, [this](const QString &entry) {
+        lines.append(entry.section(QLatin1Char(' '), 1)); // drop "hh:mm:ss.zzz "
+    });
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    QObject::disconnect(m_connection);
+}
+
+namespace {
+DebugCapture *activeCapture = nullptr;
+}
+
+DebugCapture::DebugCapture()
+{
+    activeCapture = this;
+    m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (activeCapture && type == QtDebugMsg)
+            activeCapture->lines.append(message);
+    });
+}
+
+DebugCapture::~DebugCapture()
+{
+    qInstallMessageHandler(m_previous);
+    activeCapture = nullptr;
+}
+
+bool DebugCapture::contains(const QString &text) const
+{
+    for (const QString &line : lines)
+        if (line.contains(text))
+            return true;
+    return false;
 }
 
 } // namespace bletest

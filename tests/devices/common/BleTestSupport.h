@@ -4,6 +4,9 @@
 #include "devices/ble/LocalEventWait.h"
 
 #include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QtMessageHandler>
 
 namespace bletest {
 
@@ -31,6 +34,31 @@ public:
 private:
     ManualClock *m_clock;
     int m_stepMs;
+};
+
+// Collects the debug console's lines (without their time stamp) while it lives.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    QStringList lines; // oldest first
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+// Collects the Qt debug output while it lives (one entry per message).
+class DebugCapture
+{
+public:
+    DebugCapture();
+    ~DebugCapture();
+    QStringList lines;
+    bool contains(const QString &text) const;
+
+private:
+    QtMessageHandler m_previous;
 };
 
 } // namespace bletest
