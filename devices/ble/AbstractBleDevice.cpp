@@ -44,6 +44,13 @@ void AbstractBleDevice::setLocalEventWait(LocalEventWait *wait)
     localWait = wait ? wait : LocalEventWait::system();
 }
 
+void AbstractBleDevice::setWatchdogInterval(int ms)
+{
+    watchdogIntervalMs = ms > 0 ? ms : WatchdogIntervalMs;
+    if (watchdog)
+        watchdog->setInterval(watchdogIntervalMs);
+}
+
 void AbstractBleDevice::open()
 {
     if (!controller)
@@ -166,7 +173,7 @@ void AbstractBleDevice::watchConnection()
     dataCounter->reset(-1);
     if (!watchdog) {
         watchdog = new QTimer(this);
-        watchdog->setInterval(WatchdogIntervalMs);
+        watchdog->setInterval(watchdogIntervalMs);
         watchTicks = 0;
         batteryReadPeriod = WatchdogBatteryReadPeriod;
         connections << connect(watchdog, &QTimer::timeout, this, &AbstractBleDevice::onWatchdogTick,

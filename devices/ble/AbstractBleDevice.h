@@ -43,8 +43,10 @@ public:
     void setLocalEventWait(LocalEventWait *wait);
     LocalEventWait *localEventWait() const { return localWait; }
 
+    // Interval of the watchdog timer (1000 ms); tests set a long one and drive ticks themselves.
+    void setWatchdogInterval(int ms);
+    int watchdogInterval() const { return watchdogIntervalMs; }
     bool isWatchdogActive() const { return watchdog && watchdog->isActive(); }
-    int watchdogInterval() const { return watchdog ? watchdog->interval() : 0; }
 
 public slots:
     virtual bool readStandardModelService() { return true; }
@@ -75,6 +77,7 @@ protected:
     bool startPending = false;
     bool stopAcknowledged = false;
     LocalEventWait *localWait = nullptr;
+    int watchdogIntervalMs = WatchdogIntervalMs;
 
 private:
     bool inStop = false;

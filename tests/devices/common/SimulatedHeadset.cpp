@@ -78,8 +78,13 @@ int SimulatedHeadset::stream(const QList<QList<qint32>> &counts)
         for (int i = 0; i + 1 < packets.size(); i += 2)
             packets.swapItemsAt(i, i + 1);
     int sent = 0;
-    for (const QByteArray &p : packets)
+    for (const QByteArray &p : packets) {
+        if (m_drop > 0) {
+            --m_drop;
+            continue;
+        }
         sent += sendPacket(p) ? 1 : 0;
+    }
     return sent;
 }
 

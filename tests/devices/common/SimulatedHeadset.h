@@ -32,7 +32,8 @@ public:
     bool sendRaw(const QByteArray &packet);
 
     // Misbehaviour.
-    void skipCounters(int count) { m_skip += count; } // the next packet's counter jumps ahead
+    void skipCounters(int count) { m_skip += count; } // counters jump ahead (a firmware fault)
+    void dropNext(int count) { m_drop += count; }     // the next packets are lost on the air
     bool swapPairs = false;                           // every two packets go out in swapped order
     int sentPackets() const { return m_sent; }
 
@@ -45,6 +46,7 @@ private:
     QByteArray m_lastStart;
     HeadsetPacketEncoder m_encoder;
     int m_skip = 0;
+    int m_drop = 0;
     int m_sent = 0;
     qint32 m_ramp = 0;
 };

@@ -299,6 +299,7 @@ BleService *SimulatedCentral::createServiceObject(const QBluetoothUuid &uuid, QO
 {
     if (!m_discovered || !m_peripheral || !m_peripheral->findService(uuid))
         return nullptr;
+    m_peripheral->m_serviceObjects[uuid] += 1;
     auto *service = new SimulatedService(this, uuid, parent);
     m_serviceObjects.append(service);
     return service;

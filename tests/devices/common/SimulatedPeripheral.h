@@ -73,6 +73,7 @@ public:
     QList<QByteArray> writesTo(const QBluetoothUuid &characteristic) const;
     int readCount(const QBluetoothUuid &characteristic) const { return m_reads.value(characteristic); }
     int connectionCount() const { return m_connections; }
+    int serviceObjectsCreated(const QBluetoothUuid &service) const { return m_serviceObjects.value(service); }
 
     // Routes BleCentral::create to the registered peripherals; uninstall restores Qt Bluetooth.
     static void installFactory();
@@ -111,6 +112,7 @@ private:
     QList<Write> m_writes;
     QHash<QBluetoothUuid, int> m_reads;
     int m_connections = 0;
+    QHash<QBluetoothUuid, int> m_serviceObjects;
 };
 
 class SimulatedService : public BleService
