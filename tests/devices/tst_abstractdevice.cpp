@@ -32,8 +32,6 @@ public:
 using Block = QList<QList<float>>;
 } // namespace
 
-Q_DECLARE_METATYPE(AbstractDevice::ConnectionState)
-
 class TestAbstractDevice : public QObject
 {
     Q_OBJECT
