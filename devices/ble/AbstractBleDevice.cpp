@@ -172,11 +172,11 @@ void AbstractBleDevice::watchConnection()
 {
     dataCounter->reset(-1);
     if (!watchdog) {
-        watchdog = new QTimer(this);
+        watchdog = new NTimer(this);
         watchdog->setInterval(watchdogIntervalMs);
         watchTicks = 0;
         batteryReadPeriod = WatchdogBatteryReadPeriod;
-        connections << connect(watchdog, &QTimer::timeout, this, &AbstractBleDevice::onWatchdogTick,
+        connections << connect(watchdog, &NTimer::timeout, this, &AbstractBleDevice::onWatchdogTick,
                                Qt::QueuedConnection);
     }
     dataCounter->updateTime();

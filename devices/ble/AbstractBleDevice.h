@@ -5,7 +5,7 @@
 #include "devices/ble/LocalEventWait.h"
 
 #include <QBluetoothDeviceInfo>
-#include <QTimer>
+#include "foundation/NTimer.h"
 
 // The common part of the Bluetooth LE drivers. Owns the central-role link to
 // one peripheral, discovers its services, reads the Battery service itself,
@@ -71,7 +71,7 @@ protected:
     BleCharacteristicHandle batteryLevelCharacteristic;
     BleService *standardInfoService = nullptr;
     BleCharacteristicHandle standardModelCharacteristic;
-    QTimer *watchdog = nullptr;
+    NTimer *watchdog = nullptr;
     int watchTicks = 0;
     int batteryReadPeriod = 60;
     bool startPending = false;
