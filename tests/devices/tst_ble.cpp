@@ -319,6 +319,27 @@ private slots:
         QVERIFY(!device.isWatchdogActive());
     }
 
+    // Over the real Qt transport without an adapter, opening a device ends in a
+    // reported connection error, never in a hang or a crash.
+    void qtTransportWithoutAdapterFailsCleanly()
+    {
+        std::unique_ptr<BleLocalAdapter> adapter(BleLocalAdapter::create());
+        if (adapter->isValid())
+            QSKIP("a Bluetooth adapter is present; this checks the adapter-less path");
+        SimulatedPeripheral::uninstallFactory();
+        const QBluetoothDeviceInfo info(QBluetoothAddress(QStringLiteral("00:11:22:33:44:55")),
+                                        QStringLiteral("Probe-1 (0042)"), 0);
+        ProbeDevice device(info);
+        SimulatedPeripheral::installFactory();
+        QSignalSpy disconnected(&device, &AbstractDevice::disconnected);
+        bletest::DebugCapture debug;
+        device.open();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 2000);
+        QCOMPARE(device.connectionState(), AbstractDevice::NOT_CONNECTED);
+        QVERIFY(debug.contains(QStringLiteral("Cannot connect to remote device.")));
+        QVERIFY(device.stop());
+    }
+
     // Without a Bluetooth adapter the real discovery agent ends a search with
     // an error at once (callers wait for finished or an error, never only finished).
     void qtDiscoveryWithoutAdapterEnds()
