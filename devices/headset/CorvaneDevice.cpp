@@ -188,6 +188,10 @@ void CorvaneDevice::onCharacteristicWritten(const BleCharacteristicHandle &chara
 
 void CorvaneDevice::onNotification(const BleCharacteristicHandle &, const QByteArray &value)
 {
+    // A notification still queued when the device was stopped and closed must
+    // not bring it back: a closed link delivers no data.
+    if (!controller)
+        return;
     if (!grabber || grabber->channelCount() != channelTotal) {
         grabber = std::make_unique<CorvaneDataGrabber>(
             channelTotal, isSupportFrameFormat6x3() ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);

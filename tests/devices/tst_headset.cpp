@@ -437,6 +437,34 @@ private slots:
         QVERIFY(!rig.headset->isConnected());
     }
 
+    // Notifications still queued when the stop closed the link are dropped: a
+    // stopped headset does not turn connected again or deliver more data.
+    void notificationsAfterStopAreDropped()
+    {
+        Rig rig(QStringLiteral("CN8T (0030)"), 1);
+        QVERIFY(rig.openAndStart(1000));
+        rig.headset->streamFrames(1);
+        bletest::drainEvents();
+        QVERIFY(rig.device->stop());
+        bletest::drainEvents();
+        const int blocks = int(rig.blocks.size());
+        BleService *service = nullptr;
+        for (BleService *s : rig.device->findChildren<BleService *>())
+            if (s->serviceUuid() == SimulatedHeadset::serviceUuid())
+                service = s;
+        QVERIFY(service);
+        HeadsetPacketEncoder late(false, 8);
+        BleCharacteristicHandle data;
+        data.uuid = SimulatedHeadset::dataUuid();
+        data.valid = true;
+        for (const QByteArray &p : late.encode({QList<qint32>(24, 5)}))
+            emit service->characteristicChanged(data, p); // as if delivered late
+        bletest::drainEvents();
+        QCOMPARE(rig.blocks.size(), blocks);
+        QCOMPARE(rig.device->connectionState(), AbstractDevice::NOT_CONNECTED);
+        QCOMPARE(rig.events.last(), QStringLiteral("disconnected"));
+    }
+
     void stopWithoutDataSendsNoCommand()
     {
         Rig rig(QStringLiteral("CN8T (0030)"), 1);
