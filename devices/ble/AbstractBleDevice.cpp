@@ -10,8 +10,9 @@ AbstractBleDevice::AbstractBleDevice(const QBluetoothDeviceInfo &info, QObject *
 {
     registerBleMetaTypes();
     controller = BleCentral::create(info, this);
+    if (!controller)
+        return;
 
-    const QBluetoothDeviceInfo linkInfo = bluetoothInfo;
     connections << connect(controller, &BleCentral::discoveryFinished, this, &AbstractBleDevice::onServicesDiscovered,
                            Qt::QueuedConnection);
     connections << connect(controller, &BleCentral::errorOccurred, this, &AbstractBleDevice::onConnectionError,

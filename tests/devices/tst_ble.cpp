@@ -319,6 +319,24 @@ private slots:
         QVERIFY(!device.isWatchdogActive());
     }
 
+    // The real local wait processes queued events and ends as soon as its
+    // condition holds, or once more than its limit has passed.
+    void realLocalWait()
+    {
+        LocalEventWait *wait = LocalEventWait::system();
+        bool flag = false;
+        QMetaObject::invokeMethod(qApp, [&] { flag = true; }, Qt::QueuedConnection);
+        const qint64 spent = wait->waitUntil([&] { return flag; }, 1999, 100);
+        QVERIFY(flag);
+        QVERIFY(spent < 1000);
+
+        QElapsedTimer t;
+        t.start();
+        const qint64 limited = wait->waitUntil({}, 30, 10);
+        QVERIFY(limited > 30);
+        QVERIFY(t.elapsed() > 30);
+    }
+
     // Over the real Qt transport without an adapter, opening a device ends in a
     // reported connection error, never in a hang or a crash.
     void qtTransportWithoutAdapterFailsCleanly()
