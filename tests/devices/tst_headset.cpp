@@ -403,6 +403,31 @@ private slots:
         QVERIFY(!rig.device->isWatchdogActive());
     }
 
+    // The link drops while streaming: the device reports the loss at once; its
+    // watchdog later stops it without sending a command to the lost headset.
+    void linkDropWhileStreaming()
+    {
+        Rig rig(QStringLiteral("Ambrel-2 (0107)"), 2);
+        QVERIFY(rig.openAndStart(500));
+        rig.headset->streamFrames(3);
+        bletest::drainEvents();
+        bletest::DebugCapture debug;
+        rig.headset->dropLink();
+        bletest::drainEvents();
+        QCOMPARE(rig.device->connectionState(), AbstractDevice::NOT_CONNECTED);
+        QCOMPARE(rig.events.count("disconnected"), 1);
+        QVERIFY(debug.contains(QStringLiteral("LowEnergy controller disconnected")));
+        QVERIFY(!rig.headset->sendRaw(QByteArray(20, '\0'))); // nothing reaches a lost link
+
+        rig.clock.advance(5001);
+        rig.device->onWatchdogTick();
+        bletest::drainEvents();
+        QVERIFY(debug.contains(QStringLiteral("ALREADY STOPPED \"Ambrel-2 (0107)\"")));
+        QCOMPARE(rig.headset->writesTo(SimulatedHeadset::commandUuid()), QList<QByteArray>{QByteArray::fromHex("0104")});
+        QCOMPARE(rig.events.count("disconnected"), 1);
+        QVERIFY(!rig.device->isWatchdogActive());
+    }
+
     // The stop waits for the confirmation of its command for up to 2000 ms.
     void stopWaitsForWriteConfirmation_data()
     {
