@@ -76,7 +76,7 @@ QList<QList<float>> CorvaneDataGrabber::addData(const QByteArray &packet, int *l
 {
     if (packet.size() != PacketSize)
         return {};
-    if (frameFormat == Format6x3)
+    if (frameFormat == enumCorvaneFrameFormat::Format6x3)
         return addData6x3(packet, lost);
     return addDataDefault(packet);
 }

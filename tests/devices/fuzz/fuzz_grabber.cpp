@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int channelCounts[] = {1, 2, 3, 4, 5, 6, 8, 0};
     const int channels = channelCounts[data[0] & 7];
     const bool sixByThree = (data[0] & 8) != 0;
-    CorvaneDataGrabber grabber(channels, sixByThree ? Format6x3 : Default);
+    CorvaneDataGrabber grabber(channels, sixByThree ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
 
     size_t pos = 1;
     while (pos < size) {
