@@ -189,7 +189,8 @@ void AbstractBleDevice::onWatchdogTick()
     const qint64 elapsed = MonotonicClock::nowMs() - dataCounter->lastDataTimestamp();
     if (elapsed > LostAfterMs) {
         qDebug() << "BLE DEVICE DISCONNECTED";
-        QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stop(); }, Qt::QueuedConnection);
         return;
     }
     innerWatchConnection();

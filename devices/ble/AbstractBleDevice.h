@@ -4,8 +4,8 @@
 #include "devices/ble/BleCentral.h"
 #include "devices/ble/LocalEventWait.h"
 
-#include <QBluetoothDeviceInfo>
 #include "foundation/NTimer.h"
+#include <QBluetoothDeviceInfo>
 
 // The common part of the Bluetooth LE drivers. Owns the central-role link to
 // one peripheral, discovers its services, reads the Battery service itself,

@@ -193,8 +193,9 @@ void CorvaneDevice::onNotification(const BleCharacteristicHandle &, const QByteA
     if (!controller)
         return;
     if (!grabber || grabber->channelCount() != channelTotal) {
-        grabber = std::make_unique<CorvaneDataGrabber>(
-            channelTotal, isSupportFrameFormat6x3() ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
+        grabber = std::make_unique<CorvaneDataGrabber>(channelTotal, isSupportFrameFormat6x3()
+                                                                         ? enumCorvaneFrameFormat::Format6x3
+                                                                         : enumCorvaneFrameFormat::Default);
         grabber->setName(name());
     }
     const QList<QList<float>> block = grabber->addData(value, nullptr);
@@ -206,8 +207,8 @@ bool CorvaneDevice::start(int samplingRate)
 {
     rate = float(samplingRate);
     startReadBattery();
-    if (!headsetService || !commandCharacteristic.isValid() || !dataCharacteristic.isValid()
-        || !dataNotification.isValid()) {
+    if (!headsetService || !commandCharacteristic.isValid() || !dataCharacteristic.isValid() ||
+        !dataNotification.isValid()) {
         startPending = true;
         return false;
     }

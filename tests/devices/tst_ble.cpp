@@ -20,8 +20,7 @@ class ProbeDevice : public AbstractBleDevice
 public:
     ProbeDevice(const QBluetoothDeviceInfo &info, bool readModel = true)
         : AbstractBleDevice(info, nullptr), readModel(readModel)
-    {
-    }
+    {}
     bool start(int) override { return true; }
     bool hasImpedance() override { return false; }
     QString deviceType() override { return QStringLiteral("Probe"); }
@@ -325,7 +324,8 @@ private slots:
     {
         LocalEventWait *wait = LocalEventWait::system();
         bool flag = false;
-        QMetaObject::invokeMethod(qApp, [&] { flag = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { flag = true; }, Qt::QueuedConnection);
         const qint64 spent = wait->waitUntil([&] { return flag; }, 1999, 100);
         QVERIFY(flag);
         QVERIFY(spent < 1000);

@@ -155,10 +155,9 @@ private slots:
         QCOMPARE(block.size(), 8);
         QCOMPARE(block.at(1), (QList<float>{slotValue(1), slotValue(9), slotValue(17)}));
         QCOMPARE(g.lostPacketCount(), 3);
-        QCOMPARE(console.lines,
-                 (QStringList{"Lost packet [8] Corvane-8 (7) 1:5 2:6 3:7 4:8",
-                              "Lost packet [8] Corvane-8 (7) 1:6 2:7 3:8 4:9",
-                              "Lost packet [8] Corvane-8 (7) 1:7 2:8 3:9 4:10"}));
+        QCOMPARE(console.lines, (QStringList{"Lost packet [8] Corvane-8 (7) 1:5 2:6 3:7 4:8",
+                                             "Lost packet [8] Corvane-8 (7) 1:6 2:7 3:8 4:9",
+                                             "Lost packet [8] Corvane-8 (7) 1:7 2:8 3:9 4:10"}));
         QVERIFY(debug.contains(QStringLiteral("Data grabber lost packet \"Corvane-8 (7)\" 5 6 7 8")));
         QVERIFY(g.queuedPackets() <= 4);
     }
@@ -213,7 +212,9 @@ private slots:
         QTest::addColumn<int>("length");
         for (int format : {int(enumCorvaneFrameFormat::Default), int(enumCorvaneFrameFormat::Format6x3)})
             for (int length : {0, 1, 19, 21, 40}) {
-                const QByteArray name = (enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Default ? "default " : "6x3 ") + QByteArray::number(length);
+                const QByteArray name =
+                    (enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Default ? "default " : "6x3 ") +
+                    QByteArray::number(length);
                 QTest::newRow(name.constData()) << format << length;
             }
     }
@@ -221,7 +222,8 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(int, length);
-        CorvaneDataGrabber g(enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 6 : 1, enumCorvaneFrameFormat(format));
+        CorvaneDataGrabber g(enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 6 : 1,
+                             enumCorvaneFrameFormat(format));
         const QList<QByteArray> frame = slotFrame(0);
         g.addData(frame.at(0));
         g.addData(frame.at(1));
@@ -306,7 +308,8 @@ private slots:
                 QCOMPARE(b.size(), channels);
             }
             for (const QList<float> &channel : b) {
-                QCOMPARE(channel.size(), enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 1 : perFrame);
+                QCOMPARE(channel.size(),
+                         enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 1 : perFrame);
                 for (float v : channel)
                     QVERIFY(std::isfinite(v) && v >= -400000.0f && v <= 399999.9375f);
             }
@@ -339,7 +342,8 @@ private slots:
         HeadsetPacketEncoder encoder(sixByThree, 0);
         const QList<QByteArray> packets = encoder.encode(counts);
 
-        CorvaneDataGrabber g(channels, sixByThree ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
+        CorvaneDataGrabber g(channels,
+                             sixByThree ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
         QList<QList<float>> decoded(counts.size());
         int lost = 0;
         for (const QByteArray &p : packets) {
