@@ -7,7 +7,7 @@
 #include "foundation/NTimer.h"
 #include <QBluetoothDeviceInfo>
 
-// The common part of the Bluetooth LE drivers. Owns the central-role link to
+// The common base of the Bluetooth LE drivers. Owns the central-role link to
 // one peripheral, discovers its services, reads the Battery service itself,
 // hands every other service to the driver, and offers a watchdog that stops a
 // device whose data stop arriving and re-reads its battery level now and then.
