@@ -7,10 +7,11 @@
 // beat at most once). Prints sensitivity, positive predictivity, mean
 // absolute timing error, seconds per hour of ECG and peak memory; with
 // --rates the record is also resampled (scipy resample_poly) to those rates;
-// with --hour one hour of ECG at 250 Hz is timed.
+// with --hour one hour of ECG at 250 Hz is timed; --gain replaces the
+// callers' gain 1.0 (for comparison only).
 //
 // usage: score_ecg [--edf FILE] [--beats FILE] [--channel MLII] [--rates 250,500]
-//                  [--hour] [--min-percent 99] [--python /usr/bin/python3] [--tools DIR]
+//                  [--hour] [--gain 1.0] [--min-percent 99] [--python /usr/bin/python3] [--tools DIR]
 // Exit code 1 when the wavelet path's sensitivity or positive predictivity at
 // the file's own rate falls below --min-percent; 2 on a read error.
 
@@ -166,6 +167,8 @@ struct Run
     double baseMb = 0.0;
 };
 
+float g_gain = 1.0f;
+
 Run runProcessor(bool wavelet, const std::vector<double> &x, double fs)
 {
     QList<float> samples;
@@ -178,7 +181,7 @@ Run runProcessor(bool wavelet, const std::vector<double> &x, double fs)
     ECGProcessor processor;
     QElapsedTimer timer;
     timer.start();
-    run.rate = processor.process(wavelet, samples, float(fs), 1.0f, 1.0f);
+    run.rate = processor.process(wavelet, samples, float(fs), 1.0f, g_gain);
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.peakMb = peakMemoryMb();
     for (float t : processor.rPeakTimes())
@@ -219,6 +222,10 @@ void report(const char *path, double fs, const Run &run, const std::vector<doubl
             Score &s)
 {
     s = score(reference, run.peaks, 0.150);
+    if (qEnvironmentVariableIsSet("SCORE_ECG_DUMP")) {
+        for (std::size_t i = 0; i < 8 && i < run.peaks.size(); ++i)
+            std::printf("  peak %.3f s\n", run.peaks[i]);
+    }
     std::printf("%-9s %6.0f Hz  Se %7.3f %%  +P %7.3f %%  TP %5d FN %4d FP %4d  err %6.2f ms  HR %7.2f  "
                 "%6.3f s/h  peak %7.1f MB (+%.1f)\n",
                 path, fs, s.se(), s.ppv(), s.tp, s.fn, s.fp, s.meanErrorMs, double(run.rate),
@@ -263,6 +270,9 @@ int main(int argc, char **argv)
             ++i;
         } else if (a == QLatin1String("--min-percent")) {
             minPercent = next.toDouble();
+            ++i;
+        } else if (a == QLatin1String("--gain")) {
+            g_gain = next.toFloat();
             ++i;
         } else if (a == QLatin1String("--hour")) {
             hour = true;
