@@ -13,7 +13,7 @@
 // usage: score_ecg [--edf FILE] [--beats FILE] [--channel MLII] [--rates 250,500]
 //                  [--hour] [--gain 1.0] [--min-percent 99] [--python /usr/bin/python3] [--tools DIR]
 // Exit code 1 when the wavelet path's sensitivity or positive predictivity at
-// the file's own rate falls below --min-percent; 2 on a read error.
+// any of the rates falls below --min-percent; 2 on a read or resampling error.
 
 #include "signal/ecg/ECGProcessor.h"
 
@@ -309,6 +309,10 @@ int main(int argc, char **argv)
         if (!resample(x, rate / g, int(std::lround(fs)) / g, y, python, tools))
             return 2;
         report("wavelet", rate, runProcessor(true, y, rate), reference, duration, s);
+        if (s.se() < minPercent || s.ppv() < minPercent) {
+            std::printf("FAIL: wavelet path at %d Hz below %.1f %%\n", rate, minPercent);
+            rc = 1;
+        }
         report("threshold", rate, runProcessor(false, y, rate), reference, duration, t);
         if (rate == 250)
             quarter = std::move(y);

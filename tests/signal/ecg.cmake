@@ -10,3 +10,8 @@ target_compile_definitions(score_ecg PRIVATE
   KR_PYTHON3="${Python3_EXECUTABLE}")
 add_test(NAME signal_score_ecg_mitdb100 COMMAND score_ecg --min-percent 99)
 set_tests_properties(signal_score_ecg_mitdb100 PROPERTIES LABELS signal TIMEOUT 600)
+# the same record resampled to 250 and 500 Hz (scipy resample_poly)
+if(Python3_EXECUTABLE)
+  add_test(NAME signal_score_ecg_mitdb100_resampled COMMAND score_ecg --rates 250,500 --min-percent 99)
+  set_tests_properties(signal_score_ecg_mitdb100_resampled PROPERTIES LABELS signal TIMEOUT 600)
+endif()
