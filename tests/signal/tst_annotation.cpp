@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -294,6 +296,87 @@ private slots:
         // positions of the QRS entries increase
         for (int k = 1; k < 2 * K; ++k)
             QVERIFY(qrs[k].sample > qrs[k - 1].sample);
+    }
+
+    // A burst of noise between two beats: its onset is recorded, the interval
+    // gets no P or T wave but a "NOISE" entry, and the pair across it yields
+    // no rate while both beats stay beats.
+    void noiseBetweenBeats()
+    {
+        const double fs = 250.0;
+        ecgsynth::Train t = ecgsynth::make(fs, 20, {0.9}, 0.7, 0.05, 0.005, -1.0);
+        std::mt19937 gen(5);
+        std::normal_distribution<double> white(0.0, 1.5);
+        for (int i = int(10.0 * fs); i < int(10.35 * fs); ++i)
+            t.samples[i] += float(white(gen));
+        std::vector<double> x(t.samples.begin(), t.samples.end());
+        EcgAnnotation a;
+        AnnotationEntry *qrs = a.detectQrs(x.data(), int(x.size()), folder, fs);
+        QVERIFY(qrs);
+        QVERIFY(!a.noiseOnsets().empty());
+        const int K = a.qrsCount();
+        const AnnotationEntry *table = a.annotateWaves(x.data(), int(x.size()), folder, qrs, K, fs);
+        QVERIFY(table);
+        const int count = a.annotationCount();
+        int noise = -1;
+        for (int i = 0; i < count; ++i)
+            if (table[i].code == 14)
+                noise = i;
+        QVERIFY(noise > 0);
+        QVERIFY(table[noise].sample > int(9.7 * fs) && table[noise].sample < int(10.6 * fs));
+        // back to the end of the complex before it: no wave entries in between
+        for (int i = noise - 1; i >= 0 && table[i].code != 40; --i)
+            QVERIFY2(table[i].code < 42 || table[i].code > 45, qPrintable(QString::number(table[i].code)));
+        QVERIFY(table[noise - 1].code == 40);
+        std::vector<int> beats;
+        std::vector<bool> pairs;
+        a.beatSequence(table, count, beats, pairs, fs);
+        int artefacts = 0;
+        for (int k = 0; k < K; ++k)
+            artefacts += qrs[2 * k].code == 16 ? 1 : 0;
+        QCOMPARE(int(beats.size()), K - artefacts);
+        int rejected = 0;
+        for (bool ok : pairs)
+            rejected += ok ? 0 : 1;
+        QVERIFY(rejected >= 1);
+    }
+
+    void shiftPositions()
+    {
+        const std::vector<double> x = zeroRuns(500, {100, 10, 300, 10});
+        EcgAnnotation a;
+        a.detectQrs(x.data(), 500, QString(), 100.0);
+        a.shiftPositions(1000);
+        QCOMPARE(positions(a.qrsTable(), 2 * a.qrsCount()), (std::vector<int>{1099, 1111, 1299, 1311}));
+    }
+
+    // Interval series in seconds: QT from the beat to "t)", PQ from "(p" to
+    // the beat, P durations from "(p" to "p)".
+    void intervalFiles()
+    {
+        QTemporaryDir dir;
+        const std::vector<AnnotationEntry> t{{100, 1, -1},  {120, 48, -1}, {140, 40, -1}, {200, 44, -1},
+                                             {250, 27, -1}, {300, 45, -1}, {700, 42, -1}, {720, 24, -1},
+                                             {750, 43, -1}, {800, 1, -1},  {820, 48, -1}, {840, 40, -1}};
+        EcgAnnotation a;
+        auto read = [](const QString &path) {
+            Signal s;
+            std::vector<double> out;
+            const double *v = s.loadFile(path);
+            for (int i = 0; v && i < s.length(); ++i)
+                out.push_back(v[i]);
+            return out;
+        };
+        const QString qt = dir.filePath(QStringLiteral("qt.dat"));
+        QVERIFY(a.saveQtIntervals(qt, t.data(), int(t.size()), 1000, 100.0));
+        QCOMPARE(read(qt), (std::vector<double>{2.0}));
+        const QString pq = dir.filePath(QStringLiteral("pq.dat"));
+        QVERIFY(a.savePqIntervals(pq, t.data(), int(t.size()), 1000, 100.0));
+        QCOMPARE(read(pq), (std::vector<double>{1.0}));
+        const QString pd = dir.filePath(QStringLiteral("pd.dat"));
+        QVERIFY(a.savePDurations(pd, t.data(), int(t.size()), 1000, 100.0));
+        QCOMPARE(read(pd), (std::vector<double>{0.5}));
+        QVERIFY(!a.savePDurations(pd, t.data(), 3, 1000, 100.0));
     }
 
     // Hand-built tables at 1000 Hz: each beat is onset (code), optional R at
