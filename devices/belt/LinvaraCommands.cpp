@@ -94,9 +94,9 @@ void LinvaraDevice::clearFamilyKeys()
     setFamilyKey(SensorFamily, {});
 }
 
-QString LinvaraDevice::familyName(LinvaraType type)
+const char *LinvaraDevice::familyName(LinvaraType type)
 {
-    return type == BeltFamily ? QStringLiteral("belt") : QStringLiteral("sensor");
+    return type == BeltFamily ? "belt" : "sensor";
 }
 
 QByteArray LinvaraDevice::signData(QByteArray command, LinvaraType type)

@@ -405,12 +405,12 @@ void LinvaraDevice::parseControlCharacteristic(const BleCharacteristicHandle &ch
 
 void LinvaraDevice::handleImpedance(const QByteArray &value)
 {
-    const QList<double> impedances = decodeImpedances(value, channelTotal);
-    if (impedances.isEmpty())
-        return;
     // An answered read shows the link is alive while no samples flow.
     if (impedanceMode && dataCounter)
         dataCounter->updateTime();
+    const QList<double> impedances = decodeImpedances(value, channelTotal);
+    if (impedances.isEmpty())
+        return;
     emit impedanceFetched(impedances);
 }
 

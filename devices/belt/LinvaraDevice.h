@@ -212,7 +212,7 @@ protected:
     void handleImpedance(const QByteArray &value);
     void retryPendingStart();
     bool writeCommand(const QByteArray &bytes);
-    static QString familyName(LinvaraType type);
+    static const char *familyName(LinvaraType type);
 
     BleService *dataService = nullptr;
     BleService *controlService = nullptr;
