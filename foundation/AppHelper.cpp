@@ -1,11 +1,13 @@
 #include "foundation/AppHelper.h"
 
+#include "foundation/TextHelper.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -51,6 +53,16 @@ void AppHelper::setDialogAnswerer(DialogAnswerer a)
 void AppHelper::runBox(QMessageBox &box)
 {
     if (!answerer()) {
+        // Without a screen (offscreen or minimal platform, as in tests and
+        // headless runs) nobody can answer: close the box as Escape would
+        // instead of waiting forever.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+            qWarning() << "Message box closed unanswered:" << box.windowTitle() << box.text();
+            box.show();
+            box.close();
+            return;
+        }
         box.exec();
         return;
     }
@@ -238,9 +250,10 @@ QString AppHelper::getFileFilterString(QString name, QList<QString> extensions)
             else if (extension.startsWith(QLatin1Char('.')))
                 extension = extension.mid(1);
             if (!extension.isEmpty())
-                kept << QStringLiteral("*.") + extension;
+                kept << extension;
         }
-        result += QLatin1Char('(') + kept.join(QLatin1Char(' ')) + QStringLiteral(");");
+        result += QLatin1Char('(') + TextHelper::join(kept, QStringLiteral(" "), QStringLiteral("*."), QString())
+                  + QStringLiteral(");");
     }
     return result;
 }

@@ -53,7 +53,9 @@ public:
     // Answers message boxes instead of a user. When set, a box is shown
     // without a modal loop and handed to the answerer, which closes it (for
     // example by clicking one of its buttons or pressing Escape on it); a box
-    // it leaves open is closed as if by the window's close button.
+    // it leaves open is closed as if by the window's close button. Without an
+    // answerer on a platform without a screen (offscreen, minimal) a box is
+    // closed at once the same way, so that nothing waits for a user.
     using DialogAnswerer = std::function<void(QMessageBox *box)>;
     static void setDialogAnswerer(DialogAnswerer answerer);
 

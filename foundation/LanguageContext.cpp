@@ -1,5 +1,7 @@
 #include "foundation/LanguageContext.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -13,24 +15,6 @@ bool LanguageContext::UseFilesInRootDir = true;
 
 namespace {
 
-// Every "*.qm" file below a folder, depth-first, entries of a folder in name
-// order ignoring case, with full paths.
-void collectQmFiles(const QString &folder, QList<QString> &out)
-{
-    QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                    QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (entry.fileName().endsWith(QLatin1String(".qm"), Qt::CaseInsensitive))
-                continue;
-            collectQmFiles(entry.filePath(), out);
-        } else if (entry.isFile() && entry.suffix().compare(QLatin1String("qm"), Qt::CaseInsensitive) == 0) {
-            out << entry.filePath();
-        }
-    }
-}
-
 QObject *translatorParent()
 {
     return QCoreApplication::instance();
@@ -41,10 +25,9 @@ QObject *translatorParent()
 LanguageContext::LanguageContext()
     : QObject(nullptr)
 {
-    QList<QString> files;
-    collectQmFiles(QStringLiteral(":"), files);
+    QList<QString> files = FileUtilities::getFilesOfType(QStringLiteral(":"), QStringLiteral("qm"), true, true);
     if (UseFilesInRootDir && QCoreApplication::instance())
-        collectQmFiles(QCoreApplication::applicationDirPath(), files);
+        files += FileUtilities::getFilesOfType(QCoreApplication::applicationDirPath(), QStringLiteral("qm"), true, true);
     for (const QString &file : files)
         m_languages[languageCode(file)].append(file);
 }

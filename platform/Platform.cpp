@@ -90,13 +90,36 @@ bool Platform::moveToTrash(const QString &path, QString *pathInTrash)
 {
     if (path.isEmpty())
         return false;
+#if defined(Q_OS_LINUX)
+    // Qt 6.4 cannot create the freedesktop trash when the user's data folder
+    // does not exist yet; it then moves the file into "files" below the
+    // current folder and reports success. Make sure the trash is there.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                          + QStringLiteral("/Trash");
+    if (!QFileInfo::exists(trash + QStringLiteral("/files")) || !QFileInfo::exists(trash + QStringLiteral("/info"))) {
+        QDir().mkpath(trash + QStringLiteral("/files"));
+        QDir().mkpath(trash + QStringLiteral("/info"));
+        QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+#endif
     // Qt's move to trash uses the Finder's trash on macOS and the freedesktop
-    // trash of the user's data folder on Linux.
+    // trash on Linux.
     QString inTrash;
-    const bool ok = QFile::moveToTrash(path, &inTrash);
-    if (ok && pathInTrash)
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isRelative()) {
+        // The trash could not be established and the file landed below the
+        // current folder: put it back and report the failure.
+        const QString misplaced = QDir::current().absoluteFilePath(inTrash);
+        QFile::rename(misplaced, path);
+        QFile::remove(QDir::current().absoluteFilePath(QStringLiteral("info/") + QFileInfo(inTrash).fileName()
+                                                       + QStringLiteral(".trashinfo")));
+        qWarning() << "Cannot move to the trash:" << path;
+        return false;
+    }
+    if (pathInTrash)
         *pathInTrash = inTrash;
-    return ok;
+    return true;
 }
 
 QStringList Platform::finderRevealArguments(const QString &path)

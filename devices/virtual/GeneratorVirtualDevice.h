@@ -25,7 +25,8 @@ class GeneratorVirtualDevice : public AbstractDevice
 {
     Q_OBJECT
 public:
-    enum GeneratorType { Sine = 0, Saw = 1, Random = 2, Meander = 3, DoubleSine = 4, ModulatedSine = 5, ECG = 6 };
+    // A fixed underlying type: any int is a valid value (the settings store any value unchecked).
+    enum GeneratorType : int { Sine = 0, Saw = 1, Random = 2, Meander = 3, DoubleSine = 4, ModulatedSine = 5, ECG = 6 };
     Q_ENUM(GeneratorType)
 
     // One piece of the ECG beat: fills startPercent..endPercent of the beat with

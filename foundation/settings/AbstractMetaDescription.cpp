@@ -1,5 +1,7 @@
 #include "foundation/settings/AbstractMetaDescription.h"
 
+#include "foundation/TextHelper.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QDebug>
@@ -11,18 +13,6 @@
 #include <QSize>
 
 namespace {
-
-// Removes every leading, then every trailing copy of a character.
-QString trimChar(const QString &text, QChar c)
-{
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && text.at(begin) == c)
-        ++begin;
-    while (end > begin && text.at(end - 1) == c)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool isPointOrSizeType(const QString &type)
 {
@@ -238,7 +228,7 @@ void MetaDescription::parseDefault(const QString &rawText)
         }
         defaultValue = raw;
     } else if (type == QLatin1String("QString")) {
-        defaultValue = trimChar(raw, QLatin1Char('"'));
+        defaultValue = TextHelper::trim(raw, QLatin1Char('"'));
     } else if (type == QLatin1String("QColor")) {
         static const QRegularExpression hex(QStringLiteral("(\\#[a-fA-F0-9]+)"));
         static const QRegularExpression global(QStringLiteral("Qt::(\\w+)"));
@@ -264,8 +254,10 @@ void MetaDescription::parseDefault(const QString &rawText)
         const QString maker = raw.left(raw.size() - 2);
         if (maker == QLatin1String("QDateTime::currentDateTime")) {
             defaultValue = QDateTime::currentDateTime().toString(Qt::TextDate);
-        } else if (maker == QLatin1String("QDateTime") || maker == QLatin1String("QDate")) {
-            defaultValue = QString();
+        } else if (maker == QLatin1String("QDateTime")) {
+            defaultValue = QDateTime().toString();
+        } else if (maker == QLatin1String("QDate")) {
+            defaultValue = QDate().toString();
         } else if (object) {
             QString made;
             if (QMetaObject::invokeMethod(object, maker.toUtf8().constData(), Qt::DirectConnection,
@@ -279,16 +271,16 @@ void MetaDescription::parseConditions(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
     for (const QString &part : parts) {
-        QStringList pieces = part.split(QLatin1Char(':'));
-        if (pieces.size() == 1) {
-            const QString piece = pieces.first();
-            if (piece.startsWith(QLatin1Char('!')))
-                visibleBound.insert(piece.mid(1), QStringLiteral("false"));
+        QStringList fields = part.split(QLatin1Char(':'));
+        if (fields.size() == 1) {
+            const QString single = fields.first();
+            if (single.startsWith(QLatin1Char('!')))
+                visibleBound.insert(single.mid(1), QStringLiteral("false"));
             else
-                visibleBound.insert(piece, QStringLiteral("true"));
+                visibleBound.insert(single, QStringLiteral("true"));
         } else {
-            const QString key = pieces.takeFirst();
-            visibleBound.insert(key, pieces.join(QLatin1Char(':')));
+            const QString key = fields.takeFirst();
+            visibleBound.insert(key, fields.join(QLatin1Char(':')));
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "foundation/settings/AbstractMetaDescriptor.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
@@ -69,7 +71,7 @@ void writeValue(QXmlStreamWriter &writer, const QString &type, const QVariant &v
         const QSize s = value.toSize();
         writer.writeCharacters(QString::number(s.width()) + QLatin1Char(';') + QString::number(s.height()));
     } else if (typeIs(type, "QByteArray")) {
-        writer.writeCharacters(QString::fromLatin1(value.toByteArray().toBase64()));
+        writer.writeCharacters(FileUtilities::base64_encode(value.toByteArray()));
     } else if (isStringListType(type)) {
         // One element per entry: a list has no text form that keeps its entries apart.
         for (const QString &item : value.toStringList())
@@ -126,7 +128,7 @@ bool readValue(QXmlStreamReader &reader, const QString &type, QMetaType property
     if (reader.hasError())
         return false;
     if (typeIs(type, "QByteArray")) {
-        value = QByteArray::fromBase64(text.toUtf8());
+        value = FileUtilities::base64_decode_as_bytes(text);
     } else if (typeIs(type, "QPointF")) {
         value = readPoint(text);
     } else if (typeIs(type, "QPoint")) {

@@ -1,5 +1,7 @@
 #include "foundation/settings/KRSettings.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -34,9 +36,7 @@ KRSettings::~KRSettings()
 void KRSettings::setFilepath(QString path)
 {
     if (!path.isEmpty()) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir(folder).exists())
-            QDir().mkpath(folder);
+        FileUtilities::createIfNotExists(QFileInfo(path).absolutePath());
     }
     m_path = path;
     emit filePathChanged();

@@ -106,8 +106,8 @@ void SimulatedPeripheral::setWriteHandler(const QBluetoothUuid &characteristic, 
 
 bool SimulatedPeripheral::notificationsEnabled(const QBluetoothUuid &characteristic) const
 {
-    return descriptorValue(characteristic, BleUuids::clientCharacteristicConfiguration())
-           == BleUuids::notificationsOn();
+    return descriptorValue(characteristic, BleUuids::clientCharacteristicConfiguration()) ==
+           BleUuids::notificationsOn();
 }
 
 bool SimulatedPeripheral::notify(const QBluetoothUuid &characteristic, const QByteArray &value)
@@ -175,7 +175,7 @@ const SimulatedPeripheral::Service *SimulatedPeripheral::findService(const QBlue
 }
 
 SimulatedPeripheral::Characteristic *SimulatedPeripheral::findCharacteristic(const QBluetoothUuid &characteristic,
-                                                                              QBluetoothUuid *service)
+                                                                             QBluetoothUuid *service)
 {
     for (Service &s : m_services)
         for (Characteristic &c : s.characteristics)
@@ -231,8 +231,7 @@ void SimulatedPeripheral::detach(SimulatedCentral *central)
 
 SimulatedCentral::SimulatedCentral(SimulatedPeripheral *peripheral, QObject *parent)
     : BleCentral(parent), m_peripheral(peripheral)
-{
-}
+{}
 
 SimulatedCentral::~SimulatedCentral()
 {
@@ -309,8 +308,7 @@ BleService *SimulatedCentral::createServiceObject(const QBluetoothUuid &uuid, QO
 
 SimulatedService::SimulatedService(SimulatedCentral *central, const QBluetoothUuid &uuid, QObject *parent)
     : BleService(parent), m_central(central), m_uuid(uuid)
-{
-}
+{}
 
 SimulatedPeripheral *SimulatedService::peripheral() const
 {

@@ -61,11 +61,11 @@ public:
 
     // Link.
     bool isConnected() const;
-    void dropLink();                                     // the link is lost
+    void dropLink();                                    // the link is lost
     void raiseError(QLowEnergyController::Error error); // the controller reports an error
 
     // Faults.
-    bool refuseConnection = false;         // connecting ends with an error
+    bool refuseConnection = false; // connecting ends with an error
     bool withholdWriteConfirmations = false;
 
     // What the central did.
