@@ -5,6 +5,7 @@
 
 #include "devices/belt/LinvaraDevice.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -73,11 +74,11 @@ LinvaraDevice::Block LinvaraDevice::ParseData(QByteArray value, int channelCount
     const int headerBits = headerBytes * 8;
     const qsizetype size = value.size();
 
-    QList<QList<qint64>> raw(d);
+    // Raw samples, sample-major per channel: raw[c * samplesPerChannel + s].
+    QVarLengthArray<qint64, 21 * 4> raw(qsizetype(d) * samplesPerChannel);
     qsizetype pos = 0;
     for (int c = 0; c < d; ++c) {
-        raw[c].reserve(samplesPerChannel);
-        raw[c].append(read3BytesToInt(value, int(qMin<qsizetype>(pos, INT_MAX))));
+        raw[c * samplesPerChannel] = pos <= INT_MAX - 3 ? read3BytesToInt(value, int(pos)) : 0;
         pos += 3;
     }
     for (int s = 1; s < samplesPerChannel; ++s) {
@@ -89,22 +90,23 @@ LinvaraDevice::Block LinvaraDevice::ParseData(QByteArray value, int channelCount
         for (int c = 0; c < d; ++c) {
             const int bit = 2 * c;
             const int code = bit + 1 < headerBits ? int((header >> bit) & 3u) : 0;
-            const qint64 previous = raw[c].last();
+            qint64 &sample = raw[c * samplesPerChannel + s];
+            const qint64 previous = raw[c * samplesPerChannel + s - 1];
             switch (code) {
             case 0:
-                raw[c].append(previous + signedByte(value, pos));
+                sample = previous + signedByte(value, pos);
                 pos += 1;
                 break;
             case 1:
-                raw[c].append(previous + int16Le(value, pos));
+                sample = previous + int16Le(value, pos);
                 pos += 2;
                 break;
             case 2:
-                raw[c].append(pos <= INT_MAX ? read3BytesToInt(value, int(pos)) : 0);
+                sample = pos <= INT_MAX - 3 ? read3BytesToInt(value, int(pos)) : 0;
                 pos += 3;
                 break;
             default:
-                raw[c].append(0);
+                sample = 0;
                 pos += 4;
                 break;
             }
@@ -116,12 +118,12 @@ LinvaraDevice::Block LinvaraDevice::ParseData(QByteArray value, int channelCount
         const double gain = c < scales.size() ? scales.at(c) : 1.0;
         const double offset = c < offsets.size() ? offsets.at(c) : 0.0;
         QList<float> &out = block[c];
-        out.reserve(samplesPerChannel);
-        for (qint64 r : std::as_const(raw[c])) {
+        out.resize(samplesPerChannel);
+        for (int s = 0; s < samplesPerChannel; ++s) {
             // Gains and offsets come from the belt's calibration record; a sample
             // that would not be a finite number is recorded as 0 instead.
-            const float v = float((double(r) - offset) * BeltSampleScale * gain);
-            out.append(std::isfinite(v) ? v : 0.0f);
+            const float v = float((double(raw[c * samplesPerChannel + s]) - offset) * BeltSampleScale * gain);
+            out[s] = std::isfinite(v) ? v : 0.0f;
         }
     }
     if (referenceChannel >= 0 && referenceChannel < d) {
