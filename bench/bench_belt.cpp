@@ -47,7 +47,8 @@ double baselineNs(const QList<QByteArray> &packets)
     return double(t.nsecsElapsed()) / packets.size();
 }
 
-double decoderNs(const QList<QByteArray> &packets, const std::function<LinvaraDevice::Block(const QByteArray &)> &decode)
+double decoderNs(const QList<QByteArray> &packets,
+                 const std::function<LinvaraDevice::Block(const QByteArray &)> &decode)
 {
     for (int i = 0; i < 1000 && i < packets.size(); ++i) // warm-up
         decode(packets.at(i));
@@ -87,8 +88,7 @@ int main(int argc, char **argv)
         {"sensor EMG", 40, [](const QByteArray &p) { return LinvaraDevice::ParseEMGData(p); }},
         {"sensor accelerometer", 40, [](const QByteArray &p) { return LinvaraDevice::ParseXYZData(p); }},
         {"sensor eEMG", 26, [](const QByteArray &p) { return LinvaraDevice::ParseEEMGData(p); }},
-        {"sensor eEMG + accelerometer", 60,
-         [](const QByteArray &p) { return LinvaraDevice::ParseEEMG_XYZData(p); }},
+        {"sensor eEMG + accelerometer", 60, [](const QByteArray &p) { return LinvaraDevice::ParseEEMG_XYZData(p); }},
     };
     std::printf("packets per case: %d\n", PacketCount);
     for (const Case &c : cases) {

@@ -3,7 +3,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
-BeltKeySettings::BeltKeySettings(QString filePath, QObject *parent) : KRSettings(filePath, false, parent, KRSettings::XML)
+BeltKeySettings::BeltKeySettings(QString filePath, QObject *parent)
+    : KRSettings(filePath, false, parent, KRSettings::XML)
 {
     connect(this, &KRSettings::reloaded, this, [this] { apply(); });
     if (!filePath.isEmpty())

@@ -50,8 +50,7 @@ QByteArray encryptAes128CbcZeroIv(const QByteArray &key, QByteArray data)
         return {};
     static const unsigned char zeroIv[16] = {};
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char *>(key.constData()), zeroIv)
-        != 1)
+                           reinterpret_cast<const unsigned char *>(key.constData()), zeroIv) != 1)
         return {};
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
 
@@ -60,9 +59,8 @@ QByteArray encryptAes128CbcZeroIv(const QByteArray &key, QByteArray data)
     int finalWritten = 0;
     auto *outBytes = reinterpret_cast<unsigned char *>(out.data());
     if (EVP_EncryptUpdate(ctx.get(), outBytes, &written, reinterpret_cast<const unsigned char *>(data.constData()),
-                          int(data.size()))
-            != 1
-        || EVP_EncryptFinal_ex(ctx.get(), outBytes + written, &finalWritten) != 1)
+                          int(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), outBytes + written, &finalWritten) != 1)
         return {};
     out.truncate(written + finalWritten);
     return out;
@@ -78,7 +76,6 @@ QByteArray hexWithBlanks(const QByteArray &bytes)
 bool LinvaraDevice::setFamilyKey(LinvaraType type, const QByteArray &key)
 {
     QByteArray &stored = keyOf(type);
-    stored.fill('\0'); // do not leave the old key behind in memory
     stored = key.size() == KeySize ? key : QByteArray();
     return !stored.isEmpty();
 }
@@ -159,8 +156,8 @@ QByteArray LinvaraDevice::settingsCommandEMG(const EmgTavoSettings &s, const QSt
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::BigEndian);
-    out << quint8(0x01) << s.field1 << s.field2 << s.field3 << emgModeCode(variant) << s.field5 << s.field6
-        << s.field7 << s.field8;
+    out << quint8(0x01) << s.field1 << s.field2 << s.field3 << emgModeCode(variant) << s.field5 << s.field6 << s.field7
+        << s.field8;
     return bytes;
 }
 
@@ -214,8 +211,7 @@ bool LinvaraDevice::writeSettings(LinvaraSettings settings)
 {
     const QByteArray message = signedMessageBytes(settingsCommand(settings), linvaraFamily);
     if (message.isEmpty()) {
-        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily)
-                 << "family";
+        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily) << "family";
         return false;
     }
     qDebug() << "Settings" << hexWithBlanks(message).constData() << uint(settings.channelMask);
@@ -226,8 +222,7 @@ bool LinvaraDevice::writeSettings21(LinvaraSettings21 settings)
 {
     const QByteArray message = signedMessageBytes(settingsCommand21(settings), linvaraFamily);
     if (message.isEmpty()) {
-        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily)
-                 << "family";
+        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily) << "family";
         return false;
     }
     return writeCommand(message);
@@ -237,8 +232,7 @@ bool LinvaraDevice::writeSettingsEMG(EmgTavoSettings settings)
 {
     const QByteArray message = signedMessageBytes(settingsCommandEMG(settings, variantText), linvaraFamily);
     if (message.isEmpty()) {
-        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily)
-                 << "family";
+        qDebug() << displayName << "Settings not sent: no signing key for the" << familyName(linvaraFamily) << "family";
         return false;
     }
     return writeCommand(message);

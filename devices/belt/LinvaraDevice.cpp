@@ -9,17 +9,15 @@
 const QStringList LinvaraDevice::LQ_ChanNames1{"ECG"};
 const QStringList LinvaraDevice::LQ_ChanNames16{"Fp1", "Fp2", "F3", "F4", "C3", "C4", "P3", "P4",
                                                 "O1",  "O2",  "T7", "T8", "Fz", "Cz", "Pz", "Aux"};
-const QStringList LinvaraDevice::LQ_ChanNames21{"Fp1", "Fp2", "F3", "F4", "C3", "C4", "P3",
-                                                "P4",  "O1",  "O2", "F7", "F8", "T3", "T4",
-                                                "T5",  "T6",  "A1", "A2", "Fz", "Cz", "Pz"};
-const QStringList LinvaraDevice::LQ_ChanNames21Mini{"C4", "A2", "F8", "T6", "F4", "P4", "Fp2",
-                                                    "O2", "Cz", "Pz", "Fz", "O1", "Fp1", "P3",
-                                                    "F3", "T5", "F7", "A1", "C3", "T3", "T4"};
-const QStringList LinvaraDevice::ListedUnits{
-    "LQ2-EEG16-1033", "LQ2-EEG16-1112", "LQ2-EEG16-1086", "LQ2-EEG16-1106", "LQ2-EEG16-1107",
-    "LQ2-EEG16-1108", "LQ2-EEG16-1109", "LQ2-EEG16-1110", "LQ2-EEG16-1111", "LQ2-EEG16-1162",
-    "LQ2-EEG16-1163", "LQ2-EEG16-1164", "LQ2-EEG16-1165", "LQ2-EEG16-1166", "LQ2-EEG16-1167",
-    "LQ2-EEG16-1168", "LQ2-EEG16-1169", "LQ2-EEG16-1170", "LQ2-EEG16-1171"};
+const QStringList LinvaraDevice::LQ_ChanNames21{"Fp1", "Fp2", "F3", "F4", "C3", "C4", "P3", "P4", "O1", "O2", "F7",
+                                                "F8",  "T3",  "T4", "T5", "T6", "A1", "A2", "Fz", "Cz", "Pz"};
+const QStringList LinvaraDevice::LQ_ChanNames21Mini{"C4", "A2",  "F8", "T6", "F4", "P4", "Fp2", "O2", "Cz", "Pz", "Fz",
+                                                    "O1", "Fp1", "P3", "F3", "T5", "F7", "A1",  "C3", "T3", "T4"};
+const QStringList LinvaraDevice::ListedUnits{"LQ2-EEG16-1033", "LQ2-EEG16-1112", "LQ2-EEG16-1086", "LQ2-EEG16-1106",
+                                             "LQ2-EEG16-1107", "LQ2-EEG16-1108", "LQ2-EEG16-1109", "LQ2-EEG16-1110",
+                                             "LQ2-EEG16-1111", "LQ2-EEG16-1162", "LQ2-EEG16-1163", "LQ2-EEG16-1164",
+                                             "LQ2-EEG16-1165", "LQ2-EEG16-1166", "LQ2-EEG16-1167", "LQ2-EEG16-1168",
+                                             "LQ2-EEG16-1169", "LQ2-EEG16-1170", "LQ2-EEG16-1171"};
 const QString LinvaraDevice::FixedUnitName = QStringLiteral("LQ2-EEG16-1024");
 
 namespace {
@@ -127,9 +125,8 @@ LinvaraDevice::LinvaraDevice(const QBluetoothDeviceInfo &info, QObject *parent, 
         } else if (mode == QLatin1String("ECG")) {
             channelList = QStringList{QStringLiteral("ECG")};
         }
-    } else if (isListedUnit(name)
-               || (name.startsWith(QLatin1String("LQ2-EEG16-"), Qt::CaseInsensitive)
-                   && (mode == QLatin1String("ECGx1") || mode == QLatin1String("ECG")))) {
+    } else if (isListedUnit(name) || (name.startsWith(QLatin1String("LQ2-EEG16-"), Qt::CaseInsensitive) &&
+                                      (mode == QLatin1String("ECGx1") || mode == QLatin1String("ECG")))) {
         channelList = LQ_ChanNames1;
         rate = 1000;
         displayName.replace(QLatin1String("LQ2-EEG16-"), QLatin1String("AMB-"));
@@ -239,9 +236,9 @@ int LinvaraDevice::impedanceTimerInterval() const
 
 bool LinvaraDevice::allServicesValid() const
 {
-    return dataService && controlService && commandCharacteristic.isValid()
-           && (configurationCharacteristic.isValid() || linvaraFamily == SensorFamily) && dataCharacteristic.isValid()
-           && (linvaraFamily != SensorFamily || auxDataCharacteristic.isValid());
+    return dataService && controlService && commandCharacteristic.isValid() &&
+           (configurationCharacteristic.isValid() || linvaraFamily == SensorFamily) && dataCharacteristic.isValid() &&
+           (linvaraFamily != SensorFamily || auxDataCharacteristic.isValid());
 }
 
 void LinvaraDevice::parseDiscoveredService(QBluetoothUuid uuid)
@@ -263,8 +260,8 @@ void LinvaraDevice::parseDiscoveredService(QBluetoothUuid uuid)
         controlService = controller->createServiceObject(uuid, this);
         if (!controlService)
             return;
-        connections << connect(controlService, &BleService::stateChanged, this,
-                               &LinvaraDevice::onControlServiceState, Qt::QueuedConnection);
+        connections << connect(controlService, &BleService::stateChanged, this, &LinvaraDevice::onControlServiceState,
+                               Qt::QueuedConnection);
         connections << connect(controlService, &BleService::characteristicRead, this,
                                &LinvaraDevice::parseControlCharacteristic, Qt::QueuedConnection);
         controlService->discoverDetails();
@@ -376,8 +373,7 @@ void LinvaraDevice::onDataNotification(const BleCharacteristicHandle &characteri
     }
 }
 
-void LinvaraDevice::parseControlCharacteristic(const BleCharacteristicHandle &characteristic,
-                                               const QByteArray &value)
+void LinvaraDevice::parseControlCharacteristic(const BleCharacteristicHandle &characteristic, const QByteArray &value)
 {
     if (characteristic.uuid == configurationCharacteristicUuid()) {
         QList<double> scales = channelScales;

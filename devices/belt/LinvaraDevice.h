@@ -13,7 +13,7 @@ class QTimer;
 // Settings command of the one- and 16-channel belts (18 bytes on the wire).
 struct LinvaraSettings
 {
-    quint8 mode = 0;          // 0 normal, 1 impedance
+    quint8 mode = 0; // 0 normal, 1 impedance
     quint8 reserved1 = 0;
     quint8 rateCode = 0;
     quint8 reserved2 = 0;
@@ -69,7 +69,11 @@ class LinvaraDevice : public AbstractBleDevice
 {
     Q_OBJECT
 public:
-    enum LinvaraType { BeltFamily = 0, SensorFamily = 1 };
+    enum LinvaraType
+    {
+        BeltFamily = 0,
+        SensorFamily = 1
+    };
     Q_ENUM(LinvaraType)
 
     using Block = QList<QList<float>>;

@@ -252,7 +252,7 @@ LinvaraDevice::Block LinvaraDevice::ParseEEMG_XYZData(QByteArray value, unsigned
 }
 
 QPair<LinvaraDevice::Block, LinvaraDevice::Block> LinvaraDevice::ParseEEMG_XYZData_Separate(QByteArray value,
-                                                                                           unsigned short *word)
+                                                                                            unsigned short *word)
 {
     const Block combined = ParseEEMG_XYZData(value, word);
     if (combined.size() != 4)

@@ -49,11 +49,13 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         LinvaraSettings belt;
         belt.rateCode = 3;
-        QTest::newRow("16 channels at 1000 Hz") << LinvaraDevice::settingsCommand(belt)
-                                                << QByteArray::fromHex("01 00 00 03 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02");
+        QTest::newRow("16 channels at 1000 Hz")
+            << LinvaraDevice::settingsCommand(belt)
+            << QByteArray::fromHex("01 00 00 03 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02");
         belt.channelMask = 0x0300;
-        QTest::newRow("1 channel at 1000 Hz") << LinvaraDevice::settingsCommand(belt)
-                                              << QByteArray::fromHex("01 00 00 03 00 03 00 00 02 19 00 00 00 1E 00 00 00 02");
+        QTest::newRow("1 channel at 1000 Hz")
+            << LinvaraDevice::settingsCommand(belt)
+            << QByteArray::fromHex("01 00 00 03 00 03 00 00 02 19 00 00 00 1E 00 00 00 02");
         LinvaraSettings impedance;
         impedance.mode = 1;
         impedance.rateCode = 1;
@@ -73,10 +75,10 @@ private slots:
                                        << QByteArray::fromHex("010064001d00000200");
         QTest::newRow("sensor eEMG") << LinvaraDevice::settingsCommandEMG(emg, "eEMG")
                                      << QByteArray::fromHex("010064000200000200");
-        QTest::newRow("sensor, empty variant") << LinvaraDevice::settingsCommandEMG(emg, "")
-                                               << QByteArray::fromHex("010064000100000200");
-        QTest::newRow("sensor, other case") << LinvaraDevice::settingsCommandEMG(emg, "emgxyz")
-                                            << QByteArray::fromHex("010064000100000200");
+        QTest::newRow("sensor, empty variant")
+            << LinvaraDevice::settingsCommandEMG(emg, "") << QByteArray::fromHex("010064000100000200");
+        QTest::newRow("sensor, other case")
+            << LinvaraDevice::settingsCommandEMG(emg, "emgxyz") << QByteArray::fromHex("010064000100000200");
         QTest::newRow("stop") << LinvaraDevice::stopCommand() << QByteArray::fromHex("02");
         QTest::newRow("LED") << LinvaraDevice::ledBytes(1, 2, 255) << QByteArray::fromHex("000102ff");
     }
@@ -143,11 +145,10 @@ private slots:
         const QByteArray digest = runWithInput(openssl, {"dgst", "-sha256", "-binary"}, command, &ok);
         QVERIFY(ok);
         QCOMPARE(digest.size(), 32);
-        const QByteArray expected = runWithInput(
-            openssl,
-            {"enc", "-aes-128-cbc", "-K", QString::fromLatin1(key.toHex()), "-iv", QString(32, QLatin1Char('0')),
-             "-nopad"},
-            digest, &ok);
+        const QByteArray expected = runWithInput(openssl,
+                                                 {"enc", "-aes-128-cbc", "-K", QString::fromLatin1(key.toHex()), "-iv",
+                                                  QString(32, QLatin1Char('0')), "-nopad"},
+                                                 digest, &ok);
         QVERIFY(ok);
         QCOMPARE(signature.toHex(), expected.toHex());
     }
@@ -155,8 +156,9 @@ private slots:
     void signedLengths()
     {
         LinvaraSettings belt;
-        QCOMPARE(LinvaraDevice::signedMessageBytes(LinvaraDevice::settingsCommand(belt), LinvaraDevice::BeltFamily).size(),
-                 50);
+        QCOMPARE(
+            LinvaraDevice::signedMessageBytes(LinvaraDevice::settingsCommand(belt), LinvaraDevice::BeltFamily).size(),
+            50);
         QCOMPARE(LinvaraDevice::signedMessageBytes(LinvaraDevice::settingsCommand21(LinvaraSettings21()),
                                                    LinvaraDevice::BeltFamily)
                      .size(),
@@ -172,8 +174,8 @@ private slots:
     void familyKeys()
     {
         const QByteArray stop = LinvaraDevice::stopCommand();
-        QVERIFY(LinvaraDevice::signData(stop, LinvaraDevice::BeltFamily)
-                != LinvaraDevice::signData(stop, LinvaraDevice::SensorFamily));
+        QVERIFY(LinvaraDevice::signData(stop, LinvaraDevice::BeltFamily) !=
+                LinvaraDevice::signData(stop, LinvaraDevice::SensorFamily));
         QVERIFY(beltpackets::verifySignature(stop, LinvaraDevice::signData(stop, LinvaraDevice::SensorFamily),
                                              SensorTestKey));
         QVERIFY(!LinvaraDevice::setFamilyKey(LinvaraDevice::BeltFamily, QByteArray(15, 'k')));
@@ -211,8 +213,8 @@ private slots:
         QTest::addColumn<bool>("sensorKey");
         QTest::newRow("both") << QString::fromLatin1(BeltTestKey.toHex()) << QString::fromLatin1(SensorTestKey.toHex())
                               << true << true;
-        QTest::newRow("upper case with blanks") << " " + QString::fromLatin1(BeltTestKey.toHex()).toUpper() + " "
-                                                << QString() << true << false;
+        QTest::newRow("upper case with blanks")
+            << " " + QString::fromLatin1(BeltTestKey.toHex()).toUpper() + " " << QString() << true << false;
         QTest::newRow("too short") << QString::fromLatin1(BeltTestKey.toHex()).left(30) << QString() << false << false;
         QTest::newRow("not hexadecimal") << QString(32, QLatin1Char('g')) << QString(33, QLatin1Char('a')) << false
                                          << false;

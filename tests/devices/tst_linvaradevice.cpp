@@ -17,7 +17,10 @@ const QByteArray SensorTestKey = QByteArray::fromHex("603deb1015ca71be2b73aef085
 
 constexpr double BeltScale = 0.0242076659560245;
 
-QBluetoothUuid cccd() { return QBluetoothUuid(quint16(0x2902)); }
+QBluetoothUuid cccd()
+{
+    return QBluetoothUuid(quint16(0x2902));
+}
 
 QBluetoothDeviceInfo infoNamed(const QString &name)
 {
@@ -39,7 +42,8 @@ struct Rig
                          [this](const Block &b) { accelerometer.append(b); });
         QObject::connect(device.get(), &AbstractDevice::impedanceFetched,
                          [this](const QList<double> &v) { impedances.append(v); });
-        QObject::connect(device.get(), &AbstractDevice::connected, [this] { events.append(QStringLiteral("connected")); });
+        QObject::connect(device.get(), &AbstractDevice::connected,
+                         [this] { events.append(QStringLiteral("connected")); });
         QObject::connect(device.get(), &AbstractDevice::disconnected,
                          [this] { events.append(QStringLiteral("disconnected")); });
     }
@@ -157,33 +161,54 @@ private slots:
         QTest::addColumn<QString>("serial");
         const QStringList one = LinvaraDevice::LQ_ChanNames1, sixteen = LinvaraDevice::LQ_ChanNames16,
                           wide = LinvaraDevice::LQ_ChanNames21, mini = LinvaraDevice::LQ_ChanNames21Mini;
-        QTest::newRow("fixed unit") << "LQ2-EEG16-1024" << "ECGx1" << "CN16-Ryx (0001)" << sixteen << 0.0f << 15 << 0
-                                    << false << false << "Ryx (0001)";
-        QTest::newRow("listed unit") << "LQ2-EEG16-1033" << "" << "AMB-1033" << one << 1000.0f << 15 << 0 << true
-                                     << false << "1033";
-        QTest::newRow("listed unit, small letters") << "lq2-eeg16-1033" << "" << "lq2-eeg16-1033" << one << 1000.0f
-                                                    << 15 << 0 << true << false << "1033";
-        QTest::newRow("ECGx1 mode") << "LQ2-EEG16-2001" << "ECGx1" << "AMB-2001" << one << 1000.0f << 15 << 0 << true
-                                    << false << "2001";
-        QTest::newRow("ECG mode") << "LQ2-EEG16-2001" << "ECG" << "AMB-2001" << one << 1000.0f << 15 << 0 << true
-                                  << false << "2001";
-        QTest::newRow("16 channels") << "LQ2-EEG16-2001" << "EEGx16" << "LQ2-EEG16-2001" << sixteen << 0.0f << 15 << 0
-                                     << true << false << "2001";
-        QTest::newRow("21 Mini") << "LQ2-EEG21-0042" << "Mini" << "LQ2-EEG21-0042" << mini << 250.0f << 17 << 0
-                                 << true << false << "0042";
-        QTest::newRow("21 VelTor") << "LQ2-EEG21-0042" << "VelTor" << "LQ2-EEG21-0042" << wide << 250.0f << 16 << 0
-                                   << true << false << "0042";
-        QTest::newRow("21 no mode") << "lq2-eeg21-0042" << "" << "lq2-eeg21-0042" << wide << 250.0f << 16 << 0 << true
-                                    << false << "0042";
-        QTest::newRow("sensor eEMGXYZ") << "EMG-TAVO-0007" << "eEMGXYZ" << "EMG-TAVO-0007" << QStringList{"eEMG"}
-                                        << 100.0f << 15 << 1 << true << true << "0007";
-        QTest::newRow("sensor ECG") << "EMG-TAVO-0007" << "ECG" << "EMG-TAVO-0007" << QStringList{"ECG"} << 1000.0f
-                                    << 15 << 1 << true << false << "0007";
-        QTest::newRow("sensor, no mode") << "emg-tavo-0007" << "" << "emg-tavo-0007" << QStringList{"EMG"} << 1000.0f
-                                         << 15 << 1 << true << false << "0007";
-        QTest::newRow("sensor EMGXYZ") << "EMG-TAVO" << "EMGXYZ" << "EMG-TAVO" << QStringList{"EMG"} << 1000.0f << 15
-                                       << 1 << true << true << "TAVO";
-        QTest::newRow("no dash") << "LQ2X" << "" << "LQ2X" << sixteen << 0.0f << 15 << 0 << true << false << "LQ2X";
+        QTest::newRow("fixed unit") << "LQ2-EEG16-1024"
+                                    << "ECGx1"
+                                    << "CN16-Ryx (0001)" << sixteen << 0.0f << 15 << 0 << false << false
+                                    << "Ryx (0001)";
+        QTest::newRow("listed unit") << "LQ2-EEG16-1033"
+                                     << ""
+                                     << "AMB-1033" << one << 1000.0f << 15 << 0 << true << false << "1033";
+        QTest::newRow("listed unit, small letters")
+            << "lq2-eeg16-1033"
+            << ""
+            << "lq2-eeg16-1033" << one << 1000.0f << 15 << 0 << true << false << "1033";
+        QTest::newRow("ECGx1 mode") << "LQ2-EEG16-2001"
+                                    << "ECGx1"
+                                    << "AMB-2001" << one << 1000.0f << 15 << 0 << true << false << "2001";
+        QTest::newRow("ECG mode") << "LQ2-EEG16-2001"
+                                  << "ECG"
+                                  << "AMB-2001" << one << 1000.0f << 15 << 0 << true << false << "2001";
+        QTest::newRow("16 channels") << "LQ2-EEG16-2001"
+                                     << "EEGx16"
+                                     << "LQ2-EEG16-2001" << sixteen << 0.0f << 15 << 0 << true << false << "2001";
+        QTest::newRow("21 Mini") << "LQ2-EEG21-0042"
+                                 << "Mini"
+                                 << "LQ2-EEG21-0042" << mini << 250.0f << 17 << 0 << true << false << "0042";
+        QTest::newRow("21 VelTor") << "LQ2-EEG21-0042"
+                                   << "VelTor"
+                                   << "LQ2-EEG21-0042" << wide << 250.0f << 16 << 0 << true << false << "0042";
+        QTest::newRow("21 no mode") << "lq2-eeg21-0042"
+                                    << ""
+                                    << "lq2-eeg21-0042" << wide << 250.0f << 16 << 0 << true << false << "0042";
+        QTest::newRow("sensor eEMGXYZ") << "EMG-TAVO-0007"
+                                        << "eEMGXYZ"
+                                        << "EMG-TAVO-0007" << QStringList{"eEMG"} << 100.0f << 15 << 1 << true << true
+                                        << "0007";
+        QTest::newRow("sensor ECG") << "EMG-TAVO-0007"
+                                    << "ECG"
+                                    << "EMG-TAVO-0007" << QStringList{"ECG"} << 1000.0f << 15 << 1 << true << false
+                                    << "0007";
+        QTest::newRow("sensor, no mode") << "emg-tavo-0007"
+                                         << ""
+                                         << "emg-tavo-0007" << QStringList{"EMG"} << 1000.0f << 15 << 1 << true << false
+                                         << "0007";
+        QTest::newRow("sensor EMGXYZ") << "EMG-TAVO"
+                                       << "EMGXYZ"
+                                       << "EMG-TAVO" << QStringList{"EMG"} << 1000.0f << 15 << 1 << true << true
+                                       << "TAVO";
+        QTest::newRow("no dash") << "LQ2X"
+                                 << ""
+                                 << "LQ2X" << sixteen << 0.0f << 15 << 0 << true << false << "LQ2X";
     }
     void layoutRules()
     {
@@ -249,12 +274,18 @@ private slots:
         QTest::addColumn<QStringList>("channels");
         QTest::addColumn<int>("rate");
         QTest::addColumn<QString>("type");
-        QTest::newRow("sensor") << "emg-tavo-1" << "" << QStringList{"EMG"} << 1000 << "EMG-TAVO";
-        QTest::newRow("sensor eEMG") << "EMG-TAVO-1" << "eEMGXYZ" << QStringList{"eEMG"} << 100 << "EMG-TAVO";
-        QTest::newRow("sensor ECG") << "EMG-TAVO-1" << "ECG" << QStringList{"ECG"} << 1000 << "EMG-TAVO";
-        QTest::newRow("21") << "LQ2-EEG21-1" << "" << LinvaraDevice::LQ_ChanNames21 << 1000 << "Linvara";
-        QTest::newRow("16") << "lq2-x" << "" << LinvaraDevice::LQ_ChanNames16 << 1000 << "Linvara16";
-        QTest::newRow("other") << "Belt" << "" << QStringList{} << 0 << "";
+        QTest::newRow("sensor") << "emg-tavo-1"
+                                << "" << QStringList{"EMG"} << 1000 << "EMG-TAVO";
+        QTest::newRow("sensor eEMG") << "EMG-TAVO-1"
+                                     << "eEMGXYZ" << QStringList{"eEMG"} << 100 << "EMG-TAVO";
+        QTest::newRow("sensor ECG") << "EMG-TAVO-1"
+                                    << "ECG" << QStringList{"ECG"} << 1000 << "EMG-TAVO";
+        QTest::newRow("21") << "LQ2-EEG21-1"
+                            << "" << LinvaraDevice::LQ_ChanNames21 << 1000 << "Linvara";
+        QTest::newRow("16") << "lq2-x"
+                            << "" << LinvaraDevice::LQ_ChanNames16 << 1000 << "Linvara16";
+        QTest::newRow("other") << "Belt"
+                               << "" << QStringList{} << 0 << "";
     }
     void capabilities()
     {
@@ -280,16 +311,19 @@ private slots:
         QTest::addColumn<QByteArray>("command");
         QTest::addColumn<int>("reference");
         QTest::newRow("16 channels at 1000 Hz")
-            << "LQ2-EEG16-2001" << "EEGx16" << 16 << 1000 << 1000.0f
+            << "LQ2-EEG16-2001"
+            << "EEGx16" << 16 << 1000 << 1000.0f
             << QByteArray::fromHex("01 00 00 03 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02") << 15;
         QTest::newRow("1 channel at 1000 Hz")
-            << "LQ2-EEG16-1033" << "" << 1 << 1000 << 1000.0f
+            << "LQ2-EEG16-1033"
+            << "" << 1 << 1000 << 1000.0f
             << QByteArray::fromHex("01 00 00 03 00 03 00 00 02 19 00 00 00 1E 00 00 00 02") << -1;
         QTest::newRow("21 channels at 250 Hz")
-            << "LQ2-EEG21-0042" << "" << 21 << 250 << 250.0f
-            << QByteArray::fromHex("01 00 00 01 00 FF FF FF FF 00 02 00 00 00 02") << 16;
+            << "LQ2-EEG21-0042"
+            << "" << 21 << 250 << 250.0f << QByteArray::fromHex("01 00 00 01 00 FF FF FF FF 00 02 00 00 00 02") << 16;
         QTest::newRow("300 Hz becomes 250 Hz")
-            << "LQ2-EEG16-2001" << "EEGx16" << 16 << 300 << 250.0f
+            << "LQ2-EEG16-2001"
+            << "EEGx16" << 16 << 300 << 250.0f
             << QByteArray::fromHex("01 00 00 01 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02") << 15;
     }
     void streamBelt()
@@ -340,8 +374,8 @@ private slots:
         QVERIFY(!rig.device->start(500));
         QVERIFY(rig.commands().isEmpty());
         bletest::drainEvents();
-        QCOMPARE(rig.commands(), QList<QByteArray>{QByteArray::fromHex(
-                                     "01 00 00 02 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02")});
+        QCOMPARE(rig.commands(),
+                 QList<QByteArray>{QByteArray::fromHex("01 00 00 02 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02")});
         QVERIFY(rig.belt->isStreaming());
     }
 
@@ -534,8 +568,10 @@ private slots:
 
         // The auxiliary characteristic by variant.
         rig.blocks.clear();
-        const QList<QList<qint16>> four{{10, 20, 30, 40, 50, 60, 70, 80}, {1, 1, 1, 1, 1, 1, 1, 1},
-                                        {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3}};
+        const QList<QList<qint16>> four{{10, 20, 30, 40, 50, 60, 70, 80},
+                                        {1, 1, 1, 1, 1, 1, 1, 1},
+                                        {2, 2, 2, 2, 2, 2, 2, 2},
+                                        {3, 3, 3, 3, 3, 3, 3, 3}};
         if (mode == "eEMGXYZ")
             QVERIFY(rig.belt->sendAux(beltpackets::encodeGroups(four)));
         else if (mode == "eEMG")

@@ -231,7 +231,8 @@ private slots:
             const bool absolute = i == 0 || i == 20;
             const int width = absolute ? 2 : 1;
             const bool inside = pos + width <= value.size();
-            qint64 expectedRaw = absolute ? (inside ? values[i] : 0) : previous + (inside ? values[i] - values[i - 1] : 0);
+            qint64 expectedRaw =
+                absolute ? (inside ? values[i] : 0) : previous + (inside ? values[i] - values[i - 1] : 0);
             previous = expectedRaw;
             pos += width;
             QCOMPARE(block[0][i], float(double(expectedRaw) * EmgScale));
@@ -240,7 +241,8 @@ private slots:
 
     void accelerometer()
     {
-        QList<QList<qint16>> xyz{{1, 2, 3, 4, 5, 6, 7, 8}, {-10, -20, -30, -40, -50, -60, -70, -80}, {5, 6, 7, 8, 9, 10, 11, 0}};
+        QList<QList<qint16>> xyz{
+            {1, 2, 3, 4, 5, 6, 7, 8}, {-10, -20, -30, -40, -50, -60, -70, -80}, {5, 6, 7, 8, 9, 10, 11, 0}};
         const Block block = LinvaraDevice::ParseXYZData(beltpackets::encodeGroups(xyz));
         QCOMPARE(block.size(), 3);
         for (int a = 0; a < 3; ++a) {
@@ -326,7 +328,8 @@ private slots:
         // A record longer than 256 bytes: only the record itself counts.
         QList<double> g2(21, 1.0), o2(21, 0.0);
         double r2 = 1.0;
-        QCOMPARE(LinvaraDevice::parseCalibrationRecord(record + QByteArray(300, '\x7f'), channels, g2, o2, r2), channels);
+        QCOMPARE(LinvaraDevice::parseCalibrationRecord(record + QByteArray(300, '\x7f'), channels, g2, o2, r2),
+                 channels);
         QCOMPARE(g2, gains);
     }
 
@@ -353,8 +356,8 @@ private slots:
         someEqual[9] = 400; // 4 x zero code 100
         QList<qint16> zero9 = zero;
         zero9[9] = 100;
-        QTest::newRow("two channels without divisor") << calibrationRecord(16, 2.4f, zero9, someEqual) << 14
-                                                      << QList<int>{3, 9};
+        QTest::newRow("two channels without divisor")
+            << calibrationRecord(16, 2.4f, zero9, someEqual) << 14 << QList<int>{3, 9};
     }
     void invalidCalibration()
     {
@@ -402,7 +405,8 @@ private slots:
             expected21.append(double(words21.last()));
         }
         QTest::newRow("21 channels: raw words") << 21 << words21 << expected21;
-        QTest::newRow("1 channel") << 1 << QList<quint32>{123456} << QList<double>{123456 * 0.020457980851329924 - 23703.325309687512};
+        QTest::newRow("1 channel") << 1 << QList<quint32>{123456}
+                                   << QList<double>{123456 * 0.020457980851329924 - 23703.325309687512};
     }
     void impedances()
     {

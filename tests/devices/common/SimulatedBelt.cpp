@@ -151,19 +151,18 @@ bool verifySignature(const QByteArray &command, const QByteArray &signature, con
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     const unsigned char iv[16] = {};
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                           reinterpret_cast<const unsigned char *>(key.constData()), iv)
-        != 1)
+                           reinterpret_cast<const unsigned char *>(key.constData()), iv) != 1)
         return false;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
     unsigned char plain[48];
     int n = 0;
     int m = 0;
-    if (EVP_DecryptUpdate(ctx.get(), plain, &n, reinterpret_cast<const unsigned char *>(signature.constData()), 32)
-            != 1
-        || EVP_DecryptFinal_ex(ctx.get(), plain + n, &m) != 1)
+    if (EVP_DecryptUpdate(ctx.get(), plain, &n, reinterpret_cast<const unsigned char *>(signature.constData()), 32) !=
+            1 ||
+        EVP_DecryptFinal_ex(ctx.get(), plain + n, &m) != 1)
         return false;
-    return n + m == 32 && QByteArray(reinterpret_cast<const char *>(plain), 32)
-                              == QByteArray(reinterpret_cast<const char *>(digest), 32);
+    return n + m == 32 && QByteArray(reinterpret_cast<const char *>(plain), 32) ==
+                              QByteArray(reinterpret_cast<const char *>(digest), 32);
 }
 
 } // namespace beltpackets
@@ -227,9 +226,9 @@ void SimulatedBelt::onCommand(const QByteArray &value)
         return;
     }
     const int kind = quint8(command.at(0));
-    const bool validLength = kind == 2 ? command.size() == 1
-                                       : (m_family == Sensor ? command.size() == 9
-                                                             : command.size() == (m_channels == 21 ? 15 : 18));
+    const bool validLength =
+        kind == 2 ? command.size() == 1
+                  : (m_family == Sensor ? command.size() == 9 : command.size() == (m_channels == 21 ? 15 : 18));
     if (!validLength || (kind != 1 && kind != 2)) {
         ++m_refused;
         return;

@@ -40,7 +40,11 @@ class SimulatedBelt : public SimulatedPeripheral
 {
     Q_OBJECT
 public:
-    enum Family { Belt, Sensor };
+    enum Family
+    {
+        Belt,
+        Sensor
+    };
 
     // `channelCount`: channels the belt sends (1, 16 or 21; sensors 1).
     SimulatedBelt(const QString &advertisedName, Family family, int channelCount, const QByteArray &key,
