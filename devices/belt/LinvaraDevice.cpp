@@ -35,23 +35,6 @@ bool isListedUnit(const QString &name)
     return false;
 }
 
-// Notifications on and off, and the colours of the blink sequence.
-const QByteArray &ledGreen()
-{
-    static const QByteArray bytes = LinvaraDevice::ledBytes(0, 255, 0);
-    return bytes;
-}
-const QByteArray &ledBlue()
-{
-    static const QByteArray bytes = LinvaraDevice::ledBytes(0, 0, 255);
-    return bytes;
-}
-const QByteArray &ledOff()
-{
-    static const QByteArray bytes = LinvaraDevice::ledBytes(0, 0, 0);
-    return bytes;
-}
-
 } // namespace
 
 QBluetoothUuid LinvaraDevice::controlServiceUuid()
@@ -549,6 +532,22 @@ void LinvaraDevice::innerStop()
     }
 }
 
+const QList<LinvaraDevice::BlinkStep> &LinvaraDevice::blinkSchedule()
+{
+    // Green at once, then off and green every 500 ms, ending blue after 5500 ms.
+    static const QList<BlinkStep> schedule = [] {
+        const QByteArray green = ledBytes(0, 255, 0);
+        const QByteArray off = ledBytes(0, 0, 0);
+        const QByteArray blue = ledBytes(0, 0, 255);
+        QList<BlinkStep> steps{{0, green}};
+        for (int step = 1; step <= 10; ++step)
+            steps.append({500 * step, step % 2 == 1 ? off : green});
+        steps.append({5500, blue});
+        return steps;
+    }();
+    return schedule;
+}
+
 // --- sensor LED --------------------------------------------------------------------
 
 void LinvaraDevice::customCommand(QString text)
@@ -556,10 +555,13 @@ void LinvaraDevice::customCommand(QString text)
     if (linvaraFamily != SensorFamily)
         return;
     if (text == QLatin1String("blink")) {
-        writeCommand(ledGreen());
-        for (int step = 1; step <= 11; ++step) {
-            const QByteArray &colour = step == 11 ? ledBlue() : (step % 2 == 1 ? ledOff() : ledGreen());
-            QTimer::singleShot(500 * step, this, [this, colour] { writeCommand(colour); });
+        for (const BlinkStep &step : blinkSchedule()) {
+            if (step.delayMs == 0) {
+                writeCommand(step.colour);
+                continue;
+            }
+            const QByteArray colour = step.colour;
+            QTimer::singleShot(step.delayMs, this, [this, colour] { writeCommand(colour); });
         }
     } else if (text.startsWith(QLatin1String("led="))) {
         writeCommand(ledCommandFromText(text.mid(4)));

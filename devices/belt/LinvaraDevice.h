@@ -147,6 +147,13 @@ public:
     static int rateCode(int rate);
     // Colour of a "led=r,g,b" text: each part an unsigned decimal number, clamped to 255.
     static QByteArray ledCommandFromText(const QString &arguments);
+    // The LED commands of "blink" with their delays after the command.
+    struct BlinkStep
+    {
+        int delayMs;
+        QByteArray colour;
+    };
+    static const QList<BlinkStep> &blinkSchedule();
 
     // --- decoders -------------------------------------------------------------
     static int read3BytesToInt(const QByteArray &value, int position);

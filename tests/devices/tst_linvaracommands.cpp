@@ -205,6 +205,19 @@ private slots:
         QCOMPARE(LinvaraDevice::ledCommandFromText(arguments).toHex(), expected.toHex());
     }
 
+    void blinkSchedule()
+    {
+        const QByteArray green = QByteArray::fromHex("0000ff00"), off = QByteArray::fromHex("00000000"),
+                         blue = QByteArray::fromHex("000000ff");
+        const QList<QPair<int, QByteArray>> expected{{0, green},    {500, off},  {1000, green}, {1500, off},
+                                                     {2000, green}, {2500, off}, {3000, green}, {3500, off},
+                                                     {4000, green}, {4500, off}, {5000, green}, {5500, blue}};
+        QList<QPair<int, QByteArray>> actual;
+        for (const auto &step : LinvaraDevice::blinkSchedule())
+            actual.append({step.delayMs, step.colour});
+        QCOMPARE(actual, expected);
+    }
+
     void keySettings_data()
     {
         QTest::addColumn<QString>("beltText");

@@ -370,10 +370,16 @@ private slots:
     void startBeforeDiscovery()
     {
         Rig rig("LQ2-EEG16-2001", SimulatedBelt::Belt, 16, "EEGx16");
+        bletest::DebugCapture debug;
         rig.device->open();
         QVERIFY(!rig.device->start(500));
         QVERIFY(rig.commands().isEmpty());
         bletest::drainEvents();
+        // The settings go to the debug output: signed message and channel mask.
+        const QString signedHex =
+            QString::fromLatin1(rig.belt->writesTo(LinvaraDevice::commandCharacteristicUuid()).value(0).toHex(' '));
+        QCOMPARE(signedHex.size(), 50 * 3 - 1);
+        QVERIFY(debug.contains(QStringLiteral("Settings ") + signedHex + QStringLiteral(" 65535")));
         QCOMPARE(rig.commands(),
                  QList<QByteArray>{QByteArray::fromHex("01 00 00 02 00 FF FF 00 02 19 00 00 00 1E 00 00 00 02")});
         QVERIFY(rig.belt->isStreaming());
