@@ -281,13 +281,12 @@ void LinvaraDevice::onDataServiceState(QLowEnergyService::ServiceState state)
         dataNotification = dataCharacteristic.descriptor(BleUuids::clientCharacteristicConfiguration());
         if (linvaraFamily == BeltFamily) {
             impedanceCharacteristic = dataService->characteristic(impedanceCharacteristicUuid());
-            if (impedanceCharacteristic.isValid()) {
+            if (impedanceCharacteristic.isValid())
                 qDebug() << "FOUND IMPEDANCE CHAR";
-                retryPendingStart();
-            }
-        } else {
-            retryPendingStart();
         }
+        // Acquisition does not need the impedance characteristic: a belt
+        // without one still starts when this service is the last to be ready.
+        retryPendingStart();
     }
     if (linvaraFamily == SensorFamily && dataService) {
         auxDataCharacteristic = dataService->characteristic(auxDataCharacteristicUuid());

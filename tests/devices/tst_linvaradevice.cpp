@@ -385,6 +385,21 @@ private slots:
         QVERIFY(rig.belt->isStreaming());
     }
 
+    // A belt without an impedance characteristic starts by itself as well, also
+    // when its data service is the last to be discovered.
+    void startWithoutImpedanceCharacteristic()
+    {
+        Rig rig("LQ2-EEG16-1024", SimulatedBelt::Belt, 16, "ECGx1");
+        rig.belt->removeCharacteristic(LinvaraDevice::dataServiceUuid(), LinvaraDevice::impedanceCharacteristicUuid());
+        QCOMPARE(rig.belt->serviceUuids().last(), LinvaraDevice::dataServiceUuid());
+        rig.device->open();
+        QVERIFY(!rig.device->start(1000));
+        bletest::drainEvents();
+        QCOMPARE(rig.commands().size(), 1);
+        QVERIFY(rig.belt->isStreaming());
+        QVERIFY(!rig.device->hasImpedance());
+    }
+
     // A belt without the configuration characteristic never has all it needs:
     // start writes nothing and says so.
     void startWithoutConfiguration()
