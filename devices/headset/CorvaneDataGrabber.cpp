@@ -61,7 +61,9 @@ const QList<QList<int>> &positionsFor(int channels)
 
 CorvaneDataGrabber::CorvaneDataGrabber(int channelCount, enumCorvaneFrameFormat format)
     : channelTotal(channelCount), frameFormat(format), sampleScale(defaultSampleScale())
-{}
+{
+    GlobalConsole::Instance(); // loss reports go there
+}
 
 double CorvaneDataGrabber::defaultSampleScale()
 {

@@ -465,6 +465,9 @@ private slots:
         QTest::addColumn<qint64>("spent");
         QTest::newRow("confirmed") << false << qint64(0);
         QTest::newRow("never confirmed") << true << qint64(2000);
+        QTest::newRow("confirmed after 700 ms") << true << qint64(700);
+        QTest::newRow("confirmed after 1999 ms") << true << qint64(1999);
+        QTest::newRow("confirmed after 2000 ms") << true << qint64(2000);
     }
     void stopWaitsForWriteConfirmation()
     {
@@ -475,6 +478,12 @@ private slots:
         rig.headset->streamFrames(1);
         bletest::drainEvents();
         rig.headset->withholdWriteConfirmations = withhold;
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        if (row.startsWith("confirmed after")) // the headset answers late
+            rig.wait.onStep = [&](qint64 spentMs) {
+                if (spentMs == spent)
+                    rig.headset->releaseWithheldConfirmations();
+            };
         bletest::DebugCapture debug;
         QVERIFY(rig.device->stop());
         QCOMPARE(rig.wait.calls.size(), 2);

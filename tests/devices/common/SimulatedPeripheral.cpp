@@ -1,6 +1,7 @@
 #include "SimulatedPeripheral.h"
 
 #include <QBluetoothAddress>
+#include <utility>
 
 namespace {
 
@@ -139,6 +140,13 @@ void SimulatedPeripheral::dropLink()
 {
     if (m_central)
         m_central->loseLink();
+}
+
+void SimulatedPeripheral::releaseWithheldConfirmations()
+{
+    const QList<std::function<void()>> pending = std::exchange(m_withheld, {});
+    for (const auto &confirm : pending)
+        post(this, confirm);
 }
 
 void SimulatedPeripheral::raiseError(QLowEnergyController::Error error)
@@ -391,8 +399,17 @@ void SimulatedService::writeCharacteristic(const BleCharacteristicHandle &charac
         const BleCharacteristicHandle handle = p->handleOf(*c);
         if (const auto handler = p->m_writeHandlers.value(uuid))
             handler(value);
-        if (withResponse && !p->withholdWriteConfirmations)
-            emit characteristicWritten(handle, value);
+        if (!withResponse)
+            return;
+        if (p->withholdWriteConfirmations) {
+            QPointer<SimulatedService> self(this);
+            p->m_withheld.append([self, handle, value] {
+                if (self && self->linkUp())
+                    emit self->characteristicWritten(handle, value);
+            });
+            return;
+        }
+        emit characteristicWritten(handle, value);
     });
 }
 
