@@ -33,4 +33,82 @@ Restart now?</source>
         <translation>Отрезок</translation>
     </message>
 </context>
+<context>
+    <name>GeneratorType</name>
+    <message>
+        <source>Sine</source>
+        <translation>Синус</translation>
+    </message>
+    <message>
+        <source>Saw</source>
+        <translation>Пила</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation>Шум</translation>
+    </message>
+    <message>
+        <source>Meander</source>
+        <translation>Меандр</translation>
+    </message>
+    <message>
+        <source>DoubleSine</source>
+        <translation>Двойной синус</translation>
+    </message>
+    <message>
+        <source>ModulatedSine</source>
+        <translation>Модулированный синус</translation>
+    </message>
+    <message>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>EDFPath</source>
+        <translation>Файл EDF</translation>
+    </message>
+    <message>
+        <source>GeneratorAmplitude</source>
+        <translation>Амплитуда</translation>
+    </message>
+    <message>
+        <source>GeneratorBaseFrequency</source>
+        <translation>Базовая частота</translation>
+    </message>
+    <message>
+        <source>GeneratorChannelNames</source>
+        <translation>Имена каналов</translation>
+    </message>
+    <message>
+        <source>GeneratorECGHRV</source>
+        <translation>Вариабельность ритма ЭКГ</translation>
+    </message>
+    <message>
+        <source>GeneratorECGbpm</source>
+        <translation>Пульс ЭКГ</translation>
+    </message>
+    <message>
+        <source>GeneratorFrequencyIncrement</source>
+        <translation>Шаг частоты</translation>
+    </message>
+    <message>
+        <source>GeneratorSamplingRate</source>
+        <translation>Частота дискретизации</translation>
+    </message>
+    <message>
+        <source>GeneratorSecondFrequency</source>
+        <translation>Вторая частота</translation>
+    </message>
+    <message>
+        <source>SignalType</source>
+        <translation>Тип сигнала</translation>
+    </message>
+    <message>
+        <source>bpm</source>
+        <translation>уд/мин</translation>
+    </message>
+</context>
 </TS>

@@ -48,4 +48,54 @@
         <translation>Язык</translation>
     </message>
 </context>
+<context>
+    <name>Filesize</name>
+    <message>
+        <source>B</source>
+        <translation>Б</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>Кб</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Мб</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>Гб</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>Тб</translation>
+    </message>
+</context>
+<context>
+    <name>EDFReader</name>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>Sampling rate</source>
+        <translation>Частота дискретизации</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Пациент</translation>
+    </message>
+    <message>
+        <source>Start time</source>
+        <translation>Время начала</translation>
+    </message>
+</context>
 </TS>
