@@ -48,4 +48,27 @@
         <translation>Язык</translation>
     </message>
 </context>
+<context>
+    <name>Filesize</name>
+    <message>
+        <source>B</source>
+        <translation>Б</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>Кб</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>Мб</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>Гб</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>Тб</translation>
+    </message>
+</context>
 </TS>
