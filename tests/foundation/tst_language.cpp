@@ -1,4 +1,5 @@
 #include "KrTest.h"
+#include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,23 @@ private slots:
         QCOMPARE(QCoreApplication::translate("Generic", "Hz"), QString::fromUtf8("Гц"));       // base file
         QCOMPARE(QCoreApplication::translate("Generic", "Not now"), QString::fromUtf8("Не сейчас")); // program file
         QCOMPARE(LanguageContext::currentLanguage(), QString("ru_RU"));
+
+        // File sizes carry the Russian units.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("size.bin");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(0));
+        f.close();
+        QCOMPARE(FileUtilities::filesizeNice(path), QString::fromUtf8("0 Б"));
+        const QList<QPair<qint64, QString>> sizes{{1536, QString::fromUtf8("1.50 Кб")},
+                                                  {1048577, QString::fromUtf8("1.00 Мб")},
+                                                  {qint64(1) << 31, QString::fromUtf8("2.00 Гб")}};
+        for (const auto &size : sizes) {
+            QVERIFY(QFile::resize(path, size.first)); // sparse: no disk space used
+            QCOMPARE(FileUtilities::filesizeNice(path), size.second);
+        }
+        QCOMPARE(QCoreApplication::translate("Filesize", "TB"), QString::fromUtf8("Тб"));
     }
 
     void autoDetect_data()
