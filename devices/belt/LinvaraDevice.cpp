@@ -338,6 +338,10 @@ void LinvaraDevice::onDeviceInfoRead(const BleCharacteristicHandle &characterist
 
 void LinvaraDevice::onDataNotification(const BleCharacteristicHandle &characteristic, const QByteArray &value)
 {
+    // A notification still queued when the device was stopped and closed must
+    // not bring it back: a closed link delivers no data.
+    if (!controller)
+        return;
     if (characteristic.uuid == dataCharacteristicUuid()) {
         emitSample(receiveData(value));
     } else if (characteristic.uuid == auxDataCharacteristicUuid()) {

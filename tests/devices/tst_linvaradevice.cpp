@@ -678,6 +678,54 @@ private slots:
         QVERIFY(!rig.belt->isConnected());
     }
 
+    // Notifications still queued when the stop closed the link are dropped: a
+    // stopped belt or sensor does not turn connected again or deliver more data.
+    void notificationsAfterStopAreDropped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("aux");
+        QTest::newRow("belt data") << "LQ2-EEG16-2001" << int(SimulatedBelt::Belt) << "EEGx16" << false;
+        QTest::newRow("sensor data") << "EMG-TAVO-0007" << int(SimulatedBelt::Sensor) << "" << false;
+        QTest::newRow("sensor eEMG") << "EMG-TAVO-0007" << int(SimulatedBelt::Sensor) << "eEMG" << true;
+        QTest::newRow("sensor accelerometer") << "EMG-TAVO-0007" << int(SimulatedBelt::Sensor) << "EMGXYZ" << true;
+    }
+    void notificationsAfterStopAreDropped()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, family);
+        QFETCH(QString, mode);
+        QFETCH(bool, aux);
+        const auto f = SimulatedBelt::Family(family);
+        Rig rig(name, f, f == SimulatedBelt::Belt ? 16 : 1, mode);
+        QVERIFY(rig.openAndStart(int(rig.device->samplingRate())));
+        QCOMPARE(rig.belt->streamWaveform(1), 1);
+        bletest::drainEvents();
+        QVERIFY(rig.device->stop());
+        bletest::drainEvents();
+        QCOMPARE(rig.events, (QStringList{"connected", "disconnected"}));
+        const int blocks = int(rig.blocks.size());
+
+        BleService *service = nullptr;
+        for (BleService *s : rig.device->findChildren<BleService *>())
+            if (s->serviceUuid() == LinvaraDevice::dataServiceUuid())
+                service = s;
+        QVERIFY(service);
+        BleCharacteristicHandle characteristic;
+        characteristic.uuid =
+            aux ? LinvaraDevice::auxDataCharacteristicUuid() : LinvaraDevice::dataCharacteristicUuid();
+        characteristic.valid = true;
+        const QByteArray late = aux ? beltpackets::encodeGroups(QList<QList<qint16>>(3, QList<qint16>(8, 5)))
+                                    : QByteArray(80, '\x05');
+        emit service->characteristicChanged(characteristic, late); // as if delivered late
+        bletest::drainEvents();
+        QCOMPARE(rig.blocks.size(), blocks);
+        QVERIFY(rig.accelerometer.isEmpty());
+        QCOMPARE(rig.device->connectionState(), AbstractDevice::NOT_CONNECTED);
+        QCOMPARE(rig.events, (QStringList{"connected", "disconnected"}));
+    }
+
     // Arbitrary notifications through the driver: no crash, only finite samples.
     void randomNotifications()
     {

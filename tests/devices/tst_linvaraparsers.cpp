@@ -272,6 +272,57 @@ private slots:
         QCOMPARE(LinvaraDevice::ParseEEMGData(QByteArray(10, '\x01')), Block(1));
     }
 
+    // Groups that mix absolute fields and byte deltas, written by hand: the flag
+    // bits are 1..3 for X, Y, Z alone and 0..3 for eEMG, X, Y, Z together.
+    void groupDeltas_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("withEemg");
+        QTest::addColumn<QList<QList<qint32>>>("raw");
+        // X, Y, Z: group 0 all absolute (100, -100, 5); group 1 X absolute 200,
+        // Y -3, Z +1; groups 2..7 flag 01 (bit 0 means nothing here): +1, -1, +2.
+        QByteArray xyz = QByteArray::fromHex("0000" "0e" "6400" "9cff" "0500" "02" "c800" "fd" "01");
+        for (int g = 2; g < 8; ++g)
+            xyz += QByteArray::fromHex("01" "01" "ff" "02");
+        QList<QList<qint32>> xyzRaw{{100, 200}, {-100, -103}, {5, 6}};
+        for (int g = 2; g < 8; ++g) {
+            xyzRaw[0].append(xyzRaw[0].last() + 1);
+            xyzRaw[1].append(xyzRaw[1].last() - 1);
+            xyzRaw[2].append(xyzRaw[2].last() + 2);
+        }
+        QTest::newRow("accelerometer") << xyz << false << xyzRaw;
+        // eEMG, X, Y, Z: group 0 all absolute (40, 1, 2, 3); groups 1..7 flag 02:
+        // eEMG -7, X absolute 300 + g, Y +1, Z -1 (eEMG goes below 0 and reads 0).
+        QByteArray four = QByteArray::fromHex("0000" "0f" "2800" "0100" "0200" "0300");
+        QList<QList<qint32>> fourRaw{{40}, {1}, {2}, {3}};
+        for (int g = 1; g < 8; ++g) {
+            four += QByteArray::fromHex("02" "f9");
+            four.append(char(300 + g)).append(char((300 + g) >> 8));
+            four += QByteArray::fromHex("01" "ff");
+            fourRaw[0].append(fourRaw[0].last() - 7);
+            fourRaw[1].append(300 + g);
+            fourRaw[2].append(fourRaw[2].last() + 1);
+            fourRaw[3].append(fourRaw[3].last() - 1);
+        }
+        QTest::newRow("eEMG with accelerometer") << four << true << fourRaw;
+    }
+    void groupDeltas()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, withEemg);
+        QFETCH(QList<QList<qint32>>, raw);
+        const Block block = withEemg ? LinvaraDevice::ParseEEMG_XYZData(value) : LinvaraDevice::ParseXYZData(value);
+        QCOMPARE(block.size(), raw.size());
+        for (int c = 0; c < raw.size(); ++c) {
+            QCOMPARE(block[c].size(), 8);
+            const bool eemg = withEemg && c == 0;
+            for (int i = 0; i < 8; ++i) {
+                const double v = raw[c][i] * (eemg ? EemgScale : XyzScale);
+                QCOMPARE(block[c][i], eemg && v < 0 ? 0.0f : float(v));
+            }
+        }
+    }
+
     void eemgWithAccelerometer()
     {
         const QList<QList<qint16>> channels{{-5, 1, 2, 3, 4, 5, 6, 7},
