@@ -6,8 +6,9 @@ Usage:
                               channels, sfreq, n_times, data (in uV, channel-wise),
                               annotations [onset, duration, text], meas_date
   ref_recx.py xlsx PATH       read a workbook with openpyxl and print JSON: sheets in
-                              order, the active sheet, and per sheet its cells
-                              [row, column, type, value]
+                              order, the active sheet, per sheet its cells
+                              [row, column, type, value], the package's parts, and
+                              per chart part its series count and range formulas
   ref_recx.py csvbin PATH     parse the binary form of a typed CSV table with struct
                               and print JSON: names, types, sizes, rows
   ref_recx.py mkedf PATH      write a small EDF+C fixture: 2 signals "A" and "B",
@@ -46,6 +47,13 @@ def read_xlsx(path):
                 if c.value is not None:
                     cells.append([c.row, c.column, c.data_type, c.value])
         out["cells"][ws.title] = cells
+    import zipfile
+    with zipfile.ZipFile(path) as z:
+        out["parts"] = sorted(z.namelist())
+        out["chart_series"] = {n: z.read(n).decode().count("<c:ser>") for n in z.namelist()
+                               if n.startswith("xl/charts/chart")}
+        out["chart_refs"] = {n: sorted(set(__import__("re").findall(r"<c:f>([^<]*)</c:f>", z.read(n).decode())))
+                             for n in z.namelist() if n.startswith("xl/charts/chart")}
     return out
 
 
