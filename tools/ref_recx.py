@@ -70,8 +70,8 @@ def read_csvbin(path):
     names = lines[1].split(";")[:-1]
     types = lines[2].split(";")[:-1]
     sizes = [int(s) for s in lines[3].split(";")[:-1]]
-    codes = {"float": ">f", "double": ">d", "int": ">i", "qint64": ">q", "uint": ">I", "short": ">h",
-             "ushort": ">H", "char": ">b", "uchar": ">B", "bool": ">?", "qlonglong": ">q"}
+    codes = {"int8": ">b", "int16": ">h", "int32": ">i", "int": ">i", "int64": ">q", "float": ">f",
+             "double": ">d"}
     rows = []
     while pos < len(data):
         row = []
