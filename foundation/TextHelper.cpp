@@ -303,9 +303,9 @@ QList<QString> TextHelper::multisplit(const QList<QString> &parts, const QList<Q
 QList<QString> TextHelper::splitAndTrim(const QString &text, const QString &separator)
 {
     QList<QString> result;
-    const QStringList pieces = text.trimmed().split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    for (const QString &piece : pieces) {
-        const QString t = piece.trimmed();
+    const QStringList parts = text.trimmed().split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (const QString &part : parts) {
+        const QString t = part.trimmed();
         if (!t.isEmpty())
             result.append(t);
     }
