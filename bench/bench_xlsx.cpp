@@ -22,14 +22,16 @@ double elapsedMs(const QElapsedTimer &t)
 
 double openpyxlMs(const QString &path)
 {
-    const QString script = QStringLiteral(
-        "import sys, time, openpyxl\n"
-        "t = time.perf_counter()\n"
-        "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
-        "for r in range(%1):\n"
-        "    ws.append([r * 0.5 + c if c % 3 else 'row %d col %d' % (r, c) for c in range(%2)])\n"
-        "wb.save(sys.argv[1])\n"
-        "print((time.perf_counter() - t) * 1000.0)\n").arg(kRows).arg(kColumns);
+    const QString script =
+        QStringLiteral("import sys, time, openpyxl\n"
+                       "t = time.perf_counter()\n"
+                       "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Data'\n"
+                       "for r in range(%1):\n"
+                       "    ws.append([r * 0.5 + c if c % 3 else 'row %d col %d' % (r, c) for c in range(%2)])\n"
+                       "wb.save(sys.argv[1])\n"
+                       "print((time.perf_counter() - t) * 1000.0)\n")
+            .arg(kRows)
+            .arg(kColumns);
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
@@ -57,8 +59,8 @@ int main(int argc, char **argv)
     const double xlsx = elapsedMs(t);
 
     t.restart();
-    const bool csvOk = XLSXHelper::dataToCSV(table, dir.filePath("t.csv"), QStringLiteral("Data"),
-                                             QStringLiteral(";"), QStringLiteral("\r\n"));
+    const bool csvOk = XLSXHelper::dataToCSV(table, dir.filePath("t.csv"), QStringLiteral("Data"), QStringLiteral(";"),
+                                             QStringLiteral("\r\n"));
     const double csv = elapsedMs(t);
 
     const double py = openpyxlMs(dir.filePath("py.xlsx"));

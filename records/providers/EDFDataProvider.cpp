@@ -7,11 +7,11 @@
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/NotchFilter.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QDateTime>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -40,8 +40,7 @@ bool replaceFile(const QString &from, const QString &to)
 }
 } // namespace
 
-EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
-    : GeneralDataProvider(parent)
+EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent) : GeneralDataProvider(parent)
 {
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, kOwner);
@@ -211,12 +210,16 @@ bool EDFDataProvider::writeCopy()
     const double physMax = bdf ? EDFWriter::kDefaultBdfPhysicalLimit : EDFWriter::kDefaultPhysicalMax;
     bool ok = true;
     for (int i = 0; i < channels; ++i) {
-        ok = EdfLib::setLabel(handle, i, EdfText::headerAscii(m_reader->getChannelName(i).trimmed(), EDFWriter::kLabelLength)) == 0 && ok;
+        ok = EdfLib::setLabel(handle, i,
+                              EdfText::headerAscii(m_reader->getChannelName(i).trimmed(), EDFWriter::kLabelLength)) ==
+                 0 &&
+             ok;
         ok = EdfLib::setPrefilter(handle, i, prefilter) == 0 && ok;
         ok = EdfLib::setPhysicalDimension(handle, i, QByteArrayLiteral("uV")) == 0 && ok;
         ok = EdfLib::setPhysicalRange(handle, i, physMin, physMax) == 0 && ok;
         ok = EdfLib::setDigitalRange(handle, i, bdf ? EdfLib::kBdfDigitalMin : EdfLib::kEdfDigitalMin,
-                                     bdf ? EdfLib::kBdfDigitalMax : EdfLib::kEdfDigitalMax) == 0 && ok;
+                                     bdf ? EdfLib::kBdfDigitalMax : EdfLib::kEdfDigitalMax) == 0 &&
+             ok;
         ok = EdfLib::setSampleFrequency(handle, i, perRecord) == 0 && ok;
     }
     if (header->datarecord_duration != EdfLib::kTimeUnitsPerSecond)
@@ -244,8 +247,8 @@ bool EDFDataProvider::writeCopy()
     m_reader->getAnnotationList(annotations);
     const long long records = (m_reader->samplesInFile() + perRecord - 1) / perRecord;
     if (records > 0 && annotations.size() > records)
-        EdfLib::setAnnotationSignals(handle, int(qMin<long long>(EdfLib::kMaxAnnotationSignals,
-                                                                  (annotations.size() + records - 1) / records)));
+        EdfLib::setAnnotationSignals(
+            handle, int(qMin<long long>(EdfLib::kMaxAnnotationSignals, (annotations.size() + records - 1) / records)));
 
     std::vector<std::vector<std::unique_ptr<AbstractFilter>>> filters;
     filters.resize(size_t(channels));
@@ -278,7 +281,8 @@ bool EDFDataProvider::writeCopy()
     for (const edf_annotation_struct &a : qAsConst(annotations)) {
         const QByteArray note(a.annotation, int(qstrnlen(a.annotation, sizeof a.annotation)));
         const long long duration = a.duration_l > 0 ? a.duration_l / 1000 : -1;
-        EdfLib::writeAnnotation(handle, a.onset / 1000, duration, EdfText::utf8Cut(QString::fromUtf8(note), EdfLib::kAnnotationTextBytes));
+        EdfLib::writeAnnotation(handle, a.onset / 1000, duration,
+                                EdfText::utf8Cut(QString::fromUtf8(note), EdfLib::kAnnotationTextBytes));
     }
     ok = EdfLib::closeFile(handle) == 0 && ok;
     return ok;

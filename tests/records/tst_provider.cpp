@@ -64,7 +64,8 @@ private slots:
         QCOMPARE(a.size(), count);
         for (int k = 0; k < count; ++k)
             QCOMPARE(a.at(k), fixtureA(first + k));
-        const auto all = bySeconds ? provider.getDataSeconds(from, to) : provider.getDataSamples(unsigned(from), int(to));
+        const auto all =
+            bySeconds ? provider.getDataSeconds(from, to) : provider.getDataSamples(unsigned(from), int(to));
         QCOMPARE(all.size(), 2);
         QCOMPARE(all.at(0), a);
     }

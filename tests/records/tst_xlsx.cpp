@@ -48,12 +48,12 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("forbidden characters") << QStringList{"a[b]:c*d?e/f\\g"} << QStringList{"a_b__c_d_e_f_g"};
         QTest::newRow("too long") << QStringList{QString(40, 'x')} << QStringList{QString(31, 'x')};
-        QTest::newRow("collide after cleaning") << QStringList{"a/b", "a:b", "A?B"}
-                                                << QStringList{"a_b", "a_b (2)", "A_B (3)"};
+        QTest::newRow("collide after cleaning")
+            << QStringList{"a/b", "a:b", "A?B"} << QStringList{"a_b", "a_b (2)", "A_B (3)"};
         QTest::newRow("collide after cutting") << QStringList{QString(31, 'y') + "1", QString(31, 'y') + "2"}
                                                << QStringList{QString(31, 'y'), QString(27, 'y') + " (2)"};
-        QTest::newRow("apostrophes and empty") << QStringList{"'quoted'", "", "   "}
-                                               << QStringList{"_quoted_", "Sheet2", "Sheet"};
+        QTest::newRow("apostrophes and empty")
+            << QStringList{"'quoted'", "", "   "} << QStringList{"_quoted_", "Sheet2", "Sheet"};
     }
     void sheetNames()
     {
