@@ -357,9 +357,17 @@ bool Document::saveAs(const QString &path) const
             ok = ok && worksheet_set_column(ws, lxw_col_t(w.key() - 1), lxw_col_t(w.key() - 1), w.value(), nullptr) ==
                            LXW_NO_ERROR;
         for (const auto &chart : sheet.charts()) {
-            const uint8_t type = chartType(chart->chartType());
+            uint8_t type = chartType(chart->chartType());
             if (type == LXW_CHART_NONE || chart->series().isEmpty())
                 continue;
+            // A scatter series needs x values; one of a single column is drawn
+            // against 1..n, which is what a line chart shows.
+            if (type == LXW_CHART_SCATTER) {
+                for (const Chart::Series &s : chart->series()) {
+                    if (s.range.columnCount() < 2)
+                        type = LXW_CHART_LINE;
+                }
+            }
             lxw_chart *ch = workbook_add_chart(workbook, type);
             if (!ch) {
                 ok = false;

@@ -154,6 +154,31 @@ private slots:
         QVERIFY(refs.contains("Data!$B$1"));
     }
 
+    void chartOnQuotedSheetName()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 missing");
+        Document doc;
+        doc.addSheet("Rhythm's data 1");
+        for (int i = 1; i <= 5; ++i)
+            doc.write(i, 1, i * i);
+        Chart *chart = doc.insertChart(0, 2, QSize(600, 300));
+        chart->setChartType(Chart::CT_ScatterChart);
+        chart->addSeries(CellRange(1, 1, 5, 1));
+        const QString path = dir.filePath("quoted.xlsx");
+        QVERIFY(doc.saveAs(path));
+        const QJsonObject book = openpyxlRead(path);
+        QCOMPARE(book.value("sheets").toArray(), QJsonArray({"Rhythm's data 1"}));
+        const QJsonArray refs = book.value("chart_refs").toObject().begin().value().toArray();
+        QCOMPARE(refs, QJsonArray({"'Rhythm''s data 1'!$A$1:$A$5"}));
+
+        // A second series with x values in its first column is written beside the first.
+        doc.write(1, 2, 1.5);
+        chart->addSeries(CellRange(1, 1, 5, 2));
+        QVERIFY(doc.saveAs(path));
+        QCOMPARE(openpyxlRead(path).value("chart_series").toObject().begin().value().toInt(), 2);
+    }
+
     void failedSaveLeavesNothing()
     {
         Document doc;
