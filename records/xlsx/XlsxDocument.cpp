@@ -368,6 +368,11 @@ bool Document::saveAs(const QString &path) const
                         type = LXW_CHART_LINE;
                 }
             }
+            bool hasData = false; // a chart without a series cannot be inserted
+            for (const Chart::Series &s : chart->series())
+                hasData = hasData || s.range.firstRow() + (s.headerAsTitle ? 1 : 0) <= s.range.lastRow();
+            if (!hasData)
+                continue;
             lxw_chart *ch = workbook_add_chart(workbook, type);
             if (!ch) {
                 ok = false;

@@ -123,6 +123,8 @@ private slots:
         Chart *bars = doc.insertChart(0, 0, QSize());
         bars->setChartType(Chart::CT_BarChart);
         bars->addSeries(CellRange(2, 2, 10, 2), doc.sheet("Data"));
+        // A chart whose only range is its title row has no data and is left out.
+        doc.insertChart(5, 5, QSize(100, 100))->addSeries(CellRange(1, 1, 1, 2), nullptr, true);
         doc.addSheet("Empty");
         QVERIFY(doc.selectSheet("Summary"));
         const QString path = dir.filePath("book.xlsx");
