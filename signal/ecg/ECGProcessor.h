@@ -16,7 +16,7 @@ class ECGProcessor : public QObject
 {
     Q_OBJECT
 public:
-    explicit ECGProcessor(QObject *parent = nullptr);
+    Q_INVOKABLE explicit ECGProcessor(QObject *parent = nullptr);
 
     // Detects the R peaks of `samples` (rate fs in Hz) and returns the heart
     // rate, or -1. rateDivisor only changes the rate that the pre-filter and

@@ -23,7 +23,7 @@ class PulseRangeCalculator : public QObject
 {
     Q_OBJECT
 public:
-    explicit PulseRangeCalculator(QObject *parent = nullptr);
+    Q_INVOKABLE explicit PulseRangeCalculator(QObject *parent = nullptr);
     ~PulseRangeCalculator() override;
 
     void start(int seconds);

@@ -64,8 +64,12 @@ void IIRFilter::Reset()
 
 float IIRFilter::InternalProcess(float x)
 {
-    if (sections.isEmpty())
+    if (sections.isEmpty()) {
+        // A cascade built from no sections has no coefficients: only its gain applies.
+        if (numerator.isEmpty())
+            return x * gain;
         return processDirect(x);
+    }
     float y = x;
     if (!m_biquads.empty()) {
         for (Biquad &q : m_biquads) {

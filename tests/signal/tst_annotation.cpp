@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <random>
 
 #include <vector>
@@ -201,6 +203,34 @@ private slots:
             QCOMPARE(table[2 * k].code, expected[k]);
             QCOMPARE(table[2 * k + 1].code, 40);
         }
+    }
+
+    // The T search runs up to maxHeartRate - 20 (180 bpm) inclusive. At 300 Hz
+    // an RR of 100 samples is exactly 180 bpm, 99 samples 181.8 bpm. Hand-given
+    // QRS table; a T-like bump 50 samples after the first onset.
+    void rateGate_data()
+    {
+        QTest::addColumn<int>("rr");
+        QTest::addColumn<std::vector<int>>("t");
+        QTest::newRow("178 bpm searched") << 101 << std::vector<int>{135, 150, 168};
+        QTest::newRow("180 bpm searched") << 100 << std::vector<int>{135, 150, 168};
+        QTest::newRow("181.8 bpm not searched") << 99 << std::vector<int>{0, 0, 0};
+    }
+    void rateGate()
+    {
+        QFETCH(int, rr);
+        QFETCH(std::vector<int>, t);
+        const double fs = 300.0;
+        const int n = 600, o0 = 100, e0 = 120, o1 = o0 + rr;
+        auto bump = [](int i, double at, double width) { return std::exp(-0.5 * std::pow((i - at) / width, 2)); };
+        std::vector<double> x(std::size_t(n), 0.0);
+        for (int i = 0; i < n; ++i)
+            x[std::size_t(i)] = 0.4 * bump(i, 150, 8) + bump(i, 110, 2) + bump(i, o1 + 10, 2);
+        std::vector<AnnotationEntry> q{{o0, 1, -1}, {e0, 40, -1}, {o1, 1, -1}, {o1 + 20, 40, -1}};
+        EcgAnnotation a;
+        // no baseline filter here: the morphology step is skipped, the wave search is not
+        a.annotateWaves(x.data(), n, QStringLiteral("/nonexistent"), q.data(), 2, fs);
+        QCOMPARE(a.tWaves(), t);
     }
 
     // Morphology on a hand-given QRS table: R then s for 1.2 followed by -0.3;

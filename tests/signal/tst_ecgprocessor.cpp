@@ -47,6 +47,16 @@ private slots:
         QCOMPARE(annotationCodeNames.at(50), QStringLiteral("S"));
     }
 
+    // Registered for construction through the meta-object system with a null parent.
+    void metaTypeConstruction()
+    {
+        QObject *made = ECGProcessor::staticMetaObject.newInstance(Q_ARG(QObject *, nullptr));
+        QVERIFY(qobject_cast<ECGProcessor *>(made));
+        QVERIFY(!made->parent());
+        delete made;
+        QVERIFY(QMetaType::fromName("ECGProcessor*").isValid());
+    }
+
     void rateAndLengthGuards_data()
     {
         QTest::addColumn<bool>("wavelet");

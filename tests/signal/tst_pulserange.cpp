@@ -16,6 +16,16 @@ class TestPulseRange : public QObject
 private slots:
     void cleanup() { CalcBloodPressure = false; }
 
+    // Registered for construction through the meta-object system with a null parent.
+    void metaTypeConstruction()
+    {
+        QObject *made = PulseRangeCalculator::staticMetaObject.newInstance(Q_ARG(QObject *, nullptr));
+        QVERIFY(qobject_cast<PulseRangeCalculator *>(made));
+        QVERIFY(!made->parent());
+        delete made;
+        QVERIFY(QMetaType::fromName("PulseRangeCalculator*").isValid());
+    }
+
     void range_data()
     {
         QTest::addColumn<QList<float>>("rr");

@@ -165,6 +165,16 @@ private slots:
         QCOMPARE(o.sections.size(), 1);
         QCOMPARE(o.sections[0]->numerator, (QList<float>{0.5f, 0.25f}));
         QCOMPARE(o.sections[0]->denominator, (QList<float>{1, 0}));
+
+        // No sections at all (an empty list or none): the gain alone, no read of missing coefficients.
+        QList<QList<float>> none;
+        IIRFilter empty(&none, 0.5f);
+        QCOMPARE(empty.InternalProcess(3.0f), 1.5f);
+        IIRFilter null(nullptr, 2.0f);
+        QList<float> y{1, -2};
+        null.Process(&y, -1);
+        QCOMPARE(y, (QList<float>{2, -4}));
+        null.Reset();
     }
 
     void lfilterReference_data()
