@@ -255,6 +255,9 @@ private slots:
         w->pauseRecord();
         clock.advance(10000);
         w->pauseRecord(); // a second pause changes nothing
+        // A label placed during the pause lands where the pause began; the
+        // running time before the pause is not counted twice.
+        QCOMPARE(w->addAnnotation("paused", -1, -1), 5000);
         w->continueRecord();
         clock.advance(3000);
         QCOMPARE(w->addAnnotation("label", -1, -1), 8000);
@@ -273,10 +276,11 @@ private slots:
         QVERIFY(r.open());
         QList<edf_annotation_struct> list;
         r.getAnnotationList(list);
-        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.size(), 4);
         QMap<QString, QPair<long long, QString>> byText;
         for (const auto &a : list)
             byText.insert(QString::fromUtf8(a.annotation), {a.onset / 10000, EdfLib::field(a.duration)});
+        QCOMPARE(byText.value("paused").first, 5000LL);
         QCOMPARE(byText.value("label").first, 8000LL);
         QCOMPARE(byText.value("label").second.toDouble(), 0.0);
         QCOMPARE(byText.value("now").first, 8500LL);
