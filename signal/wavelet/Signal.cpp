@@ -536,9 +536,13 @@ bool Signal::saveText(const QString &path, const double *values, int count)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    // "%g" with 6 significant digits, independent of the C locale: to_chars
+    // rounds halfway cases and keeps the sign of -0 as printf does.
     QByteArray out;
+    char buf[64];
     for (int i = 0; values && i < count; ++i) {
-        out += QByteArray::number(values[i], 'g', 6);
+        const auto res = std::to_chars(buf, buf + sizeof(buf), values[i], std::chars_format::general, 6);
+        out.append(buf, int(res.ptr - buf));
         out += '\n';
     }
     return writeAll(file, out);

@@ -344,12 +344,13 @@ void TestSignalBase::changeExtension()
 
 void TestSignalBase::saveTextAndReadLines()
 {
-    const double values[] = {1.0, -0.5, 123456789.0, 1e-5, 3.14159265, 0.0};
+    // "%g" output: a halfway value rounds to even as printf does, -0 keeps its sign.
+    const double values[] = {1.0, -0.5, 123456789.0, 1e-5, 3.14159265, 0.0, 123456.5, -0.0, 0.0001, 1e6};
     const QString p = path(QStringLiteral("values.txt"));
-    QVERIFY(Signal::saveText(p, values, 6));
+    QVERIFY(Signal::saveText(p, values, 10));
     QFile f(p);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("1\n-0.5\n1.23457e+08\n1e-05\n3.14159\n0\n"));
+    QCOMPARE(f.readAll(), QByteArray("1\n-0.5\n1.23457e+08\n1e-05\n3.14159\n0\n123456\n-0\n0.0001\n1e+06\n"));
     QVERIFY(!Signal::saveText(QStringLiteral("/nonexistent/dir/v.txt"), values, 6));
 
     QBuffer buf;
