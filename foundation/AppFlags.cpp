@@ -1,0 +1,3 @@
+#include "foundation/AppFlags.h"
+
+bool CalcBloodPressure = false;

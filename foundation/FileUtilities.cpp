@@ -1,0 +1,315 @@
+#include "foundation/FileUtilities.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+QList<QString> subfoldersOf(const QString &folder, bool fullPaths, bool recursive, QSet<QString> &chain)
+{
+    QList<QString> result;
+    const QString base = FileUtilities::FolderSlash(folder);
+    QDir dir(base);
+    if (base.isEmpty() || !dir.exists())
+        return result;
+    // The canonical folders of the current descent: a symbolic link back into one
+    // of them would make the listing endless, so it is listed but not entered.
+    const QString canonical = QFileInfo(base).canonicalFilePath();
+    chain.insert(canonical);
+
+    const QStringList names = dir.entryList(QDir::Dirs, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString entry = name + QLatin1Char('/');
+        result.append(fullPaths ? base + entry : entry);
+        if (!recursive)
+            continue;
+        const QString child = base + entry;
+        if (chain.contains(QFileInfo(child).canonicalFilePath()))
+            continue;
+        const QList<QString> inner = subfoldersOf(child, false, true, chain);
+        for (const QString &sub : inner)
+            result.append((fullPaths ? base : QString()) + entry + sub);
+    }
+    chain.remove(canonical);
+    return result;
+}
+
+QString filesizeUnit(int unit)
+{
+    switch (unit) {
+    case 0:
+        return QCoreApplication::translate("Filesize", "B");
+    case 1:
+        return QCoreApplication::translate("Filesize", "KB");
+    case 2:
+        return QCoreApplication::translate("Filesize", "MB");
+    case 3:
+        return QCoreApplication::translate("Filesize", "GB");
+    default:
+        return QCoreApplication::translate("Filesize", "TB");
+    }
+}
+
+} // namespace
+
+QString FileUtilities::base64_encode(const QString &text)
+{
+    return base64_encode(text.toUtf8());
+}
+
+QString FileUtilities::base64_encode(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QByteArray FileUtilities::base64_decode(const QByteArray &base64)
+{
+    return QByteArray::fromBase64(base64);
+}
+
+QString FileUtilities::base64_decode(const QString &base64)
+{
+    return QString::fromUtf8(base64_decode(base64.toUtf8()));
+}
+
+QByteArray FileUtilities::base64_decode_as_bytes(const QString &base64)
+{
+    return base64_decode(base64.toUtf8());
+}
+
+QString FileUtilities::base64_decodeFromPercentEncoding(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("%2B"), QStringLiteral("+"));
+    t.replace(QStringLiteral("%3D"), QStringLiteral("="));
+    t.replace(QStringLiteral("%2F"), QStringLiteral("/"));
+    t.replace(QStringLiteral("%2C"), QStringLiteral(","));
+    return base64_decode(t);
+}
+
+QString FileUtilities::base64_decodeFromPercentEncoding(const QByteArray &bytes)
+{
+    return base64_decodeFromPercentEncoding(QString::fromUtf8(bytes));
+}
+
+void FileUtilities::CopyFolderStructure(const QString &source, const QString &target, bool copyFiles)
+{
+    const QString src = FolderSlash(source);
+    const QString dst = FolderSlash(target);
+    if (src.isEmpty() || dst.isEmpty())
+        return;
+    createIfNotExists(dst);
+
+    const QList<QString> folders = GetSubfolders(src, false, true);
+    for (const QString &rel : folders)
+        createIfNotExists(dst + rel);
+
+    if (!copyFiles)
+        return;
+    // Entries come with the source's absolute path in front; only that leading part is
+    // mapped to the target, so a folder name repeated deeper in the path stays as it is.
+    const QString prefix = FolderSlash(QDir(src).absolutePath());
+    const QList<QString> files = getFilesOfType(src, QString(), true, true);
+    for (const QString &path : files) {
+        if (!path.startsWith(prefix))
+            continue;
+        QFile::copy(path, dst + path.mid(prefix.size()));
+    }
+}
+
+QString FileUtilities::FolderSlash(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
+    return p;
+}
+
+bool FileUtilities::createIfNotExists(const QString &folder)
+{
+    if (QDir(folder).exists())
+        return true;
+    return QDir().mkpath(folder);
+}
+
+QList<QString> FileUtilities::GetSubfolders(const QString &folder, bool fullPaths, bool recursive)
+{
+    QSet<QString> chain;
+    return subfoldersOf(folder, fullPaths, recursive, chain);
+}
+
+QList<QString> FileUtilities::getFilesOfType(const QString &folder, const QString &type, bool recursive,
+                                             bool fullPaths)
+{
+    return getFilesOfTypes(folder, QList<QString>{type}, recursive, fullPaths);
+}
+
+QList<QString> FileUtilities::getFilesOfTypes(const QString &folder, const QList<QString> &types, bool recursive,
+                                              bool fullPaths)
+{
+    QList<QString> result;
+    if (folder.isEmpty())
+        return result;
+    QDir dir(folder);
+    if (!dir.exists())
+        return result;
+
+    static const QRegularExpression starsAndDots(QStringLiteral("[\\*\\.]+"));
+    QStringList patterns;
+    for (const QString &type : types) {
+        if (type.isEmpty())
+            continue;
+        QString t = type;
+        t.remove(starsAndDots);
+        patterns << QStringLiteral("*.") + t;
+    }
+    if (!patterns.isEmpty())
+        dir.setNameFilters(patterns);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    dir.setFilter(QDir::AllEntries);
+
+    const QString absolute = dir.absolutePath();
+    const QStringList names = dir.entryList();
+    for (const QString &name : names)
+        result.append(fullPaths ? absolute + QLatin1Char('/') + name : name);
+
+    if (!recursive)
+        return result;
+    const QStringList subfolders = QDir(folder).entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                                                          QDir::Name | QDir::IgnoreCase);
+    for (const QString &sub : subfolders) {
+        const QList<QString> inner = getFilesOfTypes(absolute + QLatin1Char('/') + sub, types, true, false);
+        for (const QString &rel : inner) {
+            const QString path = sub + QLatin1Char('/') + rel;
+            result.append(fullPaths ? absolute + QLatin1Char('/') + path : path);
+        }
+    }
+    return result;
+}
+
+QString FileUtilities::filename(const QString &path, bool withExtension)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (withExtension)
+        return name;
+    const QString suffix = filetype(name);
+    if (suffix.isEmpty())
+        return name;
+    return name.left(name.size() - suffix.size() - 1);
+}
+
+QString FileUtilities::filetype(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString FileUtilities::filesizeNice(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return QString();
+    const qint64 size = info.size();
+    if (size <= 1024)
+        return QString::number(size) + QLatin1Char(' ') + filesizeUnit(0);
+    double value = static_cast<double>(size);
+    int unit = 0;
+    do {
+        value /= 1024.0;
+        ++unit;
+    } while (value > 1024.0 && unit < 4);
+    return QString::number(value, 'f', 2) + QLatin1Char(' ') + filesizeUnit(unit);
+}
+
+bool FileUtilities::removeFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() && (!info.exists() || info.isDir()))
+        return false;
+    QFile file(path);
+    // Permissions are set on the file itself, never through a symbolic link on its target.
+    if (!info.isSymLink())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.remove())
+        return true;
+    qDebug() << "REMOVE BAD" << path << file.errorString();
+    return false;
+}
+
+QString FileUtilities::replaceFileSuffix(const QString &path, const QString &newSuffix)
+{
+    const QString suffix = filetype(path);
+    if (suffix.isEmpty())
+        return QString();
+    return path.left(path.size() - suffix.size()) + newSuffix;
+}
+
+bool FileUtilities::acceptableFileName(const QString &name)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[/\\\\:*?<>\"]"));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return !name.contains(forbidden);
+}
+
+bool FileUtilities::clearFolder(const QString &folder, bool leaveRemoved)
+{
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
+        qDebug() << "clearFolder refuses" << folder;
+        return false;
+    }
+    const QString clean = QDir::cleanPath(folder);
+    const QFileInfo info(clean);
+    const QString canonical = info.exists() ? info.canonicalFilePath() : clean;
+    const QString home = QDir(QDir::homePath()).canonicalPath();
+    auto holdsHome = [&home](const QString &p) {
+        return !home.isEmpty() && (home == p || home.startsWith(FolderSlash(p)));
+    };
+    if (QDir(clean).isRoot() || QDir(canonical).isRoot() || holdsHome(clean) || holdsHome(canonical)) {
+        qDebug() << "clearFolder refuses" << folder;
+        return false;
+    }
+
+    QDir dir(clean);
+    if (!dir.exists())
+        return false;
+    const bool removed = dir.removeRecursively();
+    if (!leaveRemoved) {
+        qDebug() << "Creating dir" << folder;
+        QDir().mkpath(clean);
+    }
+    return removed;
+}
+
+qint64 FileUtilities::filesize(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return 0;
+    return info.size();
+}
+
+QImage ImageUtilities::cleanImage(unsigned int width, unsigned int height, const QColor &color, QImage::Format format)
+{
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX)
+        return QImage();
+    QImage image(static_cast<int>(width), static_cast<int>(height), format);
+    if (!image.isNull())
+        image.fill(color);
+    return image;
+}

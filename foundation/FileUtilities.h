@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// File extensions (lower case, without dot) for callers that sort files by kind.
+inline const QStringList IMAGE_EXTENSIONS = {"jpg", "png", "jpeg", "bmp"};
+inline const QStringList VIDEO_EXTENSIONS = {"avi", "mpg", "mpeg", "mp4", "mkv"};
+
+// Static helpers for paths, folders, folder listings by file type, file sizes,
+// removal and Base64 texts. Paths use "/"; folder paths produced here end with "/".
+class FileUtilities
+{
+public:
+    FileUtilities() = delete;
+
+    static QString base64_encode(const QString &text);
+    static QString base64_encode(const QByteArray &bytes);
+    // Characters outside the Base64 alphabet are skipped.
+    static QByteArray base64_decode(const QByteArray &base64);
+    static QString base64_decode(const QString &base64);
+    static QByteArray base64_decode_as_bytes(const QString &base64);
+    // Turns "%2B", "%3D", "%2F" and "%2C" back into their characters, then decodes.
+    static QString base64_decodeFromPercentEncoding(const QString &text);
+    static QString base64_decodeFromPercentEncoding(const QByteArray &bytes);
+
+    // Creates the folder tree of source below target and, when asked, copies the files
+    // (existing files are not overwritten). Both must be clean absolute paths.
+    static void CopyFolderStructure(const QString &source, const QString &target, bool copyFiles = false);
+
+    // "\" becomes "/", and "/" is appended when missing; an empty path stays empty.
+    static QString FolderSlash(const QString &path);
+    // True when the folder exists or could be created with all missing parents.
+    static bool createIfNotExists(const QString &folder);
+
+    // Subfolders, each ending in "/", sorted by name ignoring case, depth first.
+    static QList<QString> GetSubfolders(const QString &folder, bool fullPaths = false, bool recursive = false);
+    static QList<QString> getFilesOfType(const QString &folder, const QString &type, bool recursive = false,
+                                         bool fullPaths = false);
+    static QList<QString> getFilesOfTypes(const QString &folder, const QList<QString> &types, bool recursive = false,
+                                          bool fullPaths = false);
+
+    static QString filename(const QString &path, bool withExtension = true);
+    static QString filetype(const QString &path);
+    // "1000 B", "1.50 KB", "1.00 MB", ...; "" when no file exists at the path.
+    static QString filesizeNice(const QString &path);
+    static bool removeFile(const QString &path);
+    // Replaces the suffix at the end of the path; a path without suffix gives "".
+    static QString replaceFileSuffix(const QString &path, const QString &newSuffix);
+    // False for empty names, "." and "..", control characters and / \ : * ? < > ".
+    static bool acceptableFileName(const QString &name);
+    // Removes the folder with its contents and, unless leaveRemoved, creates it again
+    // empty. Refuses empty, relative, root and home folders (and folders holding home).
+    static bool clearFolder(const QString &folder, bool leaveRemoved = false);
+    static qint64 filesize(const QString &path);
+};
+
+class ImageUtilities
+{
+public:
+    ImageUtilities() = delete;
+    // An image of that size and format filled with the colour; null for a zero size.
+    static QImage cleanImage(unsigned int width, unsigned int height, const QColor &color,
+                             QImage::Format format = QImage::Format_ARGB32);
+};

@@ -1,0 +1,256 @@
+#include "foundation/settings/KRSettings.h"
+
+#include "foundation/FileUtilities.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QXmlStreamWriter>
+
+AbstractSettings::AbstractSettings(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QVariant AbstractSettings::getValue(QString)
+{
+    return QVariant();
+}
+
+KRSettings::KRSettings(QString path, bool autoSave, QObject *parent, KRSettingsFormat format)
+    : AbstractSettings(parent)
+{
+    setFilepath(path);
+    m_autoSave = autoSave;
+    m_format = format;
+}
+
+KRSettings::~KRSettings()
+{
+    delete m_descriptor;
+}
+
+void KRSettings::setFilepath(QString path)
+{
+    if (!path.isEmpty()) {
+        FileUtilities::createIfNotExists(QFileInfo(path).absolutePath());
+    }
+    m_path = path;
+    emit filePathChanged();
+}
+
+bool KRSettings::save()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (!saveAs(m_path))
+        return false;
+    emit saved();
+    return true;
+}
+
+bool KRSettings::saveAs(QString path)
+{
+    if (path.isEmpty())
+        return false;
+    if (m_format == JSON)
+        return metaDescriptor()->saveToJsonFile(path);
+    return metaDescriptor()->save(path);
+}
+
+bool KRSettings::reload()
+{
+    if (m_path.isEmpty())
+        return false;
+    AbstractMetaDescriptor *list = metaDescriptor();
+    if (QFileInfo::exists(m_path)) {
+        // A file that is there but cannot be read is a failure, not an empty
+        // settings file: report it and change nothing.
+        QFile probe(m_path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            qWarning() << "Cannot read settings file" << m_path << probe.errorString();
+            return false;
+        }
+        probe.close();
+        m_loading = true;
+        bool opened = true;
+        if (m_format == JSON) {
+            list->loadFromJsonFile(m_path);
+        } else {
+            opened = list->load(m_path);
+        }
+        m_loading = false;
+        if (!opened) {
+            qWarning() << "Cannot read settings file" << m_path;
+            return false;
+        }
+    }
+    emit reloaded();
+    return true;
+}
+
+void KRSettings::loadDefaults()
+{
+    metaDescriptor()->defaults();
+    emit reloaded();
+}
+
+bool KRSettings::loadFromXMLString(QString xml)
+{
+    metaDescriptor()->loadFromXmlString(xml);
+    emit reloaded();
+    return true;
+}
+
+bool KRSettings::loadFromJson(const QJsonObject &object)
+{
+    return metaDescriptor()->loadFromJson(object);
+}
+
+bool KRSettings::loadFromJson(const QJsonDocument &doc)
+{
+    return metaDescriptor()->loadFromJson(doc);
+}
+
+bool KRSettings::loadFromJson(const QString &json)
+{
+    return metaDescriptor()->loadFromJson(json);
+}
+
+bool KRSettings::loadFromJson(const QByteArray &json)
+{
+    return metaDescriptor()->loadFromJson(json);
+}
+
+bool KRSettings::loadFromQVariantMap(const QMap<QString, QVariant> &map)
+{
+    return metaDescriptor()->loadFromQVariantMap(map);
+}
+
+QString KRSettings::saveToString()
+{
+    return metaDescriptor()->saveAsXmlString();
+}
+
+QJsonObject KRSettings::saveToJson()
+{
+    return metaDescriptor()->saveToJson();
+}
+
+QString KRSettings::saveToJsonString(QJsonDocument::JsonFormat format)
+{
+    return metaDescriptor()->saveToJsonString(format);
+}
+
+QString KRSettings::saveToJsonByteArray()
+{
+    return QString::fromUtf8(metaDescriptor()->saveToJsonByteArray(QJsonDocument::Compact));
+}
+
+QMap<QString, QVariant> KRSettings::getQVariantMap()
+{
+    return metaDescriptor()->getQVariantMap();
+}
+
+AbstractMetaDescriptor *KRSettings::metaDescriptor()
+{
+    if (!m_descriptor) {
+        m_descriptor = new MetaDescriptor(nullptr);
+        m_descriptor->set(this);
+    }
+    return m_descriptor;
+}
+
+bool KRSettings::containsProperty(QString name)
+{
+    return metaDescriptor()->propertyByName(name) != nullptr;
+}
+
+QVariant KRSettings::getValue(QString name)
+{
+    AbstractMetaDescription *d = metaDescriptor()->propertyByName(name);
+    return d ? d->getValue() : QVariant();
+}
+
+QString KRSettings::getTextValue(QString name)
+{
+    AbstractMetaDescription *d = metaDescriptor()->propertyByName(name);
+    return d ? d->getValue().toString() : QString();
+}
+
+bool KRSettings::setValue(QString name, QVariant value)
+{
+    return metaDescriptor()->setValue(name, value);
+}
+
+bool KRSettings::setTextValue(QString name, QString text)
+{
+    return metaDescriptor()->setTextValue(name, text);
+}
+
+QString KRSettings::getClassName()
+{
+    return metaDescriptor()->getClassName();
+}
+
+QList<QString> KRSettings::getPropertiesNames()
+{
+    QList<QString> names;
+    for (AbstractMetaDescription *d : metaDescriptor()->getProperties())
+        names << d->name;
+    return names;
+}
+
+void KRSettings::changedProperty(QString name)
+{
+    emit propertyChanged(name);
+    if (m_autoSave && !m_loading)
+        save();
+}
+
+bool KRSettings::toogleItemInStringList(QList<QString> &list, QString item, bool add)
+{
+    item = item.trimmed();
+    if (item.isEmpty())
+        return false;
+    const int index = list.indexOf(item);
+    if (add && index < 0) {
+        list.append(item);
+        return true;
+    }
+    if (!add && index >= 0) {
+        list.removeAt(index);
+        return true;
+    }
+    return false;
+}
+
+QString KRSettings::writeComponentsToString(QList<KRSettings *> &list)
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Component"));
+    for (KRSettings *settings : list)
+        if (settings)
+            settings->metaDescriptor()->saveXmlContent(writer);
+    writer.writeEndDocument();
+    return xml;
+}
+
+void KRSettings::writeComponentsToFile(QIODevice &device, QList<KRSettings *> &list)
+{
+    if (device.isOpen() || !device.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    device.write(writeComponentsToString(list).toUtf8());
+    device.close();
+}
+
+bool KRSettings::saveListFromString(QList<KRSettings *> &list, QString path)
+{
+    return AbstractMetaDescriptor::writeFileAtomically(path, writeComponentsToString(list).toUtf8());
+}

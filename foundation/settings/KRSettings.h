@@ -1,0 +1,102 @@
+#pragma once
+
+#include "foundation/settings/AbstractMetaDescriptor.h"
+#include "foundation/settings/AbstractSettings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+class QIODevice;
+
+// Base of every settings class: the settings are the subclass's writable Qt
+// properties, described by its class information. KRSettings keeps the file
+// they live in (XML or JSON), loads and saves it, and with auto-save on
+// rewrites the whole file after every change.
+//
+// A subclass adds only properties. Each setter returns at once when the value
+// does not change; otherwise it stores the value, emits its own notify signal
+// (changed<Name>) and calls changedProperty("<Name>").
+class KRSettings : public AbstractSettings
+{
+    Q_OBJECT
+public:
+    enum KRSettingsFormat { XML = 0, JSON = 1 };
+    Q_ENUM(KRSettingsFormat)
+
+    explicit KRSettings(QString path = QString(), bool autoSave = true, QObject *parent = nullptr,
+                        KRSettingsFormat format = XML);
+    ~KRSettings() override;
+
+    // File
+    void setFilepath(QString path);
+    QString getFilepath() const { return m_path; }
+    void setAutoSave(bool autoSave) { m_autoSave = autoSave; }
+    bool getAutoSave() const { return m_autoSave; }
+    KRSettingsFormat format() const { return m_format; }
+    bool isLoading() const { return m_loading; }
+
+    // Writes the file. Returns whether it was written; saved() is emitted only then.
+    bool save();
+    // Writes all saved properties to another file (atomically); the stored path stays.
+    bool saveAs(QString path);
+    // Reads the file. A missing file leaves every value and gives true; a file
+    // that exists but cannot be read gives false and emits nothing.
+    bool reload();
+    void loadDefaults();
+    bool loadFromXMLString(QString xml);
+    bool loadFromJson(const QJsonObject &object);
+    bool loadFromJson(const QJsonDocument &doc);
+    bool loadFromJson(const QString &json);
+    bool loadFromJson(const QByteArray &json);
+    bool loadFromQVariantMap(const QMap<QString, QVariant> &map);
+    QString saveToString();
+    QJsonObject saveToJson();
+    QString saveToJsonString(QJsonDocument::JsonFormat format = QJsonDocument::Compact);
+    QString saveToJsonByteArray();
+    QMap<QString, QVariant> getQVariantMap();
+
+    // Properties
+    QString getTextValue(QString name);
+    bool setTextValue(QString name, QString text);
+    QString getClassName();
+    QList<QString> getPropertiesNames();
+
+    // Self-description of the properties.
+    QJsonObject getPropertyCapabilities(AbstractMetaDescription *description);
+    QJsonArray getAllCapabilitiesJson(bool all = false);
+    QString getPropertyCapabilitiesString(AbstractMetaDescription *description);
+    QMap<QString, QString> getPropertyCapabilities(QString name);
+    QList<QMap<QString, QString>> getAllCapabilities();
+
+    // Helpers
+    static bool toogleItemInStringList(QList<QString> &list, QString item, bool add);
+    static QString writeComponentsToString(QList<KRSettings *> &list);
+    static void writeComponentsToFile(QIODevice &device, QList<KRSettings *> &list);
+    static bool saveListFromString(QList<KRSettings *> &list, QString path);
+
+public slots:
+    AbstractMetaDescriptor *metaDescriptor() override;
+    QVariant getValue(QString name) override;
+    bool setValue(QString name, QVariant value) override;
+    virtual bool containsProperty(QString name);
+
+signals:
+    void reloaded();
+    void saved();
+    void filePathChanged();
+
+protected slots:
+    void changedProperty(QString name);
+
+private:
+    bool m_loading = false;
+    bool m_autoSave = false;
+    KRSettingsFormat m_format = XML;
+    QString m_path;
+    MetaDescriptor *m_descriptor = nullptr;
+};

@@ -1,0 +1,316 @@
+#include "records/edf/EDFReader.h"
+
+#include "records/RizevuCommon.h"
+#include "records/edf/EdfText.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <climits>
+
+EDFReader::EDFReader() : EDFReader(QString(), nullptr) {}
+
+EDFReader::EDFReader(const QString &path, QObject *parent)
+    : QObject(parent), m_path(path), m_montage(QSharedPointer<Montage>::create())
+{
+}
+
+EDFReader::~EDFReader()
+{
+    m_montage->clearChannel();
+    if (m_open)
+        close();
+}
+
+void EDFReader::setPath(const QString &path)
+{
+    if (!m_open)
+        m_path = path;
+}
+
+bool EDFReader::open()
+{
+    if (m_open)
+        return true;
+    m_open = openFile();
+    return m_open;
+}
+
+bool EDFReader::refuse(const QString &reason)
+{
+    if (m_handle >= 0)
+        EdfLib::closeFile(m_handle);
+    m_handle = -1;
+    if (m_openResult == 0)
+        m_openResult = kRefused;
+    m_error = reason;
+    m_montage->clearChannel();
+    m_channelCount = 0;
+    m_annotations.clear();
+    EdfText::debug("EDFReader: cannot open", m_path, "-", reason);
+    return false;
+}
+
+bool EDFReader::openFile()
+{
+    m_openResult = 0;
+    m_error.clear();
+    if (!QFileInfo::exists(m_path)) {
+        m_openResult = EDFLIB_NO_SUCH_FILE_OR_DIRECTORY;
+        return refuse(QStringLiteral("the file does not exist"));
+    }
+    m_header = EdfLib::newHeader();
+    EdfLib::Header &h = *m_header;
+    const int rc = EdfLib::openRead(m_path, &h, true);
+    if (rc < 0) {
+        // Every refusal of the library counts, including discontinuous files.
+        m_openResult = rc;
+        return refuse(EdfLib::openErrorText(rc));
+    }
+    m_handle = h.handle;
+
+    if (h.edfsignals < 1)
+        return refuse(QStringLiteral("the file holds no signals"));
+    if (h.datarecord_duration <= 0)
+        return refuse(QStringLiteral("invalid data record duration"));
+    const int perRecord = h.signalparam[0].smp_in_datarecord;
+    for (int i = 0; i < h.edfsignals; ++i) {
+        const edf_param_struct &sp = h.signalparam[i];
+        if (sp.smp_in_datarecord != perRecord)
+            return refuse(QStringLiteral("signals with different sampling rates are not supported "
+                                         "(signal %1 \"%2\" has %3 samples per data record, signal 1 has %4)")
+                              .arg(i + 1)
+                              .arg(EdfLib::field(sp.label))
+                              .arg(sp.smp_in_datarecord)
+                              .arg(perRecord));
+        if (sp.smp_in_file > INT_MAX)
+            return refuse(QStringLiteral("the file is too long"));
+    }
+
+    const QTime time = QTime(h.starttime_hour, h.starttime_minute, h.starttime_second)
+                           .addMSecs(int(h.starttime_subsecond / 10000));
+    m_startTime = QDateTime(QDate(h.startdate_year, h.startdate_month, h.startdate_day), time);
+    m_channelCount = h.edfsignals;
+    m_durationSeconds = double(h.file_duration / EdfLib::kTimeUnitsPerSecond);
+    m_samplesPerRecord = perRecord;
+
+    // The plain patient field exists in EDF and BDF; EDF+ and BDF+ keep the
+    // name in its own subfield.
+    m_patient = EdfLib::field(h.patient);
+    if (m_patient.isEmpty())
+        m_patient = EdfLib::field(h.patient_name);
+    if (m_patient == QLatin1String("X")) // EDF+ for "unknown"
+        m_patient.clear();
+    m_birthDateText = EdfLib::field(h.birthdate);
+    m_sexText = EdfLib::field(h.gender);
+    m_equipment = EdfLib::field(h.equipment);
+    m_prefilters = parsePrefilter(EdfLib::field(h.signalparam[0].prefilter));
+
+    m_physicalDimension = EdfLib::field(h.signalparam[0].physdimension);
+    m_samplesInFile = int(h.signalparam[0].smp_in_file);
+    m_samplingRate =
+        float(double(perRecord) / double(h.datarecord_duration) * double(EdfLib::kTimeUnitsPerSecond));
+    m_montage->clearChannel();
+    m_montage->setCurrentSampleFreq(m_samplingRate);
+    for (int i = 0; i < h.edfsignals; ++i) {
+        auto *channel = new AmplifierChannel(unsigned(i), 0.0f, EEG);
+        channel->setChannelName(EdfLib::field(h.signalparam[i].label));
+        m_montage->push_back(channel);
+    }
+    m_annotations.clear();
+    edf_annotation_struct a;
+    for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
+        m_annotations.append(a);
+    return true;
+}
+
+bool EDFReader::close()
+{
+    m_montage->clearChannel();
+    bool ok = false;
+    if (m_open && m_handle >= 0)
+        ok = EdfLib::closeFile(m_handle) == 0;
+    m_open = false;
+    m_handle = -1;
+    return ok;
+}
+
+bool EDFReader::isBDF() const
+{
+    return m_header && (m_header->filetype == EDFLIB_FILETYPE_BDF || m_header->filetype == EDFLIB_FILETYPE_BDFPLUS);
+}
+
+QStringList EDFReader::getChannelNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_channelCount; ++i) {
+        const AmplifierChannel *channel = (*m_montage)[i];
+        names << (channel ? channel->getName().trimmed() : QString());
+    }
+    return names;
+}
+
+QString EDFReader::getChannelName(int index) const
+{
+    const AmplifierChannel *channel = (*m_montage)[index];
+    return channel ? channel->getName() : QString();
+}
+
+bool EDFReader::getPatientInfo(PatientInfo &info) const
+{
+    if (!m_open)
+        return false;
+    info.patientName = m_patient;
+    info.equipment = m_equipment;
+    // Same coding as the writer: 1 male, 0 female; unknown otherwise.
+    if (m_sexText.startsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+        info.sex = 1;
+    else if (m_sexText.startsWith(QLatin1Char('F'), Qt::CaseInsensitive))
+        info.sex = 0;
+    else
+        info.sex = -1;
+    return true;
+}
+
+QMap<long long, QString> EDFReader::getAnnotations() const
+{
+    QMap<long long, QString> map;
+    for (const edf_annotation_struct &a : m_annotations)
+        map.insert(a.onset / 10000, QString::fromUtf8(a.annotation));
+    return map;
+}
+
+// "BS:50.0Hz HP:0.5Hz LP:40.0Hz" gives BS 50, HP 0.5, LP 40. The key is the
+// text before ":", so "BS2:60.0Hz" stays apart from "BS"; "0" gives the empty key.
+QMap<QString, float> EDFReader::parsePrefilter(const QString &text)
+{
+    QMap<QString, float> map;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString body = part.left(std::max<qsizetype>(0, part.size() - 2));
+        const qsizetype colon = body.indexOf(QLatin1Char(':'));
+        const QString key = colon >= 0 ? body.left(colon) : body.left(2);
+        const float value = colon >= 0 ? body.mid(colon + 1).toFloat() : 0.0f;
+        map.insert(key, value);
+    }
+    return map;
+}
+
+int EDFReader::readInto(unsigned channel, long long start, long long count)
+{
+    m_readBuffer.assign(size_t(count), 0.0);
+    if (start < 0 || start > INT_MAX)
+        return -1;
+    if (EdfLib::seek(m_handle, int(channel), start) < 0)
+        return -1;
+    return EdfLib::readPhysical(m_handle, int(channel), int(count), m_readBuffer.data());
+}
+
+QList<float> EDFReader::getChannelDataFloat(unsigned channel, long long start, long long count)
+{
+    count = std::clamp<long long>(count, 0, INT_MAX);
+    QList<float> result(count, 0.0f);
+    if (!m_open || channel >= unsigned(m_channelCount) || count == 0)
+        return result;
+    const int n = readInto(channel, start, count);
+    for (int k = 0; k < n; ++k)
+        result[k] = float(-m_readBuffer[size_t(k)]);
+    return result;
+}
+
+QList<double> EDFReader::getChannelData(unsigned channel, long long start, long long count)
+{
+    count = std::clamp<long long>(count, 0, INT_MAX);
+    QList<double> result(count, 0.0);
+    if (!m_open || channel >= unsigned(m_channelCount) || count == 0)
+        return result;
+    const int n = readInto(channel, start, count);
+    for (int k = 0; k < n; ++k)
+        result[k] = -m_readBuffer[size_t(k)];
+    return result;
+}
+
+int EDFReader::getChannelBuffData(unsigned channel, long long start, long long count, double *out)
+{
+    if (!m_open || channel >= unsigned(m_channelCount))
+        return -2;
+    if (!out || count < 0 || count > INT_MAX || start < 0 || start > INT_MAX)
+        return -1;
+    if (EdfLib::seek(m_handle, int(channel), start) < 0)
+        return -1;
+    const int n = EdfLib::readPhysical(m_handle, int(channel), int(count), out);
+    if (n < 0)
+        return -1;
+    for (int k = 0; k < n; ++k)
+        out[k] = -out[k];
+    return 0;
+}
+
+int EDFReader::getBuffData(unsigned start, long long count, double *out)
+{
+    if (!m_open)
+        return -2;
+    for (int i = 0; i < m_channelCount; ++i) {
+        if (getChannelBuffData(unsigned(i), start, count, out ? out + count * i : nullptr) != 0)
+            return -1;
+    }
+    return 0;
+}
+
+QString EDFReader::timeToText(double seconds, bool withMilliseconds)
+{
+    return RizevuCommon::timeToText(seconds, withMilliseconds);
+}
+
+QString EDFReader::infoShort() const
+{
+    return timeToText(std::max(0.0, m_durationSeconds), false) + QStringLiteral(", ") +
+           QString::number(m_channelCount) + QStringLiteral("ch, ") +
+           QString::number(std::max(0.0f, m_samplingRate), 'f', 2) + tr("Hz");
+}
+
+QString EDFReader::infoFull() const
+{
+    QMap<QString, QString> map;
+    map.insert(tr("Duration"), timeToText(m_durationSeconds, false));
+    map.insert(tr("Channels"), QString::number(m_channelCount));
+    map.insert(tr("Sampling rate"), QString::number(m_samplingRate, 'f', 2) + tr("Hz"));
+    map.insert(tr("Subject"), m_patient);
+    map.insert(tr("Start time"), m_startTime.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+    return alignedText(map, QStringLiteral(":"));
+}
+
+QString EDFReader::alignedText(const QMap<QString, QString> &map, const QString &separator)
+{
+    if (map.isEmpty())
+        return QString();
+    qsizetype longest = 0;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        longest = std::max(longest, it.key().size());
+    QString text;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        QString line = it.key() + separator;
+        while (line.size() < longest + 2)
+            line += QLatin1Char(' ');
+        text += line + it.value() + QStringLiteral("\r\n");
+    }
+    return text.trimmed();
+}
+
+EDFFileInfo EDFReader::fileInfo(const QString &path)
+{
+    EDFFileInfo info;
+    info.path = path;
+    info.exists = QFileInfo::exists(path);
+    if (!info.exists)
+        return info;
+    EDFReader reader(path);
+    if (reader.open()) {
+        info.startTime = reader.startTime();
+        info.channelCount = reader.channelCount();
+        info.samplingRate = reader.samplingRate();
+        info.durationSeconds = float(reader.durationSeconds());
+        info.physicalDimension = reader.physicalDimension();
+        reader.close();
+    }
+    return info;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// Reads one EDF, EDF+, BDF or BDF+ file: its header, annotations and channel
+// samples by position. Samples are delivered with their sign inverted, matching
+// EDFWriter. Only continuous files whose signals share one sampling rate are
+// opened; anything else is refused with its reason in errorString().
+
+#include "records/edf/EdfLib.h"
+#include "records/edf/PatientInfo.h"
+#include "signal/montage/Montage.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+struct EDFFileInfo
+{
+    bool exists = false;
+    QString path;
+    QDateTime startTime;
+    int channelCount = 0;
+    float samplingRate = 0.0f;
+    float durationSeconds = 0.0f;
+    QString physicalDimension;
+};
+
+class EDFReader : public QObject
+{
+    Q_OBJECT
+public:
+    EDFReader();
+    explicit EDFReader(const QString &path, QObject *parent = nullptr);
+    ~EDFReader() override;
+
+    void setPath(const QString &path);
+    QString path() const { return m_path; }
+
+    bool open();
+    bool close();
+    bool isFileOpened() const { return m_open; }
+    // 0 after a successful open, otherwise the library's negative code or
+    // kRefused for a file the reader itself refuses.
+    int openResult() const { return m_openResult; }
+    QString errorString() const { return m_error; }
+    static constexpr int kRefused = -100;
+
+    // Header; the montage holds one channel per signal while the file is open.
+    QSharedPointer<Montage> getFileMontage() const { return m_montage; }
+    QStringList getChannelNames() const;
+    QString getChannelName(int index) const;
+    QString getPatientName() const { return m_patient; }
+    QString getPatientGender() const { return m_sexText; }
+    QString getPatientData() const { return m_birthDateText; }
+    QString getEquipmentInfo() const { return m_equipment; }
+    bool getPatientInfo(PatientInfo &info) const;
+    void getAnnotationList(QList<edf_annotation_struct> &list) const { list = m_annotations; }
+    QMap<long long, QString> getAnnotations() const;
+    QMap<QString, float> getPrefilters() const { return m_prefilters; }
+    static QMap<QString, float> parsePrefilter(const QString &text);
+
+    QDateTime startTime() const { return m_startTime; }
+    int channelCount() const { return m_channelCount; }
+    float samplingRate() const { return m_samplingRate; }
+    int samplesPerRecord() const { return m_samplesPerRecord; }
+    int samplesInFile() const { return m_samplesInFile; }
+    double durationSeconds() const { return m_durationSeconds; }
+    QString physicalDimension() const { return m_physicalDimension; }
+    int handle() const { return m_handle; }
+    bool isBDF() const;
+    const EdfLib::Header *header() const { return m_header.get(); }
+
+    // Samples (channel, first sample, count); positions past the end read 0.
+    QList<float> getChannelDataFloat(unsigned channel, long long start, long long count);
+    QList<double> getChannelData(unsigned channel, long long start, long long count);
+    int getChannelBuffData(unsigned channel, long long start, long long count, double *out);
+    int getBuffData(unsigned start, long long count, double *out);
+
+    // Texts
+    QString infoShort() const;
+    QString infoFull() const;
+    static QString timeToText(double seconds, bool withMilliseconds);
+    static QString alignedText(const QMap<QString, QString> &map, const QString &separator);
+    static EDFFileInfo fileInfo(const QString &path);
+
+private:
+    bool openFile();
+    bool refuse(const QString &reason);
+    // Reads count samples of a channel from start into the read buffer; returns
+    // the number read or -1.
+    int readInto(unsigned channel, long long start, long long count);
+
+    QString m_path;
+    bool m_open = false;
+    int m_openResult = 0;
+    QString m_error;
+    int m_handle = -1;
+    EdfLib::HeaderPtr m_header;
+    QSharedPointer<Montage> m_montage;
+    QDateTime m_startTime;
+    int m_channelCount = 0;
+    float m_samplingRate = 0.0f;
+    int m_samplesPerRecord = 0;
+    int m_samplesInFile = 0;
+    double m_durationSeconds = 0.0;
+    QString m_physicalDimension;
+    QString m_patient;
+    QString m_birthDateText;
+    QString m_sexText;
+    QString m_equipment;
+    QMap<QString, float> m_prefilters;
+    QList<edf_annotation_struct> m_annotations;
+    std::vector<double> m_readBuffer;
+};

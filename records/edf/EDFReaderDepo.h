@@ -1,0 +1,40 @@
+#pragma once
+// Hands out one shared EDFReader per file path. Every reader() call by an owner
+// is counted; the reader is closed only when every call has been matched by a
+// close() of the same owner, so no owner closes the file under another.
+
+#include "records/edf/EDFReader.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class EDFReaderDepo : public QObject
+{
+    Q_OBJECT
+public:
+    static EDFReaderDepo *Instance();
+    explicit EDFReaderDepo(QObject *parent = nullptr);
+    ~EDFReaderDepo() override;
+
+    EDFReader *reader(const QString &path, const QString &owner);
+    void close(const QString &path, const QString &owner);
+    void closeAll();
+    void close(EDFReader *reader);
+
+    // Owner entries of a path, one per reader() call not yet closed.
+    QStringList owners(const QString &path) const { return m_owners.value(path); }
+    bool hasPath(const QString &path) const { return m_readers.contains(path); }
+
+    static EDFReaderDepo *_instance;
+
+private:
+    QMap<QString, EDFReader *> m_readers;
+    QMap<QString, QStringList> m_owners;
+    // Readers handed out are never destroyed while the registry lives: holders
+    // may keep their pointer after the last close.
+    std::vector<std::unique_ptr<EDFReader>> m_all;
+};

@@ -1,0 +1,551 @@
+#include "records/edf/EDFWriter.h"
+
+#include "records/RizevuCommon.h"
+#include "records/edf/EdfLib.h"
+#include "records/edf/EdfText.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+EDFWriter::EDFWriter(QObject *parent) : QObject(parent), m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
+
+EDFWriter::EDFWriter(const QString &path, const QStringList &labels, int rate, const QMap<QString, float> &filters,
+                     const QList<double> &ranges, QObject *parent)
+    : EDFWriter(parent)
+{
+    init(path, labels, rate, filters, ranges);
+}
+
+EDFWriter::EDFWriter(const QString &path, int count, int rate, const QMap<QString, float> &filters,
+                     const QList<double> &ranges, QObject *parent)
+    : EDFWriter(parent)
+{
+    QStringList labels;
+    for (int i = 1; i <= count; ++i)
+        labels << QString::number(i);
+    init(path, labels, rate, filters, ranges);
+}
+
+EDFWriter::~EDFWriter() = default;
+
+void EDFWriter::init(const QString &path, const QStringList &labels, int rate, const QMap<QString, float> &filters,
+                     const QList<double> &ranges)
+{
+    m_path = path;
+    m_filters = filters;
+    setChannelLabels(labels);
+    setChannelPhysicalDimensions(ranges);
+    setInternalBuffSize(rate, unsigned(labels.size()));
+    open();
+}
+
+bool EDFWriter::isFilenameBDF(const QString &path)
+{
+    return path.endsWith(QLatin1String(".bdf"), Qt::CaseInsensitive);
+}
+
+void EDFWriter::setInternalBuffSize(int samplesPerRecord, unsigned channels)
+{
+    m_samplesPerRecord = std::max(0, samplesPerRecord);
+    m_channelCount = int(channels);
+    m_buffer.assign(size_t(m_samplesPerRecord) * size_t(channels), 0.0);
+    m_fill = 0;
+}
+
+void EDFWriter::setChannelLabels(const QStringList &labels)
+{
+    m_labels = labels;
+}
+
+void EDFWriter::setChannelLabels(QSharedPointer<Montage> montage)
+{
+    QStringList labels;
+    if (montage) {
+        for (int i = 0; i < montage->size(); ++i) {
+            const AmplifierChannel *channel = (*montage)[i];
+            labels << (channel ? channel->getName() : QString());
+        }
+    }
+    m_labels = labels;
+}
+
+bool EDFWriter::prepareWriter(const QString &path, QSharedPointer<Montage> montage, int rate)
+{
+    if (m_open) {
+        EdfText::debug("EDFWriter: already writing", m_path);
+        return false;
+    }
+    m_path = path;
+    m_handle = -1;
+    m_fill = 0;
+    setChannelLabels(montage);
+    setInternalBuffSize(rate, unsigned(m_labels.size()));
+    return open();
+}
+
+void EDFWriter::setChannelPhysicalDimensions(const QList<double> &limits)
+{
+    m_ranges.clear();
+    for (double d : limits)
+        m_ranges.append(Range(-d, d));
+}
+
+void EDFWriter::setChannelPhysicalDimensions(const QList<Range> &ranges)
+{
+    m_ranges = ranges;
+}
+
+EDFWriter::Range EDFWriter::rangeOf(int channel) const
+{
+    if (channel < m_ranges.size()) {
+        const Range &r = m_ranges.at(channel);
+        const double lo = std::min(r.first, r.second);
+        const double hi = std::max(r.first, r.second);
+        if (std::isfinite(lo) && std::isfinite(hi) && hi > lo)
+            return Range(lo, hi);
+        EdfText::debug("EDFWriter: unusable physical range for channel", channel, "-", r.first, r.second, ", the default range is used");
+    }
+    if (m_bdf)
+        return Range(-kDefaultBdfPhysicalLimit, kDefaultBdfPhysicalLimit);
+    return Range(kDefaultPhysicalMin, kDefaultPhysicalMax);
+}
+
+QString EDFWriter::prefilterText() const
+{
+    if (m_filters.isEmpty())
+        return QStringLiteral("0");
+    QString text;
+    for (auto it = m_filters.constBegin(); it != m_filters.constEnd(); ++it)
+        text += it.key() + QLatin1Char(':') + QString::number(double(it.value()), 'f', 1) + QStringLiteral("Hz ");
+    return text;
+}
+
+bool EDFWriter::open()
+{
+    if (m_open)
+        return true;
+    if (!m_closedPath.isEmpty() && m_closedPath == m_path) {
+        EdfText::debug("EDFWriter: will not overwrite the finished file", m_path);
+        return false;
+    }
+    const QFileInfo info(m_path);
+    if (m_path.isEmpty() || !RizevuCommon::CreateDirIfNotExists(info.absolutePath())) {
+        EdfText::debug("EDFWriter: cannot create the folder of", m_path);
+        return false;
+    }
+    {
+        QFile probe(m_path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
+            return false;
+        }
+        m_runStartMs = now();
+        m_accumulatedMs = 0;
+        m_paused = false;
+        emit recordStarted(m_path);
+    }
+    m_bdf = isFilenameBDF(m_path);
+    m_records = 0;
+    m_fill = 0;
+    m_headerWritten = false;
+    m_writeFailed = false;
+    m_annotations.clear();
+    m_annotationSignals = kAnnotationSignals;
+    m_buffer.assign(size_t(m_samplesPerRecord) * size_t(std::max(0, m_channelCount)), 0.0);
+
+    if (m_channelCount < 1 || m_channelCount + kAnnotationSignals > EDFLIB_MAXSIGNALS) {
+        EdfText::debug("EDFWriter: cannot write", m_channelCount, "channels to", m_path);
+        return false;
+    }
+    if (m_samplesPerRecord < 1) {
+        EdfText::debug("EDFWriter: invalid sampling rate", m_samplesPerRecord, "for", m_path);
+        return false;
+    }
+    const int handle = EdfLib::openWrite(m_path, m_bdf, m_channelCount);
+    if (handle < 0) {
+        EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
+        return false;
+    }
+    m_handle = handle;
+    m_open = true;
+    initCurrentFile();
+    emit recordStarted(m_path);
+    return true;
+}
+
+void EDFWriter::initCurrentFile()
+{
+    const QByteArray prefilter = EdfText::headerAscii(prefilterText(), EdfLib::kPrefilterBytes);
+    const int digMin = m_bdf ? EdfLib::kBdfDigitalMin : EdfLib::kEdfDigitalMin;
+    const int digMax = m_bdf ? EdfLib::kBdfDigitalMax : EdfLib::kEdfDigitalMax;
+    m_effectiveRanges.resize(size_t(m_channelCount));
+    for (int i = 0; i < m_channelCount; ++i) {
+        const QString label = i < m_labels.size() ? m_labels.at(i) : QString::number(i + 1);
+        EdfLib::setLabel(m_handle, i, EdfText::headerAscii(label, kLabelLength));
+        EdfLib::setPrefilter(m_handle, i, prefilter);
+        EdfLib::setPhysicalDimension(m_handle, i, QByteArrayLiteral("uV"));
+        const Range r = rangeOf(i);
+        m_effectiveRanges[size_t(i)] = r;
+        EdfLib::setPhysicalRange(m_handle, i, r.first, r.second);
+        EdfLib::setDigitalRange(m_handle, i, digMin, digMax);
+        EdfLib::setSampleFrequency(m_handle, i, m_samplesPerRecord);
+    }
+    EdfLib::setAnnotationSignals(m_handle, m_annotationSignals);
+    applyStartTime(m_runStartMs);
+}
+
+bool EDFWriter::applyStartTime(qint64 ms)
+{
+    if (!m_open || m_headerWritten || ms <= 0)
+        return false;
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return EdfLib::setStartDateTime(m_handle, d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second(),
+                                    tm.msec() * 10000) == 0;
+}
+
+// Samples enter the record buffer with their sign inverted, limited to the
+// channel's physical range (NaN becomes 0), so the library never converts a
+// value outside its digital range.
+void EDFWriter::storeSamples(int channel, int slot, const float *from, int count)
+{
+    double *to = m_buffer.data() + size_t(channel) * size_t(m_samplesPerRecord) + size_t(slot);
+    double lo = kDefaultPhysicalMin, hi = kDefaultPhysicalMax;
+    if (size_t(channel) < m_effectiveRanges.size()) {
+        lo = m_effectiveRanges[size_t(channel)].first;
+        hi = m_effectiveRanges[size_t(channel)].second;
+    } else {
+        lo = -std::numeric_limits<double>::max();
+        hi = std::numeric_limits<double>::max();
+    }
+    for (int k = 0; k < count; ++k) {
+        double v = -double(from[k]);
+        if (!(v >= lo))
+            v = std::isnan(v) ? 0.0 : lo;
+        else if (v > hi)
+            v = hi;
+        to[k] = v;
+    }
+}
+
+void EDFWriter::flushRecord()
+{
+    if (!m_open || m_handle < 0)
+        return;
+    if (EdfLib::writeRecordPhysical(m_handle, m_buffer.data()) < 0) {
+        if (!m_writeFailed)
+            EdfText::debug("EDFWriter: writing a data record failed for", m_path);
+        m_writeFailed = true;
+        return;
+    }
+    m_headerWritten = true;
+}
+
+void EDFWriter::writeData(int count, const float *samples)
+{
+    const int n = m_samplesPerRecord;
+    if (count <= 0 || !samples || n <= 0 || m_channelCount <= 0)
+        return;
+    // A block may span several data records: it is cut at every record end.
+    int done = 0;
+    while (done < count) {
+        const int take = std::min(count - done, n - m_fill);
+        for (int c = 0; c < m_channelCount; ++c)
+            storeSamples(c, m_fill, samples + size_t(c) * size_t(count) + size_t(done), take);
+        m_fill += take;
+        done += take;
+        if (m_fill == n) {
+            ++m_records;
+            emit recordDurationChanged(m_records);
+            flushRecord();
+            m_fill = 0;
+        }
+    }
+}
+
+void EDFWriter::writeData(const QList<float> &flat)
+{
+    if (m_channelCount <= 0)
+        return;
+    const int perChannel = int(flat.size() / m_channelCount);
+    writeData(perChannel, flat.constData());
+}
+
+void EDFWriter::writeData(const QList<QList<float>> &block)
+{
+    if (block.size() != m_channelCount) {
+        EdfText::debug("EDFWriter: Wrong number of channels provided -", block.size(), ", should be", m_channelCount);
+        return;
+    }
+    if (block.isEmpty())
+        return;
+    const qsizetype length = block.first().size();
+    for (int i = 1; i < block.size(); ++i) {
+        if (block.at(i).size() != length) {
+            EdfText::debug("EDFWriter: non homogenous data on channel", i, ", it has length", block.at(i).size(), ", should be", length);
+            return;
+        }
+    }
+    if (length == 0)
+        return;
+    std::vector<float> joined;
+    joined.reserve(size_t(length) * size_t(block.size()));
+    for (const QList<float> &channel : block)
+        joined.insert(joined.end(), channel.cbegin(), channel.cend());
+    writeData(int(length), joined.data());
+}
+
+qint64 EDFWriter::runTimeMs() const
+{
+    if (m_paused || m_runStartMs == 0)
+        return m_accumulatedMs;
+    return m_accumulatedMs + (now() - m_runStartMs);
+}
+
+void EDFWriter::pauseRecord()
+{
+    // A second pause must not count the paused time as running time.
+    if (m_paused)
+        return;
+    if (m_runStartMs != 0)
+        m_accumulatedMs += now() - m_runStartMs;
+    m_paused = true;
+}
+
+void EDFWriter::continueRecord()
+{
+    if (!m_paused) {
+        if (m_runStartMs == 0)
+            m_runStartMs = now();
+        return; // already running: restarting the run would lose its time
+    }
+    m_runStartMs = now();
+    m_paused = false;
+}
+
+void EDFWriter::takeStartTime(long long ms)
+{
+    m_runStartMs = ms;
+    // Before the first data record the header still follows the true start.
+    if (m_accumulatedMs == 0)
+        applyStartTime(ms);
+}
+
+void EDFWriter::resetStartTime()
+{
+    m_runStartMs = 0;
+}
+
+void EDFWriter::storeAnnotation(long long onset, long long duration, const QByteArray &text)
+{
+    if (!m_open || m_handle < 0)
+        return;
+    m_annotations.append(Annotation{onset, duration, text});
+    EdfLib::writeAnnotation(m_handle, onset, duration, text);
+}
+
+int EDFWriter::addAnnotation(const QString &text, int onsetMs, int durationMs)
+{
+    qint64 onset = onsetMs;
+    if (onset < 0)
+        onset = runTimeMs();
+    onset = std::clamp<qint64>(onset, 0, std::numeric_limits<int>::max());
+    const qint64 duration = durationMs < 1 ? 0 : durationMs;
+    storeAnnotation(onset * EdfLib::kAnnotationUnitsPerMs, duration * EdfLib::kAnnotationUnitsPerMs,
+                    EdfText::utf8Cut(text, EdfLib::kAnnotationTextBytes));
+    return int(onset);
+}
+
+bool EDFWriter::addAnnotationR(const QString &text)
+{
+    if (m_runStartMs == 0)
+        return false;
+    const qint64 onset = std::max<qint64>(0, runTimeMs());
+    m_lastOnsetR = onset;
+    storeAnnotation(onset * EdfLib::kAnnotationUnitsPerMs, 1, EdfText::utf8Cut(text, EdfLib::kAnnotationTextBytes));
+    return true;
+}
+
+bool EDFWriter::close()
+{
+    const bool wasOpen = m_open && m_handle >= 0;
+    m_open = false;
+    bool ok = false;
+    if (wasOpen) {
+        const int capacity = m_records * m_annotationSignals;
+        if (m_records == 0 && !m_annotations.isEmpty()) {
+            // Nothing written yet: the library pads the file with empty records,
+            // one per annotation, which it supports with one annotation signal only.
+            EdfLib::setAnnotationSignals(m_handle, 1);
+        }
+        ok = EdfLib::closeFile(m_handle) == 0;
+        m_handle = -1;
+        m_closedPath = m_path;
+        if (ok && m_records > 0 && m_annotations.size() > capacity) {
+            const int needed = int((m_annotations.size() + m_records - 1) / m_records);
+            const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);
+            if (m_annotations.size() > qsizetype(m_records) * signalCount)
+                EdfText::debug("EDFWriter:", m_annotations.size() - qsizetype(m_records) * signalCount, "annotations do not fit into", m_records, "data records of", m_path);
+            if (!rewriteWithAnnotationSignals(signalCount))
+                EdfText::debug("EDFWriter: could not make room for", m_annotations.size(), "annotations in", m_path);
+        }
+    }
+    emit recordStopped(m_path);
+    return ok;
+}
+
+// The library keeps as many annotations per data record as the file has
+// annotation signals, and that number is fixed by the first data record. When a
+// recording ends with more annotations than that, the file is copied (digital
+// samples unchanged) into one with enough annotation signals and replaces it.
+bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
+{
+    EdfLib::HeaderPtr hdr = EdfLib::newHeader();
+    if (EdfLib::openRead(m_path, hdr.get(), false) != 0)
+        return false;
+    const int in = hdr->handle;
+    const bool bdf = hdr->filetype == EDFLIB_FILETYPE_BDF || hdr->filetype == EDFLIB_FILETYPE_BDFPLUS;
+    const QString tmpPath = m_path + QStringLiteral(".annotations.tmp");
+    const int out = EdfLib::openWrite(tmpPath, bdf, hdr->edfsignals);
+    if (out < 0) {
+        EdfLib::closeFile(in);
+        return false;
+    }
+    int maxPerRecord = 1;
+    for (int i = 0; i < hdr->edfsignals; ++i) {
+        const edf_param_struct &sp = hdr->signalparam[i];
+        maxPerRecord = std::max(maxPerRecord, sp.smp_in_datarecord);
+        EdfLib::setSampleFrequency(out, i, sp.smp_in_datarecord);
+        EdfLib::setPhysicalRange(out, i, sp.phys_min, sp.phys_max);
+        EdfLib::setDigitalRange(out, i, sp.dig_min, sp.dig_max);
+        EdfLib::setLabel(out, i, EdfLib::field(sp.label).toLatin1());
+        EdfLib::setPrefilter(out, i, EdfLib::field(sp.prefilter).toLatin1());
+        EdfLib::setPhysicalDimension(out, i, EdfLib::field(sp.physdimension).toLatin1());
+        EdfLib::setTransducer(out, i, EdfLib::field(sp.transducer).toLatin1());
+    }
+    EdfLib::setStartDateTime(out, hdr->startdate_year, hdr->startdate_month, hdr->startdate_day,
+                             hdr->starttime_hour, hdr->starttime_minute, hdr->starttime_second,
+                             int(hdr->starttime_subsecond));
+    EdfLib::setPatientName(out, EdfLib::field(hdr->patient_name).toLatin1());
+    EdfLib::setPatientCode(out, EdfLib::field(hdr->patientcode).toLatin1());
+    EdfLib::setPatientAdditional(out, EdfLib::field(hdr->patient_additional).toLatin1());
+    EdfLib::setAdminCode(out, EdfLib::field(hdr->admincode).toLatin1());
+    EdfLib::setTechnician(out, EdfLib::field(hdr->technician).toLatin1());
+    EdfLib::setEquipment(out, EdfLib::field(hdr->equipment).toLatin1());
+    EdfLib::setRecordingAdditional(out, EdfLib::field(hdr->recording_additional).toLatin1());
+    const QString gender = EdfLib::field(hdr->gender);
+    if (gender.startsWith(QLatin1Char('M'), Qt::CaseInsensitive))
+        EdfLib::setGender(out, 1);
+    else if (gender.startsWith(QLatin1Char('F'), Qt::CaseInsensitive))
+        EdfLib::setGender(out, 0);
+    if (hdr->birthdate_year > 0)
+        EdfLib::setBirthDate(out, hdr->birthdate_year, hdr->birthdate_month, hdr->birthdate_day);
+    EdfLib::setAnnotationSignals(out, annotationSignals);
+
+    bool ok = true;
+    std::vector<int> samples(static_cast<size_t>(maxPerRecord));
+    for (long long r = 0; ok && r < hdr->datarecords_in_file; ++r) {
+        for (int i = 0; ok && i < hdr->edfsignals; ++i) {
+            const int n = hdr->signalparam[i].smp_in_datarecord;
+            ok = EdfLib::readDigital(in, i, n, samples.data()) == n && EdfLib::writeSignalDigital(out, samples.data()) == 0;
+        }
+    }
+    for (const Annotation &a : std::as_const(m_annotations))
+        if (ok)
+            ok = EdfLib::writeAnnotation(out, a.onset, a.duration, a.text) == 0;
+    EdfLib::closeFile(in);
+    ok = EdfLib::closeFile(out) == 0 && ok;
+    if (!ok) {
+        QFile::remove(tmpPath);
+        return false;
+    }
+    // rename() replaces the old file in one step.
+    return std::rename(EdfLib::encodePath(tmpPath).constData(), EdfLib::encodePath(m_path).constData()) == 0;
+}
+
+bool EDFWriter::setPatientName(const QString &name)
+{
+    m_patientName = name;
+    return m_open && EdfLib::setPatientName(m_handle, EdfText::headerAscii(name, EdfLib::kPatientFieldBytes)) == 0;
+}
+
+bool EDFWriter::setPatientCode(const QString &code)
+{
+    m_patientCode = code;
+    return m_open && EdfLib::setPatientCode(m_handle, EdfText::headerAscii(code, EdfLib::kPatientFieldBytes)) == 0;
+}
+
+bool EDFWriter::setPatientAdditional(const QString &text)
+{
+    m_patientAdditional = text;
+    return m_open &&
+           EdfLib::setPatientAdditional(m_handle, EdfText::headerAscii(text, EdfLib::kPatientFieldBytes)) == 0;
+}
+
+bool EDFWriter::setEquipmentInfo(const QString &text)
+{
+    return m_open && EdfLib::setEquipment(m_handle, EdfText::headerAscii(text, EdfLib::kPatientFieldBytes)) == 0;
+}
+
+bool EDFWriter::setPatientGender(int sex)
+{
+    if (!m_open || (sex != 0 && sex != 1))
+        return false;
+    return EdfLib::setGender(m_handle, sex) == 0;
+}
+
+bool EDFWriter::setPatientData(int year, int month, int day)
+{
+    return m_open && EdfLib::setBirthDate(m_handle, year, month, day) == 0;
+}
+
+bool EDFWriter::setPatientInfo(PatientInfo &info)
+{
+    if (!m_open)
+        return false;
+    bool ok = setPatientName(info.patientName);
+    if (info.sex == 0 || info.sex == 1)
+        ok = setPatientGender(info.sex) && ok;
+    ok = setEquipmentInfo(info.equipment) && ok;
+    if (info.birthYear > 0)
+        ok = setPatientData(info.birthYear, info.birthMonth, info.birthDay) && ok;
+    ok = setPatientCode(info.patientCode) && ok;
+    ok = setPatientAdditional(info.additional) && ok;
+    return ok;
+}
+
+void EDFWriter::clearShift()
+{
+    writeRemainderToFile();
+    m_fill = 0;
+    m_records = 0;
+}
+
+void EDFWriter::writeRemainderToFile()
+{
+    const int n = m_samplesPerRecord;
+    if (n <= 0 || m_channelCount <= 0)
+        return;
+    for (int c = 0; c < m_channelCount; ++c)
+        std::fill(m_buffer.begin() + size_t(c) * size_t(n) + size_t(m_fill), m_buffer.begin() + size_t(c + 1) * size_t(n),
+                  0.0);
+    flushRecord();
+}
+
+void EDFWriter::fillOutPutBuffer(int step, const float *samples, int count, int index)
+{
+    if (!samples || count <= 0)
+        return;
+    count = std::min(count, m_samplesPerRecord - m_fill);
+    for (int c = 0; c < m_channelCount; ++c)
+        storeSamples(c, m_fill, samples + size_t(c) * size_t(step) + size_t(index), count);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Writes one record file: EDF+ (16-bit samples) or, for a path ending ".bdf",
+// BDF+ (24-bit samples), both continuous, with one-second data records and
+// EDF+ annotations. Channel-wise blocks of microvolts are gathered into data
+// records; every sample is stored with its sign inverted (the readers invert it
+// back).
+
+#include "records/edf/PatientInfo.h"
+#include "signal/montage/Montage.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class EDFWriter : public QObject
+{
+    Q_OBJECT
+public:
+    using Range = QPair<double, double>;
+
+    // Physical range of a channel without one of its own.
+    static constexpr double kDefaultPhysicalMin = -32768.0;
+    static constexpr double kDefaultPhysicalMax = 32767.0;
+    // BDF (raw data) default: +-400 mV, so one 24-bit step is about 0.048 uV,
+    // the resolution of the devices' converters.
+    static constexpr double kDefaultBdfPhysicalLimit = 400000.0;
+    // Annotation signals reserved at open; a file that gets more annotations
+    // than its data records can hold is rewritten with more at close.
+    static constexpr int kAnnotationSignals = 2;
+    static constexpr int kLabelLength = 15;
+
+    explicit EDFWriter(QObject *parent = nullptr);
+    EDFWriter(const QString &path, const QStringList &labels, int rate,
+              const QMap<QString, float> &filters = {}, const QList<double> &ranges = {},
+              QObject *parent = nullptr);
+    EDFWriter(const QString &path, int count, int rate, const QMap<QString, float> &filters = {},
+              const QList<double> &ranges = {}, QObject *parent = nullptr);
+    ~EDFWriter() override; // does not close the file: the owner calls close()
+
+    static bool isFilenameBDF(const QString &path);
+
+    // Sets the path, takes channel count and labels from the montage's channel
+    // names, sizes the buffer for rate samples per data record and opens.
+    bool prepareWriter(const QString &path, QSharedPointer<Montage> montage, int rate);
+
+    bool open();
+
+    // Data
+    void writeData(const QList<QList<float>> &block);
+    void writeData(const QList<float> &flat);
+    void writeData(int count, const float *samples);
+
+    // Annotations. Onsets count running time in milliseconds.
+    int addAnnotation(const QString &text, int onsetMs, int durationMs);
+    bool addAnnotationR(const QString &text);
+    qint64 lastAnnotationOnset() const { return m_lastOnsetR; }
+    void pauseRecord();
+    void continueRecord();
+    void takeStartTime(long long ms);
+    void resetStartTime();
+
+    bool close();
+
+    // Queries and setters (setters take effect for a file opened afterwards)
+    QString path() const { return m_path; }
+    void setPath(const QString &path) { m_path = path; }
+    bool isFileOpen() const { return m_open; }
+    float getDurationSeconds() const { return float(m_records); }
+    int channelCount() const { return m_channelCount; }
+    int samplesPerRecord() const { return m_samplesPerRecord; }
+    bool isBDF() const { return m_bdf; }
+    QString getPatientName() const { return m_patientName; }
+    void setInternalBuffSize(int samplesPerRecord, unsigned channels);
+    void setChannelLabels(const QStringList &labels);
+    void setChannelLabels(QSharedPointer<Montage> montage);
+    void setChannelPhysicalDimensions(const QList<double> &limits);
+    void setChannelPhysicalDimensions(const QList<Range> &ranges);
+    void setFilters(const QMap<QString, float> &filters) { m_filters = filters; }
+    QString prefilterText() const;
+
+    // Patient fields; the library takes them until the first data record.
+    bool setPatientName(const QString &name);
+    bool setPatientCode(const QString &code);
+    bool setPatientAdditional(const QString &text);
+    bool setEquipmentInfo(const QString &text);
+    bool setPatientGender(int sex);
+    bool setPatientData(int year, int month, int day);
+    bool setPatientInfo(PatientInfo &info);
+
+    // Buffer operations
+    void clearShift();
+    void writeRemainderToFile();
+    void fillOutPutBuffer(int step, const float *samples, int count, int index);
+
+    // Time source in milliseconds since the epoch (tests replace it).
+    void setTimeSource(std::function<qint64()> now) { m_now = std::move(now); }
+
+signals:
+    void recordStarted(QString path);
+    void recordDurationChanged(int seconds);
+    void recordStopped(QString path);
+
+private:
+    struct Annotation
+    {
+        long long onset;    // units of 100 us
+        long long duration; // units of 100 us, -1 for none
+        QByteArray text;
+    };
+
+    void init(const QString &path, const QStringList &labels, int rate, const QMap<QString, float> &filters,
+              const QList<double> &ranges);
+    void initCurrentFile();
+    bool applyStartTime(qint64 ms);
+    Range rangeOf(int channel) const;
+    void storeSamples(int channel, int slot, const float *from, int count);
+    void flushRecord();
+    void storeAnnotation(long long onset, long long duration, const QByteArray &text);
+    qint64 now() const { return m_now(); }
+    qint64 runTimeMs() const;
+    bool rewriteWithAnnotationSignals(int annotationSignals);
+
+    QString m_path;
+    QString m_closedPath; // a file this writer finished; never truncated again
+    bool m_open = false;
+    QString m_patientName;
+    QString m_patientCode;
+    QString m_patientAdditional;
+    QStringList m_labels;
+    int m_channelCount = 0;
+    int m_handle = -1;
+    int m_samplesPerRecord = 0;
+    std::vector<double> m_buffer;
+    std::vector<Range> m_effectiveRanges;
+    int m_fill = 0;
+    int m_records = 0;
+    bool m_headerWritten = false;
+    bool m_writeFailed = false;
+    qint64 m_accumulatedMs = 0;
+    qint64 m_runStartMs = 0;
+    qint64 m_lastOnsetR = 0;
+    bool m_paused = false;
+    QMap<QString, float> m_filters;
+    bool m_bdf = false;
+    QList<Range> m_ranges;
+    QList<Annotation> m_annotations;
+    int m_annotationSignals = kAnnotationSignals;
+    std::function<qint64()> m_now;
+};

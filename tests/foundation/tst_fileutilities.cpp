@@ -1,0 +1,324 @@
+#include "KrTest.h"
+#include "foundation/FileUtilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+void touch(const QString &path, qint64 size = 0)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    if (size > 0)
+        QVERIFY(f.resize(size)); // sparse where the file system allows it
+}
+} // namespace
+
+class TestFileUtilities : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_tmp;
+    QString m_tree; // absolute, no trailing slash
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_tree = m_tmp.filePath("tree");
+        for (const char *f : {"a.edf", "B.EDF", "c.txt", ".hidden.edf", "sub/z.EDF", "sub/inner/file.edf",
+                              "sub/notes.txt", ".hid/secret.edf"})
+            touch(m_tree + "/" + f);
+        QDir().mkpath(m_tree + "/x.edf");
+        QDir().mkpath(m_tree + "/Zeta");
+    }
+
+    void folderSlash_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("backslashes") << "C:\\data" << "C:/data/";
+        QTest::newRow("already slashed") << "/a/b/" << "/a/b/";
+        QTest::newRow("plain") << "/a/b" << "/a/b/";
+    }
+    void folderSlash()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(FileUtilities::FolderSlash(path), expected);
+    }
+
+    void createIfNotExists()
+    {
+        const QString deep = m_tmp.filePath("new/one/two");
+        QVERIFY(FileUtilities::createIfNotExists(deep));
+        QVERIFY(QDir(deep).exists());
+        QVERIFY(FileUtilities::createIfNotExists(deep));
+        QVERIFY(!FileUtilities::createIfNotExists(m_tree + "/a.edf")); // a file of that name exists
+    }
+
+    void filesOfTypes_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<bool>("recursive");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("case-insensitive, folders match too")
+            << QStringList{"EDF"} << false << QStringList{"a.edf", "B.EDF", "x.edf"};
+        QTest::newRow("dot and star forms") << QStringList{"*.edf", ".txt"} << false
+                                            << QStringList{"a.edf", "B.EDF", "c.txt", "x.edf"};
+        QTest::newRow("recursive, depth first")
+            << QStringList{"edf"} << true
+            << QStringList{"a.edf", "B.EDF", "x.edf", "sub/z.EDF", "sub/inner/file.edf"};
+        QTest::newRow("recursive txt") << QStringList{"txt"} << true << QStringList{"c.txt", "sub/notes.txt"};
+        QTest::newRow("no match") << QStringList{"bdf"} << true << QStringList{};
+    }
+    void filesOfTypes()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(bool, recursive);
+        QFETCH(QStringList, expected);
+        QCOMPARE(FileUtilities::getFilesOfTypes(m_tree, types, recursive, false), expected);
+        QStringList full;
+        for (const QString &e : expected)
+            full << QDir(m_tree).absolutePath() + "/" + e;
+        QCOMPARE(FileUtilities::getFilesOfTypes(m_tree + "/", types, recursive, true), full);
+        if (types.size() == 1)
+            QCOMPARE(FileUtilities::getFilesOfType(m_tree, types.first(), recursive, false), expected);
+    }
+
+    void filesOfEmptyTypeListsEverything()
+    {
+        const QStringList all = FileUtilities::getFilesOfType(m_tree, "", false, false);
+        for (const char *e : {".", "..", "a.edf", "B.EDF", "c.txt", "sub", "x.edf", "Zeta"})
+            QVERIFY2(all.contains(e), e);
+        QCOMPARE(all.size(), 8);
+        QVERIFY(FileUtilities::getFilesOfType(m_tmp.filePath("missing"), "edf", true).isEmpty());
+    }
+
+    void subfolders()
+    {
+        QCOMPARE(FileUtilities::GetSubfolders(m_tree, false, false), QStringList({"sub/", "x.edf/", "Zeta/"}));
+        QCOMPARE(FileUtilities::GetSubfolders(m_tree, false, true),
+                 QStringList({"sub/", "sub/inner/", "x.edf/", "Zeta/"}));
+        QCOMPARE(FileUtilities::GetSubfolders(m_tree, true, true).at(1), m_tree + "/sub/inner/");
+        QVERIFY(FileUtilities::GetSubfolders(m_tmp.filePath("missing"), true, true).isEmpty());
+    }
+
+    void subfoldersSurviveLinkLoops()
+    {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("t/a"));
+        QVERIFY(QFile::link(dir.filePath("t"), dir.filePath("t/a/back")));
+        QCOMPARE(FileUtilities::GetSubfolders(dir.filePath("t"), false, true), QStringList({"a/", "a/back/"}));
+    }
+
+    void copyFolderStructure()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.filePath("rec") + "/";
+        // The source's own path repeated inside it: only the leading folder may be mapped.
+        const QString nested = src + "x" + src;
+        touch(src + "top.edf");
+        touch(src + "d/inner.edf");
+        touch(nested + "deep.edf");
+        const QString dst = dir.filePath("copy") + "/";
+
+        FileUtilities::CopyFolderStructure(src, dst, false);
+        QVERIFY(QDir(dst + "d").exists());
+        QVERIFY(QDir(dst + "x" + src).exists());
+        QVERIFY(!QFile::exists(dst + "top.edf"));
+
+        FileUtilities::CopyFolderStructure(src, dst, true);
+        QVERIFY(QFile::exists(dst + "top.edf"));
+        QVERIFY(QFile::exists(dst + "d/inner.edf"));
+        QVERIFY(QFile::exists(dst + "x" + src + "deep.edf"));
+        QVERIFY(!QDir(dst + "x" + dst).exists());
+    }
+
+    void nameParts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("withExt");
+        QTest::addColumn<QString>("withoutExt");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("double suffix") << "/r/a.raw.bdf" << "a.raw.bdf" << "a.raw" << "bdf";
+        QTest::newRow("no suffix") << "/r.d/readme" << "readme" << "readme" << "";
+        QTest::newRow("bare") << "x.edf" << "x.edf" << "x" << "edf";
+        QTest::newRow("trailing dot") << "/r/a." << "a." << "a." << "";
+    }
+    void nameParts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, withExt);
+        QFETCH(QString, withoutExt);
+        QFETCH(QString, type);
+        QCOMPARE(FileUtilities::filename(path, true), withExt);
+        QCOMPARE(FileUtilities::filename(path, false), withoutExt);
+        QCOMPARE(FileUtilities::filetype(path), type);
+    }
+
+    void filesizeNice_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty") << qint64(0) << "0 B";
+        QTest::newRow("1000") << qint64(1000) << "1000 B";
+        QTest::newRow("1024 is still bytes") << qint64(1024) << "1024 B";
+        QTest::newRow("1536") << qint64(1536) << "1.50 KB";
+        QTest::newRow("1 MiB in KB") << qint64(1048576) << "1024.00 KB";
+        QTest::newRow("1 MiB + 1") << qint64(1048577) << "1.00 MB";
+        QTest::newRow("1.5 GiB") << qint64(1610612736) << "1.50 GB";
+    }
+    void filesizeNice()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, expected);
+        const QString path = m_tmp.filePath(QString("size_%1").arg(size));
+        touch(path, size);
+        QCOMPARE(FileUtilities::filesizeNice(path), expected);
+        QCOMPARE(FileUtilities::filesize(path), size);
+        QFile::remove(path);
+    }
+
+    void missingFiles()
+    {
+        const QString missing = m_tmp.filePath("nope.edf");
+        QCOMPARE(FileUtilities::filesizeNice(missing), QString());
+        QCOMPARE(FileUtilities::filesize(missing), qint64(0));
+        QVERIFY(!FileUtilities::removeFile(missing));
+    }
+
+    void removeFile()
+    {
+        const QString path = m_tmp.filePath("ro.edf");
+        touch(path, 10);
+        QFile::setPermissions(path, QFileDevice::ReadOwner);
+        QVERIFY(FileUtilities::removeFile(path));
+        QVERIFY(!QFile::exists(path));
+        // A folder is not a file: refused, and its permissions stay.
+        const QString folder = m_tmp.filePath("keepme");
+        QDir().mkpath(folder);
+        const auto perms = QFile::permissions(folder);
+        QVERIFY(!FileUtilities::removeFile(folder));
+        QCOMPARE(QFile::permissions(folder), perms);
+    }
+
+    void replaceFileSuffix_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "/data/rec.edf" << "pdf" << "/data/rec.pdf";
+        QTest::newRow("suffix text in folder stays") << "/edf/rec.edf" << "pdf" << "/edf/rec.pdf";
+        QTest::newRow("suffix text in name stays") << "/data/edf.edf" << "pdf" << "/data/edf.pdf";
+        QTest::newRow("last suffix only") << "/r/a.raw.bdf" << "edf" << "/r/a.raw.edf";
+        QTest::newRow("no suffix") << "/data/readme" << "pdf" << "";
+        QTest::newRow("dot in folder only") << "/a.b/c" << "pdf" << "";
+    }
+    void replaceFileSuffix()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, suffix);
+        QFETCH(QString, expected);
+        QCOMPARE(FileUtilities::replaceFileSuffix(path, suffix), expected);
+    }
+
+    void acceptableFileName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain") << "Record 1" << true;
+        QTest::newRow("pipe") << "a|b" << true;
+        QTest::newRow("cyrillic") << QString::fromUtf8("Запись") << true;
+        QTest::newRow("dots inside") << "a..b" << true;
+        for (const char *bad : {"a/b", "a\\b", "a:b", "a*b", "a?b", "a<b", "a>b", "a\"b"})
+            QTest::newRow(bad) << QString(bad) << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dotdot") << ".." << false;
+        QTest::newRow("newline") << "a\nb" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("nul") << QString(QChar(0)) + "a" << false;
+        QTest::newRow("del") << QString("a") + QChar(0x7f) << false;
+    }
+    void acceptableFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ok);
+        QCOMPARE(FileUtilities::acceptableFileName(name), ok);
+    }
+
+    void clearFolderRefuses_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << "";
+        QTest::newRow("relative") << "some/dir";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("root") << "/";
+        QTest::newRow("root, uncleaned") << "/tmp/..";
+        QTest::newRow("home") << QDir::homePath();
+        QTest::newRow("home with slash") << QDir::homePath() + "/";
+        QTest::newRow("parent of home") << QFileInfo(QDir::homePath()).absolutePath();
+    }
+    void clearFolderRefuses()
+    {
+        QFETCH(QString, folder);
+        const QString marker = QDir::homePath() + "/marker.txt";
+        touch(marker);
+        QVERIFY(!FileUtilities::clearFolder(folder, true));
+        QVERIFY(!FileUtilities::clearFolder(folder, false));
+        QVERIFY(QFile::exists(marker));
+    }
+
+    void clearFolder()
+    {
+        const QString folder = m_tmp.filePath("clear/me");
+        touch(folder + "/a/b.edf");
+        QVERIFY(FileUtilities::clearFolder(folder, false));
+        QVERIFY(QDir(folder).exists());
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(FileUtilities::clearFolder(folder, true));
+        QVERIFY(!QDir(folder).exists());
+        QVERIFY(!FileUtilities::clearFolder(folder, false));
+        QVERIFY(!QDir(folder).exists());
+    }
+
+    void base64()
+    {
+        QCOMPARE(FileUtilities::base64_encode(QString("a")), QString("YQ=="));
+        QCOMPARE(FileUtilities::base64_encode(QString::fromUtf8("ж")), QString("0LY="));
+        QCOMPARE(FileUtilities::base64_encode(QByteArray("\xfb\xff", 2)), QString("+/8="));
+        QCOMPARE(FileUtilities::base64_decode(QString("0LY=")), QString::fromUtf8("ж"));
+        QCOMPARE(FileUtilities::base64_decode(QByteArray("Y Q\n==")), QByteArray("a"));
+        QCOMPARE(FileUtilities::base64_decode_as_bytes("+/8="), QByteArray("\xfb\xff", 2));
+        QCOMPARE(FileUtilities::base64_decodeFromPercentEncoding(QString("YQ%3D%3D")), QString("a"));
+        QCOMPARE(FileUtilities::base64_decodeFromPercentEncoding(QByteArray("%2B%2F8%3D")),
+                 QString::fromUtf8(QByteArray("\xfb\xff", 2)));
+        // Lower-case escapes stay: "%" is skipped and "3d" read as Base64 characters.
+        QCOMPARE(FileUtilities::base64_decodeFromPercentEncoding(QString("YQ%3d%3d")),
+                 FileUtilities::base64_decode(QString("YQ3d3d")));
+    }
+
+    void cleanImage()
+    {
+        QVERIFY(ImageUtilities::cleanImage(0, 5, Qt::red, QImage::Format_ARGB32).isNull());
+        QVERIFY(ImageUtilities::cleanImage(5, 0, Qt::red, QImage::Format_ARGB32).isNull());
+        const QImage img = ImageUtilities::cleanImage(3, 2, QColor(10, 20, 30), QImage::Format_RGB32);
+        QCOMPARE(img.size(), QSize(3, 2));
+        QCOMPARE(img.format(), QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(img.pixelColor(x, y), QColor(10, 20, 30));
+    }
+
+    void extensionLists()
+    {
+        QCOMPARE(IMAGE_EXTENSIONS, QStringList({"jpg", "png", "jpeg", "bmp"}));
+        QCOMPARE(VIDEO_EXTENSIONS, QStringList({"avi", "mpg", "mpeg", "mp4", "mkv"}));
+    }
+};
+
+KR_TEST_MAIN(TestFileUtilities)
+#include "tst_fileutilities.moc"

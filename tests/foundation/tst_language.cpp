@@ -1,0 +1,120 @@
+#include "KrTest.h"
+#include "foundation/LanguageContext.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+class TestLanguage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void translationFilesAreInTheResources()
+    {
+        QCOMPARE(LanguageContext::availableLanguages(), QList<QString>({"en_US", "ru_RU"}));
+        QVERIFY(LanguageContext::hasLanguage("ru_RU"));
+        QVERIFY(!LanguageContext::hasLanguage("ru-RU"));
+        QVERIFY(!LanguageContext::hasLanguage("de_DE"));
+        QVERIFY(QFile::exists(":/translations/krbase_ru_RU.qm"));
+        QVERIFY(QFile::exists(":/translations/ambrel_ru_RU.qm"));
+        QVERIFY(LanguageContext::currentLanguage().isEmpty());
+    }
+
+    void languageCode_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("resource") << ":/translations/krbase_ru_RU.qm" << "ru_RU";
+        QTest::newRow("any prefix") << "/x/y/whatever_en_US.qm" << "en_US";
+        QTest::newRow("short path") << "ab.qm" << "ab.qm";
+    }
+    void languageCode()
+    {
+        QFETCH(QString, path);
+        QTEST(LanguageContext::languageCode(path), "code");
+    }
+
+    void fallbackChain_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QStringList>("known");
+        QTest::addColumn<QString>("chosen");
+        const QStringList both{"ru_RU", "en_US"};
+        QTest::newRow("known code") << "ru_RU" << "en_US" << both << "ru_RU";
+        QTest::newRow("unknown code, system known") << "de_DE" << "ru_RU" << both << "ru_RU";
+        QTest::newRow("unknown code, C locale") << "de_DE" << "C" << both << "en_US";
+        QTest::newRow("other spelling is unknown") << "ru-RU" << "de_AT" << both << "en_US";
+        QTest::newRow("empty code") << "" << "fr_FR" << both << "en_US";
+        QTest::newRow("en-EN before the first code") << "de_DE" << "C" << QStringList({"ru_RU", "en-EN"}) << "en-EN";
+        QTest::newRow("first code in sorted order") << "de_DE" << "C" << QStringList({"ru_RU", "fr_FR"}) << "fr_FR";
+        QTest::newRow("nothing known") << "ru_RU" << "ru_RU" << QStringList() << "";
+    }
+    void fallbackChain()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, system);
+        QFETCH(QStringList, known);
+        QTEST(LanguageContext::chooseLanguage(code, system, known), "chosen");
+    }
+
+    void translateWithoutInstalling()
+    {
+        QCOMPARE(LanguageContext::translate("Generic", "Cancel", "ru-RU"), QString::fromUtf8("Отмена"));
+        QCOMPARE(LanguageContext::translate("Generic", "Not now", "ru_RU"), QString::fromUtf8("Не сейчас"));
+        QTest::ignoreMessage(QtDebugMsg, "lang not found");
+        QCOMPARE(LanguageContext::translate("Generic", "Cancel", "en-EN"), QString("Cancel"));
+        QTest::ignoreMessage(QtDebugMsg, "No translation found for \"Generic\" \"Unheard of\"");
+        QCOMPARE(LanguageContext::translate("Generic", "Unheard of", "ru_RU"), QString("Unheard of"));
+        // Nothing was installed by translating.
+        QCOMPARE(QCoreApplication::translate("Generic", "Cancel"), QString("Cancel"));
+        QVERIFY(LanguageContext::currentLanguage().isEmpty());
+
+        const QMap<QString, QString> all = LanguageContext::multilingualTranslate("Cancel", "Generic");
+        QCOMPARE(all, (QMap<QString, QString>{{"", "Cancel"}, {"en_US", "Cancel"}, {"ru_RU", QString::fromUtf8("Отмена")}}));
+        QCOMPARE(LanguageContext::multilingualTranslate("Unheard of", "Generic"), (QMap<QString, QString>{{"", "Unheard of"}}));
+    }
+
+    void setLanguageFallsBackOnAnUnknownCode()
+    {
+        // The system language when it has files, else the first language.
+        const QString expected = LanguageContext::systemLanguage() == "ru_RU" ? "ru_RU" : "en_US";
+        QCOMPARE(LanguageContext::setLanguage("de_DE"), expected);
+        QCOMPARE(LanguageContext::currentLanguage(), expected);
+    }
+
+    void setLanguageRussianTranslatesGenericTexts()
+    {
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QCOMPARE(QCoreApplication::translate("Generic", "Cancel"), QString::fromUtf8("Отмена"));
+        QCOMPARE(QCoreApplication::translate("Generic", "Hz"), QString::fromUtf8("Гц"));       // base file
+        QCOMPARE(QCoreApplication::translate("Generic", "Not now"), QString::fromUtf8("Не сейчас")); // program file
+        QCOMPARE(LanguageContext::currentLanguage(), QString("ru_RU"));
+    }
+
+    void autoDetect_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        const QString system = LanguageContext::systemLanguage().startsWith("ru") ? "ru_RU" : "en_US";
+        QTest::newRow("english") << QByteArray("<S>\n    <Language>en_US</Language>\n</S>") << "en_US";
+        QTest::newRow("russian") << QByteArray("<S>\n    <Language>ru_RU</Language>\n</S>") << "ru_RU";
+        QTest::newRow("both: english wins") << QByteArray("<Language>ru_RU</Language><Language>en_US</Language>") << "en_US";
+        QTest::newRow("other language") << QByteArray("<Language>de_DE</Language>") << system;
+        QTest::newRow("no file") << QByteArray() << system;
+    }
+    void autoDetect()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.xml");
+        if (!content.isNull()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QTEST(LanguageContext::AutoDetectLanguage(path), "expected");
+    }
+};
+
+KR_TEST_MAIN(TestLanguage)
+#include "tst_language.moc"

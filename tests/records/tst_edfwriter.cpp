@@ -1,0 +1,486 @@
+#include "EdfTestUtil.h"
+#include "KrTest.h"
+#include "records/edf/EDFReader.h"
+#include "records/edf/EDFWriter.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+
+using namespace edftest;
+
+namespace {
+float ramp(int c, int k) { return float((c + 1) * 1000 + k % 500); }
+} // namespace
+
+class TestEDFWriter : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+private slots:
+    void fileTypeAndHeader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reserved");
+        QTest::addColumn<int>("digMin");
+        QTest::addColumn<int>("digMax");
+        QTest::addColumn<double>("physMax");
+        QTest::newRow("edf") << "a.edf" << "EDF+C" << -32768 << 32767 << 32767.0;
+        QTest::newRow("raw bdf") << "a.raw.bdf" << "BDF+C" << -8388608 << 8388607 << 400000.0;
+        QTest::newRow("upper-case BDF") << "b.BDF" << "BDF+C" << -8388608 << 8388607 << 400000.0;
+    }
+    void fileTypeAndHeader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reserved);
+        QFETCH(int, digMin);
+        QFETCH(int, digMax);
+        QFETCH(double, physMax);
+        const QString path = file(name);
+        EDFWriter w(path, QStringList{"ECG", "Omega"}, 250);
+        QVERIFY(w.isFileOpen());
+        w.writeData(block(2, 0, 500, ramp));
+        QVERIFY(w.close());
+
+        QCOMPARE(QString::fromLatin1(headerBytes(path, 192, 5)), reserved);
+        auto h = readHeader(path);
+        QVERIFY(h);
+        QCOMPARE(h->edfsignals, 2);
+        QCOMPARE(h->datarecords_in_file, 2LL);
+        QCOMPARE(h->datarecord_duration, EdfLib::kTimeUnitsPerSecond);
+        for (int i = 0; i < 2; ++i) {
+            const edf_param_struct &sp = h->signalparam[i];
+            QCOMPARE(sp.dig_min, digMin);
+            QCOMPARE(sp.dig_max, digMax);
+            QCOMPARE(sp.phys_max, physMax);
+            QCOMPARE(sp.smp_in_datarecord, 250);
+            QCOMPARE(EdfLib::field(sp.physdimension), QStringLiteral("uV"));
+            QCOMPARE(EdfLib::field(sp.prefilter), QStringLiteral("0"));
+        }
+        QCOMPARE(EdfLib::field(h->signalparam[1].label), QStringLiteral("Omega"));
+    }
+
+    void prefilterText_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<float>>("values");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QStringList{} << QList<float>{} << "0";
+        QTest::newRow("LP only") << QStringList{"LP"} << QList<float>{40} << "LP:40.0Hz";
+        QTest::newRow("recording") << QStringList{"HP", "LP", "BS"} << QList<float>{0.5f, 40, 50}
+                                   << "BS:50.0Hz HP:0.5Hz LP:40.0Hz";
+        QTest::newRow("second notch") << QStringList{"BS2", "BS", "HP"} << QList<float>{60, 50, 0.05f}
+                                      << "BS:50.0Hz BS2:60.0Hz HP:0.1Hz";
+    }
+    void prefilterText()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QList<float>, values);
+        QFETCH(QString, text);
+        QMap<QString, float> map;
+        for (int i = 0; i < keys.size(); ++i)
+            map.insert(keys[i], values[i]);
+        const QString path = file("prefilter.edf");
+        EDFWriter w(path, 1, 10, map);
+        w.writeData(block(1, 0, 10, ramp));
+        QVERIFY(w.close());
+        auto h = readHeader(path);
+        QVERIFY(h);
+        QCOMPARE(EdfLib::field(h->signalparam[0].prefilter), text);
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "ECG" << "ECG";
+        QTest::newRow("16 ASCII characters") << "ABCDEFGHIJKLMNOP" << "ABCDEFGHIJKLMNO";
+        QTest::newRow("accents") << QStringLiteral("Ströme Délta") << "Strome Delta";
+        QTest::newRow("symbol kept one byte") << QStringLiteral("Lead ① x") << "Lead 1 x";
+        QTest::newRow("cyrillic transliterated") << QStringLiteral("Отведение Ж") << "Otvedenie Zh";
+        QTest::newRow("cut after transliteration") << QStringLiteral("Щщщщщщщщ") << "Schschschschsch";
+        QTest::newRow("no split character") << QStringLiteral("€€€€€€€€€€€€€€€€€") << "_______________";
+    }
+    void labels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, stored);
+        const QString path = file("labels.edf");
+        EDFWriter w(path, QStringList{label}, 10);
+        w.writeData(block(1, 0, 10, ramp));
+        QVERIFY(w.close());
+        auto h = readHeader(path);
+        QVERIFY(h);
+        QCOMPARE(EdfLib::field(h->signalparam[0].label), stored);
+    }
+
+    // Blocks of any size end up in whole data records; a remainder below one
+    // second is dropped at close.
+    void blocks_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<int>("records");
+        QTest::newRow("below one second") << QList<int>{100, 100, 49} << 0;
+        QTest::newRow("exactly one second") << QList<int>{100, 100, 50} << 1;
+        QTest::newRow("2.5 s in small blocks") << QList<int>{1, 7, 125, 117, 250, 125} << 2;
+        QTest::newRow("long block split") << QList<int>{625} << 2;
+        QTest::newRow("blocks over several records") << QList<int>{240, 1000, 13, 7} << 5;
+    }
+    void blocks()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(int, records);
+        const QString path = file("blocks.edf");
+        EDFWriter w(path, QStringList{"A", "B", "C"}, 250);
+        QSignalSpy duration(&w, &EDFWriter::recordDurationChanged);
+        int first = 0;
+        for (int n : sizes) {
+            w.writeData(block(3, first, n, ramp));
+            first += n;
+        }
+        QCOMPARE(duration.count(), records);
+        if (records > 0)
+            QCOMPARE(duration.last().first().toInt(), records);
+        QCOMPARE(w.getDurationSeconds(), float(records));
+        QVERIFY(w.close());
+        if (records == 0)
+            return;
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.samplesInFile(), records * 250);
+        for (int c = 0; c < 3; ++c) {
+            const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, records * 250);
+            for (int k = 0; k < got.size(); ++k)
+                QCOMPARE(got[k], ramp(c, k));
+        }
+    }
+
+    void flatAndPointerForms()
+    {
+        const QString path = file("flat.edf");
+        EDFWriter w(path, 2, 4);
+        w.writeData(QList<float>{1, 2, 3, 4, 5, 6, 7, 8});
+        const float raw[] = {9, 10, 11, 12};
+        w.writeData(2, raw);
+        w.writeData(QList<float>{13, 14}); // one sample per channel
+        QCOMPARE(w.getDurationSeconds(), 1.0f);
+        QVERIFY(w.close());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.getChannelDataFloat(0, 0, 4), (QList<float>{1, 2, 3, 4}));
+        QCOMPARE(r.getChannelDataFloat(1, 0, 4), (QList<float>{5, 6, 7, 8}));
+    }
+
+    void badBlocksAreDropped()
+    {
+        const QString path = file("bad.edf");
+        EDFWriter w(path, 2, 4);
+        w.writeData(QList<QList<float>>{{1, 2}});               // one list for two channels
+        w.writeData(QList<QList<float>>{{1, 2}, {3}});          // unequal lengths
+        w.writeData(QList<QList<float>>{{1, 2, 3, 4}, {5, 6, 7, 8}});
+        QCOMPARE(w.getDurationSeconds(), 1.0f);
+        QVERIFY(w.close());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.getChannelDataFloat(0, 0, 4), (QList<float>{1, 2, 3, 4}));
+    }
+
+    // Samples are stored negated, limited to the channel's range; readers invert back.
+    void values_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<float>("in");
+        QTest::addColumn<int>("digital");
+        QTest::addColumn<double>("out");
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("edf 100 uV") << "v.edf" << 100.0f << -100 << 100.0 << 0.0;
+        QTest::newRow("edf negative") << "v.edf" << -250.0f << 250 << -250.0 << 0.0;
+        QTest::newRow("edf clips") << "v.edf" << 40000.0f << -32768 << 32768.0 << 0.0;
+        QTest::newRow("edf NaN") << "v.edf" << std::numeric_limits<float>::quiet_NaN() << 0 << 0.0 << 0.0;
+        QTest::newRow("edf infinity") << "v.edf" << -std::numeric_limits<float>::infinity() << 32767 << -32767.0
+                                      << 0.0;
+        QTest::newRow("bdf fine step") << "v.raw.bdf" << 123.456f << -2589 << 123.456 << 0.05;
+        QTest::newRow("bdf beyond 32.8 mV") << "v.raw.bdf" << 150000.0f << -3145728 << 150000.0 << 0.05;
+        QTest::newRow("bdf negative") << "v.raw.bdf" << -350000.0f << 7340032 << -350000.0 << 0.05;
+    }
+    void values()
+    {
+        QFETCH(QString, name);
+        QFETCH(float, in);
+        QFETCH(int, digital);
+        QFETCH(double, out);
+        QFETCH(double, tolerance);
+        const QString path = file(name);
+        EDFWriter w(path, 1, 4);
+        w.writeData(QList<float>{in, in, in, in});
+        QVERIFY(w.close());
+
+        EdfLib::HeaderPtr h = EdfLib::newHeader();
+        QCOMPARE(EdfLib::openRead(path, h.get(), false), 0);
+        int dig[4] = {};
+        QCOMPARE(EdfLib::readDigital(h->handle, 0, 4, dig), 4);
+        EdfLib::closeFile(h->handle);
+        QVERIFY2(std::abs(dig[0] - digital) <= 1, qPrintable(QString::number(dig[0])));
+
+        EDFReader r(path);
+        QVERIFY(r.open());
+        const QList<double> back = r.getChannelData(0, 0, 4);
+        QVERIFY2(std::abs(back[0] - out) <= tolerance, qPrintable(QString::number(back[0], 'f', 6)));
+    }
+
+    void explicitRanges()
+    {
+        const QString path = file("ranges.edf");
+        EDFWriter w(path, QStringList{"a", "b", "c"}, 4, {}, QList<double>{1000, 0});
+        w.writeData(block(3, 0, 4, ramp));
+        QVERIFY(w.close());
+        auto h = readHeader(path);
+        QVERIFY(h);
+        QCOMPARE(h->signalparam[0].phys_min, -1000.0);
+        QCOMPARE(h->signalparam[0].phys_max, 1000.0);
+        // A zero-width range is unusable: the channel keeps the default.
+        QCOMPARE(h->signalparam[1].phys_max, 32767.0);
+        QCOMPARE(h->signalparam[2].phys_min, -32768.0);
+    }
+
+    void annotationClock()
+    {
+        FakeClock clock{1700000000000};
+        auto w = makeWriter(file("clock.edf"), {"A"}, 10, &clock);
+        QVERIFY(w->open());
+        clock.advance(5000);
+        w->pauseRecord();
+        clock.advance(10000);
+        w->pauseRecord(); // a second pause changes nothing
+        w->continueRecord();
+        clock.advance(3000);
+        QCOMPARE(w->addAnnotation("label", -1, -1), 8000);
+        w->continueRecord(); // continuing a running record changes nothing
+        clock.advance(500);
+        QVERIFY(w->addAnnotationR("now"));
+        QCOMPARE(w->lastAnnotationOnset(), qint64(8500));
+        QCOMPARE(w->addAnnotation("fixed", 1234, 250), 1234);
+        w->resetStartTime();
+        QVERIFY(!w->addAnnotationR("no start"));
+        for (int s = 0; s < 10; ++s)
+            w->writeData(block(1, s * 10, 10, ramp));
+        QVERIFY(w->close());
+
+        EDFReader r(file("clock.edf"));
+        QVERIFY(r.open());
+        QList<edf_annotation_struct> list;
+        r.getAnnotationList(list);
+        QCOMPARE(list.size(), 3);
+        QMap<QString, QPair<long long, QString>> byText;
+        for (const auto &a : list)
+            byText.insert(QString::fromUtf8(a.annotation), {a.onset / 10000, EdfLib::field(a.duration)});
+        QCOMPARE(byText.value("label").first, 8000LL);
+        QCOMPARE(byText.value("label").second.toDouble(), 0.0);
+        QCOMPARE(byText.value("now").first, 8500LL);
+        QCOMPARE(byText.value("fixed").first, 1234LL);
+        QCOMPARE(byText.value("fixed").second.toDouble(), 0.25);
+    }
+
+    // The library holds one annotation per data record and annotation signal;
+    // no annotation may be lost, however many a short recording gets.
+    void annotationsAllSurvive_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("count");
+        QTest::newRow("30 in 3 s") << "many.edf" << 3 << 30;
+        QTest::newRow("30 in 3 s, raw bdf") << "many.raw.bdf" << 3 << 30;
+        QTest::newRow("within reserve") << "few.edf" << 3 << 6;
+        QTest::newRow("64 per second") << "dense.edf" << 2 << 128;
+        QTest::newRow("no data record") << "empty.edf" << 0 << 3;
+    }
+    void annotationsAllSurvive()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, seconds);
+        QFETCH(int, count);
+        const QString path = file(name);
+        EDFWriter w(path, QStringList{"A", "B"}, 50);
+        w.setPatientName("Patient Name");
+        for (int i = 0; i < count; ++i)
+            w.addAnnotation(QStringLiteral("Label %1 ф").arg(i), i * 100, -1);
+        w.writeData(block(2, 0, seconds * 50 + 20, ramp));
+        QVERIFY(w.close());
+        QVERIFY(!QFile::exists(path + ".annotations.tmp"));
+
+        EDFReader r(path);
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        const QMap<long long, QString> ann = r.getAnnotations();
+        QCOMPARE(ann.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(ann.value(i * 100LL), QStringLiteral("Label %1 ф").arg(i));
+        if (seconds > 0) {
+            QCOMPARE(r.samplesInFile(), seconds * 50);
+            const QList<float> got = r.getChannelDataFloat(1, 0, 3);
+            for (int k = 0; k < 3; ++k)
+                QVERIFY(std::abs(got[k] - float(2000 + k)) < 0.05f); // one BDF step
+            QCOMPARE(r.getPatientName(), QStringLiteral("Patient Name"));
+        }
+    }
+
+    void annotationTextCutAtCharacter()
+    {
+        const QString path = file("cut.edf");
+        EDFWriter w(path, 1, 10);
+        const QString text = QString(39, QLatin1Char('a')) + QStringLiteral("жж");
+        w.addAnnotation(text, 0, 0);
+        w.writeData(block(1, 0, 10, ramp));
+        QVERIFY(w.close());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.getAnnotations().value(0), QString(39, QLatin1Char('a')));
+    }
+
+    // The header carries the true start of the recording, with milliseconds.
+    void startTime()
+    {
+        const QDateTime opened(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
+        FakeClock clock{opened.toMSecsSinceEpoch()};
+        auto w = makeWriter(file("start.edf"), {"A"}, 10, &clock);
+        QVERIFY(w->open());
+        clock.advance(1800);
+        w->writeData(block(1, 0, 20, ramp)); // first record written 1.8 s later
+        QVERIFY(w->close());
+        EDFReader r(file("start.edf"));
+        QVERIFY(r.open());
+        QCOMPARE(r.startTime(), opened);
+
+        const QDateTime taken(QDate(2024, 3, 5), QTime(14, 7, 10, 500));
+        auto w2 = makeWriter(file("start2.edf"), {"A"}, 10, &clock);
+        QVERIFY(w2->open());
+        w2->takeStartTime(taken.toMSecsSinceEpoch());
+        w2->writeData(block(1, 0, 10, ramp));
+        w2->takeStartTime(taken.toMSecsSinceEpoch() + 60000); // too late for the header
+        QVERIFY(w2->close());
+        EDFReader r2(file("start2.edf"));
+        QVERIFY(r2.open());
+        QCOMPARE(r2.startTime(), taken);
+    }
+
+    void preparedFromMontage()
+    {
+        auto montage = QSharedPointer<Montage>::create();
+        for (const char *name : {"ECG", "Omega", "Resp"}) {
+            auto *c = new AmplifierChannel(unsigned(montage->size()), 1.0f, ECG);
+            c->setChannelName(QString::fromLatin1(name));
+            montage->push_back(c);
+        }
+        const QString path = file("montage.edf");
+        EDFWriter w;
+        QVERIFY(w.prepareWriter(path, montage, 125));
+        QVERIFY(!w.prepareWriter(path, montage, 125)); // already writing
+        QCOMPARE(w.channelCount(), 3);
+        w.writeData(block(3, 0, 125, ramp));
+        QVERIFY(w.close());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.getChannelNames(), (QStringList{"ECG", "Omega", "Resp"}));
+        QCOMPARE(r.samplingRate(), 125.0f);
+    }
+
+    void signalsOfOpenAndClose()
+    {
+        const QString path = file("signals.edf");
+        EDFWriter w;
+        QSignalSpy started(&w, &EDFWriter::recordStarted);
+        QSignalSpy stopped(&w, &EDFWriter::recordStopped);
+        w.setPath(path);
+        w.setInternalBuffSize(10, 1);
+        QVERIFY(w.open());
+        QCOMPARE(started.count(), 2);
+        w.writeData(QList<float>(10, 5.0f));
+        QVERIFY(w.close());
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.first().first().toString(), path);
+        QVERIFY(!w.isFileOpen());
+        // A finished file is never truncated by opening the writer again.
+        QVERIFY(!w.open());
+        EDFReader r(path);
+        QVERIFY(r.open());
+        QCOMPARE(r.samplesInFile(), 10);
+    }
+
+    void unwritablePath()
+    {
+        QFile blocker(file("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        EDFWriter w;
+        QSignalSpy started(&w, &EDFWriter::recordStarted);
+        w.setPath(file("blocker/sub/x.edf"));
+        w.setInternalBuffSize(10, 1);
+        QVERIFY(!w.open());
+        QVERIFY(!w.isFileOpen());
+        QCOMPARE(started.count(), 0);
+        // Buffering still counts, nothing reaches a file.
+        w.writeData(QList<float>(20, 1.0f));
+        QCOMPARE(w.getDurationSeconds(), 2.0f);
+        QVERIFY(!w.close());
+    }
+
+    void refusedSetUp_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("no channel") << 0 << 250;
+        QTest::newRow("rate 0") << 2 << 0;
+        QTest::newRow("too many channels") << 700 << 10;
+    }
+    void refusedSetUp()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        EDFWriter w(file("refused.edf"), channels, rate);
+        QVERIFY(!w.isFileOpen());
+        w.writeData(QList<float>(100, 1.0f));
+        QVERIFY(!w.close());
+    }
+
+    void patientFields()
+    {
+        const QString path = file("patient.edf");
+        EDFWriter w(path, 1, 10);
+        PatientInfo info;
+        info.patientName = QStringLiteral("Jürgen Smith");
+        info.sex = 1;
+        info.birthYear = 1980;
+        info.birthMonth = 7;
+        info.birthDay = 14;
+        info.equipment = "Belt";
+        info.patientCode = "C-17";
+        QVERIFY(w.setPatientInfo(info));
+        QCOMPARE(w.getPatientName(), info.patientName);
+        w.writeData(block(1, 0, 10, ramp));
+        QVERIFY(!w.setPatientName("too late"));
+        QVERIFY(w.close());
+
+        EDFReader r(path);
+        QVERIFY(r.open());
+        PatientInfo back;
+        QVERIFY(r.getPatientInfo(back));
+        QCOMPARE(back.sex, 1);
+        QCOMPARE(back.patientName, QStringLiteral("Jurgen Smith"));
+        QCOMPARE(back.equipment, QStringLiteral("Belt"));
+
+        const QString female = file("female.edf");
+        EDFWriter w2(female, 1, 10);
+        QVERIFY(w2.setPatientGender(0));
+        w2.writeData(block(1, 0, 10, ramp));
+        QVERIFY(w2.close());
+        EDFReader r2(female);
+        QVERIFY(r2.open());
+        QVERIFY(r2.getPatientInfo(back));
+        QCOMPARE(back.sex, 0);
+    }
+};
+
+KR_TEST_MAIN(TestEDFWriter)
+#include "tst_edfwriter.moc"
