@@ -208,7 +208,7 @@ private:
     void buildMontage(const QList<MontageChannel> &callerMontage, const QStringList &names, const DeviceInfo &info,
                       const QStringList &fallbackNames);
     MontageChannel genericChannel(const QString &name, int index) const;
-    QString filterAnnotationText() const;
+    QStringList filterAnnotationTexts() const;
     void resetRawMontageBuffers();
     void closeWriters();
     void onDeviceConnected();

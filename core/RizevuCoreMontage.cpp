@@ -123,11 +123,12 @@ void RizevuCore::recreateDataAndFilters(bool applyDefaults)
         algorithm->updateChannelInfo(names);
 
     if (recordOpen) {
-        const QString text = filterAnnotationText();
-        if (edfWriter)
-            edfWriter->addAnnotation(text, -1, -1);
-        if (rawWriter)
-            rawWriter->addAnnotation(text, -1, -1);
+        for (const QString &text : filterAnnotationTexts()) {
+            if (edfWriter)
+                edfWriter->addAnnotation(text, -1, -1);
+            if (rawWriter)
+                rawWriter->addAnnotation(text, -1, -1);
+        }
     }
     emit dataRecreated();
 }
@@ -143,9 +144,9 @@ void RizevuCore::resetRawMontageBuffers()
 // channel is filtered alike it reads, for the usual values,
 // "LP:40.0;HP:2.0;BS:50.0;" (orders only when not 4, "BS2" only when set).
 // Channels filtered differently (the two-lead belt, the EMG sensor, edited
-// channels) are each described by name, so the text never claims filters that
-// a channel does not run.
-QString RizevuCore::filterAnnotationText() const
+// channels) get one text each, led by the channel name, so no text claims
+// filters that a channel does not run (one annotation holds 40 bytes).
+QStringList RizevuCore::filterAnnotationTexts() const
 {
     auto describe = [](double lp, int lpOrder, double hp, int hpOrder, double bs, double bs2) {
         QString text = QStringLiteral("LP:") + cutoffText(lp);
@@ -164,16 +165,16 @@ QString RizevuCore::filterAnnotationText() const
                a.BS2 == b.BS2;
     };
     if (currentMontage.isEmpty())
-        return describe(lpf, lpfOrder, hpf, hpfOrder, bsf, bsf2);
+        return {describe(lpf, lpfOrder, hpf, hpfOrder, bsf, bsf2)};
     const MontageChannel &first = currentMontage.first();
     const bool uniform = std::all_of(currentMontage.cbegin(), currentMontage.cend(),
                                      [&](const MontageChannel &ch) { return sameFilters(ch, first); });
     if (uniform)
-        return describe(first.LP, first.LPOrder, first.HP, first.HPOrder, first.BS, first.BS2);
-    QStringList parts;
+        return {describe(first.LP, first.LPOrder, first.HP, first.HPOrder, first.BS, first.BS2)};
+    QStringList texts;
     for (const MontageChannel &ch : currentMontage)
-        parts << ch.name + QStringLiteral(" ") + describe(ch.LP, ch.LPOrder, ch.HP, ch.HPOrder, ch.BS, ch.BS2);
-    return parts.join(QStringLiteral(" "));
+        texts << ch.name + QStringLiteral(" ") + describe(ch.LP, ch.LPOrder, ch.HP, ch.HPOrder, ch.BS, ch.BS2);
+    return texts;
 }
 
 QList<MontageList *> RizevuCore::defaultMontages(DeviceInfo info, float lowPass, float highPass, float bandStop)
