@@ -12,11 +12,6 @@ function(kr_add_subsystem name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  # Headers added later (new files, merges) must re-run moc: make them explicit
-  # dependencies of the autogen step, which otherwise keeps its old file list.
-  set(headers ${srcs})
-  list(FILTER headers INCLUDE REGEX "\\.h$")
-  set_property(TARGET ${name} PROPERTY AUTOGEN_TARGET_DEPENDS ${headers})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   foreach(dep IN LISTS A_DEPS)
     if(TARGET ${dep})
