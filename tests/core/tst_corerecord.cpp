@@ -254,6 +254,27 @@ private slots:
         }
     }
 
+    // Destroying the core closes the recording, stops the device, ends the search.
+    void destructionClosesEverything()
+    {
+        QList<QByteArray> order;
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("d/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 30);
+        connect(rig.core.get(), &RizevuCore::isRecordingChanged, this, [&](bool on) { order << (on ? "on" : "off"); });
+        connect(rig.core.get(), &RizevuCore::recordStopped, this, [&] { order << "recordStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceStopped, this, [&] { order << "deviceStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceSearchFinished, this, [&] { order << "searchFinished"; });
+        rig.core.reset();
+        QCOMPARE(order, (QList<QByteArray>{"off", "recordStopped", "deviceStopped", "searchFinished"}));
+        EDFReader edf(base + ".edf");
+        QVERIFY(edf.open());
+        QVERIFY(readAll(base + ".log").endsWith("\tStopRecord\t\r\n"));
+    }
+
     void unwritableFolderFailsVisibly()
     {
         Rig rig;
