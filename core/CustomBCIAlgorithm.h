@@ -16,7 +16,13 @@ class CustomBCIAlgorithm : public QObject
 {
     Q_OBJECT
 public:
-    enum CustomBCIAlgorithm_DataType { DataType_Data = 0, DataType_Spectrum = 1, DataType_Rhythms = 2, DataType_Results = 3 };
+    enum CustomBCIAlgorithm_DataType
+    {
+        DataType_Data = 0,
+        DataType_Spectrum = 1,
+        DataType_Rhythms = 2,
+        DataType_Results = 3
+    };
     Q_ENUM(CustomBCIAlgorithm_DataType)
 
     explicit CustomBCIAlgorithm(QObject *parent = nullptr);

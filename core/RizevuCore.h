@@ -37,9 +37,18 @@ class RizevuCore : public QObject
 {
     Q_OBJECT
 public:
-    enum MetaIndexes { Meditation = 0, Concentration = 1 };
+    enum MetaIndexes
+    {
+        Meditation = 0,
+        Concentration = 1
+    };
     Q_ENUM(MetaIndexes)
-    enum Filters { HPF = 0, LPF = 1, BSF = 2 };
+    enum Filters
+    {
+        HPF = 0,
+        LPF = 1,
+        BSF = 2
+    };
     Q_ENUM(Filters)
 
     // A log entry made while no recording was open.

@@ -69,8 +69,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     if (!basePath.isEmpty()) {
         FileUtilities::createIfNotExists(QFileInfo(basePath).absolutePath());
     } else {
-        basePath = dataFolder +
-                   RizevuCommon::dateTimeFileString(QDateTime::fromMSecsSinceEpoch(nowMs()), true);
+        basePath = dataFolder + RizevuCommon::dateTimeFileString(QDateTime::fromMSecsSinceEpoch(nowMs()), true);
     }
     if (basePath.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
         basePath.chop(4);

@@ -3,9 +3,9 @@
 #include "core/RizevuCore.h"
 #include "core/virtual/EDFVirtualDevice.h"
 #include "devices/AbstractDevice.h"
+#include "devices/belt/LinvaraDevice.h"
 #include "devices/ble/AbstractBleDevice.h"
 #include "devices/ble/BleDiscoveryAgent.h"
-#include "devices/belt/LinvaraDevice.h"
 #include "devices/headset/CorvaneDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
@@ -23,7 +23,7 @@ namespace {
 // Channel count -> sampling rate of the Bluetooth devices.
 QMap<int, float> bluetoothModeFor(int channels)
 {
-    static const QMap<int, float> modes{{1, 1000.0f}, {2, 500.0f}, {4, 125.0f}, {6, 125.0f},
+    static const QMap<int, float> modes{{1, 1000.0f}, {2, 500.0f},  {4, 125.0f}, {6, 125.0f},
                                         {8, 125.0f},  {16, 250.0f}, {21, 250.0f}};
     QMap<int, float> result;
     if (modes.contains(channels))
@@ -104,7 +104,8 @@ bool RizevuCore::startDeviceSearch()
     releaseIdleDevices();
 
     if (virtualSettings && virtualSettings->getIsEnabled()) {
-        const QStringList names = TextHelper::splitAndTrim(virtualSettings->getGeneratorChannelNames(), QStringLiteral(","));
+        const QStringList names =
+            TextHelper::splitAndTrim(virtualSettings->getGeneratorChannelNames(), QStringLiteral(","));
         if (!names.isEmpty()) {
             if (!generatorDevice)
                 generatorDevice = new GeneratorVirtualDevice(this);
@@ -147,10 +148,12 @@ bool RizevuCore::startDeviceSearch()
     if (discoveryAgent)
         discoveryAgent->stop();
     if (!agentSignalsConnected && discoveryAgent) {
-        agentConnections << connect(discoveryAgent, &BleDiscoveryAgent::finished, this,
-                                    [this] { onDiscoveryEnded(true); }, Qt::QueuedConnection);
-        agentConnections << connect(discoveryAgent, &BleDiscoveryAgent::canceled, this,
-                                    [this] { onDiscoveryEnded(false); }, Qt::QueuedConnection);
+        agentConnections << connect(
+            discoveryAgent, &BleDiscoveryAgent::finished, this, [this] { onDiscoveryEnded(true); },
+            Qt::QueuedConnection);
+        agentConnections << connect(
+            discoveryAgent, &BleDiscoveryAgent::canceled, this, [this] { onDiscoveryEnded(false); },
+            Qt::QueuedConnection);
         agentConnections << connect(discoveryAgent, &BleDiscoveryAgent::deviceDiscovered, this,
                                     &RizevuCore::onDiscovered, Qt::QueuedConnection);
         // Without a usable adapter the agent ends with an error and never with

@@ -143,14 +143,22 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("mode");
-        QTest::newRow("headset family, other case") << "AMBREL-2 (1234)" << true << "Corvane" << "";
-        QTest::newRow("cn8t") << "CN8T (0030) x" << true << "Corvane" << "";
-        QTest::newRow("belt, exact case") << "LQ2-EEG16 7" << true << "VelTor" << "ECGx1";
-        QTest::newRow("belt, lower case") << "lq2-eeg16 7" << true << "VelTor" << "";
-        QTest::newRow("EMG sensor") << "EMG-TAVO 3" << true << "VelTor" << "";
-        QTest::newRow("not listed") << "Corvane 8" << false << "" << "";
-        QTest::newRow("empty") << "" << false << "" << "";
-        QTest::newRow("Bluetooth prefix") << "Bluetooth ambrel" << false << "" << "";
+        QTest::newRow("headset family, other case") << "AMBREL-2 (1234)" << true << "Corvane"
+                                                    << "";
+        QTest::newRow("cn8t") << "CN8T (0030) x" << true << "Corvane"
+                              << "";
+        QTest::newRow("belt, exact case") << "LQ2-EEG16 7" << true << "VelTor"
+                                          << "ECGx1";
+        QTest::newRow("belt, lower case") << "lq2-eeg16 7" << true << "VelTor"
+                                          << "";
+        QTest::newRow("EMG sensor") << "EMG-TAVO 3" << true << "VelTor"
+                                    << "";
+        QTest::newRow("not listed") << "Corvane 8" << false << ""
+                                    << "";
+        QTest::newRow("empty") << "" << false << ""
+                               << "";
+        QTest::newRow("Bluetooth prefix") << "Bluetooth ambrel" << false << ""
+                                          << "";
     }
     void acceptedNames()
     {

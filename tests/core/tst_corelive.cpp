@@ -26,7 +26,9 @@ bool bitIdentical(const QList<float> &a, const QList<float> &b)
 class SumAlgorithm : public CustomBCIAlgorithm
 {
 public:
-    explicit SumAlgorithm(QString n, CustomBCIAlgorithm_DataType type = DataType_Data) : algoName(std::move(n)), type(type) {}
+    explicit SumAlgorithm(QString n, CustomBCIAlgorithm_DataType type = DataType_Data)
+        : algoName(std::move(n)), type(type)
+    {}
     QString name() override { return algoName; }
     CustomBCIAlgorithm_DataType dataType() override { return type; }
     double internalProcessData(QList<QList<float>> &data) override
@@ -175,7 +177,8 @@ private slots:
                 part.append(ch.mid(first, 100));
             rig.core->addDataChannelWise(part);
         }
-        for (const auto &buffers : {rig.core->getRawDeviceData(), rig.core->getRawData(), rig.core->getFilteredData()}) {
+        for (const auto &buffers :
+             {rig.core->getRawDeviceData(), rig.core->getRawData(), rig.core->getFilteredData()}) {
             QCOMPARE(buffers.size(), 2);
             for (const auto &ch : buffers)
                 QCOMPARE(ch.size(), 2500);
@@ -257,7 +260,8 @@ private slots:
             QCOMPARE(block.size(), 3);
             samples += int(block.at(0).size());
         }
-        QVERIFY2(samples >= 240 && samples <= 251, qPrintable(QString::number(samples) + " in " + QString::number(data.count())));
+        QVERIFY2(samples >= 240 && samples <= 251,
+                 qPrintable(QString::number(samples) + " in " + QString::number(data.count())));
         QVERIFY(rig.core->isDeviceStarted());
         QCOMPARE(rig.core->getFilteredData().at(2).size(), samples);
         rig.core->stopDevice();
@@ -385,7 +389,8 @@ private slots:
         RizevuCore first;
         const QStringList initial{"ambrel", "cn8t (0030)", "cn8t (0035)", "emg-tavo", "lq2-eeg16"};
         QCOMPARE(RizevuCore::ALLOWED_DEVICES, initial);
-        RizevuCore::ALLOWED_DEVICES << "lq2" << "corvane";
+        RizevuCore::ALLOWED_DEVICES << "lq2"
+                                    << "corvane";
         RizevuCore second;
         QCOMPARE(RizevuCore::ALLOWED_DEVICES.size(), 7);
         RizevuCore::ALLOWED_DEVICES = initial;

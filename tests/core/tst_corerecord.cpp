@@ -217,7 +217,11 @@ private slots:
             QCOMPARE(ch.size(), 1500);
             for (int k = 0; k < 1500; ++k)
                 QVERIFY2(std::abs(-ch.at(k).toDouble() - tdf.at(c).at(k)) < 1.0,
-                         qPrintable(QString("channel %1 sample %2: %3 vs %4").arg(c).arg(k).arg(ch.at(k).toDouble()).arg(tdf.at(c).at(k))));
+                         qPrintable(QString("channel %1 sample %2: %3 vs %4")
+                                        .arg(c)
+                                        .arg(k)
+                                        .arg(ch.at(k).toDouble())
+                                        .arg(tdf.at(c).at(k))));
         }
         const QJsonObject bdf = readWithMne(base + ".raw.bdf");
         QCOMPARE(bdf.value("n_times").toInt(), 1500);
@@ -298,7 +302,8 @@ private slots:
         rig.tick(50);
         QCOMPARE(rig.core->currentRecordDuration(), 0.0f);
         QCOMPARE(rig.core->stopRecord(), QStringList());
-        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2); // blocker, settings
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
+                 2); // blocker, settings
     }
 
     void startAndStopRules()
@@ -356,8 +361,10 @@ private slots:
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("generic") << "gen" << "LP:40.0;HP:2.0;BS:60.0;";
-        QTest::newRow("per channel") << "edited" << "A LP:40.0;HP:0.5;BS:60.0;|B LP:40.0;HP:2.0;BS:60.0;";
+        QTest::newRow("generic") << "gen"
+                                 << "LP:40.0;HP:2.0;BS:60.0;";
+        QTest::newRow("per channel") << "edited"
+                                     << "A LP:40.0;HP:0.5;BS:60.0;|B LP:40.0;HP:2.0;BS:60.0;";
     }
     void filterChangeAnnotation()
     {
