@@ -412,6 +412,24 @@ private slots:
         drain();
     }
 
+    // The disconnected() a driver emits while it is being stopped starts no
+    // reconnection: the connections are dropped first.
+    void stopStartsNoReconnection()
+    {
+        BleRig rig;
+        const DeviceInfo info = rig.find("Ambrel-2 x");
+        QVERIFY(rig.core->startDevice(info, {}, -1));
+        rig.running()->sendBlock(10);
+        drain();
+        QSignalSpy disconnected(rig.running(), &AbstractDevice::disconnected);
+        const int starts = rig.agent.starts;
+        rig.core->stopDevice();
+        drain();
+        QCOMPARE(disconnected.size(), 1);
+        QCOMPARE(rig.agent.starts, starts);
+        QVERIFY(!rig.core->currentDevice());
+    }
+
     void repeatedSearchesStayBounded()
     {
         BleRig rig;
