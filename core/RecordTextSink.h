@@ -1,0 +1,34 @@
+#pragma once
+// The text data file (".tdf") of a recording, as the acquisition core uses it.
+// By default it is the record-file layer's TextDataFile; tests may install
+// another factory to watch what the core hands over.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class RecordTextSink
+{
+public:
+    using Factory = std::function<std::unique_ptr<RecordTextSink>(const QString &path)>;
+
+    virtual ~RecordTextSink() = default;
+
+    // Writes the header (names, rate, extra keys sorted by key); false when the
+    // file cannot be written.
+    virtual bool openForWrite(const QStringList &names, double rate, const QMap<QString, QVariant> &extra) = 0;
+    virtual bool writeMultiSamples(const QList<QList<float>> &block) = 0;
+    // Rewrites the header with the sample count and closes the file.
+    virtual void close() = 0;
+    virtual QString path() const = 0;
+
+    // The installed factory's sink, or a TextDataFile on `path`.
+    static std::unique_ptr<RecordTextSink> create(const QString &path);
+    // An empty factory restores the TextDataFile.
+    static void setFactory(Factory factory);
+};

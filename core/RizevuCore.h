@@ -1,0 +1,305 @@
+#pragma once
+// The acquisition hub: finds and starts devices, builds the montage channels
+// and their filters, keeps the recent raw and filtered data, hands filtered
+// blocks to the views and, while a recording runs, writes them to the record
+// files. Lives on the main thread.
+
+#include "core/RizevuTypes.h"
+#include "devices/AbstractDevice.h"
+#include "devices/DeviceInfo.h"
+#include "devices/virtual/GeneratorVirtualDevice.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/ConnectionHelper.h"
+#include "signal/montage/MontageChannel.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class AbstractFilter;
+class BleDiscoveryAgent;
+class CustomBCIAlgorithm;
+class EDFWriter;
+class MontageList;
+class QBluetoothDeviceInfo;
+class RecordTextSink;
+
+class RizevuCore : public QObject
+{
+    Q_OBJECT
+public:
+    enum MetaIndexes
+    {
+        Meditation = 0,
+        Concentration = 1
+    };
+    Q_ENUM(MetaIndexes)
+    enum Filters
+    {
+        HPF = 0,
+        LPF = 1,
+        BSF = 2
+    };
+    Q_ENUM(Filters)
+
+    // A log entry made while no recording was open.
+    struct PendingLogItem
+    {
+        qint64 timestamp = 0;
+        QString value;
+        QString key;
+        bool isAnnotation = false;
+    };
+
+    static bool Use_FIR;
+    static QStringList ALLOWED_DEVICES;
+
+    // Creates the driver for an accepted discovery report: `model` is "Corvane"
+    // or "VelTor", `mode` the belt driver's mode text. Null: no driver. The
+    // default builds the headset driver or the belt driver.
+    using DriverFactory = std::function<AbstractDevice *(const QBluetoothDeviceInfo &report, QObject *parent,
+                                                         const QString &model, const QString &mode)>;
+    static void setDriverFactory(DriverFactory factory);
+
+    explicit RizevuCore(QObject *parent = nullptr);
+    ~RizevuCore() override;
+
+    // Not owned; set by the application before the first search.
+    BleDiscoveryAgent *discoveryAgent = nullptr;
+
+    // Time source in milliseconds since the epoch for log entries, pause lengths
+    // and the record writers (tests replace it).
+    void setTimeSource(std::function<qint64()> now);
+
+    // ---- device search
+    bool startDeviceSearch();
+    void stopDeviceSearch();
+    bool isSearchingDevices() const { return searching; }
+    QList<DeviceInfo> getFoundDevices() const { return foundDevices; }
+    int getDeviceCount() const { return int(foundDevices.size()); }
+    QList<AbstractDevice *> getDeviceList() const;
+    void setVirtualDeviceSettings(VirtualDevicesSettings *settings);
+
+    // ---- device start and stop
+    bool startDevice(DeviceInfo info, QList<MontageChannel> montage, int channelCount);
+    void stopDevice();
+    void reconnectToDevice(QString name);
+    bool startDeviceBySerialNumber(QString serialNumber, QList<MontageChannel> montage);
+    bool createDevice(QStringList channelNames, float rate);
+    bool createDevice(int channelCount, float rate);
+    AbstractDevice *currentDevice() const { return device.data(); }
+    DeviceInfo currentDeviceInfo() const { return currentInfo; }
+    bool isDeviceStarted() const { return deviceStartedFlag; }
+    float getCurrentDeviceFrequency() const { return deviceFrequency; }
+    bool setMontageChannelNames(QStringList names);
+
+    // ---- montage and filters
+    void recreateDataAndFilters(bool applyDefaults);
+    static QList<MontageList *> defaultMontages(DeviceInfo info, float lowPass, float highPass, float bandStop);
+    QList<MontageChannel> getCurrentMontage() const { return currentMontage; }
+    QStringList getCurrentMontageChannelNames() const;
+    int getMontageChannelIndex(QString name) const;
+    QList<int> channelIndexesFromNameString(QString names) const;
+    MontageChannel montageChannel(int index) const;
+    // The filters the montage channel runs, in processing order (owned by the core).
+    QList<AbstractFilter *> channelFilterChain(int channel) const;
+    // The prefilter map a new EDF file gets: "HP", "LP", "BS", "BS2" (each when
+    // above 0) as the montage channels are really filtered; a value that not
+    // every channel shares is left out rather than misstated.
+    QMap<QString, float> recordPrefilterMap() const;
+
+    void setFilter(Filters kind, int channel, float value, bool rebuildNow);
+    float getFilter(Filters kind, int channel) const;
+    void setFilters(float lpf, float hpf, float bsf, float bsf2);
+    void getFilters(float &lpf, float &hpf, float &bsf, float &bsf2) const;
+    void setLPF(float value, bool rebuildNow);
+    void setHPF(float value, bool rebuildNow);
+    void setBSF(float value, bool rebuildNow);
+    void setBSF2(float value, bool rebuildNow);
+    float getLPF() const { return lpf; }
+    float getHPF() const { return hpf; }
+    float getBSF() const { return bsf; }
+    float getBSF2() const { return bsf2; }
+    void setLPFOrder(int order, bool rebuildNow);
+    void setHPFOrder(int order, bool rebuildNow);
+    int getLPFOrder() const { return lpfOrder; }
+    int getHPFOrder() const { return hpfOrder; }
+
+    void setChannelScale(int channel, double value, bool rebuildNow);
+    void setChannelVisualScale(int channel, double value, bool rebuildNow);
+    void setChannelOffset(int channel, double value, bool rebuildNow);
+    double getChannelScale(int channel) const;
+    double getChannelVisualScale(int channel) const;
+    double getChannelOffset(int channel) const;
+
+    // ---- live data path
+    RizevuDataResult addData(QList<float> samples);
+    RizevuDataResult addDataChannelWise(QList<QList<float>> block);
+    static void appendAndCropDataVector(QList<float> &target, QList<float> &source, int limit);
+
+    QList<QList<float>> getRawDeviceData();
+    QList<QList<float>> getRawData();
+    QList<QList<float>> getFilteredData();
+    QList<QList<float>> grabFilteredData();
+    QList<QList<float>> grabOriginalData();
+    void enableDataGrabMode(bool on) { dataGrabMode = on; }
+    void setStorageTimeSeconds(int seconds) { storageTimeSeconds = float(seconds); }
+    int getStorageTimeSeconds() const { return int(storageTimeSeconds); }
+
+    // ---- custom algorithms
+    void addCustomBCIAlgorithm(CustomBCIAlgorithm *algorithm);
+    bool removeCustomBCIAlgorithm(QString name);
+    void clearCustomBCIAlgorithms();
+    QList<CustomBCIAlgorithm *> getCustomAlgoritms() const { return customAlgorithms; }
+    QMap<QString, double> getCustomResults() const { return customResults; }
+
+    // ---- recording
+    // Returns false (and emits recordFailed) when the recording could not be
+    // opened; nothing then counts as recorded.
+    bool startRecord(QString basePath, bool withAuxFiles);
+    QStringList stopRecord();
+    bool pauseRecord();
+    bool continueRecord(QString note);
+    int addAnnotation(QString text, int onsetMs, int durationMs);
+    bool addLogItem(QVariant value, QString key, QDateTime time);
+    bool addFileToRecord(QString suffix, QByteArray data);
+    QString lastRecordFileName() const { return recordBasePath; }
+    void setDataFolder(QString folder) { dataFolder = folder; }
+    QString getDataFolder() const { return dataFolder; }
+    void setIsRecording(bool on);
+    bool isRecording() const { return recordOpen; }
+    bool isRecordPaused() const { return pauseActive; }
+    float currentRecordDuration() const { return float(recordDuration); }
+    void enableRecordRawEDF(bool on) { recordRawEDF = on; }
+    void enableRecordTDF(bool on) { recordTDF = on; }
+    void enableRecordCND(bool on) { recordCND = on; }
+    QList<PendingLogItem> getPendingLogItems() const { return pendingLogItems; }
+
+signals:
+    void deviceFound(DeviceInfo info);
+    void deviceLost(DeviceInfo info);
+    void deviceSearchStarted();
+    void deviceSearchFinished();
+    void deviceStarting();
+    void deviceStarted();
+    void deviceStartedInfo(DeviceInfo info);
+    void deviceStopped();
+    void deviceBatteryLevelUpdated(int value);
+    void montageChanged();
+    void recordStarted(QString path);
+    void recordPaused();
+    void recordContinued();
+    void recordStopped(QStringList paths, float durationSeconds);
+    void isRecordingChanged(bool isRecording);
+    void recordDurationChanged(float seconds);
+    void newData(QList<float> sampleWiseData, int channels);
+    void newChannelWiseData(QList<float> channelWiseData, int channels);
+    void newDataByChannel(QList<QList<float>> data);
+    void newAnnotation(QString ann, int t);
+    void newSignalQuality(QList<int> quality);
+    void newRizevuDataResult(RizevuDataResult result);
+    void dataRecreated();
+    void newImpedances(QList<double> impedances);
+    void stateRecordStarted(int index);
+    void stateRecordStopped(int index);
+    void stateRecognized(int index);
+    void channelVisualScaleChanged(int channel, double scale);
+    // A recording could not be started; `reason` says why.
+    void recordFailed(QString path, QString reason);
+
+private:
+    struct DeviceKind;
+    qint64 nowMs() const { return m_now(); }
+    bool isTwoLeadBelt() const;
+    bool isEmgSensor() const;
+    void buildMontage(const QList<MontageChannel> &callerMontage, const QStringList &names, const DeviceInfo &info,
+                      const QStringList &fallbackNames);
+    MontageChannel genericChannel(const QString &name, int index) const;
+    QStringList filterAnnotationTexts() const;
+    void resetRawMontageBuffers();
+    void closeWriters();
+    void onDeviceConnected();
+    void scheduleReconnect(const QString &name, const QString &address);
+    void onDiscovered(const QBluetoothDeviceInfo &report);
+    void onDiscoveryEnded(bool finishedNormally);
+    void releaseIdleDevices();
+    // The peer address (or, where the platform hides it, the device UUID) of
+    // the report a Bluetooth device object was made from; empty for others.
+    static QString deviceAddress(AbstractDevice *device);
+    static QString safeLogText(QString text);
+
+    std::function<qint64()> m_now;
+    QString logTag = QStringLiteral("C1");
+    double meditationRange[2] = {8.0, 14.0};
+    QMap<QString, double> customResults;
+
+    QList<QList<float>> rawDeviceData;
+    QList<QList<float>> rawData;
+    QList<QList<float>> filteredData;
+    QList<QList<float>> grabbedOriginal;
+    QList<QList<float>> grabbedFiltered;
+    QList<QList<float>> spectrumData;
+    // Samples of device channels that arrived ahead of the shortest channel of
+    // their block; they lead the channel's next block so channels stay aligned.
+    QList<QList<float>> pendingDeviceSamples;
+
+    QList<QList<AbstractFilter *>> channelFilters;
+    QList<int> signalQuality;
+    QList<DeviceInfo> foundDevices;
+    bool deviceStartedFlag = false;
+    bool dataGrabMode = false;
+    bool recordOpen = false;
+    bool pauseActive = false;
+    // The open recording was paused by a device loss, not by the user.
+    bool pauseByDisconnect = false;
+    qint64 pauseStartMs = 0;
+    bool searching = false;
+    int recordDuration = 0;
+    QString connectingName;
+    QString dataFolder;
+    int deviceChannelCount = 0;
+    float deviceFrequency = 0;
+    QList<MontageChannel> currentMontage;
+    QPointer<AbstractDevice> device;
+    DeviceInfo currentInfo;
+    float storageTimeSeconds = 10.0f;
+    QMutex mutex;
+
+    std::unique_ptr<EDFWriter> edfWriter;
+    std::unique_ptr<EDFWriter> rawWriter;
+    std::unique_ptr<RecordTextSink> textDataFile;
+    bool recordRawEDF = false;
+    bool recordTDF = false;
+    bool recordCND = true;
+
+    QString reconnectTarget;
+    QString reconnectAddress;
+    float lpf = 40.0f;
+    float hpf = 2.0f;
+    float bsf = 50.0f;
+    float bsf2 = 0.0f;
+    int lpfOrder = 4;
+    int hpfOrder = 4;
+    QList<CustomBCIAlgorithm *> customAlgorithms;
+    ConnectionHelper agentConnections;
+    ConnectionHelper deviceConnections;
+    ConnectionHelper settingsConnections;
+    QPointer<VirtualDevicesSettings> virtualSettings;
+    QMap<QString, QPointer<AbstractDevice>> deviceTable;
+    QPointer<GeneratorVirtualDevice> generatorDevice;
+    bool agentSignalsConnected = false;
+    bool stoppingDevice = false;
+    bool startingDevice = false;
+    QString recordBasePath;
+    QStringList addedRecordFiles;
+    QList<PendingLogItem> pendingLogItems;
+};

@@ -1,0 +1,274 @@
+// Recording: the record files of one recording and its log.
+
+#include "core/CustomBCIAlgorithm.h"
+#include "core/RecordTextSink.h"
+#include "core/RizevuCore.h"
+#include "devices/AbstractDevice.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/GlobalConsole.h"
+#include "foundation/TextHelper.h"
+#include "records/RizevuCommon.h"
+#include "records/edf/EDFWriter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QMap<QString, float> RizevuCore::recordPrefilterMap() const
+{
+    QMap<QString, float> map;
+    auto put = [&map](const QString &key, double value) {
+        if (value > 0)
+            map.insert(key, float(value));
+    };
+    if (currentMontage.isEmpty()) {
+        put(QStringLiteral("HP"), hpf);
+        put(QStringLiteral("LP"), lpf);
+        put(QStringLiteral("BS"), bsf);
+        put(QStringLiteral("BS2"), bsf2);
+        return map;
+    }
+    auto shared = [this](auto field) -> double {
+        const double first = field(currentMontage.first());
+        for (const MontageChannel &ch : currentMontage) {
+            if (field(ch) != first)
+                return 0;
+        }
+        return first;
+    };
+    put(QStringLiteral("HP"), shared([](const MontageChannel &c) { return c.HP; }));
+    put(QStringLiteral("LP"), shared([](const MontageChannel &c) { return c.LP; }));
+    put(QStringLiteral("BS"), shared([](const MontageChannel &c) { return c.BS; }));
+    put(QStringLiteral("BS2"), shared([](const MontageChannel &c) { return c.BS2; }));
+    return map;
+}
+
+// Log values are typed by the user (labels): a tab or line break inside one
+// would break the line structure of the log, so each becomes a blank.
+QString RizevuCore::safeLogText(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x2028) ||
+            c == QChar(0x2029) || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
+{
+    qDebug() << "STOP ON START";
+    stopRecord();
+    pauseActive = false;
+    pauseByDisconnect = false;
+    if (!(deviceFrequency > 0)) {
+        emit recordFailed(basePath, tr("No device is running."));
+        return false;
+    }
+    if (!basePath.isEmpty()) {
+        FileUtilities::createIfNotExists(QFileInfo(basePath).absolutePath());
+    } else {
+        basePath = dataFolder + RizevuCommon::dateTimeFileString(QDateTime::fromMSecsSinceEpoch(nowMs()), true);
+    }
+    if (basePath.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+        basePath.chop(4);
+    recordBasePath = basePath;
+    addedRecordFiles.clear();
+
+    const QStringList names = getCurrentMontageChannelNames();
+    const int rate = int(deviceFrequency);
+    const QString edfPath = basePath + QStringLiteral(".edf");
+    edfWriter = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
+    if (!edfWriter->isFileOpen()) {
+        // Nothing may count as recorded when the data cannot reach a file.
+        edfWriter.reset();
+        qWarning() << "Recording not started: cannot write" << edfPath;
+        emit recordFailed(edfPath, tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
+        return false;
+    }
+    edfWriter->setTimeSource(m_now);
+    edfWriter->takeStartTime(nowMs());
+
+    if (recordRawEDF && withAuxFiles) {
+        rawWriter = std::make_unique<EDFWriter>(basePath + QStringLiteral(".raw.bdf"), names, rate,
+                                                QMap<QString, float>(), QList<double>());
+        if (rawWriter->isFileOpen()) {
+            rawWriter->setTimeSource(m_now);
+            rawWriter->takeStartTime(nowMs());
+        } else {
+            qWarning() << "Recording goes on without the raw file" << rawWriter->path();
+            rawWriter.reset();
+        }
+    }
+    if (recordTDF) {
+        textDataFile = RecordTextSink::create(basePath + QStringLiteral(".tdf"));
+        if (textDataFile) {
+            QMap<QString, QVariant> extra;
+            for (const MontageChannel &ch : std::as_const(currentMontage)) {
+                extra.insert(ch.name + QStringLiteral("_LPF"), QString::number(ch.LP, 'f', 2));
+                extra.insert(ch.name + QStringLiteral("_HPF"), QString::number(ch.HP, 'f', 2));
+                extra.insert(ch.name + QStringLiteral("_BSF"), QString::number(ch.BS, 'f', 2));
+            }
+            if (!textDataFile->openForWrite(names, double(deviceFrequency), extra))
+                textDataFile.reset();
+        }
+    }
+    const QStringList channelNames = getCurrentMontageChannelNames();
+
+    recordOpen = true;
+    emit isRecordingChanged(true);
+
+    const qint64 start = nowMs();
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(start);
+    if (device)
+        addLogItem(device->name(), QStringLiteral("Device"), now);
+    addLogItem(now, QStringLiteral("Date"), now);
+    addLogItem(start, QStringLiteral("Timestamp"), now);
+    addLogItem(deviceFrequency, QStringLiteral("Frequency"), now);
+    addLogItem(channelNames.join(QLatin1Char(',')), QStringLiteral("Channels"), now);
+    addLogItem(qint64(channelNames.size()), QStringLiteral("ChannelCount"), now);
+    addLogItem(hpf, QStringLiteral("HPF"), now);
+    addLogItem(lpf, QStringLiteral("LPF"), now);
+    addLogItem(bsf, QStringLiteral("BSF"), now);
+    addLogItem(bsf2, QStringLiteral("BSF2"), now);
+
+    const QList<PendingLogItem> pending = pendingLogItems;
+    for (const PendingLogItem &item : pending) {
+        if (qAbs(item.timestamp - start) > 4999)
+            continue;
+        addLogItem(item.value, item.key, QDateTime::fromMSecsSinceEpoch(nowMs()));
+        if (item.isAnnotation && edfWriter)
+            edfWriter->addAnnotation(item.value, 0, 0);
+    }
+    pendingLogItems.clear();
+
+    emit recordStarted(edfWriter->path());
+    return true;
+}
+
+bool RizevuCore::addLogItem(QVariant value, QString key, QDateTime time)
+{
+    const QString valueText = value.toString();
+    if (recordOpen && !recordBasePath.isEmpty()) {
+        QFile file(recordBasePath + QStringLiteral(".log"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            const QString line = QString::number(time.toMSecsSinceEpoch()) + QLatin1Char('\t') + safeLogText(key) +
+                                 QLatin1Char('\t') + safeLogText(valueText) + QStringLiteral("\r\n");
+            GlobalConsole::writeLine(line, QDateTime::fromMSecsSinceEpoch(nowMs()));
+            const QByteArray bytes = line.toUtf8();
+            const bool written = file.write(bytes) == bytes.size();
+            file.close();
+            if (written)
+                return true;
+        }
+    } else {
+        pendingLogItems.append(PendingLogItem{nowMs(), valueText, key, key == QLatin1String("Annotation")});
+    }
+    qWarning() << "Unable to put log: REC - " << recordOpen << ", FILE: " + recordBasePath;
+    return false;
+}
+
+QStringList RizevuCore::stopRecord()
+{
+    recordDuration = 0;
+    if (!recordOpen)
+        return {};
+    addLogItem(QString(), QStringLiteral("StopRecord"), QDateTime::fromMSecsSinceEpoch(nowMs()));
+    QStringList paths;
+    float duration = 0;
+    if (edfWriter) {
+        paths << edfWriter->path();
+        edfWriter->close();
+        duration = float(int(edfWriter->getDurationSeconds()));
+        edfWriter.reset();
+    }
+    if (rawWriter) {
+        paths << rawWriter->path();
+        rawWriter->close();
+        rawWriter.reset();
+    }
+    if (textDataFile) {
+        textDataFile->close();
+        textDataFile.reset();
+    }
+    const QString logPath = recordBasePath + QStringLiteral(".log");
+    if (QFile::exists(logPath))
+        paths << logPath;
+    recordOpen = false;
+    emit isRecordingChanged(false);
+    paths << addedRecordFiles;
+    emit recordStopped(paths, duration);
+    pauseActive = false;
+    pauseByDisconnect = false;
+    return paths;
+}
+
+bool RizevuCore::pauseRecord()
+{
+    if (!recordOpen || pauseActive)
+        return false;
+    if (edfWriter)
+        edfWriter->pauseRecord();
+    if (rawWriter)
+        rawWriter->pauseRecord();
+    pauseStartMs = nowMs();
+    addLogItem(QString(), QStringLiteral("RECORD_PAUSE"), QDateTime::fromMSecsSinceEpoch(pauseStartMs));
+    pauseActive = true;
+    emit recordPaused();
+    return true;
+}
+
+bool RizevuCore::continueRecord(QString note)
+{
+    if (!recordOpen || !pauseActive)
+        return false;
+    pauseActive = false;
+    pauseByDisconnect = false;
+    const qint64 now = nowMs();
+    const QString length = QString::number(double(now - pauseStartMs) / 1000.0, 'f', 1) + QStringLiteral("s");
+    if (note.isEmpty())
+        note = QStringLiteral("PAUSED");
+    addLogItem(length, note, QDateTime::fromMSecsSinceEpoch(now));
+    addLogItem(QString(), QStringLiteral("RECORD_CONTINUE"), QDateTime::fromMSecsSinceEpoch(now));
+    if (edfWriter)
+        edfWriter->continueRecord();
+    if (rawWriter)
+        rawWriter->continueRecord();
+    addAnnotation(note + QStringLiteral(" ") + length, -1, -1);
+    emit recordContinued();
+    return true;
+}
+
+int RizevuCore::addAnnotation(QString text, int onsetMs, int durationMs)
+{
+    addLogItem(text, QStringLiteral("Annotation"), QDateTime::fromMSecsSinceEpoch(nowMs()));
+    const QString latin = TextHelper::translit(text);
+    if (edfWriter) {
+        const int onset = edfWriter->addAnnotation(latin, onsetMs, durationMs);
+        emit newAnnotation(text, onset);
+    }
+    if (rawWriter)
+        rawWriter->addAnnotation(latin, onsetMs, durationMs);
+    return -1;
+}
+
+bool RizevuCore::addFileToRecord(QString suffix, QByteArray data)
+{
+    if (recordBasePath.isEmpty())
+        return false;
+    const QString path = recordBasePath + QStringLiteral(".") + suffix;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(data);
+        file.close();
+    }
+    addedRecordFiles << path;
+    return true;
+}
+
+void RizevuCore::setIsRecording(bool on)
+{
+    recordOpen = on;
+    emit isRecordingChanged(on);
+}

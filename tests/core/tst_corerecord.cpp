@@ -1,0 +1,438 @@
+// Recording through the acquisition core: the files of one recording, the
+// recording log, pause and continue, annotations and failures.
+
+#include "CoreTestSupport.h"
+#include "KrTest.h"
+
+#include "core/RecordTextSink.h"
+#include "core/RizevuCore.h"
+#include "records/edf/EDFReader.h"
+#include "records/tdf/TextDataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace coretest;
+
+namespace {
+
+// Text data file stand-in: keeps what the core hands it.
+struct MemorySink : RecordTextSink
+{
+    explicit MemorySink(QString p) : filePath(std::move(p)) { last = this; }
+    ~MemorySink() override
+    {
+        if (last == this)
+            last = nullptr;
+    }
+    bool openForWrite(const QStringList &n, double r, const QMap<QString, QVariant> &e) override
+    {
+        names = n;
+        rate = r;
+        extra = e;
+        return !refuse;
+    }
+    bool writeMultiSamples(const QList<QList<float>> &block) override
+    {
+        if (data.isEmpty())
+            data.resize(block.size());
+        for (int c = 0; c < block.size(); ++c)
+            data[c].append(block.at(c));
+        return true;
+    }
+    void close() override { closed = true; }
+    QString path() const override { return filePath; }
+
+    QString filePath;
+    QStringList names;
+    double rate = 0;
+    QMap<QString, QVariant> extra;
+    QList<QList<float>> data;
+    bool closed = false;
+    static inline MemorySink *last = nullptr;
+    static inline bool refuse = false;
+    // The last sink's content, kept after the core has deleted it.
+    static inline QList<QList<float>> keptData;
+    static inline QMap<QString, QVariant> keptExtra;
+};
+
+struct KeepingSink : MemorySink
+{
+    using MemorySink::MemorySink;
+    ~KeepingSink() override
+    {
+        keptData = data;
+        keptExtra = extra;
+    }
+};
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+QJsonObject readWithMne(const QString &path)
+{
+    const QByteArray out = krtest::runPython(QStringLiteral("tests/core/read_edf.py"), {path});
+    return QJsonDocument::fromJson(out).object();
+}
+
+void ticks(Rig &rig, int count, int ms = 50)
+{
+    for (int i = 0; i < count; ++i)
+        rig.tick(ms);
+}
+
+} // namespace
+
+class TestCoreRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        RecordTextSink::setFactory(
+            [](const QString &path) -> std::unique_ptr<RecordTextSink> { return std::make_unique<KeepingSink>(path); });
+        MemorySink::refuse = false;
+    }
+    void cleanup() { RecordTextSink::setFactory({}); }
+
+    // A whole recording from the signal generator on a hand-driven clock:
+    // pending annotations, pause, continue, a label, stop.
+    void generatorRecording()
+    {
+        QList<QByteArray> order; // outlives the core, whose destruction still signals
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.core->enableRecordTDF(true);
+        rig.tick(50); // starts the generator's clock
+
+        rig.core->addAnnotation(QStringLiteral("too early"), -1, -1);
+        rig.tick(1);
+        rig.core->addAnnotation(QStringLiteral("Метка\tone\r\nline"), -1, -1);
+        ticks(rig, 99);
+        rig.tick(49);
+        const qint64 start = rig.clock.now();
+
+        connect(rig.core.get(), &RizevuCore::isRecordingChanged, this,
+                [&](bool on) { order << (on ? "recording" : "not recording"); });
+        connect(rig.core.get(), &RizevuCore::recordStarted, this, [&] { order << "started"; });
+        connect(rig.core.get(), &RizevuCore::recordPaused, this, [&] { order << "paused"; });
+        connect(rig.core.get(), &RizevuCore::recordContinued, this, [&] { order << "continued"; });
+        connect(rig.core.get(), &RizevuCore::recordStopped, this, [&] { order << "stopped"; });
+        QSignalSpy stopped(rig.core.get(), &RizevuCore::recordStopped);
+        QSignalSpy durations(rig.core.get(), &RizevuCore::recordDurationChanged);
+        QSignalSpy annotations(rig.core.get(), &RizevuCore::newAnnotation);
+
+        const QString base = QDir(rig.dir.path()).filePath(QStringLiteral("records/2024.01.02-03.04.05.678"));
+        QVERIFY(rig.core->startRecord(base + QStringLiteral(".EdF"), true));
+        QCOMPARE(rig.core->lastRecordFileName(), base);
+        QVERIFY(rig.core->isRecording());
+        ticks(rig, 40);
+        QVERIFY(rig.core->pauseRecord());
+        QVERIFY(!rig.core->pauseRecord());
+        const int durationsBeforePause = int(durations.size());
+        ticks(rig, 45);
+        rig.tick(10);
+        QCOMPARE(durations.size(), durationsBeforePause); // nothing written while paused
+        QVERIFY(rig.core->continueRecord(QString()));
+        ticks(rig, 40);
+        rig.core->addAnnotation(QStringLiteral("Label"), -1, -1);
+        ticks(rig, 40);
+        const qint64 stopAt = rig.clock.now();
+        const QStringList paths = rig.core->stopRecord();
+
+        QCOMPARE(order, (QList<QByteArray>{"recording", "started", "paused", "continued", "not recording", "stopped"}));
+        const QStringList expectedPaths{base + ".edf", base + ".raw.bdf", base + ".log"};
+        QCOMPARE(paths, expectedPaths);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(stopped.at(0).at(0).toStringList(), expectedPaths);
+        const float duration = stopped.at(0).at(1).toFloat();
+        QCOMPARE(duration, 6.0f);
+        QCOMPARE(rig.core->currentRecordDuration(), 0.0f);
+        QCOMPARE(annotations.size(), 2);
+        QCOMPARE(annotations.at(1).at(0).toString(), QStringLiteral("Label"));
+        QCOMPARE(annotations.at(1).at(1).toInt(), 4000);
+
+        // The log, line by line.
+        const QString date = QVariant(QDateTime::fromMSecsSinceEpoch(start)).toString();
+        const qint64 pauseAt = start + 2000, continueAt = pauseAt + 2260, labelAt = continueAt + 2000;
+        auto line = [](qint64 t, const QString &key, const QString &value) {
+            return QString::number(t) + "\t" + key + "\t" + value + "\r\n";
+        };
+        const QString golden = line(start, "Device", "GeneratorDevice") + line(start, "Date", date) +
+                               line(start, "Timestamp", QString::number(start)) + line(start, "Frequency", "250") +
+                               line(start, "Channels", "A,B") + line(start, "ChannelCount", "2") +
+                               line(start, "HPF", "2") + line(start, "LPF", "40") + line(start, "BSF", "50") +
+                               line(start, "BSF2", "0") + line(start, "Annotation", "Метка one  line") +
+                               line(pauseAt, "RECORD_PAUSE", "") + line(continueAt, "PAUSED", "2.3s") +
+                               line(continueAt, "RECORD_CONTINUE", "") + line(continueAt, "Annotation", "PAUSED 2.3s") +
+                               line(labelAt, "Annotation", "Label") + line(stopAt, "StopRecord", "");
+        QCOMPARE(readAll(base + ".log"), golden);
+
+        // The text data file got the filtered blocks and the per-channel keys.
+        QCOMPARE(MemorySink::keptExtra.value("A_LPF").toString(), QStringLiteral("40.00"));
+        QCOMPARE(MemorySink::keptExtra.value("B_HPF").toString(), QStringLiteral("2.00"));
+        QCOMPARE(MemorySink::keptExtra.size(), 6);
+        const QList<QList<float>> tdf = MemorySink::keptData;
+        QCOMPARE(tdf.size(), 2);
+        QVERIFY(tdf.at(0).size() >= 1500);
+
+        if (!krtest::havePython())
+            QSKIP("python3 with mne is not installed");
+        const QJsonObject edf = readWithMne(base + ".edf");
+        QCOMPARE(edf.value("sfreq").toDouble(), 250.0);
+        QCOMPARE(edf.value("n_times").toInt(), 1500); // the unpaused six seconds
+        QCOMPARE(edf.value("ch_names").toArray().size(), 2);
+        const QJsonArray anns = edf.value("annotations").toArray();
+        QMap<QString, double> onsets;
+        for (const auto &a : anns)
+            onsets.insert(a.toObject().value("description").toString(), a.toObject().value("onset").toDouble());
+        QVERIFY2(onsets.contains("PAUSED 2.3s"), qPrintable(QJsonDocument(anns).toJson()));
+        QCOMPARE(onsets.value("PAUSED 2.3s"), 2.0);
+        QCOMPARE(onsets.value("Label"), 4.0);
+        bool replayed = false;
+        for (auto it = onsets.cbegin(); it != onsets.cend(); ++it)
+            replayed = replayed || (it.key().startsWith(QStringLiteral("Метка")) && it.value() == 0.0);
+        QVERIFY(replayed);
+        QVERIFY(!onsets.contains("too early"));
+        // Stored with inverted sign in 16-bit steps of 1 uV (the library truncates).
+        const QJsonArray data = edf.value("data").toArray();
+        for (int c = 0; c < 2; ++c) {
+            const QJsonArray ch = data.at(c).toArray();
+            QCOMPARE(ch.size(), 1500);
+            for (int k = 0; k < 1500; ++k)
+                QVERIFY2(std::abs(-ch.at(k).toDouble() - tdf.at(c).at(k)) < 1.0,
+                         qPrintable(QString("channel %1 sample %2: %3 vs %4")
+                                        .arg(c)
+                                        .arg(k)
+                                        .arg(ch.at(k).toDouble())
+                                        .arg(tdf.at(c).at(k))));
+        }
+        const QJsonObject bdf = readWithMne(base + ".raw.bdf");
+        QCOMPARE(bdf.value("n_times").toInt(), 1500);
+    }
+
+    // The real text data file beside the EDF file holds the same samples.
+    void textDataFileMatchesEdf()
+    {
+        RecordTextSink::setFactory({});
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordTDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("tdf/rec");
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 60);
+        const QStringList paths = rig.core->stopRecord();
+        QVERIFY(!paths.contains(base + ".tdf")); // never listed
+        TextDataFile tdf(base + ".tdf");
+        QVERIFY(tdf.openForRead());
+        QCOMPARE(tdf.channels(), (QStringList{"A", "B"}));
+        QCOMPARE(tdf.frequency(), 250.0);
+        QCOMPARE(tdf.sampleCount(), 750);
+        QCOMPARE(tdf.lineCount(), 750);
+        EDFReader edf(base + ".edf");
+        QVERIFY(edf.open());
+        QCOMPARE(edf.samplesInFile(), 750);
+        const QList<QList<float>> text = tdf.readChannelWise(0, 750);
+        for (int c = 0; c < 2; ++c) {
+            const QList<float> stored = edf.getChannelDataFloat(unsigned(c), 0, 750);
+            for (int k = 0; k < 750; ++k)
+                QVERIFY2(std::abs(stored.at(k) - text.at(c).at(k)) < 1.01,
+                         qPrintable(QString("%1 %2: %3 vs %4").arg(c).arg(k).arg(stored.at(k)).arg(text.at(c).at(k))));
+        }
+    }
+
+    // Destroying the core closes the recording, stops the device, ends the search.
+    void destructionClosesEverything()
+    {
+        QList<QByteArray> order;
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("d/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 30);
+        connect(rig.core.get(), &RizevuCore::isRecordingChanged, this, [&](bool on) { order << (on ? "on" : "off"); });
+        connect(rig.core.get(), &RizevuCore::recordStopped, this, [&] { order << "recordStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceStopped, this, [&] { order << "deviceStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceSearchFinished, this, [&] { order << "searchFinished"; });
+        rig.core.reset();
+        QCOMPARE(order, (QList<QByteArray>{"off", "recordStopped", "deviceStopped", "searchFinished"}));
+        EDFReader edf(base + ".edf");
+        QVERIFY(edf.open());
+        QVERIFY(readAll(base + ".log").endsWith("\tStopRecord\t\r\n"));
+    }
+
+    void unwritableFolderFailsVisibly()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.core->enableRecordTDF(true);
+        // A folder below a plain file can never be created, whoever runs the test.
+        QFile blocker(QDir(rig.dir.path()).filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy recording(rig.core.get(), &RizevuCore::isRecordingChanged);
+        QSignalSpy started(rig.core.get(), &RizevuCore::recordStarted);
+        QVERIFY(!rig.core->startRecord(blocker.fileName() + "/sub/rec", true));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed.at(0).at(1).toString().contains("rec.edf"));
+        QCOMPARE(recording.size(), 0);
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!rig.core->isRecording());
+        rig.tick(50);
+        rig.tick(50);
+        QCOMPARE(rig.core->currentRecordDuration(), 0.0f);
+        QCOMPARE(rig.core->stopRecord(), QStringList());
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
+                 2); // blocker, settings
+    }
+
+    void startAndStopRules()
+    {
+        Rig rig;
+        // No device: nothing opens, the failure is visible.
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QVERIFY(!rig.core->startRecord(QDir(rig.dir.path()).filePath("none/rec"), true));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!QDir(rig.dir.path()).exists("none/rec.edf"));
+        QCOMPARE(rig.core->stopRecord(), QStringList());
+
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        // Without the auxiliary files: EDF and log only.
+        const QString base = QDir(rig.dir.path()).filePath("r/one");
+        QVERIFY(rig.core->startRecord(base, false));
+        QVERIFY(!rig.core->continueRecord("x"));
+        QStringList paths = rig.core->stopRecord();
+        QCOMPARE(paths, (QStringList{base + ".edf", base + ".log"}));
+        QVERIFY(!QFile::exists(base + ".raw.bdf"));
+
+        // An empty base path: the data folder and the time text, glued.
+        rig.core->setDataFolder(QDir(rig.dir.path()).filePath("data"));
+        QVERIFY(rig.core->startRecord(QString(), false));
+        QVERIFY(rig.core->lastRecordFileName().startsWith(QDir(rig.dir.path()).filePath("data2")));
+        QVERIFY(rig.core->addFileToRecord("json", "{}"));
+        // A second start closes and reports the first recording.
+        QSignalSpy stopped(rig.core.get(), &RizevuCore::recordStopped);
+        QVERIFY(rig.core->startRecord(base + "2", false));
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY(stopped.at(0).at(0).toStringList().last().endsWith(".json"));
+        paths = rig.core->stopRecord();
+        QCOMPARE(paths.size(), 2);
+    }
+
+    // A log value with tabs and line breaks stays on its own line.
+    void logValuesCannotBreakLines()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        const QString base = QDir(rig.dir.path()).filePath("log/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        QVERIFY(rig.core->addLogItem("a\tb\nc\rd", "Key\twith tab", QDateTime::fromMSecsSinceEpoch(1000)));
+        rig.core->stopRecord();
+        const QStringList lines = readAll(base + ".log").split("\r\n");
+        QVERIFY(lines.contains("1000\tKey with tab\ta b c d"));
+        for (const QString &l : lines)
+            QVERIFY(l.isEmpty() || l.count('\t') == 2);
+    }
+
+    // While the recording runs, a rebuild of the filters annotates the new ones
+    // as the channels really use them.
+    void filterChangeAnnotation_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("generic") << "gen"
+                                 << "LP:40.0;HP:2.0;BS:60.0;";
+        QTest::newRow("per channel") << "edited"
+                                     << "A LP:40.0;HP:0.5;BS:60.0;|B LP:40.0;HP:2.0;BS:60.0;";
+    }
+    void filterChangeAnnotation()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, expected);
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        const QString base = QDir(rig.dir.path()).filePath("f/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 30);
+        rig.core->setBSF(60, true);
+        if (device == "edited")
+            rig.core->setFilter(RizevuCore::HPF, 0, 0.5f, true);
+        ticks(rig, 30);
+        rig.core->stopRecord();
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QList<edf_annotation_struct> list;
+        reader.getAnnotationList(list);
+        QStringList texts;
+        for (const auto &a : list)
+            texts << QString::fromUtf8(a.annotation);
+        for (const QString &text : expected.split('|'))
+            QVERIFY2(texts.contains(text), qPrintable(texts.join(" | ")));
+        // The file's prefilter: the values every channel shares.
+        const QMap<QString, float> prefilter = reader.getPrefilters();
+        QCOMPARE(prefilter.value("LP"), 40.0f);
+        QCOMPARE(prefilter.value("BS"), 50.0f);
+    }
+
+    // The process dies in the middle of a recording: the data records written
+    // so far are readable (mne takes the record count from the file size).
+    void killedRecordingStaysReadable()
+    {
+        if (qEnvironmentVariableIsSet("KR_CORE_CHILD_RECORD")) {
+            Rig rig;
+            QVERIFY(rig.startGenerator({"A", "B"}, 250));
+            rig.tick(50);
+            QVERIFY(rig.core->startRecord(qEnvironmentVariable("KR_CORE_CHILD_RECORD"), true));
+            ticks(rig, 200); // ten seconds
+            std::fputs("READY\n", stdout);
+            std::fflush(stdout);
+            for (;;) {
+                rig.tick(50);
+                QThread::msleep(20);
+            }
+        }
+        if (!krtest::havePython())
+            QSKIP("python3 with mne is not installed");
+        QTemporaryDir dir;
+        const QString base = dir.filePath("killed/rec");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KR_CORE_CHILD_RECORD", base);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"killedRecordingStaysReadable"});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("READY") && child.waitForReadyRead(30000))
+            out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("READY"), out.constData());
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        const QJsonObject edf = readWithMne(base + ".edf");
+        QCOMPARE(edf.value("sfreq").toDouble(), 250.0);
+        QVERIFY2(edf.value("n_times").toInt() >= 250 * 5, qPrintable(QString::number(edf.value("n_times").toInt())));
+    }
+};
+
+KR_TEST_MAIN(TestCoreRecord)
+#include "tst_corerecord.moc"
