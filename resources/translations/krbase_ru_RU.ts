@@ -98,4 +98,27 @@
         <translation>Время начала</translation>
     </message>
 </context>
+<context>
+    <name>EDFConverter</name>
+    <message>
+        <source>Channel reformat</source>
+        <translation>Реформатирование каналов</translation>
+    </message>
+    <message>
+        <source>Crop operation</source>
+        <translation>Операция обрезки</translation>
+    </message>
+    <message>
+        <source>EDF from text files</source>
+        <translation>EDF из текста</translation>
+    </message>
+    <message>
+        <source>Reading data</source>
+        <translation>Чтение данных</translation>
+    </message>
+    <message>
+        <source>Writing data</source>
+        <translation>Запись данных</translation>
+    </message>
+</context>
 </TS>

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 namespace {
 QJsonObject mneRead(const QString &path)
@@ -243,6 +244,54 @@ private slots:
         // Stored negated by the writer: the file holds minus the written values.
         QCOMPARE(channel(edf, 0).at(0).toDouble(), -10.0);
         QCOMPARE(channel(edf, 1).at(0).toDouble(), 100.0);
+    }
+
+    void russianTexts_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("phases");
+        const QStringList both{QStringLiteral("Чтение данных"), QStringLiteral("Запись данных")};
+        QTest::newRow("reformat") << "reformat" << QStringLiteral("Реформатирование каналов") << both;
+        QTest::newRow("crop spans") << "spans" << QStringLiteral("Операция обрезки") << both;
+        QTest::newRow("crop annotations") << "annotations" << QStringLiteral("Операция обрезки") << both;
+        QTest::newRow("from text") << "text" << QStringLiteral("EDF из текста") << both;
+    }
+    void russianTexts()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, description);
+        QFETCH(QStringList, phases);
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral(":/translations/krbase_ru_RU.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        EDFConverter converter;
+        QSignalSpy started(&converter, &EDFConverter::started);
+        QSignalSpy messages(&converter, &EDFConverter::progressMessage);
+        const QString source = krtest::dataPath("recx_10s4.edf");
+        const QString out = dir.filePath("ru-" + operation + ".edf");
+        bool ok = false;
+        if (operation == "reformat") {
+            QList<ChannelReformat> channels{ChannelReformat{"A", "A"}};
+            ok = converter.ReformatChannels(source, out, channels);
+        } else if (operation == "spans") {
+            ok = converter.Crop(source, out, QList<EDFConverter::TimeSpan>{{0.0, 1.0}});
+        } else if (operation == "annotations") {
+            ok = converter.Crop(source, out, QList<edf_annotation_struct>{});
+        } else {
+            const QString folder = dir.filePath("ru-text");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(writeBytes(folder + "/C.txt", "1\t2\n"));
+            ok = converter.FromText(folder, out, 2, QString());
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QVERIFY(ok);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(1).toString(), description);
+        QStringList seen;
+        for (const QList<QVariant> &m : qAsConst(messages))
+            seen << m.at(0).toString();
+        QCOMPARE(seen, phases);
     }
 };
 
