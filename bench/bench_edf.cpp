@@ -47,12 +47,12 @@ void run(const QString &path)
             std::printf("cannot write %s\n", qPrintable(path));
             return;
         }
-        QList<QList<float>> piece(kChannels);
+        QList<QList<float>> chunk(kChannels);
         for (int s = 0; s < kSeconds; ++s) {
             for (int first = 0; first < kRate; first += kBlock) {
                 for (int c = 0; c < kChannels; ++c)
-                    piece[c] = block[c].mid(first, kBlock);
-                w.writeData(piece);
+                    chunk[c] = block[c].mid(first, kBlock);
+                w.writeData(chunk);
             }
             if (s % 600 == 0)
                 w.addAnnotation(QStringLiteral("minute %1").arg(s / 60), s * 1000, -1);

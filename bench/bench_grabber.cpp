@@ -85,10 +85,10 @@ int main(int argc, char **argv)
         int channels;
         enumCorvaneFrameFormat format;
     };
-    const Case cases[] = {{"default, 1 channel", 1, Default},
-                          {"default, 2 channels", 2, Default},
-                          {"default, 8 channels", 8, Default},
-                          {"6x3, 6 channels", 6, Format6x3}};
+    const Case cases[] = {{"default, 1 channel", 1, enumCorvaneFrameFormat::Default},
+                          {"default, 2 channels", 2, enumCorvaneFrameFormat::Default},
+                          {"default, 8 channels", 8, enumCorvaneFrameFormat::Default},
+                          {"6x3, 6 channels", 6, enumCorvaneFrameFormat::Format6x3}};
     for (const Case &c : cases) {
         qint64 samples = 0;
         grabberNs(aligned, c.channels, c.format, &samples); // warm-up
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     // Loss reports go to the debug console: a stream with gaps costs more per packet.
     const QList<QByteArray> gappy = makePackets(PacketCount / 20, true);
     qint64 samples = 0;
-    const double ns = grabberNs(gappy, 2, Default, &samples);
+    const double ns = grabberNs(gappy, 2, enumCorvaneFrameFormat::Default, &samples);
     std::printf("%-32s %8.1f ns/packet  x%.1f baseline\n", "default, 2 channels, gaps", ns, ns / base);
     return 0;
 }

@@ -33,3 +33,27 @@ function(kr_add_resource_dir target name subdir prefix)
     qt_add_resources(${target} ${name} PREFIX ${prefix} BASE ${base} FILES ${files})
   endif()
 endfunction()
+
+# kr_find_programs(<out> <dir> <prefix>) - the programs of a folder: each
+# <prefix>*.cpp file and each <prefix>* folder is one program. Sets <out> to
+# the list of their paths; kr_program_sources(<out> <path>) gives the sources.
+function(kr_find_programs out dir prefix)
+  file(GLOB singles CONFIGURE_DEPENDS ${dir}/${prefix}*.cpp)
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true ${dir}/${prefix}*)
+  set(result ${singles})
+  foreach(f IN LISTS entries)
+    if(IS_DIRECTORY ${f})
+      list(APPEND result ${f})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(kr_program_sources out path)
+  if(IS_DIRECTORY ${path})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${path}/*.cpp ${path}/*.h)
+  else()
+    set(files ${path})
+  endif()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()

@@ -148,8 +148,7 @@ QList<QString> FileUtilities::GetSubfolders(const QString &folder, bool fullPath
     return subfoldersOf(folder, fullPaths, recursive, chain);
 }
 
-QList<QString> FileUtilities::getFilesOfType(const QString &folder, const QString &type, bool recursive,
-                                             bool fullPaths)
+QList<QString> FileUtilities::getFilesOfType(const QString &folder, const QString &type, bool recursive, bool fullPaths)
 {
     return getFilesOfTypes(folder, QList<QString>{type}, recursive, fullPaths);
 }
@@ -185,8 +184,8 @@ QList<QString> FileUtilities::getFilesOfTypes(const QString &folder, const QList
 
     if (!recursive)
         return result;
-    const QStringList subfolders = QDir(folder).entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                                                          QDir::Name | QDir::IgnoreCase);
+    const QStringList subfolders =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &sub : subfolders) {
         const QList<QString> inner = getFilesOfTypes(absolute + QLatin1Char('/') + sub, types, true, false);
         for (const QString &rel : inner) {

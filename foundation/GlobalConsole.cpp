@@ -8,10 +8,7 @@
 GlobalConsole *GlobalConsole::m_pInstance = nullptr;
 bool GlobalConsole::FullOptimization = false;
 
-GlobalConsole::GlobalConsole(QObject *parent)
-    : QObject(parent)
-{
-}
+GlobalConsole::GlobalConsole(QObject *parent) : QObject(parent) {}
 
 GlobalConsole *GlobalConsole::Instance()
 {

@@ -13,8 +13,7 @@
 // ---------------------------------------------------------------------------
 // GlobalConsoleWidget
 
-GlobalConsoleWidget::GlobalConsoleWidget(QWidget *parent)
-    : QTextEdit(parent)
+GlobalConsoleWidget::GlobalConsoleWidget(QWidget *parent) : QTextEdit(parent)
 {
     // No undo history: the view is a log, and the history would grow with every line.
     setUndoRedoEnabled(false);
@@ -29,8 +28,8 @@ GlobalConsoleWidget::GlobalConsoleWidget(QWidget *parent)
     m_flushTimer->setSingleShot(true);
     m_flushTimer->setInterval(0);
     connect(m_flushTimer, &QTimer::timeout, this, &GlobalConsoleWidget::flushPending);
-    m_connections << connect(GlobalConsole::Instance(), &GlobalConsole::newEntry, this,
-                             &GlobalConsoleWidget::newEntry, Qt::QueuedConnection);
+    m_connections << connect(GlobalConsole::Instance(), &GlobalConsole::newEntry, this, &GlobalConsoleWidget::newEntry,
+                             Qt::QueuedConnection);
 }
 
 void GlobalConsoleWidget::newEntry(const QString &text)
@@ -83,15 +82,13 @@ void GlobalConsoleWidget::closeEvent(QCloseEvent *event)
 // GlobalConsoleStatusWidget
 
 GlobalConsoleStatusWidget::GlobalConsoleStatusWidget(ViewType viewType, QWidget *parent)
-    : QWidget(parent)
-    , m_viewType(viewType)
+    : QWidget(parent), m_viewType(viewType)
 {
     m_layout = new QGridLayout(this);
     refill();
     GlobalConsole *console = GlobalConsole::Instance();
     if (m_viewType == Status) {
-        connect(console, &GlobalConsole::newStatusName, this, &GlobalConsoleStatusWidget::refill,
-                Qt::QueuedConnection);
+        connect(console, &GlobalConsole::newStatusName, this, &GlobalConsoleStatusWidget::refill, Qt::QueuedConnection);
         connect(console, &GlobalConsole::updatedStatus, this,
                 qOverload<const QString &, const QString &>(&GlobalConsoleStatusWidget::update), Qt::QueuedConnection);
     } else {
@@ -114,8 +111,7 @@ void GlobalConsoleStatusWidget::refill()
     m_createdWidgets.clear();
     m_valueLabels.clear();
 
-    const QStringList names =
-        m_viewType == Status ? GlobalConsole::getStatusNames() : GlobalConsole::getAverageNames();
+    const QStringList names = m_viewType == Status ? GlobalConsole::getStatusNames() : GlobalConsole::getAverageNames();
     for (int row = 0; row < names.size(); ++row) {
         const QString &name = names.at(row);
         // Names and values may come from outside: always shown as plain text.
@@ -164,8 +160,7 @@ void GlobalConsoleStatusWidget::setPrecision(uchar precision)
 // ---------------------------------------------------------------------------
 // GlobalConsoleTotalWidget
 
-GlobalConsoleTotalWidget::GlobalConsoleTotalWidget(QWidget *parent)
-    : QWidget(parent)
+GlobalConsoleTotalWidget::GlobalConsoleTotalWidget(QWidget *parent) : QWidget(parent)
 {
     setContentsMargins(0, 0, 0, 0);
     auto *layout = new QGridLayout(this);

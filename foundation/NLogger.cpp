@@ -19,10 +19,8 @@ FILE *NLogger::pFile = nullptr;
 QString NLogger::st_loggerPath;
 
 NLogger::NLogger(const QString &path, QObject *parent)
-    : QObject(parent)
-    , m_filePath(path.isEmpty() ? standardLogFilePath() : path)
-{
-}
+    : QObject(parent), m_filePath(path.isEmpty() ? standardLogFilePath() : path)
+{}
 
 QString NLogger::standardLogFilePath()
 {
@@ -53,8 +51,8 @@ void NLogger::Log(const QString &type, const QString &message, bool flag)
 
 void NLogger::LogTo(const QString &message, const QString &folder, bool flag)
 {
-    const QString path = folder + QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy.MM.dd")) +
-                         QStringLiteral(".log");
+    const QString path =
+        folder + QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy.MM.dd")) + QStringLiteral(".log");
     LogToFile(message, path, flag);
 }
 
@@ -77,10 +75,9 @@ void NLogger::LogToFile(const QString &message, const QString &path, bool /*flag
     if (!pFile)
         return;
     // The time is taken under the lock so that the lines of one file stay in time order.
-    const QByteArray line =
-        (QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm:ss.zzz")) + QLatin1Char('\t') + message +
-         QStringLiteral("\r\n"))
-            .toUtf8();
+    const QByteArray line = (QLocale::c().toString(QTime::currentTime(), QStringLiteral("hh:mm:ss.zzz")) +
+                             QLatin1Char('\t') + message + QStringLiteral("\r\n"))
+                                .toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), pFile);
     std::fclose(pFile);
     pFile = nullptr;

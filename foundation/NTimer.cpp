@@ -2,10 +2,7 @@
 
 #include <QDebug>
 
-NTimer::NTimer(QObject *parent)
-    : QTimer(parent)
-{
-}
+NTimer::NTimer(QObject *parent) : QTimer(parent) {}
 
 NTimer::~NTimer()
 {

@@ -7,14 +7,12 @@ namespace {
 
 // Ascending order on "<"; NaN values are placed last so that the comparison stays a
 // strict weak order and the sort is well defined for any input.
-template <typename T>
-bool lessNanLast(T a, T b)
+template <typename T> bool lessNanLast(T a, T b)
 {
     return a < b || (!std::isnan(a) && std::isnan(b));
 }
 
-template <typename T, typename C>
-T medianOf(C copy)
+template <typename T, typename C> T medianOf(C copy)
 {
     const qsizetype n = static_cast<qsizetype>(copy.size());
     if (n == 0)
@@ -25,8 +23,7 @@ T medianOf(C copy)
     return (copy[n / 2 - 1] + copy[n / 2]) * T(0.5);
 }
 
-template <typename T, typename C>
-void minmaxOf(const C &list, T &min, T &max)
+template <typename T, typename C> void minmaxOf(const C &list, T &min, T &max)
 {
     if (list.empty())
         return;
@@ -40,8 +37,7 @@ void minmaxOf(const C &list, T &min, T &max)
     }
 }
 
-template <typename T>
-T averageOf(const QList<T> &list)
+template <typename T> T averageOf(const QList<T> &list)
 {
     if (list.isEmpty())
         return T(0);
@@ -53,8 +49,7 @@ T averageOf(const QList<T> &list)
     return s / static_cast<T>(static_cast<int>(list.size()));
 }
 
-template <typename T>
-QList<T> smoothen(const QList<T> &list, int window)
+template <typename T> QList<T> smoothen(const QList<T> &list, int window)
 {
     const qsizetype len = list.size();
     if (window <= 1 || window >= len)
@@ -75,8 +70,7 @@ QList<T> smoothen(const QList<T> &list, int window)
     return out;
 }
 
-template <typename T>
-void meanDeviation(const QList<T> &list, T *mean, T *variance, T *deviation)
+template <typename T> void meanDeviation(const QList<T> &list, T *mean, T *variance, T *deviation)
 {
     T m = T(0), var = T(0), dev = T(0);
     const int n = static_cast<int>(list.size());

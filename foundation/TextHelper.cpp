@@ -100,6 +100,10 @@ QString TextHelper::trim(const QString &text, const QString &pattern)
 
 QString TextHelper::TimeToText(double seconds, bool withMilliseconds)
 {
+    // Defined for durations of 0 or more; NaN, negative and endless values read as 0
+    // rather than converting out of range.
+    if (!(seconds >= 0.0) || !std::isfinite(seconds))
+        seconds = 0.0;
     const qint64 minutes = static_cast<qint64>(seconds / 60.0);
     const qint64 hours = minutes / 60;
     const qint64 wholeSeconds = static_cast<qint64>(seconds);
@@ -117,8 +121,8 @@ QString TextHelper::TimeToText(double seconds, bool withMilliseconds)
 QString TextHelper::DateTimeFileString(const QDateTime &moment, bool withMilliseconds)
 {
     const QDateTime dt = moment.isValid() ? moment : QDateTime::currentDateTime();
-    const QString pattern = withMilliseconds ? QStringLiteral("yyyy.MM.dd-hh.mm.ss.zzz")
-                                             : QStringLiteral("yyyy.MM.dd-hh.mm.ss");
+    const QString pattern =
+        withMilliseconds ? QStringLiteral("yyyy.MM.dd-hh.mm.ss.zzz") : QStringLiteral("yyyy.MM.dd-hh.mm.ss");
     return QLocale::c().toString(dt, pattern);
 }
 
@@ -278,8 +282,7 @@ QString TextHelper::randomString(const QList<QString> &list)
     return list.at(index);
 }
 
-QList<QString> TextHelper::multisplit(const QString &text, const QList<QString> &separators,
-                                      Qt::SplitBehavior behavior)
+QList<QString> TextHelper::multisplit(const QString &text, const QList<QString> &separators, Qt::SplitBehavior behavior)
 {
     return multisplit(QList<QString>{text}, separators, behavior);
 }
@@ -300,9 +303,9 @@ QList<QString> TextHelper::multisplit(const QList<QString> &parts, const QList<Q
 QList<QString> TextHelper::splitAndTrim(const QString &text, const QString &separator)
 {
     QList<QString> result;
-    const QStringList pieces = text.trimmed().split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    for (const QString &piece : pieces) {
-        const QString t = piece.trimmed();
+    const QStringList parts = text.trimmed().split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    for (const QString &part : parts) {
+        const QString t = part.trimmed();
         if (!t.isEmpty())
             result.append(t);
     }

@@ -67,7 +67,7 @@ public:
     static QList<QString> multisplit(const QList<QString> &parts, const QList<QString> &separators,
                                      Qt::SplitBehavior behavior = Qt::KeepEmptyParts);
 
-    // Trims the text, splits it at the separator, trims every piece and keeps the non-empty ones.
+    // Trims the text, splits it at the separator, trims every part and keeps the non-empty ones.
     static QList<QString> splitAndTrim(const QString &text, const QString &separator);
 
     static QMap<QString, QVariant> ParseTextValueMap(const QString &text, const QString &itemSeparator = ";",

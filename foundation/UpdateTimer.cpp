@@ -3,9 +3,7 @@
 #include <QTimer>
 
 UpdateTimer::UpdateTimer(unsigned char timeout, unsigned char maxUpdates, QObject *parent)
-    : QObject(parent)
-    , m_maxUpdates(maxUpdates)
-    , m_timeout(timeout)
+    : QObject(parent), m_maxUpdates(maxUpdates), m_timeout(timeout)
 {
     initialize();
 }

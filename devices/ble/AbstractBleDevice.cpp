@@ -10,8 +10,9 @@ AbstractBleDevice::AbstractBleDevice(const QBluetoothDeviceInfo &info, QObject *
 {
     registerBleMetaTypes();
     controller = BleCentral::create(info, this);
+    if (!controller)
+        return;
 
-    const QBluetoothDeviceInfo linkInfo = bluetoothInfo;
     connections << connect(controller, &BleCentral::discoveryFinished, this, &AbstractBleDevice::onServicesDiscovered,
                            Qt::QueuedConnection);
     connections << connect(controller, &BleCentral::errorOccurred, this, &AbstractBleDevice::onConnectionError,
@@ -172,11 +173,11 @@ void AbstractBleDevice::watchConnection()
 {
     dataCounter->reset(-1);
     if (!watchdog) {
-        watchdog = new QTimer(this);
+        watchdog = new NTimer(this);
         watchdog->setInterval(watchdogIntervalMs);
         watchTicks = 0;
         batteryReadPeriod = WatchdogBatteryReadPeriod;
-        connections << connect(watchdog, &QTimer::timeout, this, &AbstractBleDevice::onWatchdogTick,
+        connections << connect(watchdog, &NTimer::timeout, this, &AbstractBleDevice::onWatchdogTick,
                                Qt::QueuedConnection);
     }
     dataCounter->updateTime();
@@ -188,7 +189,8 @@ void AbstractBleDevice::onWatchdogTick()
     const qint64 elapsed = MonotonicClock::nowMs() - dataCounter->lastDataTimestamp();
     if (elapsed > LostAfterMs) {
         qDebug() << "BLE DEVICE DISCONNECTED";
-        QMetaObject::invokeMethod(this, [this] { stop(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { stop(); }, Qt::QueuedConnection);
         return;
     }
     innerWatchConnection();

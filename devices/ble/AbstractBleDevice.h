@@ -4,10 +4,10 @@
 #include "devices/ble/BleCentral.h"
 #include "devices/ble/LocalEventWait.h"
 
+#include "foundation/NTimer.h"
 #include <QBluetoothDeviceInfo>
-#include <QTimer>
 
-// The common part of the Bluetooth LE drivers. Owns the central-role link to
+// The common base of the Bluetooth LE drivers. Owns the central-role link to
 // one peripheral, discovers its services, reads the Battery service itself,
 // hands every other service to the driver, and offers a watchdog that stops a
 // device whose data stop arriving and re-reads its battery level now and then.
@@ -71,7 +71,7 @@ protected:
     BleCharacteristicHandle batteryLevelCharacteristic;
     BleService *standardInfoService = nullptr;
     BleCharacteristicHandle standardModelCharacteristic;
-    QTimer *watchdog = nullptr;
+    NTimer *watchdog = nullptr;
     int watchTicks = 0;
     int batteryReadPeriod = 60;
     bool startPending = false;

@@ -48,15 +48,36 @@ Q_DECLARE_METATYPE(BleDescriptorHandle)
 
 // Assigned numbers of the standard services and values the drivers share.
 namespace BleUuids {
-inline QBluetoothUuid deviceInformationService() { return QBluetoothUuid(quint16(0x180A)); }
-inline QBluetoothUuid modelNumberString() { return QBluetoothUuid(quint16(0x2A24)); }
-inline QBluetoothUuid batteryService() { return QBluetoothUuid(quint16(0x180F)); }
-inline QBluetoothUuid batteryLevel() { return QBluetoothUuid(quint16(0x2A19)); }
-inline QBluetoothUuid clientCharacteristicConfiguration() { return QBluetoothUuid(quint16(0x2902)); }
+inline QBluetoothUuid deviceInformationService()
+{
+    return QBluetoothUuid(quint16(0x180A));
+}
+inline QBluetoothUuid modelNumberString()
+{
+    return QBluetoothUuid(quint16(0x2A24));
+}
+inline QBluetoothUuid batteryService()
+{
+    return QBluetoothUuid(quint16(0x180F));
+}
+inline QBluetoothUuid batteryLevel()
+{
+    return QBluetoothUuid(quint16(0x2A19));
+}
+inline QBluetoothUuid clientCharacteristicConfiguration()
+{
+    return QBluetoothUuid(quint16(0x2902));
+}
 
 // Values written to a Client Characteristic Configuration descriptor.
-inline QByteArray notificationsOn() { return QByteArray::fromHex("0100"); }
-inline QByteArray notificationsOff() { return QByteArray::fromHex("0000"); }
+inline QByteArray notificationsOn()
+{
+    return QByteArray::fromHex("0100");
+}
+inline QByteArray notificationsOff()
+{
+    return QByteArray::fromHex("0000");
+}
 } // namespace BleUuids
 
 // Registers the seam's and Qt Bluetooth's types that travel through queued connections.

@@ -7,12 +7,15 @@ QtBleService::QtBleService(QLowEnergyService *service, QObject *parent) : BleSer
     service->setParent(this);
     connect(service, &QLowEnergyService::stateChanged, this, &BleService::stateChanged);
     connect(service, &QLowEnergyService::errorOccurred, this, &BleService::errorOccurred);
-    connect(service, &QLowEnergyService::characteristicChanged, this,
-            [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicChanged(handleOf(c), v); });
-    connect(service, &QLowEnergyService::characteristicRead, this,
-            [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicRead(handleOf(c), v); });
-    connect(service, &QLowEnergyService::characteristicWritten, this,
-            [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicWritten(handleOf(c), v); });
+    connect(
+        service, &QLowEnergyService::characteristicChanged, this,
+        [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicChanged(handleOf(c), v); });
+    connect(
+        service, &QLowEnergyService::characteristicRead, this,
+        [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicRead(handleOf(c), v); });
+    connect(
+        service, &QLowEnergyService::characteristicWritten, this,
+        [this](const QLowEnergyCharacteristic &c, const QByteArray &v) { emit characteristicWritten(handleOf(c), v); });
     connect(service, &QLowEnergyService::descriptorWritten, this,
             [this](const QLowEnergyDescriptor &d, const QByteArray &v) {
                 BleDescriptorHandle h;

@@ -12,7 +12,7 @@ constexpr int SamplesPerPacket = 6;
 constexpr int SampleBytes = 3;
 constexpr int PayloadOffset = 2;
 constexpr int GroupSamples = 8;
-constexpr int GroupBytes = GroupSamples * SampleBytes;   // 24
+constexpr int GroupBytes = GroupSamples * SampleBytes;             // 24
 constexpr int FramePayload = 4 * (SamplesPerPacket * SampleBytes); // 72
 
 // Three bytes b0 b1 b2 as the signed 32-bit value (b0<<24 | b1<<16 | b2<<8), times the scale.
@@ -42,12 +42,18 @@ const QList<QList<int>> &positionsFor(int channels)
     static const QList<QList<int>> six{{0}, {2}, {3}, {4}, {5}, {7}};
     static const QList<QList<int>> eight{{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}};
     switch (channels) {
-    case 1: return one;
-    case 2: return two;
-    case 4: return four;
-    case 6: return six;
-    case 8: return eight;
-    default: return none;
+    case 1:
+        return one;
+    case 2:
+        return two;
+    case 4:
+        return four;
+    case 6:
+        return six;
+    case 8:
+        return eight;
+    default:
+        return none;
     }
 }
 
@@ -56,6 +62,7 @@ const QList<QList<int>> &positionsFor(int channels)
 CorvaneDataGrabber::CorvaneDataGrabber(int channelCount, enumCorvaneFrameFormat format)
     : channelTotal(channelCount), frameFormat(format), sampleScale(defaultSampleScale())
 {
+    GlobalConsole::Instance(); // loss reports go there
 }
 
 double CorvaneDataGrabber::defaultSampleScale()
@@ -76,7 +83,7 @@ QList<QList<float>> CorvaneDataGrabber::addData(const QByteArray &packet, int *l
 {
     if (packet.size() != PacketSize)
         return {};
-    if (frameFormat == Format6x3)
+    if (frameFormat == enumCorvaneFrameFormat::Format6x3)
         return addData6x3(packet, lost);
     return addDataDefault(packet);
 }
@@ -95,9 +102,9 @@ QList<QList<float>> CorvaneDataGrabber::addData6x3(const QByteArray &packet, int
         ++lostPackets;
         if (lost)
             *lost = 1;
-        consoleLine(QStringLiteral("Lost packet [") + QString::number(channelTotal) + QStringLiteral(" ch] ")
-                    + deviceName + QStringLiteral(" n") + QString::number(c) + QStringLiteral(" o")
-                    + QString::number(lastCounter));
+        consoleLine(QStringLiteral("Lost packet [") + QString::number(channelTotal) + QStringLiteral(" ch] ") +
+                    deviceName + QStringLiteral(" n") + QString::number(c) + QStringLiteral(" o") +
+                    QString::number(lastCounter));
     }
     lastCounter = c;
 
@@ -122,9 +129,9 @@ QList<QList<float>> CorvaneDataGrabber::addDataDefault(const QByteArray &packet)
         return doFrameAsDefault();
 
     packetQueue.removeFirst();
-    consoleLine(QStringLiteral("Lost packet [") + QString::number(channelTotal) + QStringLiteral("] ") + deviceName
-                + QStringLiteral(" 1:") + QString::number(c0) + QStringLiteral(" 2:") + QString::number(c1)
-                + QStringLiteral(" 3:") + QString::number(c2) + QStringLiteral(" 4:") + QString::number(c3));
+    consoleLine(QStringLiteral("Lost packet [") + QString::number(channelTotal) + QStringLiteral("] ") + deviceName +
+                QStringLiteral(" 1:") + QString::number(c0) + QStringLiteral(" 2:") + QString::number(c1) +
+                QStringLiteral(" 3:") + QString::number(c2) + QStringLiteral(" 4:") + QString::number(c3));
     qDebug() << "Data grabber lost packet" << deviceName << int(c0) << int(c1) << int(c2) << int(c3);
     ++lostPackets;
     return {};

@@ -5,7 +5,8 @@
 #include <QString>
 
 // Packet layouts of the headset's data characteristic.
-enum enumCorvaneFrameFormat : int {
+enum class enumCorvaneFrameFormat : int
+{
     Default = 0,    // four consecutive packets form one frame of 24 samples
     Format6x3 = 18, // every packet carries one 3-byte sample of each of six channels
 };

@@ -188,9 +188,14 @@ void CorvaneDevice::onCharacteristicWritten(const BleCharacteristicHandle &chara
 
 void CorvaneDevice::onNotification(const BleCharacteristicHandle &, const QByteArray &value)
 {
+    // A notification still queued when the device was stopped and closed must
+    // not bring it back: a closed link delivers no data.
+    if (!controller)
+        return;
     if (!grabber || grabber->channelCount() != channelTotal) {
-        grabber = std::make_unique<CorvaneDataGrabber>(
-            channelTotal, isSupportFrameFormat6x3() ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
+        grabber = std::make_unique<CorvaneDataGrabber>(channelTotal, isSupportFrameFormat6x3()
+                                                                         ? enumCorvaneFrameFormat::Format6x3
+                                                                         : enumCorvaneFrameFormat::Default);
         grabber->setName(name());
     }
     const QList<QList<float>> block = grabber->addData(value, nullptr);
@@ -202,8 +207,8 @@ bool CorvaneDevice::start(int samplingRate)
 {
     rate = float(samplingRate);
     startReadBattery();
-    if (!headsetService || !commandCharacteristic.isValid() || !dataCharacteristic.isValid()
-        || !dataNotification.isValid()) {
+    if (!headsetService || !commandCharacteristic.isValid() || !dataCharacteristic.isValid() ||
+        !dataNotification.isValid()) {
         startPending = true;
         return false;
     }

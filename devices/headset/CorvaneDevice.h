@@ -26,8 +26,8 @@ public:
     static QBluetoothUuid commandCharacteristicUuid();
 
     // Waits of the start and the stop.
-    static constexpr qint64 StartSettleMs = 99;    // events processed until more than this has passed
-    static constexpr qint64 StopConfirmMs = 1999;  // ... or until the stop's write is confirmed
+    static constexpr qint64 StartSettleMs = 99;   // events processed until more than this has passed
+    static constexpr qint64 StopConfirmMs = 1999; // ... or until the stop's write is confirmed
     static constexpr int WaitSliceMs = 100;
 
     CorvaneDevice(const QBluetoothDeviceInfo &info, QObject *parent);

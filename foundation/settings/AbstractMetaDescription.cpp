@@ -271,16 +271,16 @@ void MetaDescription::parseConditions(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(';'));
     for (const QString &part : parts) {
-        QStringList pieces = part.split(QLatin1Char(':'));
-        if (pieces.size() == 1) {
-            const QString piece = pieces.first();
-            if (piece.startsWith(QLatin1Char('!')))
-                visibleBound.insert(piece.mid(1), QStringLiteral("false"));
+        QStringList fields = part.split(QLatin1Char(':'));
+        if (fields.size() == 1) {
+            const QString single = fields.first();
+            if (single.startsWith(QLatin1Char('!')))
+                visibleBound.insert(single.mid(1), QStringLiteral("false"));
             else
-                visibleBound.insert(piece, QStringLiteral("true"));
+                visibleBound.insert(single, QStringLiteral("true"));
         } else {
-            const QString key = pieces.takeFirst();
-            visibleBound.insert(key, pieces.join(QLatin1Char(':')));
+            const QString key = fields.takeFirst();
+            visibleBound.insert(key, fields.join(QLatin1Char(':')));
         }
     }
 }

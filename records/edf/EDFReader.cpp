@@ -1,6 +1,7 @@
 #include "records/edf/EDFReader.h"
 
 #include "records/RizevuCommon.h"
+#include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EdfText.h"
 
 #include <QFileInfo>
@@ -303,13 +304,24 @@ EDFFileInfo EDFReader::fileInfo(const QString &path)
     info.exists = QFileInfo::exists(path);
     if (!info.exists)
         return info;
+    auto take = [&info](const EDFReader &r) {
+        info.startTime = r.startTime();
+        info.channelCount = r.channelCount();
+        info.samplingRate = r.samplingRate();
+        info.durationSeconds = float(r.durationSeconds());
+        info.physicalDimension = r.physicalDimension();
+    };
+    // The library opens a file only once: a record open in the shared
+    // registry is described from its reader.
+    if (EDFReaderDepo::_instance) {
+        if (const EDFReader *shared = EDFReaderDepo::_instance->find(path); shared && shared->isFileOpened()) {
+            take(*shared);
+            return info;
+        }
+    }
     EDFReader reader(path);
     if (reader.open()) {
-        info.startTime = reader.startTime();
-        info.channelCount = reader.channelCount();
-        info.samplingRate = reader.samplingRate();
-        info.durationSeconds = float(reader.durationSeconds());
-        info.physicalDimension = reader.physicalDimension();
+        take(reader);
         reader.close();
     }
     return info;

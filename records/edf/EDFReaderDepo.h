@@ -28,6 +28,8 @@ public:
     // Owner entries of a path, one per reader() call not yet closed.
     QStringList owners(const QString &path) const { return m_owners.value(path); }
     bool hasPath(const QString &path) const { return m_readers.contains(path); }
+    // The shared reader of a path when one is handed out, else null.
+    EDFReader *find(const QString &path) const { return m_readers.value(path, nullptr); }
 
     static EDFReaderDepo *_instance;
 

@@ -11,9 +11,11 @@ class AbstractFilter : public QObject
 {
     Q_OBJECT
 public:
-    enum ImpulseResponseEnum { FIR = 0, IIR = 1 };
+    // Fixed underlying type: a value outside the list (a type 7 filter passes
+    // samples unchanged) is still a valid value.
+    enum ImpulseResponseEnum : int { FIR = 0, IIR = 1 };
     Q_ENUM(ImpulseResponseEnum)
-    enum FilterTypeEnum { LowPass = 0, HighPass = 1, BandPass = 2, BandStop = 3 };
+    enum FilterTypeEnum : int { LowPass = 0, HighPass = 1, BandPass = 2, BandStop = 3 };
     Q_ENUM(FilterTypeEnum)
 
     AbstractFilter(ImpulseResponseEnum kind, QString name, QObject *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,23 +39,49 @@ FIRfilter::FIRfilter(AbstractFilter::FilterTypeEnum type, WindowTypeEnum /*windo
     }
 
     const int m = order / 2;
-    const float u = highPass ? half - cutoff : cutoff;
-    const double arg = kPi * double(u) / double(fs);
-    const double w = std::sin(arg) / std::cos(arg);
-    for (int i = 0; i < m; ++i) {
-        const double s = std::sin((2.0 * i + 1.0) * kPi / (4.0 * m));
-        const double a0 = 1.0 + 2.0 * w * s + w * w;
-        QList<double> c{w * w, 2.0 * w * w, w * w, 2.0 * (1.0 - w * w), -(1.0 - 2.0 * w * s + w * w)};
-        if (a0 != 0.0)
-            for (double &v : c)
-                v /= a0;
-        if (highPass) {
-            c[1] = -c[1];
-            c[3] = -c[3];
+    auto design = [&](float fc) {
+        QList<QList<double>> rows;
+        const float u = highPass ? half - fc : fc;
+        const double arg = kPi * double(u) / double(fs);
+        const double w = std::sin(arg) / std::cos(arg);
+        for (int i = 0; i < m; ++i) {
+            const double s = std::sin((2.0 * i + 1.0) * kPi / (4.0 * m));
+            const double a0 = 1.0 + 2.0 * w * s + w * w;
+            QList<double> c{w * w, 2.0 * w * w, w * w, 2.0 * (1.0 - w * w), -(1.0 - 2.0 * w * s + w * w)};
+            if (a0 != 0.0)
+                for (double &v : c)
+                    v /= a0;
+            if (highPass) {
+                c[1] = -c[1];
+                c[3] = -c[3];
+            }
+            rows.append(c);
         }
-        sectionCoefficients.append(c);
-        m_coef.insert(m_coef.end(), c.cbegin(), c.cend());
+        return rows;
+    };
+    // Stability triangle of 1 - c3 z^-1 - c4 z^-2.
+    auto stable = [](const QList<QList<double>> &rows) {
+        for (const QList<double> &c : rows) {
+            const double a1 = -c[3], a2 = -c[4];
+            if (!(a2 < 1.0 && 1.0 + a1 + a2 > 0.0 && 1.0 - a1 + a2 > 0.0))
+                return false;
+        }
+        return true;
+    };
+    // A cut-off so close to 0 Hz that the poles land on the unit circle (about
+    // 1e-7 fs for a high-pass, where fs/2 - cutoff rounds to fs/2) is designed
+    // at the nearest cut-off whose sections are stable.
+    const float requested = cutoff;
+    sectionCoefficients = design(cutoff);
+    while (!stable(sectionCoefficients) && cutoff < float(kMaxHighPassFraction * fs)) {
+        cutoff = std::min(cutoff * 1.25f, float(kMaxHighPassFraction * fs));
+        sectionCoefficients = design(cutoff);
     }
+    if (cutoff != requested)
+        qDebug() << "FIRfilter: cut-off" << requested << "Hz at" << fs << "Hz is not stable; designed at" << cutoff
+                 << "Hz";
+    for (const QList<double> &c : std::as_const(sectionCoefficients))
+        m_coef.insert(m_coef.end(), c.cbegin(), c.cend());
     m_state.assign(m_coef.size(), 0.0);
 }
 

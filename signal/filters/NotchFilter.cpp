@@ -37,7 +37,15 @@ bool NotchFilter::isUsable(float fs, float f0, float bandwidth)
     if (!(fs > 0.0f) || !std::isfinite(fs) || !(f0 > 0.0f) || f0 > fs / 2.0f)
         return false;
     const double R = 1.0 - 3.0 * std::fabs(double(bandwidth)) / double(fs);
-    return R < 1.0 && R > -1.0;
+    if (!(R < 1.0 && R > -1.0))
+        return false;
+    // A centre so close to 0 Hz that its cosine rounds to 1 divides by zero.
+    QList<float> num(3, 0.0f), den(3, 0.0f);
+    Calculate(&num, &den, BandStop, fs, f0, bandwidth);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(num[i]) || !std::isfinite(den[i]))
+            return false;
+    return true;
 }
 
 void NotchFilter::Calculate(QList<float> *numerator, QList<float> *denominator, AbstractFilter::FilterTypeEnum type,

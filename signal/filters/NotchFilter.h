@@ -17,7 +17,8 @@ public:
     static void Calculate(QList<float> *numerator, QList<float> *denominator, AbstractFilter::FilterTypeEnum type,
                           float fs, float f0, float bandwidth);
     // True when a notch with these values has its poles inside the unit circle
-    // and a finite gain: 0 < f0 <= fs/2 and 0 < 3|bandwidth|/fs < 2.
+    // and finite coefficients: 0 < f0 <= fs/2, 0 < 3|bandwidth|/fs < 2 and f0
+    // far enough from 0 Hz for its cosine to differ from 1.
     static bool isUsable(float fs, float f0, float bandwidth);
 
     float InternalProcess(float x) override;

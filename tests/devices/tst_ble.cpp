@@ -20,8 +20,7 @@ class ProbeDevice : public AbstractBleDevice
 public:
     ProbeDevice(const QBluetoothDeviceInfo &info, bool readModel = true)
         : AbstractBleDevice(info, nullptr), readModel(readModel)
-    {
-    }
+    {}
     bool start(int) override { return true; }
     bool hasImpedance() override { return false; }
     QString deviceType() override { return QStringLiteral("Probe"); }
@@ -317,6 +316,46 @@ private slots:
         ProbeDevice device(peripheral->deviceInfo());
         QCOMPARE(device.watchdogInterval(), 1000);
         QVERIFY(!device.isWatchdogActive());
+    }
+
+    // The real local wait processes queued events and ends as soon as its
+    // condition holds, or once more than its limit has passed.
+    void realLocalWait()
+    {
+        LocalEventWait *wait = LocalEventWait::system();
+        bool flag = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { flag = true; }, Qt::QueuedConnection);
+        const qint64 spent = wait->waitUntil([&] { return flag; }, 1999, 100);
+        QVERIFY(flag);
+        QVERIFY(spent < 1000);
+
+        QElapsedTimer t;
+        t.start();
+        const qint64 limited = wait->waitUntil({}, 30, 10);
+        QVERIFY(limited > 30);
+        QVERIFY(t.elapsed() > 30);
+    }
+
+    // Over the real Qt transport without an adapter, opening a device ends in a
+    // reported connection error, never in a hang or a crash.
+    void qtTransportWithoutAdapterFailsCleanly()
+    {
+        std::unique_ptr<BleLocalAdapter> adapter(BleLocalAdapter::create());
+        if (adapter->isValid())
+            QSKIP("a Bluetooth adapter is present; this checks the adapter-less path");
+        SimulatedPeripheral::uninstallFactory();
+        const QBluetoothDeviceInfo info(QBluetoothAddress(QStringLiteral("00:11:22:33:44:55")),
+                                        QStringLiteral("Probe-1 (0042)"), 0);
+        ProbeDevice device(info);
+        SimulatedPeripheral::installFactory();
+        QSignalSpy disconnected(&device, &AbstractDevice::disconnected);
+        bletest::DebugCapture debug;
+        device.open();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, 2000);
+        QCOMPARE(device.connectionState(), AbstractDevice::NOT_CONNECTED);
+        QVERIFY(debug.contains(QStringLiteral("Cannot connect to remote device.")));
+        QVERIFY(device.stop());
     }
 
     // Without a Bluetooth adapter the real discovery agent ends a search with

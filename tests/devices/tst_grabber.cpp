@@ -84,13 +84,13 @@ private slots:
         frame[3][17] = bytes.at(0);
         frame[3][18] = bytes.at(1);
         frame[3][19] = bytes.at(2);
-        CorvaneDataGrabber one(1, Default);
+        CorvaneDataGrabber one(1, enumCorvaneFrameFormat::Default);
         const Block block = feed(one, frame);
         QCOMPARE(block.size(), 1);
         QCOMPARE(block.at(0).size(), 24);
         QCOMPARE(block.at(0).at(23), expected);
 
-        CorvaneDataGrabber six(6, Format6x3);
+        CorvaneDataGrabber six(6, enumCorvaneFrameFormat::Format6x3);
         six.addData(packet(0));
         QByteArray p = packet(1);
         p.replace(2 + 3 * 5, 3, bytes);
@@ -122,7 +122,7 @@ private slots:
     {
         QFETCH(int, channels);
         QFETCH(QList<QList<int>>, positions);
-        CorvaneDataGrabber g(channels, Default);
+        CorvaneDataGrabber g(channels, enumCorvaneFrameFormat::Default);
         QList<int> at;
         const Block block = feed(g, slotFrame(4), &at);
         QCOMPARE(at, QList<int>{3}); // empty blocks until the fourth packet
@@ -143,7 +143,7 @@ private slots:
         // Counters 5..11: 8, 9 and 10 each drop the oldest packet, 11 completes 8..11.
         bletest::ConsoleCapture console;
         bletest::DebugCapture debug;
-        CorvaneDataGrabber g(8, Default);
+        CorvaneDataGrabber g(8, enumCorvaneFrameFormat::Default);
         g.setName(QStringLiteral("Corvane-8 (7)"));
         QList<QByteArray> packets;
         for (int c = 5; c <= 7; ++c)
@@ -155,17 +155,16 @@ private slots:
         QCOMPARE(block.size(), 8);
         QCOMPARE(block.at(1), (QList<float>{slotValue(1), slotValue(9), slotValue(17)}));
         QCOMPARE(g.lostPacketCount(), 3);
-        QCOMPARE(console.lines,
-                 (QStringList{"Lost packet [8] Corvane-8 (7) 1:5 2:6 3:7 4:8",
-                              "Lost packet [8] Corvane-8 (7) 1:6 2:7 3:8 4:9",
-                              "Lost packet [8] Corvane-8 (7) 1:7 2:8 3:9 4:10"}));
+        QCOMPARE(console.lines, (QStringList{"Lost packet [8] Corvane-8 (7) 1:5 2:6 3:7 4:8",
+                                             "Lost packet [8] Corvane-8 (7) 1:6 2:7 3:8 4:9",
+                                             "Lost packet [8] Corvane-8 (7) 1:7 2:8 3:9 4:10"}));
         QVERIFY(debug.contains(QStringLiteral("Data grabber lost packet \"Corvane-8 (7)\" 5 6 7 8")));
         QVERIFY(g.queuedPackets() <= 4);
     }
 
     void counterWrapsInsideAFrame()
     {
-        CorvaneDataGrabber g(2, Default);
+        CorvaneDataGrabber g(2, enumCorvaneFrameFormat::Default);
         QList<int> at;
         const Block block = feed(g, slotFrame(252), &at);
         QCOMPARE(at, QList<int>{3});
@@ -181,7 +180,7 @@ private slots:
     {
         bletest::ConsoleCapture console;
         bletest::DebugCapture debug;
-        CorvaneDataGrabber g(6, Format6x3);
+        CorvaneDataGrabber g(6, enumCorvaneFrameFormat::Format6x3);
         g.setName(QStringLiteral("Corvane-6R (0001)"));
         int lost = 0;
         QVERIFY(g.addData(packet(10), &lost).isEmpty()); // first packet only sets the counter
@@ -211,9 +210,11 @@ private slots:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("length");
-        for (int format : {int(Default), int(Format6x3)})
+        for (int format : {int(enumCorvaneFrameFormat::Default), int(enumCorvaneFrameFormat::Format6x3)})
             for (int length : {0, 1, 19, 21, 40}) {
-                const QByteArray name = (format == Default ? "default " : "6x3 ") + QByteArray::number(length);
+                const QByteArray name =
+                    (enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Default ? "default " : "6x3 ") +
+                    QByteArray::number(length);
                 QTest::newRow(name.constData()) << format << length;
             }
     }
@@ -221,7 +222,8 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(int, length);
-        CorvaneDataGrabber g(format == Format6x3 ? 6 : 1, enumCorvaneFrameFormat(format));
+        CorvaneDataGrabber g(enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 6 : 1,
+                             enumCorvaneFrameFormat(format));
         const QList<QByteArray> frame = slotFrame(0);
         g.addData(frame.at(0));
         g.addData(frame.at(1));
@@ -230,9 +232,9 @@ private slots:
         int lost = 0;
         QVERIFY(g.addData(odd, &lost).isEmpty());
         QCOMPARE(lost, 0);
-        QCOMPARE(g.queuedPackets(), format == Default ? 2 : 0);
+        QCOMPARE(g.queuedPackets(), enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Default ? 2 : 0);
         // The stream goes on as if the odd notification had never come.
-        QVERIFY(!g.addData(frame.at(2)).isEmpty() || format == Default);
+        QVERIFY(!g.addData(frame.at(2)).isEmpty() || enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Default);
         const Block b = g.addData(frame.at(3));
         QVERIFY(!b.isEmpty());
         QCOMPARE(g.lostPacketCount(), 0);
@@ -240,7 +242,7 @@ private slots:
 
     void lostPacketBlocksAndShortQueues()
     {
-        CorvaneDataGrabber g(4, Default);
+        CorvaneDataGrabber g(4, enumCorvaneFrameFormat::Default);
         QCOMPARE(g.addLostPackets(3), (Block(4, QList<float>{0.0f, 0.0f, 0.0f})));
         QVERIFY(g.addLostPackets(0).isEmpty());
         QVERIFY(g.addLostPackets(-2).isEmpty());
@@ -259,9 +261,9 @@ private slots:
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("format");
         for (int ch : {1, 2, 4, 5, 6, 8})
-            QTest::newRow(qPrintable(QString("default %1").arg(ch))) << ch << int(Default);
-        QTest::newRow("6x3") << 6 << int(Format6x3);
-        QTest::newRow("6x3 on 8 channels") << 8 << int(Format6x3);
+            QTest::newRow(qPrintable(QString("default %1").arg(ch))) << ch << int(enumCorvaneFrameFormat::Default);
+        QTest::newRow("6x3") << 6 << int(enumCorvaneFrameFormat::Format6x3);
+        QTest::newRow("6x3 on 8 channels") << 8 << int(enumCorvaneFrameFormat::Format6x3);
     }
     void randomPacketsKeepInvariants()
     {
@@ -300,13 +302,14 @@ private slots:
             if (b.isEmpty())
                 continue;
             ++frames;
-            if (format == Format6x3) {
+            if (enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3) {
                 QCOMPARE(b.size(), 6);
             } else {
                 QCOMPARE(b.size(), channels);
             }
             for (const QList<float> &channel : b) {
-                QCOMPARE(channel.size(), format == Format6x3 ? 1 : perFrame);
+                QCOMPARE(channel.size(),
+                         enumCorvaneFrameFormat(format) == enumCorvaneFrameFormat::Format6x3 ? 1 : perFrame);
                 for (float v : channel)
                     QVERIFY(std::isfinite(v) && v >= -400000.0f && v <= 399999.9375f);
             }
@@ -339,7 +342,8 @@ private slots:
         HeadsetPacketEncoder encoder(sixByThree, 0);
         const QList<QByteArray> packets = encoder.encode(counts);
 
-        CorvaneDataGrabber g(channels, sixByThree ? Format6x3 : Default);
+        CorvaneDataGrabber g(channels,
+                             sixByThree ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
         QList<QList<float>> decoded(counts.size());
         int lost = 0;
         for (const QByteArray &p : packets) {

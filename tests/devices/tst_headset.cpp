@@ -34,7 +34,8 @@ struct Rig
             blocks.append(b);
             events.append(QStringLiteral("data"));
         });
-        QObject::connect(device.get(), &AbstractDevice::connected, [this] { events.append(QStringLiteral("connected")); });
+        QObject::connect(device.get(), &AbstractDevice::connected,
+                         [this] { events.append(QStringLiteral("connected")); });
         QObject::connect(device.get(), &AbstractDevice::disconnected,
                          [this] { events.append(QStringLiteral("disconnected")); });
     }
@@ -109,26 +110,44 @@ private slots:
         QTest::addColumn<bool>("sixByThree");
         const QStringList ecg{"ECG"}, ecg2{"ECG", "ECG2"}, cn2{"O1", "O2"}, cn4{"O1", "Fp1", "Fp2", "O2"},
             cn6{"O1", "T3", "Fp1", "Fp2", "T4", "O2"}, cn8{"O1", "P3", "C3", "F3", "F4", "C4", "P4", "O2"};
-        QTest::newRow("CN8T (0030)") << "CN8T (0030)" << ecg << 1000 << "Ambrel (0030)" << "0030" << false;
-        QTest::newRow("CN8T (0035)") << "CN8T (0035)" << ecg << 1000 << "Ambrel (0035)" << "0035" << false;
-        QTest::newRow("CN8T (0031)") << "CN8T (0031)" << cn8 << 125 << "CN8T (0031)" << "0031" << false;
-        QTest::newRow("Ambrel-2") << "Ambrel-2 (0107)" << ecg2 << 500 << "Ambrel-2 (0107)" << "0107" << false;
-        QTest::newRow("Ambrel") << "Ambrel (0001)" << ecg << 1000 << "Ambrel (0001)" << "0001" << false;
-        QTest::newRow("ambrel-2 lower") << "ambrel-2 (9)" << cn8 << 125 << "ambrel-2 (9)" << "9" << false;
-        QTest::newRow("Amb inside") << "XAmbY" << ecg << 1000 << "XAmbY" << "" << false;
-        QTest::newRow("CN8T (2R") << "CN8T (2R01)" << cn2 << 250 << "CN8T (2R01)" << "2R01" << false;
-        QTest::newRow("corvane-4 lower") << "corvane-4 (12)" << cn4 << 125 << "corvane-4 (12)" << "12" << false;
-        QTest::newRow("CJ4") << "CJ4" << cn4 << 125 << "CJ4" << "" << false;
-        QTest::newRow("Corvane-6T") << "Corvane-6T (0001)" << cn6 << 125 << "Corvane-6R (0001)" << "0001" << true;
-        QTest::newRow("corvane-6t lower") << "corvane-6t (0001)" << cn6 << 125 << "corvane-6t (0001)" << "0001"
-                                          << true;
-        QTest::newRow("CN6") << "CN6-x" << cn6 << 125 << "CN6-x" << "" << false;
-        QTest::newRow("OrnaK") << "ornak 5" << cn6 << 125 << "ornak 5" << "" << false;
-        QTest::newRow("Halvik") << "Halvik" << cn6 << 125 << "Halvik" << "" << false;
-        QTest::newRow("other") << "Corvane-8 (77)" << cn8 << 125 << "Corvane-8 (77)" << "77" << false;
-        QTest::newRow(") before (") << "Corvane )1(" << cn8 << 125 << "Corvane )1(" << "" << false;
-        QTest::newRow("no )") << "Corvane (12" << cn8 << 125 << "Corvane (12" << "" << false;
-        QTest::newRow("no (") << "Corvane" << cn8 << 125 << "Corvane" << "" << false;
+        QTest::newRow("CN8T (0030)") << "CN8T (0030)" << ecg << 1000 << "Ambrel (0030)"
+                                     << "0030" << false;
+        QTest::newRow("CN8T (0035)") << "CN8T (0035)" << ecg << 1000 << "Ambrel (0035)"
+                                     << "0035" << false;
+        QTest::newRow("CN8T (0031)") << "CN8T (0031)" << cn8 << 125 << "CN8T (0031)"
+                                     << "0031" << false;
+        QTest::newRow("Ambrel-2") << "Ambrel-2 (0107)" << ecg2 << 500 << "Ambrel-2 (0107)"
+                                  << "0107" << false;
+        QTest::newRow("Ambrel") << "Ambrel (0001)" << ecg << 1000 << "Ambrel (0001)"
+                                << "0001" << false;
+        QTest::newRow("ambrel-2 lower") << "ambrel-2 (9)" << cn8 << 125 << "ambrel-2 (9)"
+                                        << "9" << false;
+        QTest::newRow("Amb inside") << "XAmbY" << ecg << 1000 << "XAmbY"
+                                    << "" << false;
+        QTest::newRow("CN8T (2R") << "CN8T (2R01)" << cn2 << 250 << "CN8T (2R01)"
+                                  << "2R01" << false;
+        QTest::newRow("corvane-4 lower") << "corvane-4 (12)" << cn4 << 125 << "corvane-4 (12)"
+                                         << "12" << false;
+        QTest::newRow("CJ4") << "CJ4" << cn4 << 125 << "CJ4"
+                             << "" << false;
+        QTest::newRow("Corvane-6T") << "Corvane-6T (0001)" << cn6 << 125 << "Corvane-6R (0001)"
+                                    << "0001" << true;
+        QTest::newRow("corvane-6t lower") << "corvane-6t (0001)" << cn6 << 125 << "corvane-6t (0001)"
+                                          << "0001" << true;
+        QTest::newRow("CN6") << "CN6-x" << cn6 << 125 << "CN6-x"
+                             << "" << false;
+        QTest::newRow("OrnaK") << "ornak 5" << cn6 << 125 << "ornak 5"
+                               << "" << false;
+        QTest::newRow("Halvik") << "Halvik" << cn6 << 125 << "Halvik"
+                                << "" << false;
+        QTest::newRow("other") << "Corvane-8 (77)" << cn8 << 125 << "Corvane-8 (77)"
+                               << "77" << false;
+        QTest::newRow(") before (") << "Corvane )1(" << cn8 << 125 << "Corvane )1("
+                                    << "" << false;
+        QTest::newRow("no )") << "Corvane (12" << cn8 << 125 << "Corvane (12"
+                              << "" << false;
+        QTest::newRow("no (") << "Corvane" << cn8 << 125 << "Corvane"
+                              << "" << false;
     }
     void nameRules()
     {
@@ -316,9 +335,19 @@ private slots:
         QVERIFY(rig.openAndStart(125));
         bletest::ConsoleCapture console;
         const QList<QList<qint32>> counts = randomCounts(6, 8, 5);
-        rig.headset->stream([&] { QList<QList<qint32>> c; for (auto &ch : counts) c.append(ch.mid(0, 4)); return c; }());
+        rig.headset->stream([&] {
+            QList<QList<qint32>> c;
+            for (auto &ch : counts)
+                c.append(ch.mid(0, 4));
+            return c;
+        }());
         rig.headset->skipCounters(2);
-        rig.headset->stream([&] { QList<QList<qint32>> c; for (auto &ch : counts) c.append(ch.mid(4)); return c; }());
+        rig.headset->stream([&] {
+            QList<QList<qint32>> c;
+            for (auto &ch : counts)
+                c.append(ch.mid(4));
+            return c;
+        }());
         bletest::drainEvents();
         QCOMPARE(countsOf(rig.received().at(3)), counts.at(3).mid(1)); // nothing filled in, nothing dropped
         QCOMPARE(rig.device->packetGrabber()->lostPacketCount(), 1);
@@ -403,6 +432,32 @@ private slots:
         QVERIFY(!rig.device->isWatchdogActive());
     }
 
+    // The link drops while streaming: the device reports the loss at once; its
+    // watchdog later stops it without sending a command to the lost headset.
+    void linkDropWhileStreaming()
+    {
+        Rig rig(QStringLiteral("Ambrel-2 (0107)"), 2);
+        QVERIFY(rig.openAndStart(500));
+        rig.headset->streamFrames(3);
+        bletest::drainEvents();
+        bletest::DebugCapture debug;
+        rig.headset->dropLink();
+        bletest::drainEvents();
+        QCOMPARE(rig.device->connectionState(), AbstractDevice::NOT_CONNECTED);
+        QCOMPARE(rig.events.count("disconnected"), 1);
+        QVERIFY(debug.contains(QStringLiteral("LowEnergy controller disconnected")));
+        QVERIFY(!rig.headset->sendRaw(QByteArray(20, '\0'))); // nothing reaches a lost link
+
+        rig.clock.advance(5001);
+        rig.device->onWatchdogTick();
+        bletest::drainEvents();
+        QVERIFY(debug.contains(QStringLiteral("ALREADY STOPPED \"Ambrel-2 (0107)\"")));
+        QCOMPARE(rig.headset->writesTo(SimulatedHeadset::commandUuid()),
+                 QList<QByteArray>{QByteArray::fromHex("0104")});
+        QCOMPARE(rig.events.count("disconnected"), 1);
+        QVERIFY(!rig.device->isWatchdogActive());
+    }
+
     // The stop waits for the confirmation of its command for up to 2000 ms.
     void stopWaitsForWriteConfirmation_data()
     {
@@ -410,6 +465,9 @@ private slots:
         QTest::addColumn<qint64>("spent");
         QTest::newRow("confirmed") << false << qint64(0);
         QTest::newRow("never confirmed") << true << qint64(2000);
+        QTest::newRow("confirmed after 700 ms") << true << qint64(700);
+        QTest::newRow("confirmed after 1999 ms") << true << qint64(1999);
+        QTest::newRow("confirmed after 2000 ms") << true << qint64(2000);
     }
     void stopWaitsForWriteConfirmation()
     {
@@ -420,6 +478,12 @@ private slots:
         rig.headset->streamFrames(1);
         bletest::drainEvents();
         rig.headset->withholdWriteConfirmations = withhold;
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        if (row.startsWith("confirmed after")) // the headset answers late
+            rig.wait.onStep = [&](qint64 spentMs) {
+                if (spentMs == spent)
+                    rig.headset->releaseWithheldConfirmations();
+            };
         bletest::DebugCapture debug;
         QVERIFY(rig.device->stop());
         QCOMPARE(rig.wait.calls.size(), 2);
@@ -437,6 +501,34 @@ private slots:
         QVERIFY(!rig.headset->isConnected());
     }
 
+    // Notifications still queued when the stop closed the link are dropped: a
+    // stopped headset does not turn connected again or deliver more data.
+    void notificationsAfterStopAreDropped()
+    {
+        Rig rig(QStringLiteral("CN8T (0030)"), 1);
+        QVERIFY(rig.openAndStart(1000));
+        rig.headset->streamFrames(1);
+        bletest::drainEvents();
+        QVERIFY(rig.device->stop());
+        bletest::drainEvents();
+        const int blocks = int(rig.blocks.size());
+        BleService *service = nullptr;
+        for (BleService *s : rig.device->findChildren<BleService *>())
+            if (s->serviceUuid() == SimulatedHeadset::serviceUuid())
+                service = s;
+        QVERIFY(service);
+        HeadsetPacketEncoder late(false, 8);
+        BleCharacteristicHandle data;
+        data.uuid = SimulatedHeadset::dataUuid();
+        data.valid = true;
+        for (const QByteArray &p : late.encode({QList<qint32>(24, 5)}))
+            emit service->characteristicChanged(data, p); // as if delivered late
+        bletest::drainEvents();
+        QCOMPARE(rig.blocks.size(), blocks);
+        QCOMPARE(rig.device->connectionState(), AbstractDevice::NOT_CONNECTED);
+        QCOMPARE(rig.events.last(), QStringLiteral("disconnected"));
+    }
+
     void stopWithoutDataSendsNoCommand()
     {
         Rig rig(QStringLiteral("CN8T (0030)"), 1);
@@ -444,7 +536,8 @@ private slots:
         bletest::DebugCapture debug;
         QVERIFY(rig.device->stop());
         QVERIFY(debug.contains(QStringLiteral("ALREADY STOPPED \"Ambrel (0030)\"")));
-        QCOMPARE(rig.headset->writesTo(SimulatedHeadset::commandUuid()), QList<QByteArray>{QByteArray::fromHex("0108")});
+        QCOMPARE(rig.headset->writesTo(SimulatedHeadset::commandUuid()),
+                 QList<QByteArray>{QByteArray::fromHex("0108")});
         QCOMPARE(rig.wait.calls.size(), 1); // only the start's
         bletest::drainEvents();
         QVERIFY(!rig.headset->isConnected());
@@ -513,7 +606,7 @@ private slots:
     {
         QTest::addColumn<int>("framesPerSecond");
         QTest::addColumn<int>("expected");
-        QTest::newRow("nominal") << 42 << 0; // 1008 samples/s
+        QTest::newRow("nominal") << 42 << 0;    // 1008 samples/s
         QTest::newRow("40 percent") << 17 << 1; // 408 samples/s
     }
     void rateWatchOnStreamingHeadset()

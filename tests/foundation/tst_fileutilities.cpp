@@ -38,10 +38,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("backslashes") << "C:\\data" << "C:/data/";
-        QTest::newRow("already slashed") << "/a/b/" << "/a/b/";
-        QTest::newRow("plain") << "/a/b" << "/a/b/";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("backslashes") << "C:\\data"
+                                     << "C:/data/";
+        QTest::newRow("already slashed") << "/a/b/"
+                                         << "/a/b/";
+        QTest::newRow("plain") << "/a/b"
+                               << "/a/b/";
     }
     void folderSlash()
     {
@@ -66,11 +70,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("case-insensitive, folders match too")
             << QStringList{"EDF"} << false << QStringList{"a.edf", "B.EDF", "x.edf"};
-        QTest::newRow("dot and star forms") << QStringList{"*.edf", ".txt"} << false
-                                            << QStringList{"a.edf", "B.EDF", "c.txt", "x.edf"};
+        QTest::newRow("dot and star forms")
+            << QStringList{"*.edf", ".txt"} << false << QStringList{"a.edf", "B.EDF", "c.txt", "x.edf"};
         QTest::newRow("recursive, depth first")
-            << QStringList{"edf"} << true
-            << QStringList{"a.edf", "B.EDF", "x.edf", "sub/z.EDF", "sub/inner/file.edf"};
+            << QStringList{"edf"} << true << QStringList{"a.edf", "B.EDF", "x.edf", "sub/z.EDF", "sub/inner/file.edf"};
         QTest::newRow("recursive txt") << QStringList{"txt"} << true << QStringList{"c.txt", "sub/notes.txt"};
         QTest::newRow("no match") << QStringList{"bdf"} << true << QStringList{};
     }
@@ -143,10 +146,22 @@ private slots:
         QTest::addColumn<QString>("withExt");
         QTest::addColumn<QString>("withoutExt");
         QTest::addColumn<QString>("type");
-        QTest::newRow("double suffix") << "/r/a.raw.bdf" << "a.raw.bdf" << "a.raw" << "bdf";
-        QTest::newRow("no suffix") << "/r.d/readme" << "readme" << "readme" << "";
-        QTest::newRow("bare") << "x.edf" << "x.edf" << "x" << "edf";
-        QTest::newRow("trailing dot") << "/r/a." << "a." << "a." << "";
+        QTest::newRow("double suffix") << "/r/a.raw.bdf"
+                                       << "a.raw.bdf"
+                                       << "a.raw"
+                                       << "bdf";
+        QTest::newRow("no suffix") << "/r.d/readme"
+                                   << "readme"
+                                   << "readme"
+                                   << "";
+        QTest::newRow("bare") << "x.edf"
+                              << "x.edf"
+                              << "x"
+                              << "edf";
+        QTest::newRow("trailing dot") << "/r/a."
+                                      << "a."
+                                      << "a."
+                                      << "";
     }
     void nameParts()
     {
@@ -210,12 +225,24 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "/data/rec.edf" << "pdf" << "/data/rec.pdf";
-        QTest::newRow("suffix text in folder stays") << "/edf/rec.edf" << "pdf" << "/edf/rec.pdf";
-        QTest::newRow("suffix text in name stays") << "/data/edf.edf" << "pdf" << "/data/edf.pdf";
-        QTest::newRow("last suffix only") << "/r/a.raw.bdf" << "edf" << "/r/a.raw.edf";
-        QTest::newRow("no suffix") << "/data/readme" << "pdf" << "";
-        QTest::newRow("dot in folder only") << "/a.b/c" << "pdf" << "";
+        QTest::newRow("plain") << "/data/rec.edf"
+                               << "pdf"
+                               << "/data/rec.pdf";
+        QTest::newRow("suffix text in folder stays") << "/edf/rec.edf"
+                                                     << "pdf"
+                                                     << "/edf/rec.pdf";
+        QTest::newRow("suffix text in name stays") << "/data/edf.edf"
+                                                   << "pdf"
+                                                   << "/data/edf.pdf";
+        QTest::newRow("last suffix only") << "/r/a.raw.bdf"
+                                          << "edf"
+                                          << "/r/a.raw.edf";
+        QTest::newRow("no suffix") << "/data/readme"
+                                   << "pdf"
+                                   << "";
+        QTest::newRow("dot in folder only") << "/a.b/c"
+                                            << "pdf"
+                                            << "";
     }
     void replaceFileSuffix()
     {

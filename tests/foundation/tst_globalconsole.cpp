@@ -41,10 +41,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("untyped") << "START DEVICE SEARCH" << "" << "09:05:03.120 START DEVICE SEARCH";
-        QTest::newRow("typed") << "restart" << "CORE" << "09:05:03.120 CORE restart";
-        QTest::newRow("empty message") << "" << "" << "09:05:03.120 ";
-        QTest::newRow("quotes and html kept") << "<b>\"x\"</b>" << "BLE" << "09:05:03.120 BLE <b>\"x\"</b>";
+        QTest::newRow("untyped") << "START DEVICE SEARCH"
+                                 << ""
+                                 << "09:05:03.120 START DEVICE SEARCH";
+        QTest::newRow("typed") << "restart"
+                               << "CORE"
+                               << "09:05:03.120 CORE restart";
+        QTest::newRow("empty message") << ""
+                                       << ""
+                                       << "09:05:03.120 ";
+        QTest::newRow("quotes and html kept") << "<b>\"x\"</b>"
+                                              << "BLE"
+                                              << "09:05:03.120 BLE <b>\"x\"</b>";
     }
     void consoleLine()
     {

@@ -45,8 +45,12 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("untyped") << "" << "hello" << "\thello";
-        QTest::newRow("typed") << "core" << "hello" << "\tcore\thello";
+        QTest::newRow("untyped") << ""
+                                 << "hello"
+                                 << "\thello";
+        QTest::newRow("typed") << "core"
+                               << "hello"
+                               << "\tcore\thello";
         QTest::newRow("utf8") << "" << QString::fromUtf8("Пульс 72") << QString::fromUtf8("\tПульс 72");
     }
     void lineFormat()

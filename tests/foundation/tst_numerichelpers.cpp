@@ -21,8 +21,7 @@ QJsonObject reference()
     return ref;
 }
 
-template <typename T>
-QList<T> toList(const QJsonValue &v)
+template <typename T> QList<T> toList(const QJsonValue &v)
 {
     QList<T> out;
     for (const QJsonValue &x : v.toArray())

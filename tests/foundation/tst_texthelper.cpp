@@ -12,14 +12,24 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("withMs");
-        QTest::newRow("zero") << 0.0 << "00:00" << "00:00.000";
-        QTest::newRow("5m7.25s") << 307.25 << "05:07" << "05:07.250";
-        QTest::newRow("ms cut, not carried") << 59.999 << "00:59" << "00:59.999";
-        QTest::newRow("just under an hour") << 3599.5 << "59:59" << "59:59.500";
-        QTest::newRow("one hour") << 3600.0 << "01:00:00" << "01:00:00.000";
-        QTest::newRow("1h2m3s") << 3723.0 << "01:02:03" << "01:02:03.000";
-        QTest::newRow("hours never wrap") << 360000.0 << "100:00:00" << "100:00:00.000";
-        QTest::newRow("small fraction") << 1.004 << "00:01" << "00:01.004";
+        QTest::newRow("zero") << 0.0 << "00:00"
+                              << "00:00.000";
+        QTest::newRow("5m7.25s") << 307.25 << "05:07"
+                                 << "05:07.250";
+        QTest::newRow("ms cut, not carried") << 59.999 << "00:59"
+                                             << "00:59.999";
+        QTest::newRow("just under an hour") << 3599.5 << "59:59"
+                                            << "59:59.500";
+        QTest::newRow("one hour") << 3600.0 << "01:00:00"
+                                  << "01:00:00.000";
+        QTest::newRow("1h2m3s") << 3723.0 << "01:02:03"
+                                << "01:02:03.000";
+        QTest::newRow("hours never wrap") << 360000.0 << "100:00:00"
+                                          << "100:00:00.000";
+        QTest::newRow("small fraction") << 1.004 << "00:01"
+                                        << "00:01.004";
+        QTest::newRow("NaN reads as 0") << qQNaN() << "00:00" << "00:00.000";
+        QTest::newRow("negative reads as 0") << -5.0 << "00:00" << "00:00.000";
     }
     void timeToText()
     {
@@ -40,8 +50,8 @@ private slots:
         QTest::newRow("milliseconds") << dt << true << "2024.03.05-14.07.09.123";
         QTest::newRow("midnight, ms zero-filled")
             << QDateTime(QDate(1999, 12, 31), QTime(0, 0, 0, 7)) << true << "1999.12.31-00.00.00.007";
-        QTest::newRow("afternoon is 24-hour") << QDateTime(QDate(2026, 1, 2), QTime(23, 59, 58)) << false
-                                              << "2026.01.02-23.59.58";
+        QTest::newRow("afternoon is 24-hour")
+            << QDateTime(QDate(2026, 1, 2), QTime(23, 59, 58)) << false << "2026.01.02-23.59.58";
     }
     void dateTimeFileString()
     {
@@ -88,12 +98,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("blanks and empties") << " a , ,b " << "," << QStringList{"a", "b"};
-        QTest::newRow("empty") << "" << "," << QStringList{};
-        QTest::newRow("all blank") << "   \t " << "," << QStringList{};
-        QTest::newRow("multi-char separator") << "x::y :: z" << "::" << QStringList{"x", "y", "z"};
-        QTest::newRow("case-sensitive") << "aXbxc" << "x" << QStringList{"aXb", "c"};
-        QTest::newRow("no separator in text") << " one " << ";" << QStringList{"one"};
+        QTest::newRow("blanks and empties") << " a , ,b "
+                                            << "," << QStringList{"a", "b"};
+        QTest::newRow("empty") << ""
+                               << "," << QStringList{};
+        QTest::newRow("all blank") << "   \t "
+                                   << "," << QStringList{};
+        QTest::newRow("multi-char separator") << "x::y :: z"
+                                              << "::" << QStringList{"x", "y", "z"};
+        QTest::newRow("case-sensitive") << "aXbxc"
+                                        << "x" << QStringList{"aXb", "c"};
+        QTest::newRow("no separator in text") << " one "
+                                              << ";" << QStringList{"one"};
     }
     void splitAndTrim()
     {
@@ -138,11 +154,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted word") << "\"word\"" << "\"" << "word";
-        QTest::newRow("doubled quotes") << "\"\"word\"\"" << "\"" << "word";
-        QTest::newRow("pattern") << "ababXab" << "ab" << "X";
-        QTest::newRow("empty pattern") << "abc" << "" << "abc";
-        QTest::newRow("case-sensitive") << "ABxab" << "ab" << "ABx";
+        QTest::newRow("quoted word") << "\"word\""
+                                     << "\""
+                                     << "word";
+        QTest::newRow("doubled quotes") << "\"\"word\"\""
+                                        << "\""
+                                        << "word";
+        QTest::newRow("pattern") << "ababXab"
+                                 << "ab"
+                                 << "X";
+        QTest::newRow("empty pattern") << "abc"
+                                       << ""
+                                       << "abc";
+        QTest::newRow("case-sensitive") << "ABxab"
+                                        << "ab"
+                                        << "ABx";
     }
     void trim()
     {
@@ -236,8 +262,7 @@ private slots:
     {
         QTest::addColumn<int>("years");
         QTest::addColumn<QString>("expected");
-        const QString god = QString::fromUtf8("год"), goda = QString::fromUtf8("года"),
-                      let = QString::fromUtf8("лет");
+        const QString god = QString::fromUtf8("год"), goda = QString::fromUtf8("года"), let = QString::fromUtf8("лет");
         for (int n : {1, 21, 101, -1, 31})
             QTest::addRow("%d", n) << n << god;
         for (int n : {2, 3, 4, 22, 104})

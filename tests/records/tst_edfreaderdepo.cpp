@@ -63,6 +63,14 @@ private slots:
 
     void singleton()
     {
+        // A record held open by the registry is still described by fileInfo.
+        EDFReader *held = EDFReaderDepo::Instance()->reader(path(), "prov");
+        QVERIFY(held->open());
+        const EDFFileInfo info = EDFReader::fileInfo(path());
+        QCOMPARE(info.channelCount, 2);
+        QCOMPARE(info.samplingRate, 250.0f);
+        EDFReaderDepo::Instance()->close(path(), "prov");
+
         QCOMPARE(EDFReaderDepo::Instance(), EDFReaderDepo::Instance());
         QVERIFY(EDFReaderDepo::Instance()->reader(path(), "tdf"));
         EDFReaderDepo::Instance()->close(path(), "tdf");

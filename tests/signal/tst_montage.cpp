@@ -117,7 +117,9 @@ private slots:
         QCOMPARE(next, (*m)[1]);
         QCOMPARE(next->getName(), QStringLiteral("II"));
         QVERIFY(m->erase(5) == nullptr);
+        AmplifierChannel *two = (*m)[1];
         QVERIFY(m->erase(1) == nullptr); // the last one: nothing stands there now
+        delete two;
         delete resp;
         QCOMPARE(m->size(), 1);
         m->insert(0, channel(9, "first", EEG));

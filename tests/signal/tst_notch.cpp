@@ -151,6 +151,7 @@ private slots:
         QTest::addColumn<float>("bw");
         QTest::newRow("f0 0") << 250.0f << 0.0f << 1.0f;
         QTest::newRow("f0 negative") << 250.0f << -50.0f << 1.0f;
+        QTest::newRow("f0 rounds to 0 Hz") << 1000.0f << 1e-6f << 1.0f;
         QTest::newRow("f0 = fs") << 50.0f << 50.0f << 1.0f;
         QTest::newRow("f0 above Nyquist") << 125.0f << 100.0f << 1.0f;
         QTest::newRow("bandwidth 0") << 250.0f << 50.0f << 0.0f;

@@ -25,6 +25,8 @@ qint64 ManualEventWait::waitUntil(const std::function<bool()> &done, qint64 limi
         spent += m_stepMs;
         if (m_clock)
             m_clock->advance(m_stepMs);
+        if (onStep)
+            onStep(spent);
     }
     calls.append({limitMs, sliceMs, spent});
     return spent;

@@ -30,6 +30,8 @@ public:
         qint64 spentMs;
     };
     QList<Call> calls;
+    // Called after every step with the milliseconds spent so far in the current wait.
+    std::function<void(qint64)> onStep;
 
 private:
     ManualClock *m_clock;

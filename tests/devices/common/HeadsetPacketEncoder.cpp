@@ -25,12 +25,18 @@ QByteArray HeadsetPacketEncoder::sampleBytes(qint32 counts)
 QList<int> HeadsetPacketEncoder::slotOwners(int channelCount)
 {
     switch (channelCount) {
-    case 1: return {0, 0, 0, 0, 0, 0, 0, 0};
-    case 2: return {0, 1, 0, 1, 0, 1, 0, 1};
-    case 4: return {0, -1, -1, 1, 2, -1, -1, 3};
-    case 6: return {0, -1, 1, 2, 3, 4, -1, 5};
-    case 8: return {0, 1, 2, 3, 4, 5, 6, 7};
-    default: return {-1, -1, -1, -1, -1, -1, -1, -1};
+    case 1:
+        return {0, 0, 0, 0, 0, 0, 0, 0};
+    case 2:
+        return {0, 1, 0, 1, 0, 1, 0, 1};
+    case 4:
+        return {0, -1, -1, 1, 2, -1, -1, 3};
+    case 6:
+        return {0, -1, 1, 2, 3, 4, -1, 5};
+    case 8:
+        return {0, 1, 2, 3, 4, 5, 6, 7};
+    default:
+        return {-1, -1, -1, -1, -1, -1, -1, -1};
     }
 }
 

@@ -26,8 +26,7 @@ public:
 
     explicit HeadsetPacketEncoder(bool format6x3 = false, quint8 firstCounter = 0)
         : m_format6x3(format6x3), m_counter(firstCounter)
-    {
-    }
+    {}
 
     // Encodes counts given channel-wise. Default layout: whole frames only, the
     // channel lengths being a multiple of samplesPerFrame(); 6x3: six channels.

@@ -1,6 +1,7 @@
 #include "SimulatedPeripheral.h"
 
 #include <QBluetoothAddress>
+#include <utility>
 
 namespace {
 
@@ -106,8 +107,8 @@ void SimulatedPeripheral::setWriteHandler(const QBluetoothUuid &characteristic, 
 
 bool SimulatedPeripheral::notificationsEnabled(const QBluetoothUuid &characteristic) const
 {
-    return descriptorValue(characteristic, BleUuids::clientCharacteristicConfiguration())
-           == BleUuids::notificationsOn();
+    return descriptorValue(characteristic, BleUuids::clientCharacteristicConfiguration()) ==
+           BleUuids::notificationsOn();
 }
 
 bool SimulatedPeripheral::notify(const QBluetoothUuid &characteristic, const QByteArray &value)
@@ -139,6 +140,13 @@ void SimulatedPeripheral::dropLink()
 {
     if (m_central)
         m_central->loseLink();
+}
+
+void SimulatedPeripheral::releaseWithheldConfirmations()
+{
+    const QList<std::function<void()>> pending = std::exchange(m_withheld, {});
+    for (const auto &confirm : pending)
+        post(this, confirm);
 }
 
 void SimulatedPeripheral::raiseError(QLowEnergyController::Error error)
@@ -175,7 +183,7 @@ const SimulatedPeripheral::Service *SimulatedPeripheral::findService(const QBlue
 }
 
 SimulatedPeripheral::Characteristic *SimulatedPeripheral::findCharacteristic(const QBluetoothUuid &characteristic,
-                                                                              QBluetoothUuid *service)
+                                                                             QBluetoothUuid *service)
 {
     for (Service &s : m_services)
         for (Characteristic &c : s.characteristics)
@@ -231,8 +239,7 @@ void SimulatedPeripheral::detach(SimulatedCentral *central)
 
 SimulatedCentral::SimulatedCentral(SimulatedPeripheral *peripheral, QObject *parent)
     : BleCentral(parent), m_peripheral(peripheral)
-{
-}
+{}
 
 SimulatedCentral::~SimulatedCentral()
 {
@@ -309,8 +316,7 @@ BleService *SimulatedCentral::createServiceObject(const QBluetoothUuid &uuid, QO
 
 SimulatedService::SimulatedService(SimulatedCentral *central, const QBluetoothUuid &uuid, QObject *parent)
     : BleService(parent), m_central(central), m_uuid(uuid)
-{
-}
+{}
 
 SimulatedPeripheral *SimulatedService::peripheral() const
 {
@@ -393,8 +399,17 @@ void SimulatedService::writeCharacteristic(const BleCharacteristicHandle &charac
         const BleCharacteristicHandle handle = p->handleOf(*c);
         if (const auto handler = p->m_writeHandlers.value(uuid))
             handler(value);
-        if (withResponse && !p->withholdWriteConfirmations)
-            emit characteristicWritten(handle, value);
+        if (!withResponse)
+            return;
+        if (p->withholdWriteConfirmations) {
+            QPointer<SimulatedService> self(this);
+            p->m_withheld.append([self, handle, value] {
+                if (self && self->linkUp())
+                    emit self->characteristicWritten(handle, value);
+            });
+            return;
+        }
+        emit characteristicWritten(handle, value);
     });
 }
 

@@ -61,12 +61,13 @@ public:
 
     // Link.
     bool isConnected() const;
-    void dropLink();                                     // the link is lost
+    void dropLink();                                    // the link is lost
     void raiseError(QLowEnergyController::Error error); // the controller reports an error
 
     // Faults.
-    bool refuseConnection = false;         // connecting ends with an error
-    bool withholdWriteConfirmations = false;
+    bool refuseConnection = false;           // connecting ends with an error
+    bool withholdWriteConfirmations = false; // characteristic writes are kept unconfirmed...
+    void releaseWithheldConfirmations();     // ... until released (confirmed late)
 
     // What the central did.
     QList<Write> writes() const { return m_writes; }
@@ -113,6 +114,7 @@ private:
     QHash<QBluetoothUuid, int> m_reads;
     int m_connections = 0;
     QHash<QBluetoothUuid, int> m_serviceObjects;
+    QList<std::function<void()>> m_withheld;
 };
 
 class SimulatedService : public BleService

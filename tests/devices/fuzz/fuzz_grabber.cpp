@@ -17,12 +17,16 @@ namespace {
 int samplesPerFrame(int channels)
 {
     switch (channels) {
-    case 1: return 24;
-    case 2: return 12;
+    case 1:
+        return 24;
+    case 2:
+        return 12;
     case 4:
     case 6:
-    case 8: return 3;
-    default: return 0;
+    case 8:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -49,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const int channelCounts[] = {1, 2, 3, 4, 5, 6, 8, 0};
     const int channels = channelCounts[data[0] & 7];
     const bool sixByThree = (data[0] & 8) != 0;
-    CorvaneDataGrabber grabber(channels, sixByThree ? Format6x3 : Default);
+    CorvaneDataGrabber grabber(channels,
+                               sixByThree ? enumCorvaneFrameFormat::Format6x3 : enumCorvaneFrameFormat::Default);
 
     size_t pos = 1;
     while (pos < size) {

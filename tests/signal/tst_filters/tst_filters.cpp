@@ -294,7 +294,7 @@ private slots:
         QTest::addColumn<float>("fs");
         QTest::addColumn<float>("fc");
         for (float fs : {125.0f, 250.0f, 1000.0f})
-            for (float fc : {-5.0f, 0.0f, 0.01f, fs * 0.45f, fs * 0.499f, fs * 0.5f, fs * 0.56f, fs, 2 * fs, 1e6f,
+            for (float fc : {-5.0f, 0.0f, 1e-30f, 1e-6f, 0.01f, fs * 0.45f, fs * 0.499f, fs * 0.5f, fs * 0.56f, fs, 2 * fs, 1e6f,
                              float(NAN)})
                 for (const char *kind : {"butterworth LP", "butterworth HP", "butterworth BP", "fir LP", "fir HP",
                                          "notch"})
