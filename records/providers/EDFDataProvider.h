@@ -1,0 +1,50 @@
+#pragma once
+
+#include "records/providers/GeneralDataProvider.h"
+
+class EDFReader;
+
+// Provider over an EDF or BDF record through the shared reader registry. It can
+// re-filter the record into a copy beside it, read from the copy while filters
+// are on, and make the copy the record.
+class EDFDataProvider : public GeneralDataProvider
+{
+    Q_OBJECT
+public:
+    explicit EDFDataProvider(const QString &path, QObject *parent = nullptr);
+    ~EDFDataProvider() override;
+
+    bool isValid() override { return m_valid; }
+    float getSamplingRate() override;
+    float getDurationSeconds() override;
+    int getDurationSamples() override;
+    int getChannelCount() override;
+    QStringList getChannelNames() override;
+    QStringList getChannelTypes() override;
+    QList<float> getSingleChannelDataSamples(unsigned channel, unsigned from, int to) override;
+    QMap<double, QString> getMarkers() override;
+
+    bool isFiltered() const;
+    QMap<QString, float> getPrefilters() const;
+    void applyFilters(double hpf, double lpf, double bsf, double scale);
+    bool saveChanges(QString target);
+    QString path() const { return m_path; }
+    // Path of the filtered copy; empty while there is none.
+    QString copyPath() const { return m_copyPath; }
+
+    static const QString kOwner;
+
+private:
+    void releaseCopy(bool removeFile);
+    bool writeCopy();
+
+    EDFReader *m_reader = nullptr;
+    EDFReader *m_copyReader = nullptr;
+    bool m_valid = false;
+    QString m_path;
+    QString m_copyPath;
+    double m_lpf = 0.0;
+    double m_hpf = 0.0;
+    double m_bsf = 0.0;
+    double m_scale = 1.0;
+};

@@ -1,0 +1,417 @@
+#include "records/xlsx/XlsxDocument.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace QXlsx {
+
+namespace {
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxSheetName = 31;
+constexpr int kMaxString = 32767;
+constexpr double kDefaultChartWidth = 480.0;
+constexpr double kDefaultChartHeight = 288.0;
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString cellText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+uint8_t chartType(Chart::ChartType type)
+{
+    switch (type) {
+    case Chart::CT_AreaChart:
+    case Chart::CT_Area3DChart:
+        return LXW_CHART_AREA;
+    case Chart::CT_RadarChart:
+        return LXW_CHART_RADAR;
+    case Chart::CT_ScatterChart:
+    case Chart::CT_BubbleChart:
+        return LXW_CHART_SCATTER;
+    case Chart::CT_PieChart:
+    case Chart::CT_Pie3DChart:
+    case Chart::CT_OfPieChart:
+        return LXW_CHART_PIE;
+    case Chart::CT_DoughnutChart:
+        return LXW_CHART_DOUGHNUT;
+    case Chart::CT_BarChart:
+    case Chart::CT_Bar3DChart:
+        return LXW_CHART_COLUMN;
+    case Chart::CT_NoStatementChart:
+        return LXW_CHART_NONE;
+    default:
+        return LXW_CHART_LINE;
+    }
+}
+} // namespace
+
+void Chart::addSeries(const CellRange &range, AbstractSheet *sheet, bool headerAsTitle)
+{
+    if (!range.isValid())
+        return;
+    m_series.append(Series{range, sheet ? sheet->sheetName() : QString(), headerAsTitle});
+}
+
+bool Worksheet::write(int row, int column, const QVariant &value, const Format &)
+{
+    if (row < 1 || column < 1 || row > kMaxRows || column > kMaxColumns)
+        return false;
+    if (value.isNull() && !value.isValid()) {
+        m_rows[row].remove(column);
+        if (m_rows[row].isEmpty())
+            m_rows.remove(row);
+        return true;
+    }
+    m_rows[row][column] = Cell(value);
+    return true;
+}
+
+Cell *Worksheet::cellAt(int row, int column) const
+{
+    auto r = m_rows.constFind(row);
+    if (r == m_rows.constEnd())
+        return nullptr;
+    auto c = r->constFind(column);
+    if (c == r->constEnd())
+        return nullptr;
+    return const_cast<Cell *>(&c.value());
+}
+
+CellRange Worksheet::dimension() const
+{
+    if (m_rows.isEmpty())
+        return CellRange();
+    int firstColumn = kMaxColumns + 1;
+    int lastColumn = 0;
+    for (const auto &row : m_rows) {
+        firstColumn = qMin(firstColumn, row.firstKey());
+        lastColumn = qMax(lastColumn, row.lastKey());
+    }
+    return CellRange(m_rows.firstKey(), firstColumn, m_rows.lastKey(), lastColumn);
+}
+
+bool Worksheet::setColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    if (firstColumn < 1 || lastColumn < firstColumn || lastColumn > kMaxColumns || !(width >= 0))
+        return false;
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        m_widths[c] = qMin(width, 255.0);
+    return true;
+}
+
+bool Worksheet::autosizeColumnWidth()
+{
+    QMap<int, int> longest;
+    for (const auto &row : m_rows) {
+        for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+            int length = 0;
+            for (const QString &line : cellText(it.value().value()).split(QLatin1Char('\n')))
+                length = qMax(length, int(line.size()));
+            longest[it.key()] = qMax(longest.value(it.key()), length);
+        }
+    }
+    for (auto it = longest.constBegin(); it != longest.constEnd(); ++it)
+        m_widths[it.key()] = qBound(8.43, it.value() * 1.1 + 1.0, 255.0);
+    return !longest.isEmpty();
+}
+
+Chart *Worksheet::insertChart(int row, int column, const QSize &size)
+{
+    if (row < 0 || column < 0 || row >= kMaxRows || column >= kMaxColumns)
+        return nullptr;
+    auto chart = std::make_unique<Chart>();
+    chart->m_row = row;
+    chart->m_column = column;
+    chart->m_size = size;
+    m_charts.push_back(std::move(chart));
+    return m_charts.back().get();
+}
+
+Document::Document(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Document::~Document() = default;
+
+QString Document::validSheetName(const QString &name)
+{
+    QString valid = name;
+    for (QChar &c : valid) {
+        if (QStringLiteral("[]:*?/\\").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    // Excel refuses an apostrophe at either end of a sheet name.
+    if (valid.startsWith(QLatin1Char('\'')))
+        valid[0] = QLatin1Char('_');
+    valid = valid.left(kMaxSheetName);
+    if (valid.endsWith(QLatin1Char('\'')))
+        valid[valid.size() - 1] = QLatin1Char('_');
+    if (valid.trimmed().isEmpty())
+        valid = QStringLiteral("Sheet");
+    return valid;
+}
+
+int Document::indexOf(const QString &name) const
+{
+    auto alias = m_aliases.constFind(name.toCaseFolded());
+    if (alias != m_aliases.constEnd())
+        return alias.value();
+    for (size_t i = 0; i < m_sheets.size(); ++i) {
+        if (m_sheets[i]->sheetName().compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+bool Document::addSheet(const QString &name, AbstractSheet::SheetType type)
+{
+    if (type != AbstractSheet::ST_WorkSheet)
+        return false;
+    QString requested = name;
+    if (requested.isEmpty()) {
+        int n = int(m_sheets.size()) + 1;
+        while (indexOf(QStringLiteral("Sheet%1").arg(n)) >= 0)
+            ++n;
+        requested = QStringLiteral("Sheet%1").arg(n);
+    }
+    if (indexOf(requested) >= 0)
+        return false;
+
+    const QString base = validSheetName(requested);
+    QString unique = base;
+    for (int k = 2; indexOf(unique) >= 0 || m_aliases.contains(unique.toCaseFolded()); ++k) {
+        const QString suffix = QStringLiteral(" (%1)").arg(k);
+        unique = base.left(kMaxSheetName - int(suffix.size())) + suffix;
+    }
+    m_sheets.push_back(std::make_unique<Worksheet>(unique));
+    m_current = int(m_sheets.size()) - 1;
+    m_aliases.insert(requested.toCaseFolded(), m_current);
+    m_aliases.insert(unique.toCaseFolded(), m_current);
+    return true;
+}
+
+bool Document::selectSheet(const QString &name)
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        return false;
+    m_current = index;
+    return true;
+}
+
+QStringList Document::sheetNames() const
+{
+    QStringList names;
+    for (const auto &sheet : m_sheets)
+        names << sheet->sheetName();
+    return names;
+}
+
+AbstractSheet *Document::currentSheet() const
+{
+    return m_current >= 0 ? m_sheets[size_t(m_current)].get() : nullptr;
+}
+
+Worksheet *Document::currentWorksheet() const
+{
+    return m_current >= 0 ? m_sheets[size_t(m_current)].get() : nullptr;
+}
+
+AbstractSheet *Document::sheet(const QString &name) const
+{
+    const int index = indexOf(name);
+    return index >= 0 ? m_sheets[size_t(index)].get() : nullptr;
+}
+
+Worksheet *Document::ensureSheet()
+{
+    if (m_current < 0)
+        addSheet();
+    return currentWorksheet();
+}
+
+bool Document::write(int row, int column, const QVariant &value, const Format &format)
+{
+    return ensureSheet()->write(row, column, value, format);
+}
+
+Cell *Document::cellAt(int row, int column) const
+{
+    Worksheet *sheet = currentWorksheet();
+    return sheet ? sheet->cellAt(row, column) : nullptr;
+}
+
+CellRange Document::dimension() const
+{
+    Worksheet *sheet = currentWorksheet();
+    return sheet ? sheet->dimension() : CellRange();
+}
+
+bool Document::setColumnWidth(int column, double width)
+{
+    return ensureSheet()->setColumnWidth(column, width);
+}
+
+bool Document::setColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    return ensureSheet()->setColumnWidth(firstColumn, lastColumn, width);
+}
+
+bool Document::autosizeColumnWidth()
+{
+    return ensureSheet()->autosizeColumnWidth();
+}
+
+Chart *Document::insertChart(int row, int column, const QSize &size)
+{
+    return ensureSheet()->insertChart(row, column, size);
+}
+
+bool Document::saveAs(const QString &path) const
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo target(path);
+    if (!target.dir().exists()) {
+        qDebug() << "QXlsx: no folder for" << path;
+        return false;
+    }
+    // Written beside the target under another name and moved over it at the
+    // end, so a failed save never leaves a half-written workbook at the path.
+    QString staging;
+    {
+        QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open()) {
+            qDebug() << "QXlsx: cannot write beside" << path;
+            return false;
+        }
+        staging = reserve.fileName();
+    }
+    const QByteArray stagingName = QFile::encodeName(staging);
+
+    lxw_workbook *workbook = workbook_new(stagingName.constData());
+    if (!workbook) {
+        QFile::remove(staging);
+        return false;
+    }
+    bool ok = true;
+    QList<lxw_worksheet *> sheets;
+    if (m_sheets.empty())
+        sheets << workbook_add_worksheet(workbook, nullptr);
+    for (const auto &sheet : m_sheets) {
+        lxw_worksheet *ws = workbook_add_worksheet(workbook, sheet->sheetName().toUtf8().constData());
+        ok = ok && ws;
+        sheets << ws;
+    }
+    for (size_t i = 0; ok && i < m_sheets.size(); ++i) {
+        const Worksheet &sheet = *m_sheets[i];
+        lxw_worksheet *ws = sheets.at(int(i));
+        const QByteArray sheetName = sheet.sheetName().toUtf8();
+        for (auto r = sheet.rows().constBegin(); r != sheet.rows().constEnd(); ++r) {
+            for (auto c = r->constBegin(); c != r->constEnd(); ++c) {
+                const QVariant v = c.value().value();
+                const lxw_row_t row = lxw_row_t(r.key() - 1);
+                const lxw_col_t col = lxw_col_t(c.key() - 1);
+                lxw_error error = LXW_NO_ERROR;
+                if (v.typeId() == QMetaType::Bool) {
+                    error = worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
+                } else if (isNumber(v) && std::isfinite(v.toDouble())) {
+                    error = worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
+                } else {
+                    // Text, and numbers a workbook cannot hold (NaN, infinity), as text.
+                    const QString text = cellText(v).left(kMaxString);
+                    if (!text.isEmpty())
+                        error = worksheet_write_string(ws, row, col, text.toUtf8().constData(), nullptr);
+                }
+                ok = ok && error == LXW_NO_ERROR;
+            }
+        }
+        for (auto w = sheet.widths().constBegin(); w != sheet.widths().constEnd(); ++w)
+            ok = ok && worksheet_set_column(ws, lxw_col_t(w.key() - 1), lxw_col_t(w.key() - 1), w.value(), nullptr) == LXW_NO_ERROR;
+        for (const auto &chart : sheet.charts()) {
+            const uint8_t type = chartType(chart->chartType());
+            if (type == LXW_CHART_NONE || chart->series().isEmpty())
+                continue;
+            lxw_chart *ch = workbook_add_chart(workbook, type);
+            if (!ch) {
+                ok = false;
+                break;
+            }
+            QList<QByteArray> names; // kept alive until the workbook is closed
+            for (const Chart::Series &s : chart->series()) {
+                names << (s.sheet.isEmpty() ? sheetName : s.sheet.toUtf8());
+                const char *source = names.last().constData();
+                const CellRange &range = s.range;
+                const int firstDataRow = range.firstRow() + (s.headerAsTitle ? 1 : 0);
+                if (firstDataRow > range.lastRow())
+                    continue;
+                const int firstValueColumn = range.columnCount() > 1 ? range.firstColumn() + 1 : range.firstColumn();
+                for (int col = firstValueColumn; col <= range.lastColumn(); ++col) {
+                    lxw_chart_series *series = chart_add_series(ch, nullptr, nullptr);
+                    if (!series) {
+                        ok = false;
+                        break;
+                    }
+                    if (range.columnCount() > 1)
+                        chart_series_set_categories(series, source, lxw_row_t(firstDataRow - 1), lxw_col_t(range.firstColumn() - 1),
+                                                    lxw_row_t(range.lastRow() - 1), lxw_col_t(range.firstColumn() - 1));
+                    chart_series_set_values(series, source, lxw_row_t(firstDataRow - 1), lxw_col_t(col - 1),
+                                            lxw_row_t(range.lastRow() - 1), lxw_col_t(col - 1));
+                    if (s.headerAsTitle)
+                        chart_series_set_name_range(series, source, lxw_row_t(range.firstRow() - 1), lxw_col_t(col - 1));
+                }
+            }
+            lxw_chart_options options = {};
+            options.x_scale = chart->size().width() > 0 ? chart->size().width() / kDefaultChartWidth : 1.0;
+            options.y_scale = chart->size().height() > 0 ? chart->size().height() / kDefaultChartHeight : 1.0;
+            ok = ok && worksheet_insert_chart_opt(ws, lxw_row_t(chart->row()), lxw_col_t(chart->column()), ch, &options) == LXW_NO_ERROR;
+        }
+    }
+    if (ok && m_current >= 0 && m_current < sheets.size()) {
+        worksheet_activate(sheets.at(m_current));
+        worksheet_select(sheets.at(m_current));
+    }
+    const lxw_error closed = workbook_close(workbook);
+    ok = ok && closed == LXW_NO_ERROR;
+    if (ok)
+        ok = std::rename(stagingName.constData(), QFile::encodeName(path).constData()) == 0;
+    if (ok)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!ok) {
+        qDebug() << "QXlsx: cannot save" << path << (closed != LXW_NO_ERROR ? lxw_strerror(closed) : "");
+        QFile::remove(staging);
+    }
+    return ok;
+}
+
+} // namespace QXlsx

@@ -1,0 +1,181 @@
+#include "KrTest.h"
+#include "records/edf/EDFReaderDepo.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace {
+QJsonObject mneRead(const QString &path)
+{
+    return QJsonDocument::fromJson(krtest::runPython("tools/ref_recx.py", {"edf", path})).object();
+}
+// Values of the fixture as the provider returns them (the reader gives the device's sign).
+float fixtureA(int k)
+{
+    return -float(k % 200 - 100);
+}
+} // namespace
+
+class TestProvider : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString freshRecord(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        QFile::copy(krtest::dataPath("recx_10s4.edf"), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+private slots:
+    void ranges_data()
+    {
+        QTest::addColumn<bool>("bySeconds");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("500..1000") << false << 500.0 << 1000.0 << 500 << 500;
+        QTest::newRow("end before start") << false << 1000.0 << 500.0 << 0 << 0;
+        QTest::newRow("whole") << false << 0.0 << -1.0 << 0 << 2600;
+        QTest::newRow("end beyond file") << false << 2500.0 << 99999.0 << 2500 << 100;
+        QTest::newRow("seconds 2..3") << true << 2.0 << 3.0 << 500 << 250;
+        QTest::newRow("seconds to 0 means end") << true << 10.0 << 0.0 << 2500 << 100;
+    }
+    void ranges()
+    {
+        QFETCH(bool, bySeconds);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(int, first);
+        QFETCH(int, count);
+        EDFDataProvider provider(krtest::dataPath("recx_10s4.edf"));
+        QVERIFY(provider.isValid());
+        const QList<float> a = bySeconds ? provider.getSingleChannelDataSeconds(0, from, to)
+                                         : provider.getSingleChannelDataSamples(0, unsigned(from), int(to));
+        QCOMPARE(a.size(), count);
+        for (int k = 0; k < count; ++k)
+            QCOMPARE(a.at(k), fixtureA(first + k));
+        const auto all = bySeconds ? provider.getDataSeconds(from, to) : provider.getDataSamples(unsigned(from), int(to));
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0), a);
+    }
+
+    void queries()
+    {
+        EDFDataProvider provider(krtest::dataPath("recx_10s4.edf"));
+        QCOMPARE(provider.getSamplingRate(), 250.0f);
+        QCOMPARE(provider.getDurationSamples(), 2600);
+        QCOMPARE(provider.getDurationSeconds(), 10.0f);
+        QCOMPARE(provider.getChannelNames(), QStringList({"A", "B"}));
+        QCOMPARE(provider.getChannelTypes(), QStringList({"EEG", "EEG"}));
+        QCOMPARE(provider.getMarkers().value(1.5), QStringLiteral("mark"));
+        QVERIFY(!provider.isFiltered());
+
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("INVALID FILE"));
+        EDFDataProvider invalid(dir.filePath("missing.edf"));
+        QVERIFY(!invalid.isValid());
+        QCOMPARE(invalid.getChannelCount(), 0);
+        QVERIFY(invalid.getSingleChannelDataSamples(0, 0, -1).isEmpty());
+        invalid.applyFilters(1, 2, 3, 4);
+        QVERIFY(!invalid.saveChanges(QString()));
+    }
+
+    void filteredCopy()
+    {
+        const QString record = freshRecord("scaled.edf");
+        EDFDataProvider provider(record);
+        provider.applyFilters(0, 0, 0, 2.0);
+        QVERIFY(provider.isFiltered());
+        const QString copy = record + ".temp.edf";
+        QCOMPARE(provider.copyPath(), copy);
+        QVERIFY(QFile::exists(copy));
+        const QList<float> v = provider.getSingleChannelDataSamples(0, 0, -1);
+        QCOMPARE(v.size(), 2600); // the record's length, not the copy's whole seconds
+        for (int k = 0; k < v.size(); k += 37)
+            QVERIFY(qAbs(v.at(k) - 2 * fixtureA(k)) <= 1.0f);
+
+        provider.applyFilters(0, 0, 0, 1.0);
+        QVERIFY(!provider.isFiltered());
+        QVERIFY(!QFile::exists(copy));
+        QCOMPARE(provider.getSingleChannelDataSamples(0, 0, 3), QList<float>({fixtureA(0), fixtureA(1), fixtureA(2)}));
+    }
+
+    void copyPrefiltersUnderOwnKeys()
+    {
+        const QString record = freshRecord("pref.edf");
+        EDFDataProvider provider(record);
+        provider.applyFilters(0.5, 40, 50, 1.0);
+        // The library opens a file once; the registry hands out the provider's reader.
+        EDFReader *copy = EDFReaderDepo::Instance()->reader(provider.copyPath(), "test");
+        QVERIFY(copy && copy->isFileOpened());
+        const QMap<QString, float> p = copy->getPrefilters();
+        QCOMPARE(p.value("HP2"), 0.5f);
+        QCOMPARE(p.value("LP2"), 40.0f);
+        QCOMPARE(p.value("BS2"), 50.0f);
+        QVERIFY(!p.contains("BS"));
+        EDFReaderDepo::Instance()->close(provider.copyPath(), "test");
+    }
+
+    void saveInPlaceKeepsRecord()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 missing");
+        const QString record = freshRecord("save.edf");
+        const QJsonObject before = mneRead(record);
+        {
+            EDFDataProvider provider(record);
+            provider.applyFilters(0, 0, 0, 2.0);
+            QVERIFY(provider.saveChanges(QString()));
+            QCOMPARE(provider.path(), record);
+            QVERIFY(!QFile::exists(record + ".temp.edf"));
+            // Reads go on through a live reader.
+            QCOMPARE(provider.getSingleChannelDataSamples(0, 1, 2).value(0), 2 * fixtureA(1));
+        }
+        const QJsonObject after = mneRead(record);
+        QCOMPARE(after.value("channels"), before.value("channels"));
+        QCOMPARE(after.value("meas_date"), before.value("meas_date"));
+        QCOMPARE(after.value("annotations").toArray().size(), 1);
+        QCOMPARE(after.value("annotations").toArray().at(0).toArray().at(0).toDouble(), 1.5);
+        QCOMPARE(after.value("annotations").toArray().at(0).toArray().at(2).toString(), QStringLiteral("mark"));
+        const QJsonArray a = after.value("data").toArray().at(0).toArray();
+        QVERIFY(a.size() >= 2600);
+        for (int k = 0; k < 2600; k += 53)
+            QVERIFY(qAbs(a.at(k).toDouble() - 2 * (k % 200 - 100)) <= 1.0);
+    }
+
+    void saveToOtherTarget()
+    {
+        const QString record = freshRecord("other.edf");
+        const QString target = dir.filePath("target.edf");
+        const QString taken = dir.filePath("taken.edf");
+        QFile t(taken);
+        QVERIFY(t.open(QIODevice::WriteOnly) && t.write("keep") == 4);
+        t.close();
+        EDFDataProvider provider(record);
+        QVERIFY(!provider.saveChanges(target)); // nothing filtered yet
+        provider.applyFilters(0, 40, 0, 1.0);
+        QVERIFY(!provider.saveChanges(taken));
+        QVERIFY(QFile(taken).size() == 4);
+        // After a refusal reads still come from live readers.
+        QCOMPARE(provider.getSingleChannelDataSamples(0, 0, -1).size(), 2600);
+        QVERIFY(provider.saveChanges(target));
+        QCOMPARE(provider.path(), target);
+        QVERIFY(QFile::exists(record));
+        EDFReader *saved = EDFReaderDepo::Instance()->reader(target, "test");
+        QVERIFY(saved && saved->isFileOpened());
+        QCOMPARE(saved->getPrefilters().value("LP2"), 40.0f);
+        QCOMPARE(saved->getChannelNames(), QStringList({"A", "B"}));
+        EDFReaderDepo::Instance()->close(target, "test");
+    }
+};
+
+KR_TEST_MAIN(TestProvider)
+#include "tst_provider.moc"

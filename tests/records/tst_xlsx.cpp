@@ -1,0 +1,178 @@
+#include "KrTest.h"
+#include "records/xlsx/XlsxDocument.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace QXlsx;
+
+namespace {
+QJsonObject openpyxlRead(const QString &path)
+{
+    return QJsonDocument::fromJson(krtest::runPython("tools/ref_recx.py", {"xlsx", path})).object();
+}
+QJsonArray cell(int row, int column, const QString &type, const QJsonValue &value)
+{
+    return QJsonArray{row, column, type, value};
+}
+} // namespace
+
+class TestXlsx : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void sheetRules()
+    {
+        Document doc;
+        QVERIFY(doc.addSheet("Overall"));
+        QVERIFY(doc.write(1, 1, 5));
+        QVERIFY(doc.addSheet("Second"));
+        // A name the workbook holds adds nothing; writes stay on the current sheet.
+        QVERIFY(!doc.addSheet("Overall"));
+        QVERIFY(!doc.addSheet("OVERALL"));
+        QCOMPARE(doc.currentSheet()->sheetName(), QStringLiteral("Second"));
+        QVERIFY(doc.selectSheet("overall"));
+        QCOMPARE(doc.cellAt(1, 1)->value(), QVariant(5));
+        QVERIFY(!doc.selectSheet("missing"));
+        QCOMPARE(doc.sheetNames(), QStringList({"Overall", "Second"}));
+    }
+
+    void sheetNames_data()
+    {
+        QTest::addColumn<QStringList>("requested");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("forbidden characters") << QStringList{"a[b]:c*d?e/f\\g"} << QStringList{"a_b__c_d_e_f_g"};
+        QTest::newRow("too long") << QStringList{QString(40, 'x')} << QStringList{QString(31, 'x')};
+        QTest::newRow("collide after cleaning") << QStringList{"a/b", "a:b", "A?B"}
+                                                << QStringList{"a_b", "a_b (2)", "A_B (3)"};
+        QTest::newRow("collide after cutting") << QStringList{QString(31, 'y') + "1", QString(31, 'y') + "2"}
+                                               << QStringList{QString(31, 'y'), QString(27, 'y') + " (2)"};
+        QTest::newRow("apostrophes and empty") << QStringList{"'quoted'", "", "   "}
+                                               << QStringList{"_quoted_", "Sheet2", "Sheet"};
+    }
+    void sheetNames()
+    {
+        QFETCH(QStringList, requested);
+        QFETCH(QStringList, names);
+        Document doc;
+        for (const QString &name : requested)
+            QVERIFY(doc.addSheet(name));
+        QCOMPARE(doc.sheetNames(), names);
+        // The requested name still selects its sheet, and is not added twice.
+        for (int i = 0; i < requested.size(); ++i) {
+            if (requested.at(i).isEmpty())
+                continue;
+            QVERIFY(!doc.addSheet(requested.at(i)));
+            QVERIFY(doc.selectSheet(requested.at(i)));
+            QCOMPARE(doc.currentSheet()->sheetName(), names.at(i));
+        }
+        QVERIFY(doc.saveAs(dir.filePath("names.xlsx")));
+        if (krtest::havePython()) {
+            const QJsonObject book = openpyxlRead(dir.filePath("names.xlsx"));
+            QCOMPARE(book.value("sheets").toArray().toVariantList(), QVariant(names).toList());
+        }
+    }
+
+    void dimensionAndCells()
+    {
+        Document doc;
+        QCOMPARE(doc.dimension().lastRow(), -2);
+        QVERIFY(doc.write(3, 2, "x"));
+        QVERIFY(doc.write(5, 4, 1.5));
+        QVERIFY(!doc.write(0, 1, 1));
+        QVERIFY(!doc.write(1, 16385, 1));
+        const CellRange r = doc.dimension();
+        QCOMPARE(r.firstRow(), 3);
+        QCOMPARE(r.firstColumn(), 2);
+        QCOMPARE(r.lastRow(), 5);
+        QCOMPARE(r.lastColumn(), 4);
+        QVERIFY(doc.cellAt(3, 3) == nullptr);
+        QCOMPARE(doc.cellAt(5, 4)->value(), QVariant(1.5));
+        QVERIFY(doc.autosizeColumnWidth());
+        QVERIFY(doc.currentWorksheet()->columnWidth(2) >= 8.43);
+        QCOMPARE(doc.currentWorksheet()->columnWidth(1), -1.0);
+    }
+
+    void savedWorkbookReadsBack()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 missing");
+        Document doc;
+        doc.addSheet("Data");
+        doc.write(1, 1, "x");
+        doc.write(1, 2, "y");
+        for (int i = 0; i < 9; ++i) {
+            doc.write(i + 2, 1, i);
+            doc.write(i + 2, 2, i * 0.5);
+        }
+        doc.write(12, 1, true);
+        doc.write(12, 2, std::numeric_limits<double>::quiet_NaN());
+        doc.write(13, 1, "=1+1"); // text, never a formula
+        doc.setColumnWidth(1, 20.0);
+        Chart *chart = doc.insertChart(2, 4, QSize(480, 288));
+        QVERIFY(chart);
+        chart->setChartType(Chart::CT_LineChart);
+        chart->addSeries(CellRange(1, 1, 10, 2), nullptr, true);
+        doc.addSheet("Summary");
+        doc.write(1, 1, "done");
+        Chart *bars = doc.insertChart(0, 0, QSize());
+        bars->setChartType(Chart::CT_BarChart);
+        bars->addSeries(CellRange(2, 2, 10, 2), doc.sheet("Data"));
+        doc.addSheet("Empty");
+        QVERIFY(doc.selectSheet("Summary"));
+        const QString path = dir.filePath("book.xlsx");
+        QVERIFY(doc.saveAs(path));
+
+        const QJsonObject book = openpyxlRead(path);
+        QCOMPARE(book.value("sheets").toArray(), QJsonArray({"Data", "Summary", "Empty"}));
+        QCOMPARE(book.value("active").toString(), QStringLiteral("Summary"));
+        const QJsonArray data = book.value("cells").toObject().value("Data").toArray();
+        QVERIFY(data.contains(cell(1, 1, "s", "x")));
+        QVERIFY(data.contains(cell(4, 1, "n", 2)));
+        QVERIFY(data.contains(cell(4, 2, "n", 1.0)));
+        QVERIFY(data.contains(cell(12, 1, "b", true)));
+        QVERIFY(data.contains(cell(12, 2, "s", "nan")));
+        QVERIFY(data.contains(cell(13, 1, "s", "=1+1")));
+        QCOMPARE(book.value("cells").toObject().value("Summary").toArray(), QJsonArray({cell(1, 1, "s", "done")}));
+        const QJsonObject series = book.value("chart_series").toObject();
+        QCOMPARE(series.size(), 2);
+        int total = 0;
+        for (const QJsonValue &v : series)
+            total += v.toInt();
+        QCOMPARE(total, 2);
+        QStringList refs;
+        for (const QJsonValue &v : book.value("chart_refs").toObject())
+            for (const QJsonValue &r : v.toArray())
+                refs << r.toString();
+        QVERIFY2(refs.contains("Data!$A$2:$A$10"), qPrintable(refs.join(' ')));
+        QVERIFY(refs.contains("Data!$B$2:$B$10"));
+        QVERIFY(refs.contains("Data!$B$1"));
+    }
+
+    void failedSaveLeavesNothing()
+    {
+        Document doc;
+        doc.write(1, 1, 1);
+        QVERIFY(!doc.saveAs(dir.filePath("no/such/folder/x.xlsx")));
+        QVERIFY(!doc.saveAs(QString()));
+        // An existing workbook survives a save that cannot happen.
+        const QString path = dir.filePath("keep.xlsx");
+        QVERIFY(doc.saveAs(path));
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        const bool saved = doc.saveAs(path);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (saved)
+            QSKIP("running with rights that ignore folder permissions");
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).filter("keep.xlsx.").size(), 0);
+    }
+};
+
+KR_TEST_MAIN(TestXlsx)
+#include "tst_xlsx.moc"
