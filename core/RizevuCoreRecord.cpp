@@ -116,6 +116,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         }
     }
     const QStringList channelNames = getCurrentMontageChannelNames();
+    openComputedValues(channelNames, withAuxFiles);
 
     recordOpen = true;
     emit isRecordingChanged(true);
@@ -198,6 +199,7 @@ QStringList RizevuCore::stopRecord()
         paths << logPath;
     recordOpen = false;
     emit isRecordingChanged(false);
+    closeComputedValues(paths);
     paths << addedRecordFiles;
     emit recordStopped(paths, duration);
     pauseActive = false;
