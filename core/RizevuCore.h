@@ -56,6 +56,13 @@ public:
     static bool Use_FIR;
     static QStringList ALLOWED_DEVICES;
 
+    // Creates the driver for an accepted discovery report: `model` is "Corvane"
+    // or "VelTor", `mode` the belt driver's mode text. Null: no driver. The
+    // default builds the headset driver; this build carries no belt driver.
+    using DriverFactory = std::function<AbstractDevice *(const QBluetoothDeviceInfo &report, QObject *parent,
+                                                         const QString &model, const QString &mode)>;
+    static void setDriverFactory(DriverFactory factory);
+
     explicit RizevuCore(QObject *parent = nullptr);
     ~RizevuCore() override;
 
@@ -251,6 +258,8 @@ private:
     void onDiscovered(const QBluetoothDeviceInfo &report);
     void onDiscoveryEnded(bool finishedNormally);
     void releaseIdleDevices();
+    // The peer address (or, where the platform hides it, the device UUID) of
+    // the report a Bluetooth device object was made from; empty for others.
     static QString deviceAddress(AbstractDevice *device);
     static QString safeLogText(QString text);
 

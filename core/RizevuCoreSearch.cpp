@@ -55,19 +55,35 @@ QStringList bluetoothDefaultNames(const QString &name, int channels)
     }
 }
 
+const char *const kPeerAddress = "peerAddress";
+
+QString reportAddress(const QBluetoothDeviceInfo &report)
+{
+    if (!report.address().isNull())
+        return report.address().toString();
+    if (!report.deviceUuid().isNull())
+        return report.deviceUuid().toString();
+    return QString();
+}
+
+RizevuCore::DriverFactory &driverFactory()
+{
+    static RizevuCore::DriverFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void RizevuCore::setDriverFactory(DriverFactory factory)
+{
+    driverFactory() = std::move(factory);
+}
 
 QString RizevuCore::deviceAddress(AbstractDevice *dev)
 {
-    auto *ble = qobject_cast<AbstractBleDevice *>(dev);
-    if (!ble)
+    if (!dev)
         return QString();
-    const QBluetoothDeviceInfo info = ble->bluetoothDeviceInfo();
-    if (!info.address().isNull())
-        return info.address().toString();
-    if (!info.deviceUuid().isNull())
-        return info.deviceUuid().toString();
-    return QString();
+    return dev->property(kPeerAddress).toString();
 }
 
 // ---- search
@@ -220,12 +236,24 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
     }
     if (!accepted)
         return;
+    QString model = QStringLiteral("Corvane");
+    QString mode;
     if (advertised.startsWith(QLatin1String("LQ2"), Qt::CaseInsensitive) ||
         advertised.startsWith(QLatin1String("EMG-TAVO"), Qt::CaseInsensitive)) {
+        model = QStringLiteral("VelTor");
+        if (advertised.startsWith(QLatin1String("LQ2-EEG16")))
+            mode = QStringLiteral("ECGx1");
+    }
+    AbstractDevice *driver = nullptr;
+    if (driverFactory())
+        driver = driverFactory()(report, this, model, mode);
+    else if (model == QLatin1String("Corvane"))
+        driver = new CorvaneDevice(report, this);
+    if (!driver) {
         qDebug() << "No driver for" << advertised << "in this build";
         return;
     }
-    auto *driver = new CorvaneDevice(report, this);
+    driver->setProperty(kPeerAddress, reportAddress(report));
     const QString name = driver->name();
     const QPointer<AbstractDevice> replaced = deviceTable.value(name);
     deviceTable.insert(name, driver);
@@ -235,7 +263,7 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
     DeviceInfo info;
     info.name = name;
     info.serialNumber = driver->serialNumber();
-    info.model = QStringLiteral("Corvane");
+    info.model = model;
     info.maxChannels = driver->channelCount();
     info.preferredChannelCount = driver->channelCount();
     info.currentChannels = driver->channelCount();

@@ -75,7 +75,7 @@ void EDFVirtualDevice::setPath(QString path)
 
 void EDFVirtualDevice::open()
 {
-    if (channelTotal > 0)
+    if (channelTotal > 0 && loadedSampleCount > 0)
         dataTimer->start();
 }
 

@@ -4,10 +4,7 @@
 
 #include <QDebug>
 
-CNDWriter::CNDWriter(QObject *parent)
-    : QObject(parent)
-{
-}
+CNDWriter::CNDWriter(QObject *parent) : QObject(parent) {}
 
 CNDWriter::~CNDWriter() = default;
 

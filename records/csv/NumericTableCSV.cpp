@@ -8,10 +8,7 @@
 #include <QtEndian>
 #include <cstring>
 
-NumericTableCSV::NumericTableCSV(QObject *parent)
-    : QObject(parent)
-{
-}
+NumericTableCSV::NumericTableCSV(QObject *parent) : QObject(parent) {}
 
 NumericTableCSV::~NumericTableCSV()
 {

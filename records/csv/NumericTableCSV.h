@@ -17,7 +17,8 @@ class NumericTableCSV : public QObject
 {
     Q_OBJECT
 public:
-    enum CellNumberFormat {
+    enum CellNumberFormat
+    {
         CellNumberFormat_Double = 0,
         CellNumberFormat_Int8 = 1,
         CellNumberFormat_Int16 = 2,

@@ -32,8 +32,8 @@ QString horizontalHeaderText(QTableWidget *table, int column)
 
 QString XLSXHelper::csvField(const QString &text, const QString &separator)
 {
-    const bool quote = (!separator.isEmpty() && text.contains(separator)) || text.contains(QLatin1Char('"'))
-                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    const bool quote = (!separator.isEmpty() && text.contains(separator)) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
     if (!quote)
         return text;
     QString quoted = text;

@@ -2,14 +2,18 @@
 
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLib.h"
+#include "records/edf/EdfText.h"
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/NotchFilter.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -36,8 +40,7 @@ bool replaceFile(const QString &from, const QString &to)
 }
 } // namespace
 
-EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
-    : GeneralDataProvider(parent)
+EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent) : GeneralDataProvider(parent)
 {
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, kOwner);
@@ -172,6 +175,9 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
         qDebug() << "EDFDataProvider: cannot read the filtered copy" << m_copyPath;
 }
 
+// The copy is written with the record's own data-record length, so it lasts
+// exactly as long as the record; samples are stored negated like every record
+// of this program, and it keeps the record's patient, start time and annotations.
 bool EDFDataProvider::writeCopy()
 {
     QMap<QString, float> prefilters = m_reader->getPrefilters();
@@ -182,33 +188,67 @@ bool EDFDataProvider::writeCopy()
     if (m_bsf > 0)
         prefilters.insert(QStringLiteral("BS2"), float(m_bsf));
 
+    const EdfLib::Header *header = m_reader->header();
     const float rate = m_reader->samplingRate();
-    const int block = int(rate);
     const int channels = m_reader->channelCount();
-    if (block < 1 || channels < 1)
+    if (!header || channels < 1 || !(rate > 0) || header->datarecord_duration <= 0)
+        return false;
+    const int perRecord = int(header->signalparam[0].smp_in_datarecord);
+    if (perRecord < 1)
         return false;
 
-    QStringList labels;
-    for (int i = 0; i < channels; ++i)
-        labels << m_reader->getChannelName(i).trimmed();
-    EDFWriter writer(m_copyPath, labels, block, prefilters, {});
-    if (!writer.isFileOpen())
+    const bool bdf = EDFWriter::isFilenameBDF(m_copyPath);
+    QFile::remove(m_copyPath);
+    const int handle = EdfLib::openWrite(m_copyPath, bdf, channels);
+    if (handle < 0)
         return false;
 
-    // The copy keeps what the record says about itself: patient, start, annotations.
+    EDFWriter text; // for the prefilter text in the writer's form
+    text.setFilters(prefilters);
+    const QByteArray prefilter = EdfText::headerAscii(text.prefilterText(), EdfLib::kPrefilterBytes);
+    const double physMin = bdf ? -EDFWriter::kDefaultBdfPhysicalLimit : EDFWriter::kDefaultPhysicalMin;
+    const double physMax = bdf ? EDFWriter::kDefaultBdfPhysicalLimit : EDFWriter::kDefaultPhysicalMax;
+    bool ok = true;
+    for (int i = 0; i < channels; ++i) {
+        ok = EdfLib::setLabel(handle, i,
+                              EdfText::headerAscii(m_reader->getChannelName(i).trimmed(), EDFWriter::kLabelLength)) ==
+                 0 &&
+             ok;
+        ok = EdfLib::setPrefilter(handle, i, prefilter) == 0 && ok;
+        ok = EdfLib::setPhysicalDimension(handle, i, QByteArrayLiteral("uV")) == 0 && ok;
+        ok = EdfLib::setPhysicalRange(handle, i, physMin, physMax) == 0 && ok;
+        ok = EdfLib::setDigitalRange(handle, i, bdf ? EdfLib::kBdfDigitalMin : EdfLib::kEdfDigitalMin,
+                                     bdf ? EdfLib::kBdfDigitalMax : EdfLib::kEdfDigitalMax) == 0 &&
+             ok;
+        ok = EdfLib::setSampleFrequency(handle, i, perRecord) == 0 && ok;
+    }
+    if (header->datarecord_duration != EdfLib::kTimeUnitsPerSecond)
+        ok = edf_set_datarecord_duration(handle, int(header->datarecord_duration / 100)) == 0 && ok;
+
     PatientInfo patient;
-    if (m_reader->getPatientInfo(patient))
-        writer.setPatientInfo(patient);
-    if (m_reader->startTime().isValid())
-        writer.takeStartTime(m_reader->startTime().toMSecsSinceEpoch());
+    if (m_reader->getPatientInfo(patient)) {
+        EdfLib::setPatientName(handle, EdfText::headerAscii(patient.patientName, EdfLib::kPatientFieldBytes));
+        EdfLib::setPatientCode(handle, EdfText::headerAscii(patient.patientCode, EdfLib::kPatientFieldBytes));
+        EdfLib::setPatientAdditional(handle, EdfText::headerAscii(patient.additional, EdfLib::kPatientFieldBytes));
+        EdfLib::setEquipment(handle, EdfText::headerAscii(patient.equipment, EdfLib::kPatientFieldBytes));
+        if (patient.sex == 0 || patient.sex == 1)
+            EdfLib::setGender(handle, patient.sex);
+        if (patient.birthYear > 0)
+            EdfLib::setBirthDate(handle, patient.birthYear, patient.birthMonth, patient.birthDay);
+    }
+    const QDateTime start = m_reader->startTime();
+    if (start.isValid()) {
+        const QDate d = start.date();
+        const QTime t = start.time();
+        EdfLib::setStartDateTime(handle, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                                 t.msec() * 10000);
+    }
     QList<edf_annotation_struct> annotations;
     m_reader->getAnnotationList(annotations);
-    for (const edf_annotation_struct &a : qAsConst(annotations)) {
-        const QString text = QString::fromUtf8(a.annotation, int(qstrnlen(a.annotation, sizeof a.annotation)));
-        const qint64 onsetMs = a.onset / 10000;
-        const qint64 durationMs = a.duration_l > 0 ? a.duration_l / 10000 : 0;
-        writer.addAnnotation(text, int(qBound<qint64>(0, onsetMs, qint64(INT_MAX))), int(qMin<qint64>(durationMs, INT_MAX)));
-    }
+    const long long records = (m_reader->samplesInFile() + perRecord - 1) / perRecord;
+    if (records > 0 && annotations.size() > records)
+        EdfLib::setAnnotationSignals(
+            handle, int(qMin<long long>(EdfLib::kMaxAnnotationSignals, (annotations.size() + records - 1) / records)));
 
     std::vector<std::vector<std::unique_ptr<AbstractFilter>>> filters;
     filters.resize(size_t(channels));
@@ -221,22 +261,31 @@ bool EDFDataProvider::writeCopy()
             chain.emplace_back(new NotchFilter(rate, float(m_bsf), 1.0f));
     }
 
-    const int samples = m_reader->samplesInFile();
-    for (float start = 0; start < float(samples); start += rate) {
-        QList<QList<float>> data;
-        data.reserve(channels);
-        for (int c = 0; c < channels; ++c) {
-            const QList<double> raw = m_reader->getChannelData(unsigned(c), qint64(start), block);
+    std::vector<double> share(static_cast<size_t>(perRecord), 0.0);
+    for (long long r = 0; ok && r < records; ++r) {
+        for (int c = 0; c < channels && ok; ++c) {
+            // Past the end of the record the reader gives zeros; they only fill the last data record.
+            const QList<double> raw = m_reader->getChannelData(unsigned(c), r * perRecord, perRecord);
             QList<float> values(raw.size());
             for (int k = 0; k < raw.size(); ++k)
                 values[k] = float(raw.at(k) * m_scale);
             for (auto &filter : filters[size_t(c)])
                 filter->Process(&values, int(values.size()));
-            data << values;
+            for (int k = 0; k < perRecord; ++k) {
+                const double v = k < values.size() ? -double(values.at(k)) : 0.0;
+                share[size_t(k)] = std::isfinite(v) ? qBound(physMin, v, physMax) : 0.0;
+            }
+            ok = edfwrite_physical_samples(handle, share.data()) == 0;
         }
-        writer.writeData(data);
     }
-    return writer.close();
+    for (const edf_annotation_struct &a : qAsConst(annotations)) {
+        const QByteArray note(a.annotation, int(qstrnlen(a.annotation, sizeof a.annotation)));
+        const long long duration = a.duration_l > 0 ? a.duration_l / 1000 : -1;
+        EdfLib::writeAnnotation(handle, a.onset / 1000, duration,
+                                EdfText::utf8Cut(QString::fromUtf8(note), EdfLib::kAnnotationTextBytes));
+    }
+    ok = EdfLib::closeFile(handle) == 0 && ok;
+    return ok;
 }
 
 bool EDFDataProvider::saveChanges(QString target)

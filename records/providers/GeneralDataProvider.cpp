@@ -1,9 +1,6 @@
 #include "records/providers/GeneralDataProvider.h"
 
-GeneralDataProvider::GeneralDataProvider(QObject *parent)
-    : QObject(parent)
-{
-}
+GeneralDataProvider::GeneralDataProvider(QObject *parent) : QObject(parent) {}
 
 GeneralDataProvider::~GeneralDataProvider() = default;
 

@@ -18,10 +18,7 @@ bool fail(const char *what, const QString &path)
 }
 } // namespace
 
-TDFConverter::TDFConverter(QObject *parent)
-    : QObject(parent)
-{
-}
+TDFConverter::TDFConverter(QObject *parent) : QObject(parent) {}
 
 bool TDFConverter::convertEDFToTDF(QString source, QString destination)
 {

@@ -4,10 +4,7 @@
 #include <QFile>
 #include <cmath>
 
-TextDataFile::TextDataFile(const QString &path)
-    : dataFilePath(path)
-{
-}
+TextDataFile::TextDataFile(const QString &path) : dataFilePath(path) {}
 
 TextDataFile::~TextDataFile()
 {

@@ -2,8 +2,7 @@
 
 #include <QtEndian>
 
-DiskVector::DiskVector(const QString &path)
-    : m_file(path), m_path(path)
+DiskVector::DiskVector(const QString &path) : m_file(path), m_path(path)
 {
     m_file.open(QIODevice::ReadWrite | QIODevice::Truncate);
 }

@@ -36,10 +36,7 @@ QByteArray fieldOf(const char *text)
 }
 } // namespace
 
-EDFConverter::EDFConverter(QObject *parent)
-    : QObject(parent)
-{
-}
+EDFConverter::EDFConverter(QObject *parent) : QObject(parent) {}
 
 EDFConverter::~EDFConverter() = default;
 
@@ -92,7 +89,8 @@ int EDFConverter::openSource(const QString &path, edf_hdr_struct *header)
 
 int EDFConverter::openDestination(const QString &path, int signalCount, const edf_hdr_struct *source)
 {
-    const int handle = edfopen_file_writeonly(QFile::encodeName(path).constData(), EDFLIB_FILETYPE_EDFPLUS, signalCount);
+    const int handle =
+        edfopen_file_writeonly(QFile::encodeName(path).constData(), EDFLIB_FILETYPE_EDFPLUS, signalCount);
     if (handle < 0)
         return handle;
     if (source) {
@@ -207,7 +205,9 @@ bool EDFConverter::ReformatChannels(QString source, QString destination, QList<C
     }
     bool ok = true;
     for (int i = 0; i < channels.size(); ++i)
-        ok = setupSignal(out, i, channels.at(i).params, EdfText::headerAscii(channels.at(i).newLabel, kLabelCharacters)) && ok;
+        ok = setupSignal(out, i, channels.at(i).params,
+                         EdfText::headerAscii(channels.at(i).newLabel, kLabelCharacters)) &&
+             ok;
 
     // Record by record: each output record carries the source record's samples.
     const long long records = header.datarecords_in_file;
@@ -344,8 +344,8 @@ bool EDFConverter::Crop(QString source, QString destination, QList<edf_annotatio
     const long long records = header.datarecords_in_file;
     // The library keeps as many annotations per data record as there are annotation signals.
     if (records > 0 && annotations.size() > records)
-        edf_set_number_of_annotation_signals(out, int(qMin<long long>(EdfLib::kMaxAnnotationSignals,
-                                                                        (annotations.size() + records - 1) / records)));
+        edf_set_number_of_annotation_signals(
+            out, int(qMin<long long>(EdfLib::kMaxAnnotationSignals, (annotations.size() + records - 1) / records)));
 
     emit progressMessage(tr("Reading data"));
     emit progress(0);

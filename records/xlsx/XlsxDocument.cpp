@@ -155,10 +155,7 @@ Chart *Worksheet::insertChart(int row, int column, const QSize &size)
     return m_charts.back().get();
 }
 
-Document::Document(QObject *parent)
-    : QObject(parent)
-{
-}
+Document::Document(QObject *parent) : QObject(parent) {}
 
 Document::~Document() = default;
 
@@ -357,10 +354,24 @@ bool Document::saveAs(const QString &path) const
             }
         }
         for (auto w = sheet.widths().constBegin(); w != sheet.widths().constEnd(); ++w)
-            ok = ok && worksheet_set_column(ws, lxw_col_t(w.key() - 1), lxw_col_t(w.key() - 1), w.value(), nullptr) == LXW_NO_ERROR;
+            ok = ok && worksheet_set_column(ws, lxw_col_t(w.key() - 1), lxw_col_t(w.key() - 1), w.value(), nullptr) ==
+                           LXW_NO_ERROR;
         for (const auto &chart : sheet.charts()) {
-            const uint8_t type = chartType(chart->chartType());
+            uint8_t type = chartType(chart->chartType());
             if (type == LXW_CHART_NONE || chart->series().isEmpty())
+                continue;
+            // A scatter series needs x values; one of a single column is drawn
+            // against 1..n, which is what a line chart shows.
+            if (type == LXW_CHART_SCATTER) {
+                for (const Chart::Series &s : chart->series()) {
+                    if (s.range.columnCount() < 2)
+                        type = LXW_CHART_LINE;
+                }
+            }
+            bool hasData = false; // a chart without a series cannot be inserted
+            for (const Chart::Series &s : chart->series())
+                hasData = hasData || s.range.firstRow() + (s.headerAsTitle ? 1 : 0) <= s.range.lastRow();
+            if (!hasData)
                 continue;
             lxw_chart *ch = workbook_add_chart(workbook, type);
             if (!ch) {
@@ -383,18 +394,21 @@ bool Document::saveAs(const QString &path) const
                         break;
                     }
                     if (range.columnCount() > 1)
-                        chart_series_set_categories(series, source, lxw_row_t(firstDataRow - 1), lxw_col_t(range.firstColumn() - 1),
-                                                    lxw_row_t(range.lastRow() - 1), lxw_col_t(range.firstColumn() - 1));
+                        chart_series_set_categories(series, source, lxw_row_t(firstDataRow - 1),
+                                                    lxw_col_t(range.firstColumn() - 1), lxw_row_t(range.lastRow() - 1),
+                                                    lxw_col_t(range.firstColumn() - 1));
                     chart_series_set_values(series, source, lxw_row_t(firstDataRow - 1), lxw_col_t(col - 1),
                                             lxw_row_t(range.lastRow() - 1), lxw_col_t(col - 1));
                     if (s.headerAsTitle)
-                        chart_series_set_name_range(series, source, lxw_row_t(range.firstRow() - 1), lxw_col_t(col - 1));
+                        chart_series_set_name_range(series, source, lxw_row_t(range.firstRow() - 1),
+                                                    lxw_col_t(col - 1));
                 }
             }
             lxw_chart_options options = {};
             options.x_scale = chart->size().width() > 0 ? chart->size().width() / kDefaultChartWidth : 1.0;
             options.y_scale = chart->size().height() > 0 ? chart->size().height() / kDefaultChartHeight : 1.0;
-            ok = ok && worksheet_insert_chart_opt(ws, lxw_row_t(chart->row()), lxw_col_t(chart->column()), ch, &options) == LXW_NO_ERROR;
+            ok = ok && worksheet_insert_chart_opt(ws, lxw_row_t(chart->row()), lxw_col_t(chart->column()), ch,
+                                                  &options) == LXW_NO_ERROR;
         }
     }
     if (ok && m_current >= 0 && m_current < sheets.size()) {

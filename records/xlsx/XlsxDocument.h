@@ -30,15 +30,17 @@ public:
     CellRange() = default;
     CellRange(int firstRow, int firstColumn, int lastRow, int lastColumn)
         : m_firstRow(firstRow), m_firstColumn(firstColumn), m_lastRow(lastRow), m_lastColumn(lastColumn)
-    {
-    }
+    {}
     int firstRow() const { return m_firstRow; }
     int firstColumn() const { return m_firstColumn; }
     int lastRow() const { return m_lastRow; }
     int lastColumn() const { return m_lastColumn; }
     int rowCount() const { return m_lastRow - m_firstRow + 1; }
     int columnCount() const { return m_lastColumn - m_firstColumn + 1; }
-    bool isValid() const { return m_firstRow >= 1 && m_firstColumn >= 1 && m_lastRow >= m_firstRow && m_lastColumn >= m_firstColumn; }
+    bool isValid() const
+    {
+        return m_firstRow >= 1 && m_firstColumn >= 1 && m_lastRow >= m_firstRow && m_lastColumn >= m_firstColumn;
+    }
 
 private:
     int m_firstRow = -1;
@@ -62,7 +64,8 @@ class AbstractSheet;
 class Chart
 {
 public:
-    enum ChartType {
+    enum ChartType
+    {
         CT_NoStatementChart = 0,
         CT_AreaChart,
         CT_Area3DChart,
@@ -110,7 +113,13 @@ private:
 class AbstractSheet
 {
 public:
-    enum SheetType { ST_WorkSheet, ST_ChartSheet, ST_DialogSheet, ST_MacroSheet };
+    enum SheetType
+    {
+        ST_WorkSheet,
+        ST_ChartSheet,
+        ST_DialogSheet,
+        ST_MacroSheet
+    };
     explicit AbstractSheet(const QString &name) : m_name(name) {}
     virtual ~AbstractSheet() = default;
     QString sheetName() const { return m_name; }

@@ -113,6 +113,7 @@ private slots:
     // pending annotations, pause, continue, a label, stop.
     void generatorRecording()
     {
+        QList<QByteArray> order; // outlives the core, whose destruction still signals
         Rig rig;
         QVERIFY(rig.startGenerator({"A", "B"}, 250));
         rig.core->enableRecordRawEDF(true);
@@ -126,7 +127,6 @@ private slots:
         rig.tick(49);
         const qint64 start = rig.clock.now();
 
-        QList<QByteArray> order;
         connect(rig.core.get(), &RizevuCore::isRecordingChanged, this,
                 [&](bool on) { order << (on ? "recording" : "not recording"); });
         connect(rig.core.get(), &RizevuCore::recordStarted, this, [&] { order << "started"; });

@@ -54,7 +54,8 @@ private slots:
         QTest::addColumn<bool>("quality");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("last");
-        QTest::newRow("two channels with quality") << QStringList{"Fp1", "Fp2"} << QStringList{} << true << 22 << "Q_Fp2";
+        QTest::newRow("two channels with quality")
+            << QStringList{"Fp1", "Fp2"} << QStringList{} << true << 22 << "Q_Fp2";
         QTest::newRow("no quality") << QStringList{"Fp1"} << QStringList{} << false << 14 << "spectrum_power";
         QTest::newRow("extra columns") << QStringList{"Fp1"} << QStringList{"algoA", "algoB"} << false << 16 << "algoB";
     }

@@ -54,6 +54,9 @@ class TestCsv : public QObject
 private slots:
     void textForm()
     {
+        // The run under a Russian locale must really write decimal commas.
+        if (QLocale::system().language() == QLocale::Russian)
+            QCOMPARE(TextHelper::numDecimalSeparator(), QStringLiteral(","));
         NumericTableCSV t;
         fill(t);
         const QString path = dir.filePath("t.csv");

@@ -72,7 +72,8 @@ private slots:
     {
         EDFConverter converter;
         QList<ChannelReformat> channels;
-        for (const auto &pair : QList<QPair<QString, QString>>{{"B", "Beta"}, {"X", "none"}, {"A", "Alpha"}, {"A", "Alpha2"}})
+        for (const auto &pair :
+             QList<QPair<QString, QString>>{{"B", "Beta"}, {"X", "none"}, {"A", "Alpha"}, {"A", "Alpha2"}})
             channels << ChannelReformat{pair.first, pair.second};
         QSignalSpy file(&converter, &EDFConverter::finishedFile);
         const QString out = dir.filePath("reformat/out.edf");
@@ -135,8 +136,10 @@ private slots:
         QCOMPARE(done.count(), 1);
 
         converter.setTempFolder(dir.filePath("no-such-folder"));
-        QVERIFY(!converter.Crop(krtest::dataPath("recx_10s4.edf"), dir.filePath("c2.edf"), QList<EDFConverter::TimeSpan>{}));
-        QVERIFY(!converter.Crop(krtest::dataPath("recx_10s4.edf"), dir.filePath("c3.edf"), QList<edf_annotation_struct>{}));
+        QVERIFY(!converter.Crop(krtest::dataPath("recx_10s4.edf"), dir.filePath("c2.edf"),
+                                QList<EDFConverter::TimeSpan>{}));
+        QVERIFY(
+            !converter.Crop(krtest::dataPath("recx_10s4.edf"), dir.filePath("c3.edf"), QList<edf_annotation_struct>{}));
         QVERIFY(!QFile::exists(dir.filePath("c2.edf")));
         QVERIFY(!QFile::exists(dir.filePath("c3.edf")));
         QCOMPARE(file.count(), 0);

@@ -59,12 +59,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("separator") << "a;b" << "\"a;b\"";
-        QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-        QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-        QTest::newRow("comma with ; separator") << "1,5" << "1,5";
+        QTest::newRow("plain") << "abc"
+                               << "abc";
+        QTest::newRow("separator") << "a;b"
+                                   << "\"a;b\"";
+        QTest::newRow("quote") << "say \"hi\""
+                               << "\"say \"\"hi\"\"\"";
+        QTest::newRow("line feed") << "a\nb"
+                                   << "\"a\nb\"";
+        QTest::newRow("carriage return") << "a\rb"
+                                         << "\"a\rb\"";
+        QTest::newRow("comma with ; separator") << "1,5"
+                                                << "1,5";
     }
     void csvQuoting()
     {
@@ -93,7 +99,7 @@ private slots:
     {
         QTest::addColumn<bool>("vertical");
         QTest::addColumn<bool>("horizontal");
-        QTest::addColumn<QList<int>>("cellX"); // row, column of cell (0, 0)
+        QTest::addColumn<QList<int>>("cellX");   // row, column of cell (0, 0)
         QTest::addColumn<QList<int>>("headerA"); // row, column of "A", or empty
         QTest::addColumn<QList<int>>("header1"); // row, column of "1", or empty
         QTest::newRow("both") << true << true << QList<int>{2, 2} << QList<int>{1, 2} << QList<int>{2, 1};

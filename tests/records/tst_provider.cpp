@@ -1,5 +1,6 @@
 #include "KrTest.h"
 #include "records/edf/EDFReaderDepo.h"
+#include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QFile>
@@ -63,7 +64,8 @@ private slots:
         QCOMPARE(a.size(), count);
         for (int k = 0; k < count; ++k)
             QCOMPARE(a.at(k), fixtureA(first + k));
-        const auto all = bySeconds ? provider.getDataSeconds(from, to) : provider.getDataSamples(unsigned(from), int(to));
+        const auto all =
+            bySeconds ? provider.getDataSeconds(from, to) : provider.getDataSamples(unsigned(from), int(to));
         QCOMPARE(all.size(), 2);
         QCOMPARE(all.at(0), a);
     }
@@ -146,9 +148,50 @@ private slots:
         QCOMPARE(after.value("annotations").toArray().at(0).toArray().at(0).toDouble(), 1.5);
         QCOMPARE(after.value("annotations").toArray().at(0).toArray().at(2).toString(), QStringLiteral("mark"));
         const QJsonArray a = after.value("data").toArray().at(0).toArray();
-        QVERIFY(a.size() >= 2600);
+        QCOMPARE(a.size(), 2600); // 10.4 s stays 10.4 s
+        QCOMPARE(after.value("sfreq").toDouble(), 250.0);
         for (int k = 0; k < 2600; k += 53)
             QVERIFY(qAbs(a.at(k).toDouble() - 2 * (k % 200 - 100)) <= 1.0);
+    }
+
+    void saveKeepsPatientAndAnnotations()
+    {
+        const QString record = dir.filePath("patient.edf");
+        {
+            EDFWriter writer(record, {"ECG"}, 100);
+            QVERIFY(writer.isFileOpen());
+            QVERIFY(writer.setPatientName("Ivanov"));
+            writer.takeStartTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)).toMSecsSinceEpoch());
+            for (int s = 0; s < 3; ++s) {
+                QList<QList<float>> block(1);
+                for (int k = 0; k < 100; ++k)
+                    block[0] << float(k);
+                writer.writeData(block);
+            }
+            // More annotations than data records.
+            for (int i = 0; i < 5; ++i)
+                writer.addAnnotation(QStringLiteral("note %1").arg(i), 100 + i * 500, 0);
+            QVERIFY(writer.close());
+        }
+        EDFReader *before = EDFReaderDepo::Instance()->reader(record, "test");
+        QVERIFY(before && before->open());
+        const QDateTime start = before->startTime();
+        const QMap<long long, QString> notes = before->getAnnotations();
+        QCOMPARE(notes.size(), 5);
+        EDFReaderDepo::Instance()->close(record, "test");
+        {
+            EDFDataProvider provider(record);
+            provider.applyFilters(0.5, 0, 0, 1.0);
+            QVERIFY(provider.saveChanges(QString()));
+        }
+        EDFReader *after = EDFReaderDepo::Instance()->reader(record, "test");
+        QVERIFY(after && after->open());
+        QCOMPARE(after->getPatientName(), QStringLiteral("Ivanov"));
+        QCOMPARE(after->startTime(), start);
+        QCOMPARE(after->getAnnotations(), notes);
+        QCOMPARE(after->samplesInFile(), 300);
+        QCOMPARE(after->getPrefilters().value("HP2"), 0.5f);
+        EDFReaderDepo::Instance()->close(record, "test");
     }
 
     void saveToOtherTarget()

@@ -158,13 +158,13 @@ private slots:
                                         << QList<float>{2.0f, -4.0f};
         QTest::newRow("lower-case key") << "frequency;10.00;Samples;2\r\n" + lines << false << 0.0 << 0
                                         << QList<float>{};
-        QTest::newRow("blank before key") << " Frequency;10.00;Samples;2\r\n" + lines << false << 0.0 << 0
-                                          << QList<float>{};
+        QTest::newRow("blank before key")
+            << " Frequency;10.00;Samples;2\r\n" + lines << false << 0.0 << 0 << QList<float>{};
         QTest::newRow("no frequency") << "Samples;2\r\n" + lines << false << 0.0 << 0 << QList<float>{};
         QTest::newRow("LF only") << QByteArray("Frequency;10;Samples;2\nA;B\n1;2\n3;4\n") << false << 0.0 << 0
                                  << QList<float>{};
-        QTest::newRow("no channel names") << QByteArray("Frequency;10;Samples;2\r\n ; \r\n1;2\r\n3;4\r\n") << false
-                                          << 10.0 << 2 << QList<float>{};
+        QTest::newRow("no channel names")
+            << QByteArray("Frequency;10;Samples;2\r\n ; \r\n1;2\r\n3;4\r\n") << false << 10.0 << 2 << QList<float>{};
         QTest::newRow("empty field keeps columns")
             << QByteArray("Frequency;10;Samples;0\r\nA;B\r\n1.00;;2.00\r\n1.00\r\n;5\r\n") << true << 10.0 << 3
             << QList<float>{0.0f, 0.0f, -5.0f};

@@ -48,12 +48,12 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("forbidden characters") << QStringList{"a[b]:c*d?e/f\\g"} << QStringList{"a_b__c_d_e_f_g"};
         QTest::newRow("too long") << QStringList{QString(40, 'x')} << QStringList{QString(31, 'x')};
-        QTest::newRow("collide after cleaning") << QStringList{"a/b", "a:b", "A?B"}
-                                                << QStringList{"a_b", "a_b (2)", "A_B (3)"};
+        QTest::newRow("collide after cleaning")
+            << QStringList{"a/b", "a:b", "A?B"} << QStringList{"a_b", "a_b (2)", "A_B (3)"};
         QTest::newRow("collide after cutting") << QStringList{QString(31, 'y') + "1", QString(31, 'y') + "2"}
                                                << QStringList{QString(31, 'y'), QString(27, 'y') + " (2)"};
-        QTest::newRow("apostrophes and empty") << QStringList{"'quoted'", "", "   "}
-                                               << QStringList{"_quoted_", "Sheet2", "Sheet"};
+        QTest::newRow("apostrophes and empty")
+            << QStringList{"'quoted'", "", "   "} << QStringList{"_quoted_", "Sheet2", "Sheet"};
     }
     void sheetNames()
     {
@@ -123,6 +123,8 @@ private slots:
         Chart *bars = doc.insertChart(0, 0, QSize());
         bars->setChartType(Chart::CT_BarChart);
         bars->addSeries(CellRange(2, 2, 10, 2), doc.sheet("Data"));
+        // A chart whose only range is its title row has no data and is left out.
+        doc.insertChart(5, 5, QSize(100, 100))->addSeries(CellRange(1, 1, 1, 2), nullptr, true);
         doc.addSheet("Empty");
         QVERIFY(doc.selectSheet("Summary"));
         const QString path = dir.filePath("book.xlsx");
@@ -152,6 +154,31 @@ private slots:
         QVERIFY2(refs.contains("Data!$A$2:$A$10"), qPrintable(refs.join(' ')));
         QVERIFY(refs.contains("Data!$B$2:$B$10"));
         QVERIFY(refs.contains("Data!$B$1"));
+    }
+
+    void chartOnQuotedSheetName()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 missing");
+        Document doc;
+        doc.addSheet("Rhythm's data 1");
+        for (int i = 1; i <= 5; ++i)
+            doc.write(i, 1, i * i);
+        Chart *chart = doc.insertChart(0, 2, QSize(600, 300));
+        chart->setChartType(Chart::CT_ScatterChart);
+        chart->addSeries(CellRange(1, 1, 5, 1));
+        const QString path = dir.filePath("quoted.xlsx");
+        QVERIFY(doc.saveAs(path));
+        const QJsonObject book = openpyxlRead(path);
+        QCOMPARE(book.value("sheets").toArray(), QJsonArray({"Rhythm's data 1"}));
+        const QJsonArray refs = book.value("chart_refs").toObject().begin().value().toArray();
+        QCOMPARE(refs, QJsonArray({"'Rhythm''s data 1'!$A$1:$A$5"}));
+
+        // A second series with x values in its first column is written beside the first.
+        doc.write(1, 2, 1.5);
+        chart->addSeries(CellRange(1, 1, 5, 2));
+        QVERIFY(doc.saveAs(path));
+        QCOMPARE(openpyxlRead(path).value("chart_series").toObject().begin().value().toInt(), 2);
     }
 
     void failedSaveLeavesNothing()
