@@ -37,10 +37,10 @@ class MetaIndexState : public RhythmNormalizer
 public:
     MetaIndexState();
 
-    QList<int> channels;             // empty: the index does not take part in metering
-    QList<MetaIndexResult> history;  // filled while the core grabs data
-    qint64 missingSinceMs = -1;      // when the index last went without input, -1: it has input
-    qint64 timeoutMs = 1000;         // level drops to 0 after this long without input
+    QList<int> channels;            // empty: the index does not take part in metering
+    QList<MetaIndexResult> history; // filled while the core grabs data
+    qint64 missingSinceMs = -1;     // when the index last went without input, -1: it has input
+    qint64 timeoutMs = 1000;        // level drops to 0 after this long without input
     QString name;
 };
 

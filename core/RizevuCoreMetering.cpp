@@ -115,8 +115,8 @@ QList<QList<StandartRhythmSample>> RizevuCore::grabLastStandartRhythms()
 }
 
 bool RizevuCore::startMetaIndexMetering(int index, QList<int> channels, float low, float top, float lowMin,
-                                        float lowMax, float topMin, float topMax, int historySize,
-                                        int historySizeLow, int historySizeTop, int flagValue, bool limitTo100)
+                                        float lowMax, float topMin, float topMax, int historySize, int historySizeLow,
+                                        int historySizeTop, int flagValue, bool limitTo100)
 {
     if (index < 0 || index >= normalizers.size())
         return false;
@@ -128,8 +128,8 @@ bool RizevuCore::startMetaIndexMetering(int index, QList<int> channels, float lo
 }
 
 bool RizevuCore::startMetaIndexMetering(int index, QString channelNames, float low, float top, float lowMin,
-                                        float lowMax, float topMin, float topMax, int historySize,
-                                        int historySizeLow, int historySizeTop, int flagValue, bool limitTo100)
+                                        float lowMax, float topMin, float topMax, int historySize, int historySizeLow,
+                                        int historySizeTop, int flagValue, bool limitTo100)
 {
     return startMetaIndexMetering(index, channelIndexesFromNameString(channelNames), low, top, lowMin, lowMax, topMin,
                                   topMax, historySize, historySizeLow, historySizeTop, flagValue, limitTo100);

@@ -342,8 +342,8 @@ private slots:
     // 0 at each further pass, while the result's time keeps advancing.
     void metaIndexTimeout_data()
     {
-        QTest::addColumn<QList<int>>("gapsMs");      // clock steps between passes without input
-        QTest::addColumn<QList<bool>>("levelZero");  // level 0 after each of these passes
+        QTest::addColumn<QList<int>>("gapsMs");     // clock steps between passes without input
+        QTest::addColumn<QList<bool>>("levelZero"); // level 0 after each of these passes
         // The time-out counts from the first pass without input.
         QTest::newRow("999 ms") << QList<int>{1000, 999} << QList<bool>{false, false};
         QTest::newRow("exactly 1000 ms") << QList<int>{1000, 1000} << QList<bool>{false, false};
@@ -374,7 +374,8 @@ private slots:
             if (!levelZero.at(i))
                 QCOMPARE(c.level, held);
             QCOMPARE(rig.core->getLastMetaIndexResult(RizevuCore::Meditation).level == 0.0f, bool(levelZero.at(i)));
-            QCOMPARE(rig.core->getCurrentMetaIndexLevel(RizevuCore::Meditation), heldMeditation); // the last value stays
+            QCOMPARE(rig.core->getCurrentMetaIndexLevel(RizevuCore::Meditation),
+                     heldMeditation); // the last value stays
             QCOMPARE(rig.core->getLastMetaIndexResult(RizevuCore::Meditation).timestampMs, rig.clock.now());
         }
 
@@ -499,10 +500,10 @@ private slots:
             const QStringList cells = QString::fromUtf8(lines.at(row)).split(';');
             QCOMPARE(cells.size(), 24);
             QCOMPARE(cells.at(0), QString::number(row == 1 ? firstTime : secondTime));
-            QCOMPARE(cells.at(2), num(100)); // beta_Fp1
-            QCOMPARE(cells.at(6), num(20));  // spectrum_power_Fp1
-            QCOMPARE(cells.at(12), num(1));  // spectrum_power_Fp2
-            QCOMPARE(cells.at(13), num(-1)); // Meditation never started
+            QCOMPARE(cells.at(2), num(100));                              // beta_Fp1
+            QCOMPARE(cells.at(6), num(20));                               // spectrum_power_Fp1
+            QCOMPARE(cells.at(12), num(1));                               // spectrum_power_Fp2
+            QCOMPARE(cells.at(13), num(-1));                              // Meditation never started
             QVERIFY(cells.at(16) == num(100) || cells.at(16) == num(99)); // concentration level
             QCOMPARE(cells.at(17), num(0));
             QCOMPARE(cells.at(18), num(100));
