@@ -287,6 +287,37 @@ private slots:
         QCOMPARE(rig.core->getSignalQuality(), (QList<int>{0, 0}));
     }
 
+    // A rebuild keeps the analysers and empties the snapshots; a montage of
+    // another size stops the metering until it is started again.
+    void rebuildAndMontageSize()
+    {
+        MeterRig rig;
+        QVERIFY(rig.started);
+        rig.core->enableDataGrabMode(true);
+        rig.pass({400, 400}, {20, 20});
+        QCOMPARE(rig.core->getSpectrumData().size(), 1);
+        rig.core->recreateDataAndFilters(false);
+        QVERIFY(rig.core->getSpectrumData().isEmpty());
+        QCOMPARE(rig.core->getSpectrumAnalyzers().size(), 2);
+        QSignalSpy quality(rig.core.get(), &RizevuCore::newSignalQuality);
+        QVERIFY(rig.pass({400, 400}, {20, 20}).hasSpectrum);
+        QCOMPARE(quality.size(), 2);
+
+        QVERIFY(rig.startGenerator({"A", "B", "C"}, kRate,
+                                   {plainChannel("A", 0), plainChannel("B", 1), plainChannel("C", 2)}));
+        quality.clear();
+        RizevuDataResult r = rig.pass({400, 400, 400}, {20, 20, 20});
+        QCOMPARE(r.data.size(), 3);
+        QVERIFY(r.spectrum.isEmpty() && !r.hasSpectrum);
+        QCOMPARE(quality.size(), 0);
+
+        QVERIFY(rig.core->startSpectrumCalculation(1, 1, 0));
+        QCOMPARE(rig.core->getSpectrumAnalyzers().size(), 3);
+        r = rig.pass({400, 400, 400}, {20, 20, 20});
+        QVERIFY(r.hasSpectrum);
+        QCOMPARE(rig.core->getSignalQuality(), (QList<int>{100, 100, 100}));
+    }
+
     void spectrumSnapshotsKeepStorageTime()
     {
         MeterRig rig;
