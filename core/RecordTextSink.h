@@ -1,11 +1,7 @@
 #pragma once
 // The text data file (".tdf") of a recording, as the acquisition core uses it.
-//
-// SEAM: the text data file class lives in the record-file layer. Until it is
-// part of this build, a recording writes a text data file only when a factory
-// is installed with RecordTextSink::setFactory (tests install one); without a
-// factory, startRecord goes on without a text data file, exactly as when the
-// file cannot be opened.
+// By default it is the record-file layer's TextDataFile; tests may install
+// another factory to watch what the core hands over.
 
 #include <QList>
 #include <QMap>
@@ -31,7 +27,8 @@ public:
     virtual void close() = 0;
     virtual QString path() const = 0;
 
-    // A null result: no text data file for this recording.
+    // The installed factory's sink, or a TextDataFile on `path`.
     static std::unique_ptr<RecordTextSink> create(const QString &path);
+    // An empty factory restores the TextDataFile.
     static void setFactory(Factory factory);
 };

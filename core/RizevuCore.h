@@ -58,7 +58,7 @@ public:
 
     // Creates the driver for an accepted discovery report: `model` is "Corvane"
     // or "VelTor", `mode` the belt driver's mode text. Null: no driver. The
-    // default builds the headset driver; this build carries no belt driver.
+    // default builds the headset driver or the belt driver.
     using DriverFactory = std::function<AbstractDevice *(const QBluetoothDeviceInfo &report, QObject *parent,
                                                          const QString &model, const QString &mode)>;
     static void setDriverFactory(DriverFactory factory);

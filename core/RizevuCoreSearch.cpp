@@ -5,6 +5,7 @@
 #include "devices/AbstractDevice.h"
 #include "devices/ble/AbstractBleDevice.h"
 #include "devices/ble/BleDiscoveryAgent.h"
+#include "devices/belt/LinvaraDevice.h"
 #include "devices/headset/CorvaneDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
@@ -49,8 +50,11 @@ QStringList bluetoothDefaultNames(const QString &name, int channels)
         return CorvaneDevice::CN_ChanNames6;
     case 8:
         return CorvaneDevice::CN_ChanNames8;
+    case 16:
+        return LinvaraDevice::LQ_ChanNames16;
+    case 21:
+        return LinvaraDevice::LQ_ChanNames21;
     default:
-        // 16 and 21 channels belong to the belt driver, which this build does not carry.
         return {};
     }
 }
@@ -249,6 +253,8 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
         driver = driverFactory()(report, this, model, mode);
     else if (model == QLatin1String("Corvane"))
         driver = new CorvaneDevice(report, this);
+    else
+        driver = new LinvaraDevice(report, this, mode);
     if (!driver) {
         qDebug() << "No driver for" << advertised << "in this build";
         return;

@@ -7,6 +7,7 @@
 #include "core/RecordTextSink.h"
 #include "core/RizevuCore.h"
 #include "records/edf/EDFReader.h"
+#include "records/tdf/TextDataFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,6 +222,58 @@ private slots:
         }
         const QJsonObject bdf = readWithMne(base + ".raw.bdf");
         QCOMPARE(bdf.value("n_times").toInt(), 1500);
+    }
+
+    // The real text data file beside the EDF file holds the same samples.
+    void textDataFileMatchesEdf()
+    {
+        RecordTextSink::setFactory({});
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordTDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("tdf/rec");
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 60);
+        const QStringList paths = rig.core->stopRecord();
+        QVERIFY(!paths.contains(base + ".tdf")); // never listed
+        TextDataFile tdf(base + ".tdf");
+        QVERIFY(tdf.openForRead());
+        QCOMPARE(tdf.channels(), (QStringList{"A", "B"}));
+        QCOMPARE(tdf.frequency(), 250.0);
+        QCOMPARE(tdf.sampleCount(), 750);
+        QCOMPARE(tdf.lineCount(), 750);
+        EDFReader edf(base + ".edf");
+        QVERIFY(edf.open());
+        QCOMPARE(edf.samplesInFile(), 750);
+        const QList<QList<float>> text = tdf.readChannelWise(0, 750);
+        for (int c = 0; c < 2; ++c) {
+            const QList<float> stored = edf.getChannelDataFloat(unsigned(c), 0, 750);
+            for (int k = 0; k < 750; ++k)
+                QVERIFY2(std::abs(stored.at(k) - text.at(c).at(k)) < 1.01,
+                         qPrintable(QString("%1 %2: %3 vs %4").arg(c).arg(k).arg(stored.at(k)).arg(text.at(c).at(k))));
+        }
+    }
+
+    // Destroying the core closes the recording, stops the device, ends the search.
+    void destructionClosesEverything()
+    {
+        QList<QByteArray> order;
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("d/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 30);
+        connect(rig.core.get(), &RizevuCore::isRecordingChanged, this, [&](bool on) { order << (on ? "on" : "off"); });
+        connect(rig.core.get(), &RizevuCore::recordStopped, this, [&] { order << "recordStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceStopped, this, [&] { order << "deviceStopped"; });
+        connect(rig.core.get(), &RizevuCore::deviceSearchFinished, this, [&] { order << "searchFinished"; });
+        rig.core.reset();
+        QCOMPARE(order, (QList<QByteArray>{"off", "recordStopped", "deviceStopped", "searchFinished"}));
+        EDFReader edf(base + ".edf");
+        QVERIFY(edf.open());
+        QVERIFY(readAll(base + ".log").endsWith("\tStopRecord\t\r\n"));
     }
 
     void unwritableFolderFailsVisibly()
