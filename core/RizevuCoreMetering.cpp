@@ -10,7 +10,6 @@
 #include "records/csv/CNDWriter.h"
 #include "signal/spectrum/SpectrumAnalyzer.h"
 
-#include <QFileInfo>
 #include <QMetaEnum>
 #include <QMutexLocker>
 
@@ -363,10 +362,10 @@ void RizevuCore::closeComputedValues(QStringList &paths)
 {
     if (!cndWriter)
         return;
-    cndWriter->stopWriting();
-    // Only a table that really reached the disk is reported as written.
+    // Only a table whose file was open is reported as written.
+    const bool wasWriting = cndWriter->stopWriting();
     const QString path = cndWriter->path();
-    if (!path.isEmpty() && QFileInfo::exists(path))
+    if (wasWriting && !path.isEmpty())
         paths << path;
     cndWriter.release()->deleteLater();
 }

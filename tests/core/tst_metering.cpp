@@ -11,6 +11,7 @@
 #include "core/RizevuCore.h"
 #include "signal/spectrum/SpectrumAnalyzer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -545,6 +546,22 @@ private slots:
             QVERIFY(cells.at(23).isEmpty());
         }
         rig.core->clearCustomBCIAlgorithms();
+    }
+
+    // A table that cannot be created is not reported among the written files;
+    // the recording itself goes on.
+    void computedValuesUnwritable()
+    {
+        MeterRig rig;
+        QVERIFY(rig.started);
+        rig.core->enableRecordCND(true);
+        const QString base = rig.dir.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(base + ".cnd")); // a folder where the table should go
+        QVERIFY(rig.core->startRecord(base, true));
+        rig.pass({400, 400}, {20, 20});
+        const QStringList paths = rig.core->stopRecord();
+        QVERIFY(!paths.contains(base + ".cnd"));
+        QCOMPARE(paths, (QStringList{base + ".edf", base + ".log"}));
     }
 
     void computedValuesSwitch_data()
