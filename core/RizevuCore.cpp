@@ -4,6 +4,7 @@
 #include "core/RecordTextSink.h"
 #include "devices/AbstractDevice.h"
 #include "devices/ble/BleDiscoveryAgent.h"
+#include "records/csv/CNDWriter.h"
 #include "records/edf/EDFWriter.h"
 #include "signal/filters/AbstractFilter.h"
 
@@ -21,6 +22,7 @@ RizevuCore::RizevuCore(QObject *parent) : QObject(parent), m_now([] { return QDa
         ALLOWED_DEVICES << QStringLiteral("ambrel") << QStringLiteral("cn8t (0030)") << QStringLiteral("cn8t (0035)")
                         << QStringLiteral("emg-tavo") << QStringLiteral("lq2-eeg16");
     }
+    createMetaIndexStates();
 }
 
 RizevuCore::~RizevuCore()
@@ -37,6 +39,7 @@ RizevuCore::~RizevuCore()
     for (auto &chain : channelFilters)
         qDeleteAll(chain);
     channelFilters.clear();
+    releaseMetering();
 }
 
 void RizevuCore::setTimeSource(std::function<qint64()> now)

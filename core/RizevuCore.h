@@ -26,12 +26,14 @@
 #include <memory>
 
 class AbstractFilter;
+class CNDWriter;
 class BleDiscoveryAgent;
 class CustomBCIAlgorithm;
 class EDFWriter;
 class MontageList;
 class QBluetoothDeviceInfo;
 class RecordTextSink;
+class SpectrumAnalyzer;
 
 class RizevuCore : public QObject
 {
@@ -155,6 +157,39 @@ public:
     void setStorageTimeSeconds(int seconds) { storageTimeSeconds = float(seconds); }
     int getStorageTimeSeconds() const { return int(storageTimeSeconds); }
 
+    // ---- spectrum and meta-index metering (RizevuCoreMetering.cpp)
+    bool startSpectrumCalculation(float windowSeconds, float stepSeconds, float smoothingPercent);
+    QList<float> getCurrentSpectrumFrequencies() const;
+    QList<QList<float>> getLastSpectrum() const;
+    QList<SpectrumSnapshot> getSpectrumData() const { return spectrumData; }
+    QList<SpectrumSnapshot> grabSpectrumData();
+    float getSpectrumFrequencyStep() const { return spectrumFrequencyStep; }
+    float getSpectrumWindowSeconds() const { return spectrumWindowSeconds; }
+    float getSpectrumWindowStepSeconds() const { return spectrumWindowStepSeconds; }
+    float getSpectrumHanningPercent() const { return spectrumHanningPercent; }
+    QList<int> getSignalQuality() const { return signalQuality; }
+    QList<StandartRhythmSample> getLastStandartRhythms() const { return lastRhythms; }
+    QList<QList<StandartRhythmSample>> grabLastStandartRhythms();
+    // The analysers, one per device channel after startSpectrumCalculation (owned by the core).
+    QList<SpectrumAnalyzer *> getSpectrumAnalyzers() const { return spectrumAnalyzers; }
+
+    // Return false for an index that names no meta index.
+    bool startMetaIndexMetering(int index, QList<int> channels, float low, float top, float lowMin, float lowMax,
+                                float topMin, float topMax, int historySize, int historySizeLow, int historySizeTop,
+                                int flagValue, bool limitTo100);
+    bool startMetaIndexMetering(int index, QString channelNames, float low, float top, float lowMin, float lowMax,
+                                float topMin, float topMax, int historySize, int historySizeLow, int historySizeTop,
+                                int flagValue, bool limitTo100);
+    void stopMetaIndexMetering(int index);
+    float getCurrentMetaIndexLevel(int index) const;
+    MetaIndexResult getLastMetaIndexResult(int index) const;
+    QList<MetaIndexResult> grabMetaIndexData(int index);
+    // The meta-index records in MetaIndexes order (owned by the core).
+    QList<MetaIndexState *> getMetaIndexStates() const { return normalizers; }
+    void setMeditationRange(float low, float high);
+    double getMeditationRangeLow() const { return meditationRange[0]; }
+    double getMeditationRangeHigh() const { return meditationRange[1]; }
+
     // ---- custom algorithms
     void addCustomBCIAlgorithm(CustomBCIAlgorithm *algorithm);
     bool removeCustomBCIAlgorithm(QString name);
@@ -237,6 +272,25 @@ private:
     static QString deviceAddress(AbstractDevice *device);
     static QString safeLogText(QString text);
 
+    // Metering (RizevuCoreMetering.cpp).
+    struct MeteringPass
+    {
+        qint64 t = 0;
+        bool ran = false;
+        bool anySpectrum = false;
+        QList<StandartRhythmSample> rhythms;
+        QList<int> rhythmChannels; // montage channel of each entry of rhythms
+    };
+    void createMetaIndexStates();
+    void releaseMetering();
+    // The spectrum part of a live pass; fills the result's spectra, rhythms and meta indexes.
+    MeteringPass runMeteringStep(const QList<QList<float>> &filtered, RizevuDataResult &result, int storageLimit);
+    // The part after the record writers: last rhythms, computed-values row, result signal.
+    void finishMeteringStep(const MeteringPass &pass, const RizevuDataResult &result);
+    void writeComputedValuesRow(const MeteringPass &pass);
+    void openComputedValues(const QStringList &channelNames, bool withAuxFiles);
+    void closeComputedValues(QStringList &paths);
+
     std::function<qint64()> m_now;
     QString logTag = QStringLiteral("C1");
     double meditationRange[2] = {8.0, 14.0};
@@ -247,13 +301,21 @@ private:
     QList<QList<float>> filteredData;
     QList<QList<float>> grabbedOriginal;
     QList<QList<float>> grabbedFiltered;
-    QList<QList<float>> spectrumData;
+    QList<SpectrumSnapshot> spectrumData;
     // Samples of device channels that arrived ahead of the shortest channel of
     // their block; they lead the channel's next block so channels stay aligned.
     QList<QList<float>> pendingDeviceSamples;
 
     QList<QList<AbstractFilter *>> channelFilters;
     QList<int> signalQuality;
+    QList<SpectrumAnalyzer *> spectrumAnalyzers;
+    float spectrumFrequencyStep = 0;
+    float spectrumWindowSeconds = 0;
+    float spectrumWindowStepSeconds = 0;
+    float spectrumHanningPercent = 0;
+    QList<StandartRhythmSample> lastRhythms;
+    QList<QList<StandartRhythmSample>> grabbedRhythms;
+    QList<MetaIndexState *> normalizers;
     QList<DeviceInfo> foundDevices;
     bool deviceStartedFlag = false;
     bool dataGrabMode = false;
@@ -277,6 +339,7 @@ private:
     std::unique_ptr<EDFWriter> edfWriter;
     std::unique_ptr<EDFWriter> rawWriter;
     std::unique_ptr<RecordTextSink> textDataFile;
+    std::unique_ptr<CNDWriter> cndWriter;
     bool recordRawEDF = false;
     bool recordTDF = false;
     bool recordCND = true;

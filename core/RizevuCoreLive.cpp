@@ -155,6 +155,8 @@ RizevuDataResult RizevuCore::addDataChannelWise(QList<QList<float>> block)
             customResults[algorithm->name()] = algorithm->processData(filtered, QList<int>());
     }
 
+    const MeteringPass metering = runMeteringStep(filtered, result, limit);
+
     result.quality = signalQuality;
     result.data = filtered;
 
@@ -169,6 +171,7 @@ RizevuDataResult RizevuCore::addDataChannelWise(QList<QList<float>> block)
         if (textDataFile)
             textDataFile->writeMultiSamples(filtered);
     }
+    finishMeteringStep(metering, result);
     return result;
 }
 

@@ -115,6 +115,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         }
     }
     const QStringList channelNames = getCurrentMontageChannelNames();
+    openComputedValues(channelNames, withAuxFiles);
 
     recordOpen = true;
     emit isRecordingChanged(true);
@@ -197,6 +198,7 @@ QStringList RizevuCore::stopRecord()
         paths << logPath;
     recordOpen = false;
     emit isRecordingChanged(false);
+    closeComputedValues(paths);
     paths << addedRecordFiles;
     emit recordStopped(paths, duration);
     pauseActive = false;

@@ -157,7 +157,8 @@ private slots:
         const QStringList paths = rig.core->stopRecord();
 
         QCOMPARE(order, (QList<QByteArray>{"recording", "started", "paused", "continued", "not recording", "stopped"}));
-        const QStringList expectedPaths{base + ".edf", base + ".raw.bdf", base + ".log"};
+        // The computed-values table is on by default (the application switches it off).
+        const QStringList expectedPaths{base + ".edf", base + ".raw.bdf", base + ".log", base + ".cnd"};
         QCOMPARE(paths, expectedPaths);
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(stopped.at(0).at(0).toStringList(), expectedPaths);
