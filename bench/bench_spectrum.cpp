@@ -8,6 +8,7 @@
 // /usr/bin/python3 tools/ref_spectrum.py.
 
 #include "signal/spectrum/SpectrumAnalyzer.h"
+#include "tests/signal/common/ReferenceFft.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,37 +26,6 @@
 using Complex = SpectrumAnalyzer::Complex;
 
 namespace {
-
-void recursiveFft(int n, const Complex *in, Complex *out)
-{
-    if (n == 1) {
-        out[0] = in[0];
-        return;
-    }
-    if (n == 2) {
-        const Complex a = in[0], b = in[1];
-        out[0] = a + b;
-        out[1] = a - b;
-        return;
-    }
-    const int half = n / 2;
-    std::vector<Complex> even(half), odd(half);
-    for (int k = 0; k < half; ++k) {
-        even[k] = in[2 * k];
-        odd[k] = in[2 * k + 1];
-    }
-    recursiveFft(half, even.data(), even.data());
-    recursiveFft(half, odd.data(), odd.data());
-    for (int k = 0; k < half; ++k) {
-        Complex w(1.0f, 0.0f);
-        if (k != 0) {
-            const double a = -2.0 * M_PI * k / n;
-            w = Complex(std::cos(static_cast<float>(a)), std::sin(static_cast<float>(a)));
-        }
-        out[k] = even[k] + w * odd[k];
-        out[k + half] = even[k] - w * odd[k];
-    }
-}
 
 // Median seconds per call over `rounds` rounds of `reps` calls.
 template <typename F> double medianSeconds(F &&f, int reps, int rounds = 7)
@@ -128,7 +98,7 @@ int main(int argc, char **argv)
             reps);
         row.recursive = medianSeconds(
             [&] {
-                recursiveFft(nfft, in.data(), out.data());
+                fftref::recursiveFft(nfft, in.data(), out.data());
                 g_sink = g_sink + out[1].real();
             },
             std::max(1, reps / 4));

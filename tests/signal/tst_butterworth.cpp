@@ -1,7 +1,7 @@
 // ButterworthFilter and FIRfilter (the live low-/high-pass) against
 // scipy.signal.sosfilt(butter(...)) and against their documented responses.
 
-#include "tst_filters/FilterRef.h"
+#include "FilterRef.h"
 
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/FIRfilter.h"
@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+// Time the filters get to settle before their gain is measured.
+constexpr double kSettleSeconds = 30.0;
 
 std::unique_ptr<AbstractFilter> make(const QString &kind, AbstractFilter::FilterTypeEnum type, int order, float fs,
                                      float fc)
@@ -20,40 +21,15 @@ std::unique_ptr<AbstractFilter> make(const QString &kind, AbstractFilter::Filter
     return std::make_unique<FIRfilter>(type, FIRfilter::Rectangular, order, fs, fc);
 }
 
-// Steady-state gain at frequency f, measured by running a sine through the
-// filter and projecting the output on sine and cosine over whole periods.
-double measuredGain(AbstractFilter &filter, double fs, double f)
-{
-    const int settle = int(fs * 30.0);
-    const int periods = std::max(1, int(std::round(10.0 * f)));
-    const int measure = f > 0 ? int(std::round(periods * fs / f)) : int(fs);
-    double s = 0.0, c = 0.0, dc = 0.0;
-    for (int i = 0; i < settle + measure; ++i) {
-        const double ph = 2.0 * kPi * f * i / fs;
-        const float x = float(f > 0 && f < fs / 2 ? std::sin(ph) : (f == 0 ? 1.0 : (i % 2 ? -1.0 : 1.0)));
-        const double y = filter.InternalProcess(x);
-        if (i >= settle) {
-            s += y * std::sin(ph);
-            c += y * std::cos(ph);
-            dc += y * x;
-        }
-    }
-    if (f == 0 || f >= fs / 2)
-        return std::fabs(dc / measure);
-    return 2.0 * std::sqrt(s * s + c * c) / measure;
-}
-
 } // namespace
 
 class TestButterworth : public QObject
 {
     Q_OBJECT
     filterref::Reference ref;
-    bool haveRef = false;
-    QString noRefWhy;
 
 private slots:
-    void initTestCase() { haveRef = ref.generate(&noRefWhy); }
+    void initTestCase() { ref.generate(); }
 
     void matchesScipy_data()
     {
@@ -85,8 +61,8 @@ private slots:
     // between sections: 2e-6.
     void matchesScipy()
     {
-        if (!haveRef)
-            QSKIP(qPrintable(noRefWhy));
+        if (!ref.available())
+            QSKIP(qPrintable(ref.unavailableReason()));
         QFETCH(QString, kind);
         QFETCH(int, type);
         QFETCH(int, order);
@@ -142,7 +118,7 @@ private slots:
         QFETCH(double, gain);
         QFETCH(double, tol);
         auto filter = make(kind, AbstractFilter::FilterTypeEnum(type), 4, 250.0f, float(fc));
-        const double g = measuredGain(*filter, 250.0, f);
+        const double g = filterref::measuredGain(*filter, 250.0, f, kSettleSeconds);
         if (std::fabs(g - gain) > tol)
             QFAIL(qPrintable(QStringLiteral("gain %1, expected %2").arg(g, 0, 'g', 7).arg(gain)));
     }
@@ -207,9 +183,9 @@ private slots:
             QCOMPARE(other.InternalProcess(x), x);
         }
         ButterworthFilter bpCheck(AbstractFilter::BandPass, 4, 250, 5, 30);
-        QVERIFY(std::fabs(measuredGain(bpCheck, 250, 12) - 1.0) < 0.02);
-        QVERIFY(measuredGain(bpCheck, 250, 0.5) < 0.01);
-        QVERIFY(measuredGain(bpCheck, 250, 80) < 0.01);
+        QVERIFY(std::fabs(filterref::measuredGain(bpCheck, 250, 12, kSettleSeconds) - 1.0) < 0.02);
+        QVERIFY(filterref::measuredGain(bpCheck, 250, 0.5, kSettleSeconds) < 0.01);
+        QVERIFY(filterref::measuredGain(bpCheck, 250, 80, kSettleSeconds) < 0.01);
     }
 
     // FilterTransform: the high-pass substitution of a mirrored low-pass row

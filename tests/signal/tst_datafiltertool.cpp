@@ -1,7 +1,7 @@
 // DataFilterTool against the same chain in scipy (lfilter notch, then sosfilt
 // of butter(4) low-pass, then high-pass), from zero state.
 
-#include "tst_filters/FilterRef.h"
+#include "FilterRef.h"
 
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/DataFilterTool.h"
@@ -11,11 +11,9 @@ class TestDataFilterTool : public QObject
 {
     Q_OBJECT
     filterref::Reference ref;
-    bool haveRef = false;
-    QString noRefWhy;
 
 private slots:
-    void initTestCase() { haveRef = ref.generate(&noRefWhy); }
+    void initTestCase() { ref.generate(); }
 
     void againstScipyChain_data()
     {
@@ -36,8 +34,8 @@ private slots:
     // 5e-4 (1e-3 at 1000 Hz).
     void againstScipyChain()
     {
-        if (!haveRef)
-            QSKIP(qPrintable(noRefWhy));
+        if (!ref.available())
+            QSKIP(qPrintable(ref.unavailableReason()));
         QFETCH(int, fs);
         QFETCH(float, lpf);
         QFETCH(float, hpf);

@@ -1,6 +1,8 @@
 #include "KrTest.h"
 #include "signal/spectrum/SpectrumAnalyzer.h"
 
+#include "ReferenceFft.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -11,41 +13,6 @@
 using Complex = SpectrumAnalyzer::Complex;
 
 namespace {
-
-// The textbook recursive radix-2 transform: split into even and odd copies,
-// transform each half, combine with w = exp(-2 pi i k / n) (angle in double,
-// sine and cosine in float). The analyser's in-place transform must give
-// exactly these numbers.
-void recursiveFft(int n, const Complex *in, Complex *out)
-{
-    if (n == 1) {
-        out[0] = in[0];
-        return;
-    }
-    if (n == 2) {
-        const Complex a = in[0], b = in[1];
-        out[0] = a + b;
-        out[1] = a - b;
-        return;
-    }
-    const int half = n / 2;
-    std::vector<Complex> even(half), odd(half);
-    for (int k = 0; k < half; ++k) {
-        even[k] = in[2 * k];
-        odd[k] = in[2 * k + 1];
-    }
-    recursiveFft(half, even.data(), even.data());
-    recursiveFft(half, odd.data(), odd.data());
-    for (int k = 0; k < half; ++k) {
-        Complex w(1.0f, 0.0f);
-        if (k != 0) {
-            const double a = -2.0 * M_PI * k / n;
-            w = Complex(std::cos(static_cast<float>(a)), std::sin(static_cast<float>(a)));
-        }
-        out[k] = even[k] + w * odd[k];
-        out[k + half] = even[k] - w * odd[k];
-    }
-}
 
 std::vector<Complex> randomSignal(int n, unsigned seed)
 {
@@ -76,7 +43,7 @@ private slots:
         for (int n : powersOfTwo(1, 65536)) {
             const std::vector<Complex> in = randomSignal(n, 7u + n);
             std::vector<Complex> expected(n), out(n);
-            recursiveFft(n, in.data(), expected.data());
+            fftref::recursiveFft(n, in.data(), expected.data());
             QVERIFY(SpectrumAnalyzer::fft(n, in.data(), out.data()));
             std::vector<Complex> inPlace = in;
             QVERIFY(SpectrumAnalyzer::fft(n, inPlace.data(), inPlace.data()));

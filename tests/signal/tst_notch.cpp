@@ -1,47 +1,22 @@
 // NotchFilter: coefficients against the formulas evaluated in double (numpy),
 // the section's response against scipy.signal.freqz, and the documented table.
 
-#include "tst_filters/FilterRef.h"
+#include "FilterRef.h"
 
 #include "signal/filters/NotchFilter.h"
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-// Steady-state gain at f of a filter, measured on a sine over whole periods.
-double measuredGain(AbstractFilter &filter, double fs, double f)
-{
-    const int settle = int(fs * 20.0);
-    const int measure = f > 0 ? int(std::round(std::max(1.0, std::round(10.0 * f)) * fs / f)) : int(fs);
-    double s = 0.0, c = 0.0;
-    for (int i = 0; i < settle + measure; ++i) {
-        const double ph = 2.0 * kPi * f * i / fs;
-        const float x = float(f == 0 ? 1.0 : (2 * f == fs ? (i % 2 ? -1.0 : 1.0) : std::sin(ph)));
-        const double y = filter.InternalProcess(x);
-        if (i >= settle) {
-            if (f == 0 || 2 * f == fs) {
-                s += y * x;
-            } else {
-                s += y * std::sin(ph);
-                c += y * std::cos(ph);
-            }
-        }
-    }
-    if (f == 0 || 2 * f == fs)
-        return std::fabs(s / measure);
-    return 2.0 * std::sqrt(s * s + c * c) / measure;
-}
+// Time the notch gets to settle before its gain is measured.
+constexpr double kSettleSeconds = 20.0;
 } // namespace
 
 class TestNotch : public QObject
 {
     Q_OBJECT
     filterref::Reference ref;
-    bool haveRef = false;
-    QString noRefWhy;
 
 private slots:
-    void initTestCase() { haveRef = ref.generate(&noRefWhy); }
+    void initTestCase() { ref.generate(); }
 
     void againstFreqz_data()
     {
@@ -61,8 +36,8 @@ private slots:
     // circle, so float coefficients move the response near f0 by ~1e-3).
     void againstFreqz()
     {
-        if (!haveRef)
-            QSKIP(qPrintable(noRefWhy));
+        if (!ref.available())
+            QSKIP(qPrintable(ref.unavailableReason()));
         QFETCH(double, fs);
         QFETCH(double, f0);
         QFETCH(double, bw);
@@ -80,7 +55,7 @@ private slots:
         QVERIFY(resp.size() >= 6);
         for (qsizetype i = 0; i + 1 < resp.size(); i += 2) {
             NotchFilter n{float(fs), float(f0), float(bw)};
-            const double g = measuredGain(n, fs, resp[i]);
+            const double g = filterref::measuredGain(n, fs, resp[i], kSettleSeconds);
             QVERIFY2(std::fabs(g - resp[i + 1]) < 2e-3,
                      qPrintable(QStringLiteral("at %1 Hz: %2, freqz %3").arg(resp[i]).arg(g).arg(resp[i + 1])));
         }
@@ -109,7 +84,7 @@ private slots:
         QFETCH(double, low);
         QFETCH(double, high);
         NotchFilter n(250, 50, 1);
-        const double g = measuredGain(n, 250, f);
+        const double g = filterref::measuredGain(n, 250, f, kSettleSeconds);
         QVERIFY2(g >= low && g <= high, qPrintable(QString::number(g, 'g', 7)));
     }
 
@@ -139,8 +114,8 @@ private slots:
         // The band-pass passes f0 and stops 0 Hz.
         QList<float> bn = num, bd = den;
         IIRFilter bp(&bn, &bd);
-        QVERIFY(std::fabs(measuredGain(bp, 250, 50) - 1.0) < 0.01);
-        QVERIFY(measuredGain(bp, 250, 0) < 0.01);
+        QVERIFY(std::fabs(filterref::measuredGain(bp, 250, 50, kSettleSeconds) - 1.0) < 0.01);
+        QVERIFY(filterref::measuredGain(bp, 250, 0, kSettleSeconds) < 0.01);
     }
 
     // Values whose section would divide by zero or be unstable pass samples unchanged.

@@ -67,11 +67,9 @@ class TestFilters : public QObject
 {
     Q_OBJECT
     filterref::Reference ref;
-    bool haveRef = false;
-    QString noRefWhy;
 
 private slots:
-    void initTestCase() { haveRef = ref.generate(&noRefWhy); }
+    void initTestCase() { ref.generate(); }
 
     void processOverloads()
     {
@@ -193,8 +191,8 @@ private slots:
     // 1e-4 for the fourth-order polynomial, whose coefficients are sensitive.
     void lfilterReference()
     {
-        if (!haveRef)
-            QSKIP(qPrintable(noRefWhy));
+        if (!ref.available())
+            QSKIP(qPrintable(ref.unavailableReason()));
         QFETCH(QString, name);
         QFETCH(QList<float>, b);
         QFETCH(QList<float>, a);
