@@ -1,4 +1,5 @@
 #include "KrTest.h"
+#include "WaveletRef.h"
 #include "signal/wavelet/CWT.h"
 
 #include <QFile>
@@ -25,18 +26,6 @@ std::vector<double> testSignal(int n, double fs, unsigned seed)
                             + 0.3 * std::exp(-(phase - 0.25) * (phase - 0.25) / (2 * 0.04 * 0.04)) + noise(gen);
     }
     return x;
-}
-
-QJsonArray runReference(const QJsonArray &cases)
-{
-    QTemporaryDir dir;
-    const QString job = dir.filePath(QStringLiteral("job.json"));
-    QFile f(job);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(cases).toJson(QJsonDocument::Compact));
-    f.close();
-    return QJsonDocument::fromJson(krtest::runPython(QStringLiteral("tools/ref_wavelet.py"), {job})).array();
 }
 
 struct Case
@@ -109,7 +98,7 @@ void TestCwt::matchesNumpy()
         cases.append(QJsonObject{{"op", "cwt"}, {"kind", c.kind}, {"w0", c.w0}, {"freq", c.freq}, {"fs", c.fs},
                                  {"mirror", c.mirror}, {"left", c.left}, {"right", c.right}, {"data", data}});
     }
-    const QJsonArray res = runReference(cases);
+    const QJsonArray res = waveletref::runReference(cases);
     QCOMPARE(res.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
         const Case &c = kCases[i];

@@ -1,4 +1,5 @@
 #include "KrTest.h"
+#include "WaveletRef.h"
 #include "signal/wavelet/FWT.h"
 
 #include <QFile>
@@ -36,19 +37,6 @@ QJsonArray toJson(const std::vector<double> &x)
     for (double v : x)
         a.append(v);
     return a;
-}
-
-// Runs tools/ref_wavelet.py on a list of cases; empty on failure.
-QJsonArray runReference(const QJsonArray &cases)
-{
-    QTemporaryDir dir;
-    const QString job = dir.filePath(QStringLiteral("job.json"));
-    QFile f(job);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(cases).toJson(QJsonDocument::Compact));
-    f.close();
-    return QJsonDocument::fromJson(krtest::runPython(QStringLiteral("tools/ref_wavelet.py"), {job})).array();
 }
 
 // Copies a resource bank to a real file for the Python reference.
@@ -352,7 +340,7 @@ void TestFwt::coefficientsMatchReference()
     c[QStringLiteral("filter")] = exportBank(dir, name);
     c[QStringLiteral("levels")] = levels;
     c[QStringLiteral("data")] = toJson(x);
-    const QJsonArray res = runReference(QJsonArray{c});
+    const QJsonArray res = waveletref::runReference(QJsonArray{c});
     QCOMPARE(res.size(), 1);
     const QJsonArray coeffs = res[0].toObject()[QStringLiteral("coeffs")].toArray();
     const QJsonArray rebuilt = res[0].toObject()[QStringLiteral("rebuilt")].toArray();
