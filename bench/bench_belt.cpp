@@ -2,10 +2,10 @@
 // that only copies the same packets and sums their bytes. Prints ns per packet
 // and the ratio to the baseline.
 
+#include "bench/BenchSupport.h"
 #include "devices/belt/LinvaraDevice.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
 #include <cstdio>
@@ -31,20 +31,18 @@ QList<QByteArray> makePackets(int count, int length)
     return packets;
 }
 
-volatile double sink = 0;
-
 double baselineNs(const QList<QByteArray> &packets)
 {
-    QElapsedTimer t;
-    t.start();
     double acc = 0;
-    for (const QByteArray &p : packets) {
-        const QByteArray copy = p;
-        for (char c : copy)
-            acc += double(quint8(c));
-    }
-    sink = acc;
-    return double(t.nsecsElapsed()) / packets.size();
+    const double ns = benchsupport::nsPerItem(packets.size(), [&] {
+        for (const QByteArray &p : packets) {
+            const QByteArray copy = p;
+            for (char c : copy)
+                acc += double(quint8(c));
+        }
+    });
+    benchsupport::sink = acc;
+    return ns;
 }
 
 double decoderNs(const QList<QByteArray> &packets,
@@ -52,16 +50,16 @@ double decoderNs(const QList<QByteArray> &packets,
 {
     for (int i = 0; i < 1000 && i < packets.size(); ++i) // warm-up
         decode(packets.at(i));
-    QElapsedTimer t;
-    t.start();
     double acc = 0;
-    for (const QByteArray &p : packets) {
-        const LinvaraDevice::Block block = decode(p);
-        if (!block.isEmpty() && !block.first().isEmpty())
-            acc += block.first().first();
-    }
-    sink = acc;
-    return double(t.nsecsElapsed()) / packets.size();
+    const double ns = benchsupport::nsPerItem(packets.size(), [&] {
+        for (const QByteArray &p : packets) {
+            const LinvaraDevice::Block block = decode(p);
+            if (!block.isEmpty() && !block.first().isEmpty())
+                acc += block.first().first();
+        }
+    });
+    benchsupport::sink = acc;
+    return ns;
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // filter chains run over the same samples without the core. A last row adds
 // EDF and raw BDF recording to 16 channels.
 
+#include "bench/BenchSupport.h"
 #include "core/RizevuCore.h"
-#include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "signal/filters/FIRfilter.h"
 #include "signal/filters/NotchFilter.h"
@@ -34,48 +34,6 @@ QList<QList<float>> makeSignal(int channels, int samples)
         data.append(ch);
     }
     return data;
-}
-
-std::unique_ptr<RizevuCore> startCore(VirtualDevicesSettings &settings, int channels)
-{
-    auto core = std::make_unique<RizevuCore>();
-    core->setFilters(40, 2, 50, 0);
-    core->enableDataGrabMode(true);
-    QStringList names;
-    for (int c = 0; c < channels; ++c)
-        names << QStringLiteral("C%1").arg(c);
-    settings.setIsEnabled(true);
-    settings.setGeneratorChannelNames(names.join(QLatin1Char(',')));
-    settings.setGeneratorSamplingRate(kRate);
-    QCoreApplication::processEvents();
-    core->setVirtualDeviceSettings(&settings);
-    core->startDeviceSearch();
-    for (const DeviceInfo &info : core->getFoundDevices()) {
-        if (info.name == GeneratorVirtualDevice::deviceName)
-            core->startDevice(info, {}, -1);
-    }
-    // The generator's own timer must not add data while we measure.
-    if (core->currentDevice())
-        core->currentDevice()->stop();
-    return core;
-}
-
-// Seconds of CPU per second of signal.
-double runCore(RizevuCore &core, const QList<QList<float>> &signal, int block)
-{
-    const int total = int(signal.first().size());
-    QList<QList<QList<float>>> blocks;
-    for (int first = 0; first < total; first += block) {
-        QList<QList<float>> part;
-        for (const auto &ch : signal)
-            part.append(ch.mid(first, std::min(block, total - first)));
-        blocks.append(part);
-    }
-    QElapsedTimer t;
-    t.start();
-    for (const auto &part : std::as_const(blocks))
-        core.addDataChannelWise(part);
-    return double(t.nsecsElapsed()) * 1e-9 / kSeconds;
 }
 
 double runBaseline(const QList<QList<float>> &signal, int block)
@@ -116,8 +74,8 @@ int main(int argc, char **argv)
         const QList<QList<float>> signal = makeSignal(channels, kRate * kSeconds);
         for (int block : {1, 24, 125}) {
             VirtualDevicesSettings settings(dir.filePath(QStringLiteral("v%1_%2.xml").arg(channels).arg(block)));
-            auto core = startCore(settings, channels);
-            const double coreCost = runCore(*core, signal, block);
+            auto core = benchsupport::startGeneratorCore(settings, channels, kRate);
+            const double coreCost = benchsupport::feedCore(*core, signal, block, kSeconds);
             const double baseCost = runBaseline(signal, block);
             std::printf("%8d %6d %15.4f%% %15.4f%% %8.2f\n", channels, block, 100 * coreCost, 100 * baseCost,
                         coreCost / baseCost);
@@ -126,10 +84,10 @@ int main(int argc, char **argv)
     {
         const QList<QList<float>> signal = makeSignal(16, kRate * kSeconds);
         VirtualDevicesSettings settings(dir.filePath(QStringLiteral("rec.xml")));
-        auto core = startCore(settings, 16);
+        auto core = benchsupport::startGeneratorCore(settings, 16, kRate);
         core->enableRecordRawEDF(true);
         core->startRecord(dir.filePath(QStringLiteral("bench/rec")), true);
-        const double coreCost = runCore(*core, signal, 24);
+        const double coreCost = benchsupport::feedCore(*core, signal, 24, kSeconds);
         core->stopRecord();
         const double baseCost = runBaseline(signal, 24);
         std::printf("%8d %6d %15.4f%% %15.4f%% %8.2f   (recording EDF + raw BDF)\n", 16, 24, 100 * coreCost,

@@ -1,10 +1,10 @@
 // Time per notification of the headset packet grabber, against a baseline that
 // only copies and sums the same packets. Prints ns per packet and the ratio.
 
+#include "bench/BenchSupport.h"
 #include "devices/headset/CorvaneDataGrabber.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QList>
 #include <QRandomGenerator>
 #include <cstdio>
@@ -31,39 +31,36 @@ QList<QByteArray> makePackets(int count, bool misaligned)
     return packets;
 }
 
-volatile double sink = 0;
-
 double baselineNs(const QList<QByteArray> &packets)
 {
-    QElapsedTimer t;
-    t.start();
     double acc = 0;
-    QList<QByteArray> copy;
-    copy.reserve(4);
-    for (const QByteArray &p : packets) {
-        copy.append(p);
-        if (copy.size() == 4)
-            copy.clear();
-        const char *d = p.constData();
-        for (int b = 2; b < 20; b += 3)
-            acc += double(qint32((quint32(quint8(d[b])) << 24) | (quint32(quint8(d[b + 1])) << 16)));
-    }
-    sink = acc;
-    return double(t.nsecsElapsed()) / packets.size();
+    const double ns = benchsupport::nsPerItem(packets.size(), [&] {
+        QList<QByteArray> copy;
+        copy.reserve(4);
+        for (const QByteArray &p : packets) {
+            copy.append(p);
+            if (copy.size() == 4)
+                copy.clear();
+            const char *d = p.constData();
+            for (int b = 2; b < 20; b += 3)
+                acc += double(qint32((quint32(quint8(d[b])) << 24) | (quint32(quint8(d[b + 1])) << 16)));
+        }
+    });
+    benchsupport::sink = acc;
+    return ns;
 }
 
 double grabberNs(const QList<QByteArray> &packets, int channels, enumCorvaneFrameFormat format, qint64 *samples)
 {
     CorvaneDataGrabber grabber(channels, format);
-    QElapsedTimer t;
-    t.start();
     qint64 n = 0;
-    for (const QByteArray &p : packets) {
-        const QList<QList<float>> block = grabber.addData(p);
-        if (!block.isEmpty())
-            n += block.at(0).size();
-    }
-    const double ns = double(t.nsecsElapsed()) / packets.size();
+    const double ns = benchsupport::nsPerItem(packets.size(), [&] {
+        for (const QByteArray &p : packets) {
+            const QList<QList<float>> block = grabber.addData(p);
+            if (!block.isEmpty())
+                n += block.at(0).size();
+        }
+    });
     *samples = n;
     return ns;
 }

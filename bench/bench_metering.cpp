@@ -5,8 +5,8 @@
 // computed-values table recorded. Baseline, measured in the same run: the
 // same core and signal without metering (both record the EDF file).
 
+#include "bench/BenchSupport.h"
 #include "core/RizevuCore.h"
-#include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 
 #include <QCoreApplication>
@@ -36,47 +36,6 @@ QList<QList<float>> makeSignal(int channels, int rate)
     return data;
 }
 
-std::unique_ptr<RizevuCore> startCore(VirtualDevicesSettings &settings, int channels, int rate)
-{
-    auto core = std::make_unique<RizevuCore>();
-    core->setFilters(40, 2, 50, 0);
-    core->enableDataGrabMode(true);
-    QStringList names;
-    for (int c = 0; c < channels; ++c)
-        names << QStringLiteral("C%1").arg(c);
-    settings.setIsEnabled(true);
-    settings.setGeneratorChannelNames(names.join(QLatin1Char(',')));
-    settings.setGeneratorSamplingRate(rate);
-    QCoreApplication::processEvents();
-    core->setVirtualDeviceSettings(&settings);
-    core->startDeviceSearch();
-    for (const DeviceInfo &info : core->getFoundDevices()) {
-        if (info.name == GeneratorVirtualDevice::deviceName)
-            core->startDevice(info, {}, -1);
-    }
-    // The generator's own timer must not add data while we measure.
-    if (core->currentDevice())
-        core->currentDevice()->stop();
-    return core;
-}
-
-double run(RizevuCore &core, const QList<QList<float>> &signal)
-{
-    const int total = int(signal.first().size());
-    QList<QList<QList<float>>> blocks;
-    for (int first = 0; first < total; first += kBlock) {
-        QList<QList<float>> part;
-        for (const auto &ch : signal)
-            part.append(ch.mid(first, std::min(kBlock, total - first)));
-        blocks.append(part);
-    }
-    QElapsedTimer t;
-    t.start();
-    for (const auto &part : std::as_const(blocks))
-        core.addDataChannelWise(part);
-    return double(t.nsecsElapsed()) * 1e-9 / kSeconds;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,14 +53,14 @@ int main(int argc, char **argv)
             const QList<QList<float>> signal = makeSignal(channels, rate);
 
             VirtualDevicesSettings plainSettings(dir.filePath(QStringLiteral("p%1.xml").arg(++file)));
-            auto plain = startCore(plainSettings, channels, rate);
+            auto plain = benchsupport::startGeneratorCore(plainSettings, channels, rate);
             plain->enableRecordCND(false);
             plain->startRecord(dir.filePath(QStringLiteral("plain%1").arg(file)), true);
-            const double base = run(*plain, signal);
+            const double base = benchsupport::feedCore(*plain, signal, kBlock, kSeconds);
             plain->stopRecord();
 
             VirtualDevicesSettings settings(dir.filePath(QStringLiteral("m%1.xml").arg(++file)));
-            auto core = startCore(settings, channels, rate);
+            auto core = benchsupport::startGeneratorCore(settings, channels, rate);
             QList<int> all;
             for (int c = 0; c < channels; ++c)
                 all << c;
@@ -111,7 +70,7 @@ int main(int argc, char **argv)
             core->enableRecordCND(true);
             const QString base_path = dir.filePath(QStringLiteral("rec%1").arg(file));
             core->startRecord(base_path, true);
-            const double cost = run(*core, signal);
+            const double cost = benchsupport::feedCore(*core, signal, kBlock, kSeconds);
             core->stopRecord();
             QFile cnd(base_path + QStringLiteral(".cnd"));
             int rows = 0;

@@ -22,55 +22,17 @@ public:
 };
 
 // A simulated headset, its driver, a manual clock and local waits that take no real time.
-struct Rig
+struct Rig : bletest::DriverRig
 {
     Rig(const QString &name, int channels)
         : headset(std::make_unique<SimulatedHeadset>(name, channels)),
           device(std::make_unique<TestableCorvane>(headset->deviceInfo(), nullptr))
     {
-        device->setLocalEventWait(&wait);
-        device->setWatchdogInterval(3600 * 1000); // ticks are driven by hand
-        QObject::connect(device.get(), &AbstractDevice::dataReady, [this](const Block &b) {
-            blocks.append(b);
-            events.append(QStringLiteral("data"));
-        });
-        QObject::connect(device.get(), &AbstractDevice::connected,
-                         [this] { events.append(QStringLiteral("connected")); });
-        QObject::connect(device.get(), &AbstractDevice::disconnected,
-                         [this] { events.append(QStringLiteral("disconnected")); });
+        attach(device.get(), true);
     }
 
-    void open()
-    {
-        device->open();
-        bletest::drainEvents();
-    }
-    bool openAndStart(int rate)
-    {
-        open();
-        const bool started = device->start(rate);
-        bletest::drainEvents();
-        return started;
-    }
-    // Samples received so far, joined per channel.
-    QList<QList<float>> received() const
-    {
-        QList<QList<float>> joined;
-        for (const Block &b : blocks) {
-            if (joined.isEmpty())
-                joined.resize(b.size());
-            for (int ch = 0; ch < b.size() && ch < joined.size(); ++ch)
-                joined[ch].append(b.at(ch));
-        }
-        return joined;
-    }
-
-    ManualClock clock;
-    bletest::ManualEventWait wait{&clock};
     std::unique_ptr<SimulatedHeadset> headset;
     std::unique_ptr<TestableCorvane> device;
-    QList<Block> blocks;
-    QStringList events;
 };
 
 QList<QList<qint32>> randomCounts(int channels, int samples, quint32 seed)

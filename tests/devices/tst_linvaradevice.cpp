@@ -1,3 +1,4 @@
+#include "BeltTestSupport.h"
 #include "BleTestSupport.h"
 #include "KrTest.h"
 #include "SimulatedBelt.h"
@@ -5,8 +6,6 @@
 #include "devices/belt/LinvaraDevice.h"
 
 #include <QSignalSpy>
-#include <QtEndian>
-#include <cstring>
 
 namespace {
 
@@ -14,8 +13,6 @@ using Block = QList<QList<float>>;
 
 const QByteArray BeltTestKey = QByteArray::fromHex("2b7e151628aed2a6abf7158809cf4f3c");
 const QByteArray SensorTestKey = QByteArray::fromHex("603deb1015ca71be2b73aef0857d7781");
-
-constexpr double BeltScale = 0.0242076659560245;
 
 QBluetoothUuid cccd()
 {
@@ -28,108 +25,52 @@ QBluetoothDeviceInfo infoNamed(const QString &name)
 }
 
 // A simulated belt or sensor, its driver, a manual clock and local waits that take no real time.
-struct Rig
+struct Rig : bletest::DriverRig
 {
     Rig(const QString &name, SimulatedBelt::Family family, int channels, const QString &mode)
         : belt(std::make_unique<SimulatedBelt>(name, family, channels,
                                                family == SimulatedBelt::Belt ? BeltTestKey : SensorTestKey)),
           device(std::make_unique<LinvaraDevice>(belt->deviceInfo(), nullptr, mode))
     {
-        device->setLocalEventWait(&wait);
-        device->setWatchdogInterval(3600 * 1000); // ticks are driven by hand
-        QObject::connect(device.get(), &AbstractDevice::dataReady, [this](const Block &b) { blocks.append(b); });
+        attach(device.get(), false);
         QObject::connect(device.get(), &AbstractDevice::accelerometerDataReady,
                          [this](const Block &b) { accelerometer.append(b); });
         QObject::connect(device.get(), &AbstractDevice::impedanceFetched,
                          [this](const QList<double> &v) { impedances.append(v); });
-        QObject::connect(device.get(), &AbstractDevice::connected,
-                         [this] { events.append(QStringLiteral("connected")); });
-        QObject::connect(device.get(), &AbstractDevice::disconnected,
-                         [this] { events.append(QStringLiteral("disconnected")); });
     }
 
-    void open()
-    {
-        device->open();
-        bletest::drainEvents();
-    }
-    bool openAndStart(int rate)
-    {
-        open();
-        const bool started = device->start(rate);
-        bletest::drainEvents();
-        return started;
-    }
-    Block received() const
-    {
-        Block joined;
-        for (const Block &b : blocks) {
-            if (joined.isEmpty())
-                joined.resize(b.size());
-            for (int ch = 0; ch < b.size() && ch < joined.size(); ++ch)
-                joined[ch].append(b.at(ch));
-        }
-        return joined;
-    }
     QList<QByteArray> commands() const { return belt->acceptedCommands(); }
     QByteArray notificationState(const QBluetoothUuid &characteristic) const
     {
         return belt->descriptorValue(characteristic, cccd());
     }
 
-    ManualClock clock;
-    bletest::ManualEventWait wait{&clock};
     std::unique_ptr<SimulatedBelt> belt;
     std::unique_ptr<LinvaraDevice> device;
-    QList<Block> blocks;
     QList<Block> accelerometer;
     QList<QList<double>> impedances;
-    QStringList events;
 };
 
 // What the driver must make of the raw values the simulator sent.
 Block expectedFromRaw(const QList<QList<qint32>> &raw, int reference, const QList<double> &gains = {},
                       const QList<double> &offsets = {})
 {
-    Block out(raw.size());
-    for (int c = 0; c < raw.size(); ++c)
-        for (qint32 r : raw[c])
-            out[c].append(float((double(r) - offsets.value(c, 0.0)) * BeltScale * gains.value(c, 1.0)));
-    if (reference >= 0 && reference < raw.size())
-        for (int c = 0; c < raw.size(); ++c)
-            if (c != reference)
-                for (int i = 0; i < out[c].size(); ++i)
-                    out[c][i] -= out[reference][i];
-    if (raw.size() == 2)
-        out.resize(1);
-    return out;
+    return beltpackets::expectedBelt(raw, raw.size() == 2, reference, gains, offsets);
 }
 
-void compareBlocks(const Block &actual, const Block &expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (int c = 0; c < expected.size(); ++c) {
-        QCOMPARE(actual[c].size(), expected[c].size());
-        for (int i = 0; i < expected[c].size(); ++i)
-            QVERIFY2(qFuzzyCompare(1.0f + actual[c][i], 1.0f + expected[c][i]),
-                     qPrintable(QStringLiteral("channel %1 sample %2").arg(c).arg(i)));
-    }
-}
+using beltpackets::compareBlocks;
 
+// A 16-channel calibration record: zero codes zero, zero + 1, ... and
+// calibration codes code, code + 1000, ...
 QByteArray calibrationRecord16(float reference, qint16 zero, qint32 code)
 {
-    QByteArray record(256, '\0');
-    quint32 bits;
-    std::memcpy(&bits, &reference, 4);
-    qToLittleEndian(bits, record.data() + 4);
+    QList<qint16> zeros;
+    QList<qint32> codes;
     for (int i = 0; i < 16; ++i) {
-        qToLittleEndian(qint16(zero + i), record.data() + 8 + 2 * i);
-        const quint32 c = quint32(code + 1000 * i);
-        record[40 + 3 * i] = char(c >> 16);
-        record[41 + 3 * i] = char(c >> 8);
-        record[42 + 3 * i] = char(c);
+        zeros.append(qint16(zero + i));
+        codes.append(code + 1000 * i);
     }
-    return record;
+    return beltpackets::calibrationRecord(16, reference, zeros, codes);
 }
 
 } // namespace

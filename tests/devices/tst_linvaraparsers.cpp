@@ -1,3 +1,4 @@
+#include "BeltTestSupport.h"
 #include "KrTest.h"
 #include "SimulatedBelt.h"
 #include "devices/belt/LinvaraDevice.h"
@@ -5,55 +6,23 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 using Block = LinvaraDevice::Block;
-constexpr double BeltScale = 0.0242076659560245;
+using beltpackets::BeltScale;
+using beltpackets::be24;
+using beltpackets::calibrationRecord;
+using beltpackets::compareBlocks;
 constexpr double EmgScale = 0.011447318226901655;
 constexpr double EemgScale = 0.11911881609679141;
 constexpr double XyzScale = 0.061036087586785685;
 
-QByteArray be24(qint32 v)
-{
-    const quint32 u = quint32(v) & 0xFFFFFFu;
-    const char bytes[3] = {char(u >> 16), char(u >> 8), char(u)};
-    return QByteArray(bytes, 3);
-}
-
-// Expected belt block: raw x scale, reference channel subtracted; a two-channel
-// decode (the one-channel layout) is cut to channel 0.
+// Expected belt block; a two-channel decode (the one-channel layout) is cut to channel 0.
 Block expectedBelt(const QList<QList<qint32>> &raw, int channelCount, int reference, const QList<double> &gains = {},
                    const QList<double> &offsets = {})
 {
-    Block out(raw.size());
-    for (int c = 0; c < raw.size(); ++c)
-        for (qint32 r : raw[c])
-            out[c].append(float((double(r) - offsets.value(c, 0.0)) * BeltScale * gains.value(c, 1.0)));
-    if (reference >= 0 && reference < raw.size())
-        for (int c = 0; c < raw.size(); ++c)
-            if (c != reference)
-                for (int i = 0; i < out[c].size(); ++i)
-                    out[c][i] -= out[reference][i];
-    if (channelCount <= 2)
-        out.resize(1);
-    return out;
-}
-
-void compareBlocks(const Block &actual, const Block &expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (int c = 0; c < expected.size(); ++c) {
-        QCOMPARE(actual[c].size(), expected[c].size());
-        for (int i = 0; i < expected[c].size(); ++i)
-            QVERIFY2(qFuzzyCompare(1.0f + actual[c][i], 1.0f + expected[c][i]),
-                     qPrintable(QStringLiteral("channel %1 sample %2: %3 != %4")
-                                    .arg(c)
-                                    .arg(i)
-                                    .arg(actual[c][i])
-                                    .arg(expected[c][i])));
-    }
+    return beltpackets::expectedBelt(raw, channelCount <= 2, reference, gains, offsets);
 }
 
 bool allFinite(const Block &block)
@@ -76,21 +45,6 @@ QList<QList<qint32>> randomRaw(int channels, int perChannel, QRandomGenerator &r
         }
     }
     return raw;
-}
-
-// A 16-channel calibration record: reference, zero codes and calibration codes.
-QByteArray calibrationRecord(int channels, float reference, const QList<qint16> &zero, const QList<qint32> &codes)
-{
-    QByteArray record(256, '\0');
-    quint32 bits;
-    std::memcpy(&bits, &reference, 4);
-    qToLittleEndian(bits, record.data() + 4);
-    const int codeStart = channels == 21 ? 50 : 40;
-    for (int i = 0; i < channels; ++i) {
-        qToLittleEndian(zero.value(i), record.data() + 8 + 2 * i);
-        record.replace(codeStart + 3 * i, 3, be24(codes.value(i)));
-    }
-    return record;
 }
 
 } // namespace

@@ -15,6 +15,47 @@ void drainEvents(int rounds)
     }
 }
 
+void DriverRig::attach(AbstractBleDevice *device, bool dataEvents)
+{
+    m_device = device;
+    device->setLocalEventWait(&wait);
+    device->setWatchdogInterval(3600 * 1000); // ticks are driven by hand
+    QObject::connect(device, &AbstractDevice::dataReady, [this, dataEvents](const Block &b) {
+        blocks.append(b);
+        if (dataEvents)
+            events.append(QStringLiteral("data"));
+    });
+    QObject::connect(device, &AbstractDevice::connected, [this] { events.append(QStringLiteral("connected")); });
+    QObject::connect(device, &AbstractDevice::disconnected,
+                     [this] { events.append(QStringLiteral("disconnected")); });
+}
+
+void DriverRig::open()
+{
+    m_device->open();
+    drainEvents();
+}
+
+bool DriverRig::openAndStart(int rate)
+{
+    open();
+    const bool started = m_device->start(rate);
+    drainEvents();
+    return started;
+}
+
+DriverRig::Block DriverRig::received() const
+{
+    Block joined;
+    for (const Block &b : blocks) {
+        if (joined.isEmpty())
+            joined.resize(b.size());
+        for (int ch = 0; ch < b.size() && ch < joined.size(); ++ch)
+            joined[ch].append(b.at(ch));
+    }
+    return joined;
+}
+
 qint64 ManualEventWait::waitUntil(const std::function<bool()> &done, qint64 limitMs, int sliceMs)
 {
     qint64 spent = 0;

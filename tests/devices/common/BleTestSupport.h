@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/MonotonicClock.h"
+#include "devices/ble/AbstractBleDevice.h"
 #include "devices/ble/LocalEventWait.h"
 
 #include <QList>
@@ -36,6 +37,32 @@ public:
 private:
     ManualClock *m_clock;
     int m_stepMs;
+};
+
+// The parts of a test rig shared by every simulated device and its driver: a
+// manual clock, local waits that take no real time, and what the driver sent
+// out. The rig that owns the driver hands it over with attach().
+struct DriverRig
+{
+    using Block = QList<QList<float>>;
+
+    // Puts the driver on the manual waits with its watchdog ticks driven by hand,
+    // and records its blocks and its "connected"/"disconnected" events (with
+    // `dataEvents`, each block also as a "data" event).
+    void attach(AbstractBleDevice *device, bool dataEvents);
+
+    void open();
+    bool openAndStart(int rate);
+    // Samples received so far, joined per channel.
+    Block received() const;
+
+    ManualClock clock;
+    ManualEventWait wait{&clock};
+    QList<Block> blocks;
+    QStringList events;
+
+private:
+    AbstractBleDevice *m_device = nullptr;
 };
 
 // Collects the debug console's lines (without their time stamp) while it lives.
