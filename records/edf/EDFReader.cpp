@@ -206,28 +206,26 @@ int EDFReader::readInto(unsigned channel, long long start, long long count)
     return EdfLib::readPhysical(m_handle, int(channel), int(count), m_readBuffer.data());
 }
 
-QList<float> EDFReader::getChannelDataFloat(unsigned channel, long long start, long long count)
+template <typename T> QList<T> EDFReader::channelData(unsigned channel, long long start, long long count)
 {
     count = std::clamp<long long>(count, 0, INT_MAX);
-    QList<float> result(count, 0.0f);
+    QList<T> result(count, T(0));
     if (!m_open || channel >= unsigned(m_channelCount) || count == 0)
         return result;
     const int n = readInto(channel, start, count);
     for (int k = 0; k < n; ++k)
-        result[k] = float(-m_readBuffer[size_t(k)]);
+        result[k] = T(-m_readBuffer[size_t(k)]);
     return result;
+}
+
+QList<float> EDFReader::getChannelDataFloat(unsigned channel, long long start, long long count)
+{
+    return channelData<float>(channel, start, count);
 }
 
 QList<double> EDFReader::getChannelData(unsigned channel, long long start, long long count)
 {
-    count = std::clamp<long long>(count, 0, INT_MAX);
-    QList<double> result(count, 0.0);
-    if (!m_open || channel >= unsigned(m_channelCount) || count == 0)
-        return result;
-    const int n = readInto(channel, start, count);
-    for (int k = 0; k < n; ++k)
-        result[k] = -m_readBuffer[size_t(k)];
-    return result;
+    return channelData<double>(channel, start, count);
 }
 
 int EDFReader::getChannelBuffData(unsigned channel, long long start, long long count, double *out)

@@ -92,6 +92,8 @@ private:
     // Reads count samples of a channel from start into the read buffer; returns
     // the number read or -1.
     int readInto(unsigned channel, long long start, long long count);
+    // `count` samples of a channel from `start`, sign-inverted; zeros where nothing was read.
+    template <typename T> QList<T> channelData(unsigned channel, long long start, long long count);
 
     QString m_path;
     bool m_open = false;

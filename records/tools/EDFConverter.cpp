@@ -34,6 +34,32 @@ QByteArray fieldOf(const char *text)
 {
     return EdfLib::field(text).toLatin1();
 }
+
+// All `samples` of one signal from its start; as many as could be read.
+std::vector<double> readSignal(int handle, int signal, long long samples)
+{
+    std::vector<double> buffer(size_t(qMax<long long>(samples, 0)), 0.0);
+    edfseek(handle, signal, 0, EDFSEEK_SET);
+    const int c = qMax(0, edfread_physical_samples(handle, signal, int(samples), buffer.data()));
+    buffer.resize(size_t(c));
+    return buffer;
+}
+
+// A new staged vector for signal `index`, owned by `vectors`. Named by index: labels come
+// from the file and never form a path.
+DiskVector *stageVector(const QTemporaryDir &staging, VectorList &vectors, int index)
+{
+    auto *v = new DiskVector(staging.filePath(QStringLiteral("signal_%1.temp").arg(index)));
+    vectors.list << v;
+    return v;
+}
+
+// Pads with zeros to whole data records of `perRecord` samples.
+void padToRecords(DiskVector *v, int perRecord)
+{
+    while (perRecord > 0 && v->size() % perRecord != 0)
+        v->append(0.0);
+}
 } // namespace
 
 EDFConverter::EDFConverter(QObject *parent) : QObject(parent) {}
@@ -104,6 +130,27 @@ int EDFConverter::openDestination(const QString &path, int signalCount, const ed
             edf_set_datarecord_duration(handle, int(source->datarecord_duration / 100));
     }
     return handle;
+}
+
+int EDFConverter::openSignalSource(const QString &path, edf_hdr_struct *header)
+{
+    const int in = openSource(path, header);
+    if (in >= 0 && header->edfsignals < 1) {
+        edfclose_file(in);
+        fail(QStringLiteral("Source has no signal"));
+        return -1;
+    }
+    return in;
+}
+
+int EDFConverter::openCopyDestination(const QString &path, const edf_hdr_struct &source, bool *ok)
+{
+    const int out = openDestination(path, source.edfsignals, &source);
+    if (out < 0)
+        return out;
+    for (int m = 0; m < source.edfsignals; ++m)
+        *ok = setupSignal(out, m, source.signalparam[m], fieldOf(source.signalparam[m].label)) && *ok;
+    return out;
 }
 
 bool EDFConverter::setupSignal(int handle, int index, const edf_param_struct &p, const QByteArray &label)
@@ -243,14 +290,10 @@ bool EDFConverter::Crop(QString source, QString destination, QList<TimeSpan> spa
     if (!staging)
         return fail(QStringLiteral("Temporary folder not found: ") + m_tempFolder);
     edf_hdr_struct header{};
-    const int in = openSource(source, &header);
+    const int in = openSignalSource(source, &header);
     if (in < 0)
         return false;
     const int signalCount = header.edfsignals;
-    if (signalCount < 1) {
-        edfclose_file(in);
-        return fail(QStringLiteral("Source has no signal"));
-    }
     const int K = header.signalparam[signalCount - 1].smp_in_datarecord;
     for (int m = 0; m < signalCount; ++m) {
         if (header.signalparam[m].smp_in_datarecord != K) {
@@ -259,14 +302,12 @@ bool EDFConverter::Crop(QString source, QString destination, QList<TimeSpan> spa
         }
     }
     const QString output = staging->filePath(QStringLiteral("destination.edf"));
-    const int out = openDestination(output, signalCount, &header);
+    bool ok = true;
+    const int out = openCopyDestination(output, header, &ok);
     if (out < 0) {
         edfclose_file(in);
         return fail(QStringLiteral("Cannot create ") + output);
     }
-    bool ok = true;
-    for (int m = 0; m < signalCount; ++m)
-        ok = setupSignal(out, m, header.signalparam[m], fieldOf(header.signalparam[m].label)) && ok;
 
     emit progressMessage(tr("Reading data"));
     emit progress(0);
@@ -277,9 +318,8 @@ bool EDFConverter::Crop(QString source, QString destination, QList<TimeSpan> spa
     std::vector<bool> keep;
     VectorList vectors;
     for (int m = 0; m < signalCount; ++m) {
-        std::vector<double> buffer(size_t(qMax<long long>(L, 0)), 0.0);
-        edfseek(in, m, 0, EDFSEEK_SET);
-        const int c = qMax(0, edfread_physical_samples(in, m, int(L), buffer.data()));
+        const std::vector<double> buffer = readSignal(in, m, L);
+        const int c = int(buffer.size());
         if (m == 0) {
             keep.assign(size_t(c), true);
             for (const TimeSpan &span : qAsConst(spans)) {
@@ -289,16 +329,13 @@ bool EDFConverter::Crop(QString source, QString destination, QList<TimeSpan> spa
                     keep[size_t(j)] = false;
             }
         }
-        // Named by index: labels come from the file and never form a path.
-        auto *v = new DiskVector(staging->filePath(QStringLiteral("signal_%1.temp").arg(m)));
-        vectors.list << v;
+        DiskVector *v = stageVector(*staging, vectors, m);
         ok = v->isOpen() && ok;
         for (int j = 0; j < c && j < int(keep.size()); ++j) {
             if (keep[size_t(j)])
                 v->append(buffer[size_t(j)]);
         }
-        while (K > 0 && v->size() % K != 0)
-            v->append(0.0);
+        padToRecords(v, K);
         emit progress(double(m + 1) * 100.0 / signalCount);
     }
     const int records = K > 0 ? vectors.list.last()->size() / K : 0;
@@ -325,22 +362,16 @@ bool EDFConverter::Crop(QString source, QString destination, QList<edf_annotatio
     if (!staging)
         return fail(QStringLiteral("Temporary folder not found: ") + m_tempFolder);
     edf_hdr_struct header{};
-    const int in = openSource(source, &header);
+    const int in = openSignalSource(source, &header);
     if (in < 0)
         return false;
     const int signalCount = header.edfsignals;
-    if (signalCount < 1) {
-        edfclose_file(in);
-        return fail(QStringLiteral("Source has no signal"));
-    }
-    const int out = openDestination(destination, signalCount, &header);
+    bool ok = true;
+    const int out = openCopyDestination(destination, header, &ok);
     if (out < 0) {
         edfclose_file(in);
         return fail(QStringLiteral("Cannot create ") + destination);
     }
-    bool ok = true;
-    for (int m = 0; m < signalCount; ++m)
-        ok = setupSignal(out, m, header.signalparam[m], fieldOf(header.signalparam[m].label)) && ok;
     const long long records = header.datarecords_in_file;
     // The library keeps as many annotations per data record as there are annotation signals.
     if (records > 0 && annotations.size() > records)
@@ -351,18 +382,12 @@ bool EDFConverter::Crop(QString source, QString destination, QList<edf_annotatio
     emit progress(0);
     VectorList vectors;
     for (int m = 0; m < signalCount; ++m) {
-        const long long L = header.signalparam[m].smp_in_file;
-        const int perRecord = header.signalparam[m].smp_in_datarecord;
-        std::vector<double> buffer(size_t(qMax<long long>(L, 0)), 0.0);
-        edfseek(in, m, 0, EDFSEEK_SET);
-        const int c = qMax(0, edfread_physical_samples(in, m, int(L), buffer.data()));
-        auto *v = new DiskVector(staging->filePath(QStringLiteral("signal_%1.temp").arg(m)));
-        vectors.list << v;
+        const std::vector<double> buffer = readSignal(in, m, header.signalparam[m].smp_in_file);
+        DiskVector *v = stageVector(*staging, vectors, m);
         ok = v->isOpen() && ok;
-        for (int j = 0; j < c; ++j)
-            v->append(buffer[size_t(j)]);
-        while (perRecord > 0 && v->size() % perRecord != 0)
-            v->append(0.0);
+        for (double sample : buffer)
+            v->append(sample);
+        padToRecords(v, header.signalparam[m].smp_in_datarecord);
         emit progress(double(m + 1) * 100.0 / signalCount);
     }
     emit progress(100);

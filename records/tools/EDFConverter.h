@@ -56,6 +56,11 @@ private:
     bool sourceExists(const QString &source);
     bool fail(const QString &error, bool emitFinished = true);
     int openSource(const QString &path, edf_hdr_struct *header);
+    // openSource that also refuses a file without any signal.
+    int openSignalSource(const QString &path, edf_hdr_struct *header);
+    // A destination with the source's header and signals (parameters and labels); `ok` turns
+    // false when a signal is refused. Negative when the file cannot be created.
+    int openCopyDestination(const QString &path, const edf_hdr_struct &source, bool *ok);
     int openDestination(const QString &path, int signalCount, const edf_hdr_struct *source);
     bool setupSignal(int handle, int index, const edf_param_struct &params, const QByteArray &label);
     std::unique_ptr<QTemporaryDir> makeStagingFolder(bool create);

@@ -2,6 +2,30 @@
 
 #include <algorithm>
 
+namespace {
+// Mean of those of the last `size` values that lie below their own mean (with `upper`:
+// at or above it); false when no value does.
+bool tailSideMean(const QList<float> &values, int size, bool upper, float *result)
+{
+    const int n = static_cast<int>(values.size());
+    float mean = 0;
+    for (int i = n - size; i < n; ++i)
+        mean += values.at(i) / size;
+    int count = 0;
+    float sum = 0;
+    for (int i = n - size; i < n; ++i) {
+        if (upper ? values.at(i) >= mean : values.at(i) < mean) {
+            ++count;
+            sum += values.at(i);
+        }
+    }
+    if (count == 0)
+        return false;
+    *result = sum / count;
+    return true;
+}
+} // namespace
+
 RhythmNormalizer::RhythmNormalizer(float low, float top, float lowMin, float lowMax, int historySizeLow, float topMin,
                                    float topMax, int historySizeTop, int historySize, int window, bool limitTo100)
 {
@@ -54,39 +78,11 @@ void RhythmNormalizer::addValue(float value, long long time)
     if (n < 1)
         return;
 
-    if (m_historySizeLow > 0 && m_historySizeLow <= n) {
-        const int size = m_historySizeLow;
-        float mean = 0;
-        for (int i = n - size; i < n; ++i)
-            mean += m_values.at(i) / size;
-        int count = 0;
-        float sum = 0;
-        for (int i = n - size; i < n; ++i) {
-            if (m_values.at(i) < mean) {
-                ++count;
-                sum += m_values.at(i);
-            }
-        }
-        if (count > 0)
-            m_low = std::min(m_lowMax, std::max(m_lowMin, sum / count));
-    }
-
-    if (m_historySizeTop > 0 && m_historySizeTop <= n) {
-        const int size = m_historySizeTop;
-        float mean = 0;
-        for (int i = n - size; i < n; ++i)
-            mean += m_values.at(i) / size;
-        int count = 0;
-        float sum = 0;
-        for (int i = n - size; i < n; ++i) {
-            if (m_values.at(i) >= mean) {
-                ++count;
-                sum += m_values.at(i);
-            }
-        }
-        if (count > 0)
-            m_top = std::min(m_topMax, std::max(m_topMin, sum / count));
-    }
+    float side = 0;
+    if (m_historySizeLow > 0 && m_historySizeLow <= n && tailSideMean(m_values, m_historySizeLow, false, &side))
+        m_low = std::min(m_lowMax, std::max(m_lowMin, side));
+    if (m_historySizeTop > 0 && m_historySizeTop <= n && tailSideMean(m_values, m_historySizeTop, true, &side))
+        m_top = std::min(m_topMax, std::max(m_topMin, side));
 
     if (m_low >= m_top)
         m_top = static_cast<float>(static_cast<double>(m_low) + 0.01);

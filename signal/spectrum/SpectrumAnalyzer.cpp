@@ -316,7 +316,7 @@ float SpectrumAnalyzer::calculateCustomRhythm(float from, float to)
     return m_total == 0 ? 0.0f : s / m_total;
 }
 
-float SpectrumAnalyzer::calcWeightedAverageFrequency(const QString &name) const
+QList<float> SpectrumAnalyzer::lastRhythmValues(const QString &name, int *firstBin) const
 {
     int index = -1;
     for (int i = 0; i < m_rhythms.size(); ++i) {
@@ -326,11 +326,17 @@ float SpectrumAnalyzer::calcWeightedAverageFrequency(const QString &name) const
         }
     }
     if (index < 0 || index >= m_bandIndexes.size())
-        return 0;
-    const QList<float> values = m_lastRhythmsValues.value(name);
+        return {};
+    *firstBin = m_bandIndexes.at(index).first;
+    return m_lastRhythmsValues.value(name);
+}
+
+float SpectrumAnalyzer::calcWeightedAverageFrequency(const QString &name) const
+{
+    int first = 0;
+    const QList<float> values = lastRhythmValues(name, &first);
     if (values.isEmpty())
         return 0;
-    const int first = m_bandIndexes.at(index).first;
     float weighted = 0;
     float sum = 0;
     for (int j = 0; j < values.size() && first + j < m_frequencies.size(); ++j) {
@@ -343,19 +349,10 @@ float SpectrumAnalyzer::calcWeightedAverageFrequency(const QString &name) const
 
 float SpectrumAnalyzer::calcMaximumDominantFrequency(const QString &name, double width) const
 {
-    int index = -1;
-    for (int i = 0; i < m_rhythms.size(); ++i) {
-        if (m_rhythms.at(i).name == name) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0 || index >= m_bandIndexes.size())
-        return 0;
-    const QList<float> values = m_lastRhythmsValues.value(name);
+    int first = 0;
+    const QList<float> values = lastRhythmValues(name, &first);
     if (values.isEmpty())
         return 0;
-    const int first = m_bandIndexes.at(index).first;
     if (width > 0)
         return m_frequencies.value(first, 0.0f);
     int best = 0;

@@ -83,6 +83,10 @@ signals:
     void spectrumRhythmsCalculated(const QMap<QString, float> &rhythms);
 
 private:
+    // The named rhythm's values of the last spectrum and the bin its band starts at;
+    // empty when the rhythm, its band or its values are unknown.
+    QList<float> lastRhythmValues(const QString &name, int *firstBin) const;
+
     QString m_channelName;
     QList<SpectrumRhythm> m_rhythms;
     QList<QPair<int, int>> m_bandIndexes;

@@ -752,21 +752,18 @@ bool EcgAnnotation::savePDurations(const QString &path, const AnnotationEntry *t
     return saveSeries(path, values, length, fs);
 }
 
-bool EcgAnnotation::saveHeartRates(QString &path, const AnnotationEntry *table, int count, int length,
-                                   double fs) const
+std::vector<double> EcgAnnotation::adjacentHeartRates(const AnnotationEntry *table, int count, double fs,
+                                                      bool sDom, bool (*isBreak)(int), bool (*isBeat)(int)) const
 {
-    path += sDominant(table, count, 1.1f) ? QStringLiteral("_SS.dat") : QStringLiteral("_RR.dat");
     std::vector<double> rates;
-    const bool sDom = sDominant(table, count, 1.1f);
-    // the series of heartRateSequence, with the dominance decided at 1.1
     int g = -1;
     for (int h = 0; table && h < count; ++h) {
         const int code = table[h].code;
-        if (isBreakCode(code)) {
+        if (isBreak(code)) {
             g = -1;
             continue;
         }
-        if (!isBeatCode(code))
+        if (!isBeat(code))
             continue;
         if (g >= 0) {
             const double hr = 60.0 / (double(referencePosition(table, count, h, sDom) -
@@ -776,7 +773,16 @@ bool EcgAnnotation::saveHeartRates(QString &path, const AnnotationEntry *table, 
         }
         g = h;
     }
-    return saveSeries(path, rates, length, fs);
+    return rates;
+}
+
+bool EcgAnnotation::saveHeartRates(QString &path, const AnnotationEntry *table, int count, int length,
+                                   double fs) const
+{
+    const bool sDom = sDominant(table, count, 1.1f);
+    path += sDom ? QStringLiteral("_SS.dat") : QStringLiteral("_RR.dat");
+    // the series of heartRateSequence, with the dominance decided at 1.1
+    return saveSeries(path, adjacentHeartRates(table, count, fs, sDom, isBreakCode, isBeatCode), length, fs);
 }
 
 bool EcgAnnotation::saveNormalHeartRates(QString &path, const AnnotationEntry *table, int count, int length,
@@ -784,24 +790,10 @@ bool EcgAnnotation::saveNormalHeartRates(QString &path, const AnnotationEntry *t
 {
     const bool sDom = sDominant(table, count, 1.1f);
     path += sDom ? QStringLiteral("_SSn.dat") : QStringLiteral("_RRn.dat");
-    std::vector<double> rates;
-    int g = -1;
-    for (int h = 0; table && h < count; ++h) {
-        const int code = table[h].code;
-        if (code == 0 || (code >= 4 && code <= 14) || code == 16 || code == 34 || code == 35 || code == 38 ||
-            code == 46) {
-            g = -1;
-            continue;
-        }
-        if (code != CodeNormal)
-            continue;
-        if (g >= 0) {
-            const double hr = 60.0 / (double(referencePosition(table, count, h, sDom) -
-                                             referencePosition(table, count, g, sDom)) / fs);
-            if (hr >= m_params.minHeartRate && hr <= m_params.maxHeartRate)
-                rates.push_back(hr);
-        }
-        g = h;
-    }
-    return saveSeries(path, rates, length, fs);
+    const auto isNormalBreak = [](int code) {
+        return code == 0 || (code >= 4 && code <= 14) || code == 16 || code == 34 || code == 35 || code == 38 ||
+               code == 46;
+    };
+    const auto isNormal = [](int code) { return code == CodeNormal; };
+    return saveSeries(path, adjacentHeartRates(table, count, fs, sDom, isNormalBreak, isNormal), length, fs);
 }

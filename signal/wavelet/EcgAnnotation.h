@@ -138,6 +138,10 @@ private:
                            int count, double fs);
     bool sDominant(const AnnotationEntry *table, int count, float factor) const;
     int referencePosition(const AnnotationEntry *table, int count, int j, bool sDom) const;
+    // Rates (per minute) between neighbouring beats (`isBeat`) within the allowed range; a code
+    // accepted by `isBreak` starts the pairing again.
+    std::vector<double> adjacentHeartRates(const AnnotationEntry *table, int count, double fs, bool sDom,
+                                           bool (*isBreak)(int), bool (*isBeat)(int)) const;
     bool saveSeries(const QString &path, const std::vector<double> &values, int length, double fs) const;
 
     EcgAnnotationParams m_params;

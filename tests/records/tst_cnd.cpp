@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "foundation/TextHelper.h"
 #include "records/csv/CNDWriter.h"
@@ -6,13 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
+using recordstest::readAll;
 
 class TestCnd : public QObject
 {

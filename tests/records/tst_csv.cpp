@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "foundation/TextHelper.h"
 #include "records/csv/NumericTableCSV.h"
@@ -9,16 +10,8 @@
 #include <QTemporaryDir>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using recordstest::readAll;
+using recordstest::writeBytes;
 // A number as the system locale writes it.
 QByteArray local(const char *text)
 {

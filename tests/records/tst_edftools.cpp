@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "records/edf/EDFWriter.h"
 #include "records/tools/DiskVector.h"
@@ -30,11 +31,7 @@ double fixtureB(int k)
 {
     return 3 * (k % 50);
 }
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using recordstest::writeBytes;
 QStringList allFiles(const QString &folder)
 {
     QStringList files;

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "records/export/XLSXHelper.h"
 #include "records/xlsx/XlsxDocument.h"
@@ -12,11 +13,7 @@
 #include <memory>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using recordstest::readAll;
 
 // A 2 x 2 table with header texts A, B and 1, 2; the widget is shown so that its
 // headers count as visible, then the headers are hidden as asked.

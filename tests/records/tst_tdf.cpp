@@ -1,21 +1,12 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "records/tdf/TextDataFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-} // namespace
+using recordstest::readAll;
+using recordstest::writeBytes;
 
 class TestTdf : public QObject
 {

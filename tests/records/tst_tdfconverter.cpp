@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFReaderDepo.h"
@@ -11,11 +12,7 @@
 #include <QTemporaryDir>
 
 namespace {
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
+using recordstest::writeBytes;
 
 QJsonObject mneRead(const QString &path)
 {
