@@ -2,6 +2,8 @@
 #include "records/xlsx/XlsxDocument.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -179,6 +181,42 @@ private slots:
         chart->addSeries(CellRange(1, 1, 5, 2));
         QVERIFY(doc.saveAs(path));
         QCOMPARE(openpyxlRead(path).value("chart_series").toObject().begin().value().toInt(), 2);
+    }
+
+    // A second, independent spreadsheet program reads the workbook: LibreOffice
+    // converts the active sheet to CSV, which must hold the values written.
+    void libreOfficeReadsTheSameValues()
+    {
+        const QString soffice = QStandardPaths::findExecutable("soffice");
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice (soffice) is not installed");
+        Document doc;
+        doc.addSheet("Intervals");
+        doc.write(1, 1, "RR, ms");
+        doc.write(1, 2, "HR");
+        const QList<double> rr{812.5, 790.0, 1003.25};
+        for (int i = 0; i < rr.size(); ++i) {
+            doc.write(i + 2, 1, rr[i]);
+            doc.write(i + 2, 2, qRound(60000.0 / rr[i]));
+        }
+        doc.write(5, 1, "=SUM(A2:A4)"); // stays text
+        doc.write(5, 2, true);
+        doc.addSheet("Other");
+        doc.write(1, 1, "not exported");
+        QVERIFY(doc.selectSheet("Intervals"));
+        const QString path = dir.filePath("lo.xlsx");
+        QVERIFY(doc.saveAs(path));
+
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("lo-profile"), "--headless",
+                          "--convert-to", "csv", "--outdir", dir.filePath("lo-out"), path});
+        QVERIFY(p.waitForFinished(180000));
+        QCOMPARE(p.exitCode(), 0);
+        QFile csv(dir.filePath("lo-out/lo.csv"));
+        QVERIFY2(csv.open(QIODevice::ReadOnly), p.readAll().constData());
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList({"\"RR, ms\",HR", "812.5,74", "790,76", "1003.25,60", "=SUM(A2:A4),TRUE"}));
     }
 
     void failedSaveLeavesNothing()
