@@ -90,8 +90,8 @@ private slots:
         RPeakDetector d;
         const QList<int> peaks = d.detect(t.samples, 30, fs, gain);
         QCOMPARE(t.samples, original);
-        // every R after the first is a peak (the median threshold also passes
-        // the high-pass filter's after-swing, which is not checked here)
+        // every R after the first is a peak, and nothing else
+        QCOMPARE(peaks.size(), qsizetype(t.rTimes.size() - 1));
         for (std::size_t k = 1; k < t.rTimes.size(); ++k) {
             double best = 1e9;
             for (int p : peaks)
