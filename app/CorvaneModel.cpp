@@ -12,6 +12,7 @@
 #include "foundation/AppFlags.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -62,6 +63,8 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     AmbrelCommon::currentDimensionRR = m_settings->getDimensionRR();
     connect(m_settings, &CorvaneSettings::changedDimensionRR, m_settings,
             [](AmbrelCommon::DimensionRR unit) { AmbrelCommon::currentDimensionRR = unit; });
+
+    StyleHelper::InterlinkTheme(m_settings, QStringLiteral("ColorTheme"));
 
     m_core = new RizevuCore(this);
     m_core->discoveryAgent = BleDiscoveryAgent::create(nullptr);

@@ -7,6 +7,7 @@ namespace {
 
 // Texts of the class information, translated by the editor.
 const char *const translatedTexts[] = {
+    QT_TRANSLATE_NOOP("Generic", "ColorTheme"),
     QT_TRANSLATE_NOOP("Generic", "ECGTemplate"),
     QT_TRANSLATE_NOOP("Generic", "RodentVLF"),
     QT_TRANSLATE_NOOP("Generic", "RodentLF"),
@@ -48,6 +49,7 @@ CorvaneSettings::CorvaneSettings(QObject *parent) : BaseCorvaneSettings(parent)
 {
     Q_UNUSED(translatedTexts)
     AmbrelCommon::registerTypes();
+    qRegisterMetaType<StyleHelper::ColorThemeEnum>("StyleHelper::ColorThemeEnum");
 }
 
 QList<SpectrumBand> CorvaneSettings::spectrumBands(AmbrelCommon::ECGProcessingTemplate ecgTemplate)
@@ -62,6 +64,7 @@ QList<SpectrumBand> CorvaneSettings::spectrumBands(AmbrelCommon::ECGProcessingTe
     return bands;
 }
 
+KR_SETTING(CorvaneSettings, StyleHelper::ColorThemeEnum, ColorTheme, colorTheme)
 KR_SETTING(CorvaneSettings, AmbrelCommon::ECGProcessingTemplate, ECGTemplate, ecgTemplate)
 KR_SETTING(CorvaneSettings, QPointF, RodentVLF, rodentVLF)
 KR_SETTING(CorvaneSettings, QPointF, RodentLF, rodentLF)

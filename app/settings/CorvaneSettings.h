@@ -3,12 +3,13 @@
 #include "app/AmbrelCommon.h"
 #include "app/SpectrumBand.h"
 #include "app/settings/BaseCorvaneSettings.h"
+#include "kit/StyleHelper.h"
 
 #include <QList>
 #include <QPointF>
 #include <QString>
 
-// This program's own settings beside the general ones: ECG template, the
+// This program's own settings beside the general ones: colour theme, ECG template, the
 // frequency ranges of the heart-rate-variability bands for both templates,
 // analysis options, the pulse-range interval and the RR unit; also the
 // record labels' text. One object, created and loaded by the application
@@ -16,6 +17,12 @@
 class CorvaneSettings : public BaseCorvaneSettings
 {
     Q_OBJECT
+
+    Q_CLASSINFO("ColorThemeEditable", "true")
+    Q_CLASSINFO("ColorThemeDefault", "StyleHelper::ColorThemeEnum::Dark")
+    Q_CLASSINFO("ColorThemeCategory", "1.Common")
+    Q_PROPERTY(StyleHelper::ColorThemeEnum ColorTheme READ getColorTheme WRITE setColorTheme RESET resetColorTheme
+                   NOTIFY changedColorTheme)
 
     Q_CLASSINFO("ECGTemplateEditable", "true")
     Q_CLASSINFO("ECGTemplateDefault", "AmbrelCommon::ECGProcessingTemplate::Human")
@@ -249,6 +256,7 @@ public:
     // from the property <Template><Band> (Hz); passed on as stored.
     QList<SpectrumBand> spectrumBands(AmbrelCommon::ECGProcessingTemplate ecgTemplate);
 
+    Q_INVOKABLE StyleHelper::ColorThemeEnum getColorTheme() const { return colorTheme.value; }
     Q_INVOKABLE AmbrelCommon::ECGProcessingTemplate getECGTemplate() const { return ecgTemplate.value; }
     Q_INVOKABLE QPointF getRodentVLF() const { return rodentVLF.value; }
     Q_INVOKABLE QPointF getRodentLF() const { return rodentLF.value; }
@@ -274,6 +282,7 @@ public:
     Q_INVOKABLE QString getRecordLabels() const { return recordLabels.value; }
 
 public slots:
+    void setColorTheme(StyleHelper::ColorThemeEnum value);
     void setECGTemplate(AmbrelCommon::ECGProcessingTemplate value);
     void setRodentVLF(QPointF value);
     void setRodentLF(QPointF value);
@@ -298,6 +307,7 @@ public slots:
     void setAllowNonECGDevices(bool value);
     void setRecordLabels(QString value);
 
+    void resetColorTheme();
     void resetECGTemplate();
     void resetRodentVLF();
     void resetRodentLF();
@@ -323,6 +333,7 @@ public slots:
     void resetRecordLabels();
 
 signals:
+    void changedColorTheme(StyleHelper::ColorThemeEnum value);
     void changedECGTemplate(AmbrelCommon::ECGProcessingTemplate value);
     void changedRodentVLF(QPointF value);
     void changedRodentLF(QPointF value);
@@ -348,6 +359,7 @@ signals:
     void changedRecordLabels(QString value);
 
 private:
+    PlainSetting<StyleHelper::ColorThemeEnum> colorTheme{StyleHelper::Dark};
     PlainSetting<AmbrelCommon::ECGProcessingTemplate> ecgTemplate{AmbrelCommon::Human};
     PlainSetting<QPointF> rodentVLF{QPointF(0.15, 0.32)};
     PlainSetting<QPointF> rodentLF{QPointF(0.32, 0.9)};

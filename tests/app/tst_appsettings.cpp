@@ -46,6 +46,7 @@ const QList<QPair<QString, QString>> kSettings{
     {"RecordRawEDFAlongside", "bool"},
     {"RecordTDFAlongside", "bool"},
     {"AllowCustomMontage", "bool"},
+    {"ColorTheme", "str"},
     {"ECGTemplate", "str"},
     {"RodentVLF", "point"},
     {"RodentLF", "point"},
@@ -169,6 +170,7 @@ private slots:
         QSignalSpy saved(&s, &KRSettings::saved);
         QSignalSpy reported(&s, &AbstractSettings::propertyChanged);
         s.setStartDeviceSearchOnStartup(true);
+        s.setColorTheme(StyleHelper::Dark);
         s.setFavoriteDevice(QString());
         s.setECGTemplate(AmbrelCommon::Human);
         s.setExportRRFormat("XLSX");
@@ -193,6 +195,7 @@ private slots:
         s.setFavoriteDevice("Ambrel-2 (0042)");
         s.setFavoriteDeviceAddress("00:11:22:33:44:55");
         s.setAllowCustomMontage(true);
+        s.setColorTheme(StyleHelper::Light);
         s.setECGTemplate(AmbrelCommon::Rodent);
         s.setRodentHF(QPointF(1.25, 3));
         s.setCalcBloodPressure(true);
@@ -218,6 +221,7 @@ private slots:
         QCOMPARE(v["FavoriteDevice"].toString(), QStringLiteral("Ambrel-2 (0042)"));
         QCOMPARE(v["FavoriteDeviceAddress"].toString(), QStringLiteral("00:11:22:33:44:55"));
         QCOMPARE(v["AllowCustomMontage"].toBool(), true);
+        QCOMPARE(v["ColorTheme"].toString(), QStringLiteral("Light"));
         QCOMPARE(v["ECGTemplate"].toString(), QStringLiteral("Rodent"));
         QCOMPARE(v["RodentHF"].toArray(), QJsonArray({1.25, 3.0}));
         QCOMPARE(v["HumanTP"].toArray(), QJsonArray({0.003, 0.4}));

@@ -4,6 +4,7 @@
 
 #include "FakeBle.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
 
 #include "app/CorvaneModel.h"
 #include "app/PostProcessingSettings.h"
@@ -15,6 +16,7 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
+#include "kit/StyleHelper.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -119,6 +121,7 @@ private slots:
     {
         CorvaneModel::countdownTickMs = 10;
         CorvaneModel::heartRatePeriodMs = 20;
+        krtest::installLook();
     }
 
     void construction()
@@ -153,11 +156,14 @@ private slots:
         QCOMPARE(AmbrelCommon::currentDimensionRR, AmbrelCommon::MS);
         QVERIFY(CalcBloodPressure);
         QCOMPARE(rig.agent()->starts, 0); // no search at start with the setting off
+        QCOMPARE(StyleHelper::Instance()->currentTheme(), QStringLiteral("dark"));
 
         // The process-wide copies follow the settings.
         m.settings()->setDimensionRR(AmbrelCommon::BPM);
         m.settings()->setCalcBloodPressure(false);
         m.settings()->setDeviceDebug(false);
+        m.settings()->setColorTheme(StyleHelper::Light);
+        QCOMPARE(StyleHelper::Instance()->currentTheme(), QStringLiteral("light"));
         QCOMPARE(AmbrelCommon::currentDimensionRR, AmbrelCommon::BPM);
         QVERIFY(!CalcBloodPressure);
         QVERIFY(!m.settings()->virtualDevicesSettings()->getIsEnabled());
