@@ -35,6 +35,8 @@ NExpander::NExpander(QString header, QColor background, QColor headerBackground,
 
     setContentsMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    // The chevron is a themed icon: it must not stay dark on a dark header after a switch.
+    connect(StyleHelper::Instance(), &StyleHelper::changed, this, &NExpander::updateChevron);
     changeState(true);
 }
 
@@ -110,6 +112,11 @@ void NExpander::changeState(bool isExpanded)
         emit collapsed();
     emit changedState(isExpanded);
 
+    updateChevron();
+}
+
+void NExpander::updateChevron()
+{
     static const QString down = AppHelper::findInResources(QStringLiteral("chevron-down.svg"));
     static const QString right = AppHelper::findInResources(QStringLiteral("chevron-right.svg"));
     m_headerButton->setIcon(StyleHelper::ColoredIcon(m_headerButton->isChecked() ? down : right,

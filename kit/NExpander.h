@@ -47,6 +47,8 @@ public slots:
     void changeState(bool isExpanded);
 
 private:
+    void updateChevron();
+
     bool m_expanded = true;
     QWidget *m_innerContainer = nullptr;
     QPushButton *m_headerButton = nullptr;

@@ -287,6 +287,12 @@ private slots:
         QVERIFY(inner->isVisible());
         QVERIFY(expander.headerButton()->isChecked());
         QCOMPARE(expander.headerButton()->icon().cacheKey(), chevron("chevron-down"));
+
+        // The chevron follows a theme switch without a change of state.
+        const QString other = theme == "dark" ? "light" : "dark";
+        StyleHelper::Instance()->selectTheme(other);
+        QCOMPARE(expander.headerButton()->icon().cacheKey(), chevron("chevron-down"));
+        QCOMPARE(inkOf(expander.headerButton()->icon()).name(), QString(other == "dark" ? "#ffffff" : "#303030"));
         StyleHelper::Instance()->selectTheme("light");
     }
 

@@ -64,7 +64,7 @@ bool saveScreenshots(QWidget *widget, const QString &name)
     StyleHelper *style = StyleHelper::Instance();
     const QString previous = style->currentTheme();
     bool written = true;
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const char *theme : {"light", "dark"}) {
         style->selectTheme(theme);
         const QString path = screenshotDir() + QLatin1Char('/') + name + QLatin1Char('-') + theme
                              + QStringLiteral(".png");
