@@ -17,28 +17,6 @@
 #include <QSignalSpy>
 #include <QWidgetAction>
 
-namespace {
-
-QImage rendered(QWidget *widget)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-QColor inkOf(const QIcon &icon)
-{
-    const QImage image = icon.pixmap(24, 24).toImage();
-    QColor best(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).alpha() > best.alpha())
-                best = image.pixelColor(x, y);
-    return best;
-}
-
-} // namespace
 
 class TestPanels : public QObject
 {
@@ -270,7 +248,7 @@ private slots:
         QVERIFY(expander.isExpanded());
         QVERIFY(expander.headerButton()->isChecked());
         QCOMPARE(expander.headerButton()->icon().cacheKey(), chevron("chevron-down"));
-        QCOMPARE(inkOf(expander.headerButton()->icon()).name(), ink);
+        QCOMPARE(krtest::inkOf(expander.headerButton()->icon()).name(), ink);
 
         QTest::mouseClick(expander.headerButton(), Qt::LeftButton);
         QCOMPARE(events, QStringList({"collapsed", "changedState(0)"}));
@@ -292,7 +270,7 @@ private slots:
         const QString other = theme == "dark" ? "light" : "dark";
         StyleHelper::Instance()->selectTheme(other);
         QCOMPARE(expander.headerButton()->icon().cacheKey(), chevron("chevron-down"));
-        QCOMPARE(inkOf(expander.headerButton()->icon()).name(), QString(other == "dark" ? "#ffffff" : "#303030"));
+        QCOMPARE(krtest::inkOf(expander.headerButton()->icon()).name(), QString(other == "dark" ? "#ffffff" : "#303030"));
         StyleHelper::Instance()->selectTheme("light");
     }
 
@@ -341,7 +319,7 @@ private slots:
         QCOMPARE(rectangle.size(), QSize(40, 30));
         // A first paint with other radii: the outline must follow the change.
         rectangle.setBorderRadius(3, 9, 0, 5);
-        rendered(&rectangle);
+        krtest::renderWidget(&rectangle);
         if (radii.size() == 1)
             rectangle.setBorderRadius(radii[0]);
         else
@@ -354,7 +332,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(rectangle.cornerRadius(corners[i]), qMax(0, given[i]));
 
-        const QImage image = rendered(&rectangle);
+        const QImage image = krtest::renderWidget(&rectangle);
         const QPoint insets[4] = {QPoint(1, 1), QPoint(38, 1), QPoint(38, 28), QPoint(1, 28)};
         for (int i = 0; i < 4; ++i)
             QVERIFY2((image.pixelColor(insets[i]).alpha() == 0) == cut[i],
@@ -421,7 +399,7 @@ private slots:
         StyleHelper::Instance()->selectTheme(theme);
         const QIcon icon = MenuButton::CloseIcon();
         QCOMPARE(icon.cacheKey(), StyleHelper::ColoredIcon(":/Images/close-circle.svg", "#FFF").cacheKey());
-        QCOMPARE(inkOf(icon).name(), ink);
+        QCOMPARE(krtest::inkOf(icon).name(), ink);
         StyleHelper::Instance()->selectTheme("light");
     }
 };
