@@ -84,6 +84,17 @@ private slots:
         QVERIFY(QFile::exists(":/Fonts/RobotoCondensed-LightItalic.ttf"));
     }
 
+    void unreadableFilesAreNotRegistered()
+    {
+        const QString missing = m_dir.filePath("missing.css");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("STYLE FILE NOT ADDED \"" + missing + "\""));
+        m_style->addStyleFile(missing);
+        m_style->addThemeFile(missing, "ghost");
+        QCOMPARE(m_style->themes(), QList<QString>({"dark", "light"}));
+        m_style->selectTheme("ghost");
+        QCOMPARE(m_style->currentTheme(), QString());
+    }
+
     void parseTheme_data()
     {
         QTest::addColumn<QString>("text");
