@@ -94,6 +94,23 @@ void drain()
     }
 }
 
+// The two ways a running device is lost: its link drops, or it reports a
+// wrong data rate. Both restart it.
+void addLossRows()
+{
+    QTest::addColumn<bool>("wrongRate");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("wrong data rate") << true;
+}
+
+void loseDevice(AbstractDevice *device, bool wrongRate)
+{
+    if (wrongRate)
+        emit device->wrongDataRate();
+    else
+        emit device->disconnected();
+}
+
 struct BleRig : Rig
 {
     BleRig()
@@ -373,12 +390,7 @@ private slots:
 
     // An annotation made after a restart sits at its samples: the time the
     // device was away is not counted, whatever made it go.
-    void annotationAfterRestartMeetsItsSamples_data()
-    {
-        QTest::addColumn<bool>("wrongRate");
-        QTest::newRow("disconnect") << false;
-        QTest::newRow("wrong data rate") << true;
-    }
+    void annotationAfterRestartMeetsItsSamples_data() { addLossRows(); }
     void annotationAfterRestartMeetsItsSamples()
     {
         QFETCH(bool, wrongRate);
@@ -394,10 +406,7 @@ private slots:
             rig.running()->sendBlock(250);
             drain();
         }
-        if (wrongRate)
-            emit rig.running()->wrongDataRate();
-        else
-            emit rig.running()->disconnected();
+        loseDevice(rig.running(), wrongRate);
         drain();
         rig.clock.advance(3000); // away for 3 s
         rig.agent.report(report("Ambrel-2 x"));
@@ -422,12 +431,7 @@ private slots:
     }
 
     // A pause the user chose is not ended by a reconnect.
-    void userPauseSurvivesReconnect_data()
-    {
-        QTest::addColumn<bool>("wrongRate");
-        QTest::newRow("disconnect") << false;
-        QTest::newRow("wrong data rate") << true;
-    }
+    void userPauseSurvivesReconnect_data() { addLossRows(); }
     void userPauseSurvivesReconnect()
     {
         QFETCH(bool, wrongRate);
@@ -438,10 +442,7 @@ private slots:
         drain();
         QVERIFY(rig.core->startRecord(QDir(rig.dir.path()).filePath("p/r"), false));
         QVERIFY(rig.core->pauseRecord());
-        if (wrongRate)
-            emit rig.running()->wrongDataRate();
-        else
-            emit rig.running()->disconnected();
+        loseDevice(rig.running(), wrongRate);
         drain();
         rig.agent.report(report("Ambrel-2 x"));
         drain();
