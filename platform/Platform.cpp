@@ -232,8 +232,12 @@ const char runKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\Current
 // An entry name becomes a file name: it must stay one.
 [[maybe_unused]] bool acceptableEntryName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0)) && name != QLatin1String(".") && name != QLatin1String("..");
+#if defined(Q_OS_WIN)
+    if (name.contains(QLatin1Char('\\')))
+        return false;
+#endif
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+           && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 #if defined(Q_OS_LINUX)

@@ -37,7 +37,35 @@ QByteArray runRequest(QNetworkRequest request, const Send &send, const Watch &wa
     if (!reply->isFinished())
         loop.exec();
     reply->deleteLater();
-    return reply->readAll();
+    // A reply aborted at the time limit is closed and holds nothing more.
+    return reply->isReadable() ? reply->readAll() : QByteArray();
+}
+
+// Percent escapes to bytes, read as UTF-8. A '%' without two hexadecimal
+// digits after it is kept as it stands.
+QString percentDecoded(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    const auto hex = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '%' && i + 2 < bytes.size() && hex(bytes.at(i + 1)) >= 0 && hex(bytes.at(i + 2)) >= 0) {
+            out += char(hex(bytes.at(i + 1)) * 16 + hex(bytes.at(i + 2)));
+            i += 2;
+        } else {
+            out += bytes.at(i);
+        }
+    }
+    return QString::fromUtf8(out);
 }
 
 } // namespace
@@ -98,7 +126,10 @@ QByteArray HttpHelper::post(QString url, QMap<QString, QVariant> fields)
     QUrlQuery query;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         query.addQueryItem(it.key(), it.value().toString());
-    const QByteArray body = query.query(QUrl::FullyEncoded).toUtf8();
+    // A form body reads '+' as a blank, but the query leaves a '+' of a key
+    // or value as it is: encode it, so that the server gets the '+'.
+    QByteArray body = query.query(QUrl::FullyEncoded).toUtf8();
+    body.replace('+', QByteArrayLiteral("%2B"));
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     return runRequest(
@@ -123,10 +154,10 @@ QMap<QString, QString> HttpHelper::parseUrl(QString url)
         if (part.isEmpty())
             continue;
         QStringList pieces = part.split(QLatin1Char('='));
-        const QString key = QUrl::fromPercentEncoding(pieces.takeFirst().trimmed().toUtf8());
+        const QString key = percentDecoded(pieces.takeFirst().trimmed());
         if (key.isEmpty())
             continue;
-        fields.insert(key, QUrl::fromPercentEncoding(pieces.join(QLatin1Char('=')).toUtf8()));
+        fields.insert(key, percentDecoded(pieces.join(QLatin1Char('='))));
     }
     return fields;
 }
