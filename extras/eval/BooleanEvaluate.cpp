@@ -44,28 +44,18 @@ BooleanEvaluate::BooleanEvaluate()
 
 void BooleanEvaluate::resetEvaluate()
 {
-    m_output.clear();
-    m_operators.clear();
+    m_lists.clear();
     m_result = 0;
-    m_openBrackets = 0;
 }
 
 bool BooleanEvaluate::makeCalculate(QString formula, bool &ok)
 {
-    ok = false;
-    try {
-        const QByteArray bytes = FormulaText::prepare(formula);
+    ok = FormulaText::catchFailure<EvaluateException>(m_error, [&] {
         resetEvaluate();
-        parce(bytes);
+        parce(FormulaText::prepare(formula));
         m_result = makeCalc();
-        ok = true;
-        return m_result != 0;
-    } catch (const EvaluateException &e) {
-        m_error = e.message;
-    } catch (...) {
-        m_error = QStringLiteral("unknown error");
-    }
-    return false;
+    });
+    return ok && m_result != 0;
 }
 
 QString BooleanEvaluate::getErrorString() const
@@ -82,22 +72,23 @@ void BooleanEvaluate::parce(const QByteArray &formula)
         if (!piece.sign)
             addValue(piece.text);
         else if (piece.text == "(")
-            processFrontBrace();
-        else if (piece.text == ")")
-            processBackBrace();
-        else if (piece.text == "+" && FormulaText::followsSign(pieces, i) && m_output.isEmpty())
+            m_lists.openBracket();
+        else if (piece.text == ")") {
+            if (!m_lists.closeBracket())
+                throw EvaluateException(QStringLiteral("BooleanEvaluate::processBackBrace front brace not found"));
+        } else if (piece.text == "+" && FormulaText::followsSign(pieces, i) && m_lists.output.isEmpty())
             throw EvaluateException(QStringLiteral("BooleanEvaluate::parce incorrect data"));
         else
             addSign(piece.text, level(piece.text));
     }
     if (missingOperand)
         throw EvaluateException(QStringLiteral("BooleanEvaluate::takeLastSymbols last symbols is empty"));
-    addAllZnak();
+    m_lists.flush();
 }
 
 void BooleanEvaluate::addValue(const QByteArray &text)
 {
-    m_output.append(text);
+    m_lists.output.append(text);
 }
 
 // Moves the waiting signs that go first: those of a higher level and, for the
@@ -105,57 +96,20 @@ void BooleanEvaluate::addValue(const QByteArray &text)
 // of the lowest level never move each other, so they group from the right.
 void BooleanEvaluate::addSign(const QByteArray &sign, int signLevel)
 {
-    while (!m_operators.isEmpty() && m_operators.last() != "(") {
-        const int waiting = level(m_operators.last());
+    while (!m_lists.operators.isEmpty() && m_lists.operators.last() != "(") {
+        const int waiting = level(m_lists.operators.last());
         if (waiting < signLevel || (waiting == signLevel && signLevel == 1))
             break;
-        addZnak(m_operators.takeLast());
+        m_lists.moveTop();
     }
-    m_operators.append(sign);
-}
-
-void BooleanEvaluate::processFrontBrace()
-{
-    m_operators.append(QByteArrayLiteral("("));
-    ++m_openBrackets;
-}
-
-void BooleanEvaluate::processBackBrace()
-{
-    if (m_openBrackets == 0 || !m_operators.contains("("))
-        throw EvaluateException(QStringLiteral("BooleanEvaluate::processBackBrace front brace not found"));
-    while (m_operators.last() != "(")
-        addZnak(m_operators.takeLast());
-    m_operators.removeLast();
-    --m_openBrackets;
-}
-
-void BooleanEvaluate::addZnak(const QByteArray &sign)
-{
-    m_output.append(sign);
-}
-
-void BooleanEvaluate::addAllZnak()
-{
-    while (!m_operators.isEmpty())
-        addZnak(m_operators.takeLast());
+    m_lists.operators.append(sign);
 }
 
 double BooleanEvaluate::makeCalc()
 {
-    if (m_output.size() == 1)
-        return takeValue(m_output.first());
-    QList<QByteArray> stack;
-    for (const QByteArray &text : qAsConst(m_output)) {
-        if (!isZnak(text)) {
-            stack.append(text);
-            continue;
-        }
-        const double right = takeLastValue(stack);
-        const double left = takeLastValue(stack);
-        stack.append(FormulaText::write(calc(left, right, text)));
-    }
-    return stack.isEmpty() ? 0 : FormulaText::read(stack.last());
+    if (m_lists.output.size() == 1)
+        return takeValue(m_lists.output.first());
+    return FormulaText::evaluatePostfix(m_lists.output, isZnak, takeLastValue, calc);
 }
 
 // "true" is 1, "false" 0, anything else a number; a leading '!' negates:

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "extras/eval/FormulaText.h"
+
 #include <exception>
 
 // Decides whether a condition given as text holds: numbers, the words true and
@@ -41,10 +43,6 @@ private:
     void parce(const QByteArray &formula);
     void addValue(const QByteArray &text);
     void addSign(const QByteArray &sign, int level);
-    void processFrontBrace();
-    void processBackBrace();
-    void addZnak(const QByteArray &sign);
-    void addAllZnak();
     double makeCalc();
     static double takeValue(QByteArray text);
     static double takeLastValue(QList<QByteArray> &stack);
@@ -52,10 +50,8 @@ private:
     static bool isZnak(const QByteArray &text);
 
     QString m_error;
-    QList<QByteArray> m_output;
-    QList<QByteArray> m_operators;
+    FormulaText::PostfixLists m_lists;
     double m_result = 0;
-    unsigned m_openBrackets = 0;
 };
 
 // Evaluates 39 conditions with known outcomes, one debug line each; true when

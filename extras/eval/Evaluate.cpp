@@ -24,28 +24,18 @@ Evaluate::Evaluate()
 
 void Evaluate::resetEvaluate()
 {
-    m_output.clear();
-    m_operators.clear();
+    m_lists.clear();
     m_result = 0;
-    m_openBrackets = 0;
 }
 
 double Evaluate::makeCalculate(QString formula, bool &ok)
 {
-    ok = false;
-    try {
-        const QByteArray bytes = FormulaText::prepare(formula);
+    ok = FormulaText::catchFailure<EvaluateException>(m_error, [&] {
         resetEvaluate();
-        parce(bytes);
+        parce(FormulaText::prepare(formula));
         m_result = makeCalc();
-        ok = true;
-        return m_result;
-    } catch (const EvaluateException &e) {
-        m_error = e.message;
-    } catch (...) {
-        m_error = QStringLiteral("unknown error");
-    }
-    return 0;
+    });
+    return ok ? m_result : 0;
 }
 
 double Evaluate::makeCalculate(bool &ok)
@@ -116,17 +106,18 @@ void Evaluate::parce(const QByteArray &formula)
         }
         switch (piece.text.at(0)) {
         case '(':
-            processFrontBrace();
+            m_lists.openBracket();
             break;
         case ')':
-            processBackBrace();
+            if (!m_lists.closeBracket())
+                throw EvaluateException(QStringLiteral("Evaluate::processBackBrace front brace not found"));
             break;
         case '*':
         case '/':
             addLowPriority(piece.text);
             break;
         case '+':
-            if (FormulaText::followsSign(pieces, i) && m_output.isEmpty())
+            if (FormulaText::followsSign(pieces, i) && m_lists.output.isEmpty())
                 throw EvaluateException(QStringLiteral("Evaluate::parce incorrect data"));
             addHightPriority(piece.text);
             break;
@@ -137,14 +128,14 @@ void Evaluate::parce(const QByteArray &formula)
     }
     if (missingOperand)
         throw EvaluateException(QStringLiteral("Evaluate::takeLastSymbols last symbols is empty"));
-    addAllZnak();
+    m_lists.flush();
 }
 
 void Evaluate::addValue(const QByteArray &text)
 {
     const auto variable = m_variables.constFind(text);
     if (variable != m_variables.cend()) {
-        m_output.append(variable.value());
+        m_lists.output.append(variable.value());
         if (variable.value() == unset)
             throw EvaluateException(QStringLiteral("Evaluate::addValue uninitialized variable ")
                                     + QString::fromUtf8(variable.value()));
@@ -152,51 +143,23 @@ void Evaluate::addValue(const QByteArray &text)
     }
     if (!isNumber(text))
         throw EvaluateException(QStringLiteral("Evaluate::addValue Unknown variable"));
-    m_output.append(text);
+    m_lists.output.append(text);
 }
 
 // '*' and '/': the waiting '*' and '/' go first (left to right).
 void Evaluate::addLowPriority(const QByteArray &sign)
 {
-    while (!m_operators.isEmpty() && (m_operators.last() == "*" || m_operators.last() == "/"))
-        addZnak(m_operators.takeLast());
-    m_operators.append(sign);
+    while (!m_lists.operators.isEmpty() && (m_lists.operators.last() == "*" || m_lists.operators.last() == "/"))
+        m_lists.moveTop();
+    m_lists.operators.append(sign);
 }
 
 // '+' and '-': every waiting sign down to the open bracket goes first.
 void Evaluate::addHightPriority(const QByteArray &sign)
 {
-    while (!m_operators.isEmpty() && m_operators.last() != "(")
-        addZnak(m_operators.takeLast());
-    m_operators.append(sign);
-}
-
-void Evaluate::processFrontBrace()
-{
-    m_operators.append(QByteArrayLiteral("("));
-    ++m_openBrackets;
-}
-
-void Evaluate::processBackBrace()
-{
-    if (m_openBrackets == 0 || !m_operators.contains("("))
-        throw EvaluateException(QStringLiteral("Evaluate::processBackBrace front brace not found"));
-    while (m_operators.last() != "(")
-        addZnak(m_operators.takeLast());
-    m_operators.removeLast();
-    --m_openBrackets;
-}
-
-void Evaluate::addZnak(const QByteArray &sign)
-{
-    m_output.append(sign);
-}
-
-// What still waits goes to the output, the top first; an unclosed bracket too.
-void Evaluate::addAllZnak()
-{
-    while (!m_operators.isEmpty())
-        addZnak(m_operators.takeLast());
+    while (!m_lists.operators.isEmpty() && m_lists.operators.last() != "(")
+        m_lists.moveTop();
+    m_lists.operators.append(sign);
 }
 
 // An optional '-', then a digit or '.', then only digits and '.'.
@@ -213,17 +176,10 @@ bool Evaluate::isNumber(const QByteArray &text)
 
 double Evaluate::makeCalc()
 {
-    QList<QByteArray> stack;
-    for (const QByteArray &text : qAsConst(m_output)) {
-        if (!isZnak(text)) {
-            stack.append(text);
-            continue;
-        }
-        const double right = takeLastValue(stack);
-        const double left = takeLastValue(stack);
-        stack.append(FormulaText::write(calc(left, right, text.at(0))));
-    }
-    return stack.isEmpty() ? 0 : FormulaText::read(stack.last());
+    return FormulaText::evaluatePostfix(m_lists.output, isZnak, takeLastValue,
+                                        [](double left, double right, const QByteArray &sign) {
+                                            return calc(left, right, sign.at(0));
+                                        });
 }
 
 double Evaluate::takeLastValue(QList<QByteArray> &stack)

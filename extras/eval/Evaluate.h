@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include "extras/eval/FormulaText.h"
+
 #include <exception>
 
 // Computes arithmetic formulas given as text: numbers, named variables, the
@@ -56,10 +58,6 @@ private:
     void addValue(const QByteArray &text);
     void addLowPriority(const QByteArray &sign);
     void addHightPriority(const QByteArray &sign);
-    void processFrontBrace();
-    void processBackBrace();
-    void addZnak(const QByteArray &sign);
-    void addAllZnak();
     static bool isNumber(const QByteArray &text);
     double makeCalc();
     static double takeLastValue(QList<QByteArray> &stack);
@@ -72,12 +70,10 @@ private:
 
     QString m_formula;
     QString m_error;
-    QList<QByteArray> m_output;
-    QList<QByteArray> m_operators;
+    FormulaText::PostfixLists m_lists;
     QMap<QByteArray, QByteArray> m_variables;
     QList<QByteArray> m_elements;
     double m_result = 0;
-    unsigned m_openBrackets = 0;
 };
 
 // Evaluates eight formulas with known values; true when all agree.

@@ -99,4 +99,34 @@ QList<Piece> split(const QByteArray &formula, const char *separators, const QLis
     return pieces;
 }
 
+void PostfixLists::clear()
+{
+    output.clear();
+    operators.clear();
+    openBrackets = 0;
+}
+
+void PostfixLists::openBracket()
+{
+    operators.append(QByteArrayLiteral("("));
+    ++openBrackets;
+}
+
+bool PostfixLists::closeBracket()
+{
+    if (openBrackets == 0 || !operators.contains("("))
+        return false;
+    while (operators.last() != "(")
+        moveTop();
+    operators.removeLast();
+    --openBrackets;
+    return true;
+}
+
+void PostfixLists::flush()
+{
+    while (!operators.isEmpty())
+        moveTop();
+}
+
 } // namespace FormulaText

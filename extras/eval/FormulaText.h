@@ -40,4 +40,60 @@ inline bool followsSign(const QList<Piece> &pieces, int i)
     return i == 0 || pieces.at(i - 1).sign;
 }
 
+// Runs body and tells whether it finished. When it throws, the error text
+// becomes the message of an Exception, or "unknown error" for anything else.
+template <typename Exception, typename Body>
+bool catchFailure(QString &error, Body body)
+{
+    try {
+        body();
+        return true;
+    } catch (const Exception &e) {
+        error = e.message;
+    } catch (...) {
+        error = QStringLiteral("unknown error");
+    }
+    return false;
+}
+
+// The lists of an infix-to-postfix conversion: the output list of operand
+// and sign texts, and the operator stack of "(" and the signs waiting for
+// output (its top at the end).
+struct PostfixLists
+{
+    QList<QByteArray> output;
+    QList<QByteArray> operators;
+    unsigned openBrackets = 0;
+
+    void clear();
+    void openBracket();
+    // Moves the signs above the topmost "(" to the output and drops it;
+    // false (and nothing changed) when no bracket is open.
+    bool closeBracket();
+    // Moves the top of the operator stack to the output.
+    void moveTop() { output.append(operators.takeLast()); }
+    // Moves everything still waiting, "(" included, top first.
+    void flush();
+};
+
+// Evaluates a postfix list with a stack of texts: a value text is pushed as it
+// is; for a sign the right and then the left operand are popped (pop reads and
+// removes the top, failing on an empty stack) and apply's result is pushed as
+// its "%g" text. The value is the top text read as a number; 0 for no texts.
+template <typename IsSign, typename Pop, typename Apply>
+double evaluatePostfix(const QList<QByteArray> &output, IsSign isSign, Pop pop, Apply apply)
+{
+    QList<QByteArray> stack;
+    for (const QByteArray &text : output) {
+        if (!isSign(text)) {
+            stack.append(text);
+            continue;
+        }
+        const double right = pop(stack);
+        const double left = pop(stack);
+        stack.append(write(apply(left, right, text)));
+    }
+    return stack.isEmpty() ? 0 : read(stack.last());
+}
+
 } // namespace FormulaText

@@ -1,18 +1,10 @@
 #include "FormulaChecks.h"
 #include "FormulaGenerator.h"
+#include "FormulaMessages.h"
 #include "KrTest.h"
 #include "extras/eval/BooleanEvaluate.h"
 
 namespace {
-
-const QStringList knownMessages{
-    "BooleanEvaluate::parce incorrect data",
-    "BooleanEvaluate::processBackBrace front brace not found",
-    "BooleanEvaluate::takeLastSymbols last symbols is empty",
-    "BooleanEvaluate::isZnak unknown symbols",
-    "BooleanEvaluate::takeLastValue stack is empty",
-    "BooleanEvaluate::calc division by zero",
-};
 
 QStringList captured;
 
@@ -124,23 +116,17 @@ private slots:
         QStringList formulas;
         for (int i = 0; i < 4000; ++i)
             formulas << generator.condition();
-        const QStringList answers = referenceAnswers("bool", formulas);
-        QCOMPARE(answers.size(), formulas.size());
         BooleanEvaluate evaluate;
-        int failures = 0;
-        int holding = 0;
-        for (int i = 0; i < formulas.size(); ++i) {
+        const ReferenceComparison c = compareWithReference("bool", formulas, [&evaluate](const QString &formula) {
             bool ok = false;
-            const bool holds = evaluate.makeCalculate(formulas.at(i), ok);
-            const QString mine = ok ? QString(holds ? "ok true" : "ok false") : "error " + evaluate.getErrorString();
-            if (mine != answers.at(i) && ++failures <= 5)
-                qWarning().noquote() << formulas.at(i) << "gives" << mine << "but the reference" << answers.at(i);
-            holding += mine == "ok true";
-        }
-        QCOMPARE(failures, 0);
+            const bool holds = evaluate.makeCalculate(formula, ok);
+            return ok ? QString(holds ? "ok true" : "ok false") : "error " + evaluate.getErrorString();
+        });
+        QCOMPARE(c.answered, formulas.size());
+        QCOMPARE(c.disagreements, 0);
         // Both outcomes occur often enough to mean something.
-        QVERIFY(holding > formulas.size() / 5);
-        QVERIFY(holding < formulas.size() * 4 / 5);
+        QVERIFY(c.holding > formulas.size() / 5);
+        QVERIFY(c.holding < formulas.size() * 4 / 5);
     }
 
     void scrambledFormulas()
@@ -156,7 +142,7 @@ private slots:
             QVERIFY2(fresh.makeCalculate(formula, freshOk) == holds && ok == freshOk, qPrintable(formula));
             if (!ok) {
                 QVERIFY(!holds);
-                QVERIFY2(knownMessages.contains(reused.getErrorString()), qPrintable(reused.getErrorString()));
+                QVERIFY2(booleanFormulaMessages().contains(reused.getErrorString()), qPrintable(reused.getErrorString()));
             }
         }
     }

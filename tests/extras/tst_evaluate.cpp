@@ -1,22 +1,12 @@
 #include "FormulaChecks.h"
 #include "FormulaGenerator.h"
+#include "FormulaMessages.h"
 #include "KrTest.h"
 #include "extras/eval/Evaluate.h"
 
 #include <cmath>
 
 namespace {
-
-const QStringList knownMessages{
-    "Evaluate::parce incorrect data",
-    "Evaluate::processBackBrace front brace not found",
-    "Evaluate::takeLastSymbols last symbols is empty",
-    "Evaluate::addValue Unknown variable",
-    "Evaluate::addValue uninitialized variable ####",
-    "Evaluate::isZnak unknown symbols",
-    "Evaluate::takeLastValue stack is empty",
-    "Evaluate::calc division by zero",
-};
 
 bool sameValue(double a, double b)
 {
@@ -228,26 +218,17 @@ private slots:
         QStringList formulas;
         for (int i = 0; i < 4000; ++i)
             formulas << generator.arithmetic();
-        const QStringList answers = referenceAnswers("arith", formulas);
-        QCOMPARE(answers.size(), formulas.size());
         Evaluate evaluate;
-        int failures = 0;
-        for (int i = 0; i < formulas.size(); ++i) {
+        const ReferenceComparison c = compareWithReference("arith", formulas, [&evaluate](const QString &formula) {
             bool ok = false;
-            const double value = evaluate.makeCalculate(formulas.at(i), ok);
-            const QString mine = ok ? "ok " + QString::number(value, 'g', 17) : "error " + evaluate.getErrorString();
-            const QString &theirs = answers.at(i);
-            const bool agree = ok ? theirs.startsWith("ok ") && sameValue(theirs.mid(3).toDouble(), value)
-                                  : theirs == mine;
-            if (!agree && ++failures <= 5)
-                qWarning().noquote() << formulas.at(i) << "gives" << mine << "but the reference" << theirs;
-            if (theirs.startsWith("error"))
-                ++m_referenceErrors;
-        }
-        QCOMPARE(failures, 0);
+            const double value = evaluate.makeCalculate(formula, ok);
+            return ok ? "ok " + QString::number(value, 'g', 17) : "error " + evaluate.getErrorString();
+        });
+        QCOMPARE(c.answered, formulas.size());
+        QCOMPARE(c.disagreements, 0);
         // Some formulas divide by zero: the failure path was compared too.
-        QVERIFY(m_referenceErrors > 0);
-        QVERIFY(m_referenceErrors < formulas.size() / 4);
+        QVERIFY(c.failures > 0);
+        QVERIFY(c.failures < formulas.size() / 4);
     }
 
     // Any text: no crash, a failure gives 0 and one of the known messages,
@@ -266,7 +247,8 @@ private slots:
             QVERIFY2(ok == freshOk && sameValue(value, freshValue), qPrintable(formula));
             if (!ok) {
                 QCOMPARE(value, 0.0);
-                QVERIFY2(knownMessages.contains(reused.getErrorString()), qPrintable(reused.getErrorString()));
+                QVERIFY2(arithmeticFormulaMessages().contains(reused.getErrorString()),
+                         qPrintable(reused.getErrorString()));
             }
             QList<QString> names;
             if (fresh.makeAnalyzeFormula(formula, names)) {
@@ -275,15 +257,10 @@ private slots:
                 QVERIFY(fresh.isReady());
                 fresh.makeCalculate(ok);
             } else {
-                // Analysis knows only these two failures.
-                QVERIFY2(fresh.getErrorString() == knownMessages.at(0) || fresh.getErrorString() == knownMessages.at(2),
-                         qPrintable(formula));
+                QVERIFY2(isAnalysisFailure(fresh.getErrorString()), qPrintable(formula));
             }
         }
     }
-
-private:
-    int m_referenceErrors = 0;
 };
 
 KR_TEST_MAIN(TestEvaluate)

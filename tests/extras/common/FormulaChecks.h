@@ -25,7 +25,18 @@ private:
     bool m_ok = false;
 };
 
-// Writes the formulas to a file and runs tools/ref_evaluate.py on it in the
-// given mode; returns one answer line per formula, or an empty list when the
-// script failed.
-QStringList referenceAnswers(const QString &mode, const QStringList &formulas);
+#include <functional>
+
+struct ReferenceComparison
+{
+    int answered = 0;      // answers the reference gave
+    int disagreements = 0; // formulas whose outcomes differ (the first few are logged)
+    int failures = 0;      // formulas the reference says fail
+    int holding = 0;       // formulas the reference says hold ("ok true")
+};
+
+// Runs tools/ref_evaluate.py in the given mode ("arith" or "bool") on the
+// formulas and compares its answer for each with outcome(formula): "ok " and
+// the value (numbers are compared as numbers) or "error " and the message.
+ReferenceComparison compareWithReference(const QString &mode, const QStringList &formulas,
+                                         const std::function<QString(const QString &)> &outcome);
