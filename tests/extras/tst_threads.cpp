@@ -59,9 +59,10 @@ public:
     void note()
     {
         QMutexLocker lock(&m_mutex);
-        m_times.append(m_clock.elapsed());
+        m_times.push_back(m_clock.elapsed());
     }
-    QList<qint64> list()
+    // A copy of its own (no data shared with the noting thread).
+    std::vector<qint64> list()
     {
         QMutexLocker lock(&m_mutex);
         return m_times;
@@ -70,7 +71,7 @@ public:
 private:
     QElapsedTimer m_clock;
     QMutex m_mutex;
-    QList<qint64> m_times;
+    std::vector<qint64> m_times;
 };
 
 // Waits for up to five seconds until the condition holds.
@@ -105,9 +106,9 @@ private slots:
         QVERIFY(worker.wait(5000));
         QCOMPARE(worker.passes.load(), 0);
         QCOMPARE(worker.starts.load(), 1);
-        const QList<qint64> times = idles.list();
+        const std::vector<qint64> times = idles.list();
         // Every idle pass sleeps 100 ms before it reports.
-        for (int i = 1; i < times.size(); ++i)
+        for (size_t i = 1; i < times.size(); ++i)
             QVERIFY2(times.at(i) - times.at(i - 1) >= 99, qPrintable(QString::number(times.at(i) - times.at(i - 1))));
     }
 
@@ -170,16 +171,16 @@ private slots:
 
     void handlesTheEventsOfItsThread()
     {
+        std::atomic<QThread *> ranOn{nullptr};
+        std::atomic<bool> destroyed{false};
         Worker worker;
         worker.init();
         auto *resident = new QObject();
         resident->moveToThread(&worker);
-        std::atomic<QThread *> ranOn{nullptr};
         QMetaObject::invokeMethod(resident, [&ranOn] { ranOn = QThread::currentThread(); }, Qt::QueuedConnection);
         QVERIFY(waitFor([&] { return ranOn.load() != nullptr; }));
         QCOMPARE(ranOn.load(), static_cast<QThread *>(&worker));
 
-        std::atomic<bool> destroyed{false};
         connect(resident, &QObject::destroyed, resident, [&destroyed] { destroyed = true; }, Qt::DirectConnection);
         resident->deleteLater();
         QVERIFY(waitFor([&] { return destroyed.load(); }));
@@ -198,8 +199,8 @@ private slots:
 
     void backgroundThreadWithoutPause()
     {
-        NBackgroundThread thread(0, true);
         std::atomic<int> calls{0};
+        NBackgroundThread thread(0, true);
         connect(&thread, &NBackgroundThread::doWork, &thread, [&calls] { ++calls; }, Qt::DirectConnection);
         QVERIFY(thread.isWorking());
         QVERIFY(waitFor([&] { return thread.isRunning(); }));
@@ -226,8 +227,8 @@ private slots:
         QVERIFY(waitFor([&] { return passes.list().size() >= 4; }));
         thread.stopWorking();
         QVERIFY(thread.wait(5000));
-        const QList<qint64> times = passes.list();
-        for (int i = 1; i < times.size(); ++i)
+        const std::vector<qint64> times = passes.list();
+        for (size_t i = 1; i < times.size(); ++i)
             QVERIFY(times.at(i) - times.at(i - 1) >= 49);
     }
 
