@@ -28,7 +28,7 @@ public:
     // the value once. False, with no binding left, for a missing object, an
     // empty name or a property the object lacks.
     bool bind(QObject *source, QObject *target, const QString &sourceProperty, const QString &targetProperty,
-              BindingMode mode = OneWay);
+              BindingMode mode);
     // Binds targetProperty of target to the result of the source's method
     // (its signature, such as "total()"), recomputed when one of the source
     // properties notifies. A missing method lists the source's methods on the
