@@ -86,4 +86,11 @@
         <translation>TB</translation>
     </message>
 </context>
+<context>
+    <name>SettingsWithLanguage</name>
+    <message>
+        <source>Language will be changed on program restart</source>
+        <translation>Language will be changed on program restart</translation>
+    </message>
+</context>
 </TS>

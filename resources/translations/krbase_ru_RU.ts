@@ -136,4 +136,11 @@
         <translation>Запись данных</translation>
     </message>
 </context>
+<context>
+    <name>SettingsWithLanguage</name>
+    <message>
+        <source>Language will be changed on program restart</source>
+        <translation>Язык будет изменён после перезапуска программы</translation>
+    </message>
+</context>
 </TS>
