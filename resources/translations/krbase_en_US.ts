@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>BasePropertyView</name>
+    <message>
+        <source>Set default to</source>
+        <translation>Set default to</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Yes</source>
@@ -47,6 +54,18 @@
         <source>Language</source>
         <translation>Language</translation>
     </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>μV/mm</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
 </context>
 <context>
     <name>ColorThemeEnum</name>
@@ -84,6 +103,17 @@
     <message>
         <source>TB</source>
         <translation>TB</translation>
+    </message>
+</context>
+<context>
+    <name>SpecialPropertyView</name>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Любой файл</source>
+        <translation>Any file</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BasePropertyView</name>
+    <message>
+        <source>Set default to</source>
+        <translation>Значение по умолчанию</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Yes</source>
@@ -46,6 +53,18 @@
     <message>
         <source>Language</source>
         <translation>Язык</translation>
+    </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>мкВ/мм</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>мм/с</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
     </message>
 </context>
 <context>
@@ -134,6 +153,17 @@
     <message>
         <source>Writing data</source>
         <translation>Запись данных</translation>
+    </message>
+</context>
+<context>
+    <name>SpecialPropertyView</name>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Любой файл</source>
+        <translation>Любой файл</translation>
     </message>
 </context>
 </TS>
