@@ -86,13 +86,18 @@ void PropertyListControl::addCategoryRows()
             continue;
         }
         auto update = [this, description, row] { categoryUpdate(description, row); };
-        for (auto binding = description->visibleBound.constBegin(); binding != description->visibleBound.constEnd();
-             ++binding)
-            if (AbstractMetaDescription *bound = m_index->byName.value(binding.key()))
-                m_connections << connect(bound, &AbstractMetaDescription::valueChanged, this, update);
+        connectBindings(description, update);
         m_connections << connect(this, &PropertyListControl::manageCategoryVisibilityChanged, this, update);
         update();
     }
+}
+
+void PropertyListControl::connectBindings(AbstractMetaDescription *description, const std::function<void()> &update)
+{
+    for (auto binding = description->visibleBound.constBegin(); binding != description->visibleBound.constEnd();
+         ++binding)
+        if (AbstractMetaDescription *bound = m_index->byName.value(binding.key()))
+            m_connections << connect(bound, &AbstractMetaDescription::valueChanged, this, update);
 }
 
 void PropertyListControl::addAllRows()
@@ -114,10 +119,7 @@ void PropertyListControl::addAllRows()
             if (description->visibleBound.isEmpty())
                 continue;
             auto update = [this, description, row, category] { fullUpdate(description, row, category); };
-            for (auto binding = description->visibleBound.constBegin();
-                 binding != description->visibleBound.constEnd(); ++binding)
-                if (AbstractMetaDescription *bound = m_index->byName.value(binding.key()))
-                    m_connections << connect(bound, &AbstractMetaDescription::valueChanged, this, update);
+            connectBindings(description, update);
             update();
         }
     }

@@ -2,6 +2,8 @@
 
 #include "kit/properties/BasePropertyListWidget.h"
 
+#include <functional>
+
 class AbstractSettings;
 class QLayout;
 
@@ -77,6 +79,8 @@ signals:
 private:
     void addCategoryRows();
     void addAllRows();
+    // Runs the update whenever a property the description is bound to changes.
+    void connectBindings(AbstractMetaDescription *description, const std::function<void()> &update);
     void fullUpdate(AbstractMetaDescription *description, int row, const QString &category);
     void categoryUpdate(AbstractMetaDescription *description, int row);
     void placeContent();

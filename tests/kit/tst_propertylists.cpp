@@ -51,14 +51,6 @@ QStringList tabTitles(QTabWidget *tabs)
     return titles;
 }
 
-int tabOfCategory(QTabWidget *tabs, const QString &category)
-{
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabBar()->tabData(i).toString() == category)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 class TestPropertyLists : public QObject
@@ -341,8 +333,8 @@ private slots:
         EditorFixtureSettings settings;
         PropertyTabWidget tabs(&settings);
         QTabWidget *tabWidget = tabs.getTabWidget();
-        const int expert = tabOfCategory(tabWidget, QStringLiteral("Expert"));
-        const int signal = tabOfCategory(tabWidget, QStringLiteral("Signal"));
+        const int expert = krtest::tabOfCategory(tabWidget, QStringLiteral("Expert"));
+        const int signal = krtest::tabOfCategory(tabWidget, QStringLiteral("Signal"));
         QVERIFY(expert >= 0);
         QVERIFY(!tabWidget->isTabVisible(expert));
         QVERIFY(tabWidget->isTabVisible(signal));
@@ -632,7 +624,7 @@ private slots:
         QCOMPARE(tabWidget->tabBar()->tabData(0).toString(), QStringLiteral("Signal"));
         QCOMPARE(tabWidget->currentIndex(), 0);
         // The tab rules follow the moved tabs.
-        const int expert = tabOfCategory(tabWidget, QStringLiteral("Expert"));
+        const int expert = krtest::tabOfCategory(tabWidget, QStringLiteral("Expert"));
         QVERIFY(!tabWidget->isTabVisible(expert));
         settings.setProperty("AdvancedSettings", true);
         QVERIFY(tabWidget->isTabVisible(expert));

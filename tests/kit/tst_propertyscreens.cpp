@@ -39,14 +39,6 @@ bool showAndSave(QWidget *widget, const QString &name)
     return krtest::saveScreenshots(widget, name);
 }
 
-int tabOfCategory(QTabWidget *tabs, const QString &category)
-{
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabBar()->tabData(i).toString() == category)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 class TestPropertyScreens : public QObject
@@ -80,8 +72,8 @@ private slots:
         PropertyTabWidget tabs(&settings);
         tabs.setPadding(8);
         QTabWidget *tabWidget = tabs.getTabWidget();
-        tabWidget->setCurrentIndex(tabOfCategory(tabWidget, QStringLiteral("1.Common")));
-        QVERIFY(!tabWidget->isTabVisible(tabOfCategory(tabWidget, QStringLiteral("Expert"))));
+        tabWidget->setCurrentIndex(krtest::tabOfCategory(tabWidget, QStringLiteral("1.Common")));
+        QVERIFY(!tabWidget->isTabVisible(krtest::tabOfCategory(tabWidget, QStringLiteral("Expert"))));
         QVERIFY(showAndSave(&tabs, QStringLiteral("property-tabs-basic")));
         checkWritten(QStringLiteral("property-tabs-basic"));
     }
@@ -95,8 +87,8 @@ private slots:
         PropertyTabWidget tabs(&settings);
         tabs.setPadding(8);
         QTabWidget *tabWidget = tabs.getTabWidget();
-        tabWidget->setCurrentIndex(tabOfCategory(tabWidget, QStringLiteral("Signal")));
-        QVERIFY(tabWidget->isTabVisible(tabOfCategory(tabWidget, QStringLiteral("Expert"))));
+        tabWidget->setCurrentIndex(krtest::tabOfCategory(tabWidget, QStringLiteral("Signal")));
+        QVERIFY(tabWidget->isTabVisible(krtest::tabOfCategory(tabWidget, QStringLiteral("Expert"))));
         QVERIFY(showAndSave(&tabs, QStringLiteral("property-tabs-advanced")));
         checkWritten(QStringLiteral("property-tabs-advanced"));
     }

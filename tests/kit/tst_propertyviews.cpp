@@ -816,6 +816,28 @@ private slots:
         QCOMPARE(krtest::shownValue(view), expected);
     }
 
+    // Without a screen the standard dialogs answer at once, cancelled; a
+    // replacement answers instead until an empty one restores them.
+    void dialogsWithoutAScreen()
+    {
+        QVERIFY(!UserDialogs::canShowDialogs());
+        QCOMPARE(UserDialogs::openFileName(nullptr, QStringLiteral("Open"), QString(), QStringLiteral("(*.edf)")),
+                 QString());
+        QCOMPARE(UserDialogs::existingDirectory(), QString());
+        UserDialogs::setOpenFileName(
+            [](QWidget *, const QString &, const QString &, const QString &, QString *, QFileDialog::Options) {
+                return QStringLiteral("/data/100.edf");
+            });
+        UserDialogs::setExistingDirectory(
+            [](QWidget *, const QString &, const QString &, QFileDialog::Options) { return QStringLiteral("/data"); });
+        QCOMPARE(UserDialogs::openFileName(), QStringLiteral("/data/100.edf"));
+        QCOMPARE(UserDialogs::existingDirectory(), QStringLiteral("/data"));
+        UserDialogs::setOpenFileName({});
+        UserDialogs::setExistingDirectory({});
+        QCOMPARE(UserDialogs::openFileName(), QString());
+        QCOMPARE(UserDialogs::existingDirectory(), QString());
+    }
+
     // The label shows the colour's name in upper case; the swatch's style
     // carries the value as given.
     void colourTexts_data()

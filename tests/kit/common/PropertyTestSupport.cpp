@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace krtest {
 
@@ -56,6 +58,14 @@ QWidget *typingTarget(BasePropertyView *view)
     if (auto *slider = qobject_cast<SliderPropertyView *>(view))
         return slider->spinBox();
     return view->getEditor();
+}
+
+int tabOfCategory(QTabWidget *tabs, const QString &category)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabBar()->tabData(i).toString() == category)
+            return i;
+    return -1;
 }
 
 void settle()

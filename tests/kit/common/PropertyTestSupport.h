@@ -4,6 +4,7 @@
 
 class BasePropertyListWidget;
 class BasePropertyView;
+class QTabWidget;
 class QWidget;
 
 namespace krtest {
@@ -18,6 +19,9 @@ QString shownValue(BasePropertyView *view);
 
 // The widget a user types into: the first box of two, the spin box beside a slider, else the editor.
 QWidget *typingTarget(BasePropertyView *view);
+
+// The index of the tab holding that category (its tab data); -1 when none.
+int tabOfCategory(QTabWidget *tabs, const QString &category);
 
 // Lets queued calls run (the description-to-view updates and the text views' writes).
 void settle();
