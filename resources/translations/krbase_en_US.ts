@@ -54,18 +54,6 @@
         <source>Language</source>
         <translation>Language</translation>
     </message>
-    <message>
-        <source>mkV/mm</source>
-        <translation>μV/mm</translation>
-    </message>
-    <message>
-        <source>mm/s</source>
-        <translation>mm/s</translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation>s</translation>
-    </message>
 </context>
 <context>
     <name>ColorThemeEnum</name>

@@ -54,18 +54,6 @@
         <source>Language</source>
         <translation>Язык</translation>
     </message>
-    <message>
-        <source>mkV/mm</source>
-        <translation>мкВ/мм</translation>
-    </message>
-    <message>
-        <source>mm/s</source>
-        <translation>мм/с</translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation>с</translation>
-    </message>
 </context>
 <context>
     <name>ColorThemeEnum</name>
