@@ -25,6 +25,18 @@ Restart now?</source>
         <source>Filters</source>
         <translation>Фильтры</translation>
     </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
 </context>
 <context>
     <name>Experiment</name>
