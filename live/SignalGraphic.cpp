@@ -390,7 +390,9 @@ void SignalGraphic::addData(const QList<QList<float>> &block)
     }
     if (!m_montage.isEmpty())
         addMontageData(block);
-    if (!m_buffers.isEmpty() && m_buffers.first().size() > m_drawStep)
+    // Every block asks for a redraw, so the debounce counts blocks from the last
+    // redraw on; the redraw itself waits until more than drawStep samples are pending.
+    if (!m_buffers.isEmpty() && !m_buffers.first().isEmpty())
         m_redrawTimer->start();
 }
 
