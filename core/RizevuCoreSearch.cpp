@@ -262,7 +262,8 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
         qDebug() << "No driver for" << advertised << "in this build";
         return;
     }
-    driver->setProperty(kPeerAddress, reportAddress(report));
+    const QString address = reportAddress(report);
+    driver->setProperty(kPeerAddress, address);
     const QString name = driver->name();
     const QPointer<AbstractDevice> replaced = deviceTable.value(name);
     deviceTable.insert(name, driver);
@@ -273,6 +274,7 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
     info.name = name;
     info.serialNumber = driver->serialNumber();
     info.model = model;
+    info.address = address;
     info.maxChannels = driver->channelCount();
     info.preferredChannelCount = driver->channelCount();
     info.currentChannels = driver->channelCount();

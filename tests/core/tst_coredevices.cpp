@@ -20,68 +20,11 @@ using namespace coretest;
 
 namespace {
 
-// A Bluetooth driver stand-in: named as advertised, with a channel count the
-// test chooses; data and losses are driven by the test.
-class FakeBleDevice : public AbstractDevice
-{
-    Q_OBJECT
-public:
-    FakeBleDevice(const QBluetoothDeviceInfo &report, QObject *parent, QString model, QString mode)
-        : AbstractDevice(parent), model(std::move(model)), mode(std::move(mode))
-    {
-        displayName = report.name();
-        channelTotal = channelsFor.value(report.name(), 2);
-        for (int i = 0; i < channelTotal; ++i)
-            channelList << QStringLiteral("Ch%1").arg(i);
-        ++alive;
-    }
-    ~FakeBleDevice() override { --alive; }
-
-    void open() override { ++opens; }
-    void close() override
-    {
-        ++closes;
-        ++totalCloses;
-    }
-    bool start(int samplingRate) override
-    {
-        startedAt = samplingRate;
-        return true;
-    }
-    bool stop() override
-    {
-        ++stops;
-        if (onStop)
-            onStop();
-        setConnectedState(NOT_CONNECTED);
-        return true;
-    }
-    bool hasBattery() override { return true; }
-    bool hasImpedance() override { return false; }
-    QString deviceType() override { return model; }
-    QString deviceVersion() override { return QStringLiteral("1"); }
-
-    void sendBlock(int samples, float value = 1.0f)
-    {
-        QList<QList<float>> block;
-        for (int c = 0; c < channelTotal; ++c)
-            block.append(QList<float>(samples, value + float(c)));
-        emitSample(block);
-    }
-
-    QString model;
-    QString mode;
-    int opens = 0, closes = 0, stops = 0, startedAt = -1;
-    std::function<void()> onStop;
-    static inline QMap<QString, int> channelsFor;
-    static inline int alive = 0;
-    static inline int totalCloses = 0;
-    static inline QList<FakeBleDevice *> made;
-};
+using krtest::FakeBleDevice;
 
 QBluetoothDeviceInfo report(const QString &name, const QString &address = QStringLiteral("00:11:22:33:44:55"))
 {
-    return QBluetoothDeviceInfo(QBluetoothAddress(address), name, 0);
+    return krtest::bleReport(name, address);
 }
 
 void drain()
@@ -271,6 +214,32 @@ private slots:
         QCOMPARE(order.last(), QByteArray("started")); // the generator's own connected()
         QCOMPARE(rig.core->getCurrentMontageChannelNames(), gen.channelNameList);
         QCOMPARE(rig.core->getCurrentDeviceFrequency(), 125.0f);
+    }
+
+    // Each offer carries the peer address of its report, so that two devices
+    // advertising one name stay apart; the running device keeps it.
+    void offersCarryTheReportAddress()
+    {
+        BleRig rig;
+        rig.core->startDeviceSearch();
+        rig.agent.report(report("Ambrel-2 x", "00:11:22:33:44:55"));
+        rig.agent.report(report("Ambrel-2 x", "66:77:88:99:AA:BB"));
+        drain();
+        const QList<DeviceInfo> found = rig.core->getFoundDevices();
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].address, QStringLiteral("00:11:22:33:44:55"));
+        QCOMPARE(found[1].address, QStringLiteral("66:77:88:99:AA:BB"));
+        QVERIFY(!found[1].toJson().contains("address"));
+        QVERIFY(rig.core->startDevice(found[1], {}, -1));
+        QCOMPARE(rig.core->currentDeviceInfo().address, QStringLiteral("66:77:88:99:AA:BB"));
+
+        Rig virtualRig;
+        virtualRig.settings->setIsEnabled(true);
+        QCoreApplication::processEvents();
+        QSignalSpy offered(virtualRig.core.get(), &RizevuCore::deviceFound);
+        virtualRig.core->startDeviceSearch();
+        QCOMPARE(offered.size(), 1);
+        QVERIFY(offered.at(0).at(0).value<DeviceInfo>().address.isEmpty());
     }
 
     void discoveryErrorEndsSearch()

@@ -1,0 +1,20 @@
+#include "app/PostProcessingSettings.h"
+
+#include <QtGlobal>
+
+PostProcessingSettings::PostProcessingSettings(QString filePath) : KRSettings(filePath, true, nullptr, KRSettings::XML)
+{
+    AmbrelCommon::registerTypes();
+    // Display names of the keys that have none among the application settings.
+    Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "PatientName"))
+    Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "PatientComment"))
+}
+
+KR_SETTING(PostProcessingSettings, QString, PatientName, patientName)
+KR_SETTING(PostProcessingSettings, QString, PatientComment, patientComment)
+KR_SETTING(PostProcessingSettings, AmbrelCommon::ECGProcessingTemplate, ECGTemplate, ecgTemplate)
+KR_SETTING(PostProcessingSettings, int, ChannelIndex, channelIndex)
+KR_SETTING(PostProcessingSettings, float, HPF, hpf)
+KR_SETTING(PostProcessingSettings, float, LPF, lpf)
+KR_SETTING(PostProcessingSettings, float, BSF, bsf)
+KR_SETTING(PostProcessingSettings, float, Scale, scale)
