@@ -311,9 +311,7 @@ void SignalGraphic::setChannels(const QStringList &names)
     int palette = 0;
     for (const QString &name : names) {
         m_channelScales.append(1.0);
-        SampleRing ring;
-        ring.setCapacity(2 * qsizetype(m_samplesAcross));
-        m_buffers.append(ring);
+        m_buffers.append(emptyBuffer());
         QColor colour;
         if (name == QLatin1String("ECG"))
             colour = kEcgColour;
@@ -361,16 +359,18 @@ void SignalGraphic::clearChannels()
 void SignalGraphic::setMontage(const QList<MontageChannel> &montage)
 {
     m_montage = montage;
-    m_montageBuffers.clear();
-    for (qsizetype i = 0; i < montage.size(); ++i) {
-        SampleRing ring;
-        ring.setCapacity(2 * qsizetype(m_samplesAcross));
-        m_montageBuffers.append(ring);
-    }
+    m_montageBuffers.fill(emptyBuffer(), montage.size());
     QStringList names;
     for (const MontageChannel &channel : montage)
         names << channel.name;
     setVisibleChannels(montage.isEmpty() ? m_channelNames : names);
+}
+
+SampleRing SignalGraphic::emptyBuffer() const
+{
+    SampleRing ring;
+    ring.setCapacity(2 * qsizetype(m_samplesAcross));
+    return ring;
 }
 
 const QStringList &SignalGraphic::sourceNames() const
@@ -399,12 +399,7 @@ void SignalGraphic::addData(const QList<QList<float>> &block)
 void SignalGraphic::addMontageData(const QList<QList<float>> &block)
 {
     if (m_montageBuffers.size() != m_montage.size()) {
-        m_montageBuffers.clear();
-        for (qsizetype i = 0; i < m_montage.size(); ++i) {
-            SampleRing ring;
-            ring.setCapacity(2 * qsizetype(m_samplesAcross));
-            m_montageBuffers.append(ring);
-        }
+        m_montageBuffers.fill(emptyBuffer(), m_montage.size());
     }
     const qsizetype c = block.size();
     const qsizetype n = c > 0 ? block.first().size() : 0;

@@ -134,6 +134,8 @@ private:
     void drawPendingSamples();
     void applyPixelsPerSample();
     void applyBufferCapacity();
+    // An empty buffer that holds 2 x samplesAcross samples.
+    SampleRing emptyBuffer() const;
     void handleResize();
     void readScreenDpi();
     void applyDotsPerCm(double dotsPerCm);

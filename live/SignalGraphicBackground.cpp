@@ -55,7 +55,8 @@ void SignalGraphic::rebuildBackground()
         const double P = m_mmPerSecond * dpc / 10.0;
         textPainter.setRenderHint(QPainter::TextAntialiasing);
         textPainter.setPen(m_timeTextPen);
-        const int gap = QFontMetrics(font).horizontalAdvance(QStringLiteral("00:00")) + 1;
+        const QFontMetrics metrics(font);
+        const int gap = metrics.horizontalAdvance(QStringLiteral("00:00")) + 1;
         const int textY = int(H - 3);
         gridPainter.setPen(m_timeMarkPen);
         if (W > P) {
@@ -63,14 +64,16 @@ void SignalGraphic::rebuildBackground()
             int k = 1;
             for (double x = P; x < W; x += P, ++k) {
                 gridPainter.drawLine(int(x), 0, int(x), H);
-                if (x >= lastLabelX + gap) {
-                    const int second = m_startSecond + k;
-                    const QString label = m_secondsLabels
-                                              ? QString::number(second) + unitText("s")
-                                              : QTime(0, 0).addSecs(second).toString(QStringLiteral("mm:ss"));
-                    textPainter.drawText(int(x + 3), textY, label);
-                    lastLabelX = x;
-                }
+                if (x < lastLabelX + gap)
+                    continue;
+                const int second = m_startSecond + k;
+                const QString label = m_secondsLabels ? QString::number(second) + unitText("s")
+                                                      : QTime(0, 0).addSecs(second).toString(QStringLiteral("mm:ss"));
+                // A label cut by the right edge would read as another time.
+                if (int(x + 3) + metrics.horizontalAdvance(label) > W)
+                    continue;
+                textPainter.drawText(int(x + 3), textY, label);
+                lastLabelX = x;
             }
         }
     }

@@ -73,13 +73,15 @@ void SignalGraphic::drawOverlay()
     m_overlayImage = clearedImage(W, H);
     m_measurementText.clear();
     QPainter painter(&m_overlayImage);
+    // Dark ink would vanish on a dark background: there the overlay writes light.
+    const bool darkBackground = m_backgroundColor.lightnessF() < 0.5;
 
     for (const QString &name : std::as_const(m_averageNames)) {
         const qsizetype k = m_visibleNames.indexOf(name);
         const qsizetype j = m_channelNames.indexOf(name);
         if (k < 0 || j < 0 || k >= m_baselines.size())
             continue;
-        painter.setPen(Qt::black);
+        painter.setPen(darkBackground ? Qt::white : Qt::black);
         QFont font = painter.font();
         font.setPixelSize(32);
         font.setWeight(QFont::Bold);
@@ -95,7 +97,7 @@ void SignalGraphic::drawOverlay()
         const int dx = C.x() - S.x();
         const int dy = C.y() - S.y();
         if (std::abs(dx) > 2 || std::abs(dy) > 2) {
-            const QPen measurePen(QColor(0x00, 0x04, 0x82), 2);
+            const QPen measurePen(darkBackground ? QColor(0xA8, 0xB4, 0xFF) : QColor(0x00, 0x04, 0x82), 2);
             painter.setPen(measurePen);
             QFont font = painter.font();
             font.setPixelSize(14);

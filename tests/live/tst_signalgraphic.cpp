@@ -1,6 +1,11 @@
 #include "KrTest.h"
+#include "KrUiTest.h"
 #include "SweepFixture.h"
+#include "kit/StyleHelper.h"
 #include "live/SignalGraphic.h"
+#include "foundation/NumericHelpers.h"
+#include "records/edf/EDFReader.h"
+#include "signal/filters/DataFilterTool.h"
 
 #include <QFontMetrics>
 #include <QScreen>
@@ -19,6 +24,38 @@ double g_probeDpi = 0;
 double probe(const QScreen *)
 {
     return g_probeDpi;
+}
+
+// The theme colours of the layers, as the live view binds them.
+void applyThemeColours(SignalGraphic &g)
+{
+    const QList<QPair<int, const char *>> roles{{1, "--n-grid-time-text"}, {0, "--n-grid-time"}, {2, "--n-text"},
+                                                {3, "--n-grid-line"},      {4, "--n-grid-sub-line"}, {5, "--n-bg"}};
+    for (const auto &role : roles)
+        g.setColor(role.first, StyleHelper::ThemeColor(QLatin1String(role.second)));
+    g.drawOverlay(); // the ruler's halo takes the new background at once
+}
+
+// The sample index of the reference beat nearest to a time.
+int beatNear(double seconds)
+{
+    QFile file(krtest::sharedDataPath("mitdb-100/100-beats.csv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int best = -1;
+    double bestDistance = 1e9;
+    file.readLine(); // header
+    while (!file.atEnd()) {
+        const QList<QByteArray> fields = file.readLine().trimmed().split(',');
+        if (fields.size() < 2)
+            continue;
+        const double distance = std::abs(fields.at(1).toDouble() - seconds);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = fields.at(0).toInt();
+        }
+    }
+    return best;
 }
 
 double dpcOf(double dpi)
@@ -45,6 +82,7 @@ class TestSignalGraphic : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { krtest::installLook(); }
     void cleanup() { SignalGraphic::setPhysicalDpiProbe(nullptr); }
 
     // ------------------------------------------------------------ paper scale
@@ -323,27 +361,24 @@ private slots:
         QCOMPARE(g->sweepPosition(), 200.0);
         QCOMPARE(colourAt(img, 150, rowA), trace);
 
-        // 20 samples at B: the strip ahead wraps to the left edge and is cleared
-        // there; the old trace beyond it stays.
+        // After each block: the pen stands at `end`, everything at row A up to it
+        // was cleared, the cursor follows, and the old trace beyond it stays.
+        const auto checkSweep = [&](double end, int newX, int newRow) {
+            QVERIFY(waitDrawn(*g));
+            QCOMPARE(g->sweepPosition(), end);
+            QVERIFY(!hasInk(img, QRect(0, rowA, int(end) + 1, 1)));
+            QCOMPARE(colourAt(img, int(end) + 1, rowA), kCursor);
+            QCOMPARE(colourAt(img, newX, newRow), trace);
+            for (int x : {int(end) + 2, int(end) + 3, 150, 199})
+                QCOMPARE(colourAt(img, x, rowA), trace);
+        };
+        // 20 samples at B: the strip ahead wraps to the left edge and is cleared there.
         g->addData(block({-50.0f}, 20));
-        QVERIFY(waitDrawn(*g));
-        QCOMPARE(g->sweepPosition(), 38.0);
-        QVERIFY(!hasInk(img, QRect(0, rowA, 39, 1)));
-        QCOMPARE(colourAt(img, 39, rowA), kCursor);
-        QCOMPARE(colourAt(img, 20, rowB), trace);
-        for (int x : {40, 41, 100, 199})
-            QCOMPARE(colourAt(img, x, rowA), trace);
-
+        checkSweep(38.0, 20, rowB);
         // 20 samples at C without a wrap: only the strip ahead is cleared.
         g->addData(block({-25.0f}, 20));
-        QVERIFY(waitDrawn(*g));
-        QCOMPARE(g->sweepPosition(), 78.0);
-        QVERIFY(!hasInk(img, QRect(0, rowA, 79, 1)));
-        QCOMPARE(colourAt(img, 79, rowA), kCursor);
-        QCOMPARE(colourAt(img, 60, rowC), trace);
+        checkSweep(78.0, 60, rowC);
         QCOMPARE(colourAt(img, 20, rowB), trace);
-        for (int x : {80, 81, 150, 199})
-            QCOMPARE(colourAt(img, x, rowA), trace);
         // The previous cursor was wiped with the strip.
         QVERIFY(!hasInk(img, QRect(39, 0, 1, 40)));
     }
@@ -473,6 +508,21 @@ private slots:
         const QRect band(0, 200 - 3 - metrics.ascent(), 0, metrics.ascent() + 1);
         QVERIFY(!hasInk(text, band.adjusted(0, 0, labelX, 0)));
         QVERIFY(hasInk(text, band.adjusted(labelX, 0, labelX + gap, 0)));
+    }
+
+    void timeLabelsCutByTheEdgeAreLeftOut()
+    {
+        // 100 px per second: marks at 100 .. 500; the label at 503 would not fit in 520 px.
+        auto g = shownGraphic(520, 200, 40.0);
+        g->setMmPerSecond(25.0);
+        const QImage text = layerImage(*g, "textLayer");
+        QFont font;
+        font.setPixelSize(16);
+        const int top = 200 - 3 - QFontMetrics(font).height();
+        QVERIFY(hasInk(text, QRect(403, top, 60, 20)));
+        QVERIFY(!hasInk(text, QRect(500, top, 20, 20)));
+        g->resize(600, 200);
+        QTRY_VERIFY(hasInk(layerImage(*g, "textLayer"), QRect(500, top, 60, 20)));
     }
 
     // ------------------------------------------------------------ pause
@@ -623,6 +673,75 @@ private slots:
         QCoreApplication::sendEvent(g.get(), &wheel);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.last(), (QList<QVariant>{-120, true, false}));
+    }
+
+    // ------------------------------------------------------------ screenshots
+
+    void screenshotsOfARecordedEcg()
+    {
+        EDFReader reader(krtest::sharedDataPath("mitdb-100/100.edf"));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.getChannelNames(), (QStringList{"MLII", "V5"}));
+        const int rate = int(reader.samplingRate());
+        QCOMPARE(rate, 360);
+        const int seconds = 12;
+        // The reader hands samples over negated (this program stores them so); this
+        // file keeps the usual polarity, so it is turned back for an upright ECG.
+        // The device page shows the core's filtered blocks: the program's default
+        // filters (high-pass 0.5 Hz, low-pass 100 Hz, notch 50 Hz) after the offset.
+        QList<QList<float>> signal;
+        for (unsigned ch = 0; ch < 2; ++ch) {
+            QList<float> samples = reader.getChannelDataFloat(ch, 0, seconds * rate);
+            const float offset = -average(samples);
+            for (float &v : samples)
+                v = -v - offset;
+            signal.append(DataFilterTool::process(samples, rate, 100, 0.5f, 50));
+        }
+
+        SignalGraphic g; // the screen's own paper scale
+        g.resize(1600, 600);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        applyThemeColours(g);
+        connect(StyleHelper::Instance(), &StyleHelper::changed, &g, [&g] { applyThemeColours(g); });
+        g.setMmPerSecond(25);
+        g.setUnitsPerMm(50);
+        g.setSamplingRate(rate);
+        g.setAntialiasing(true);
+        g.setRawGraphicMode(false);
+        g.setChannels({"ECG", "V5"});
+
+        // 40 ms blocks, as the playback device delivers them, drawn as they come.
+        int fed = 0;
+        for (int block = 1; fed < seconds * rate; ++block) {
+            const int end = std::min(seconds * rate, int(block * rate * 0.04));
+            g.addData({signal.at(0).mid(fed, end - fed), signal.at(1).mid(fed, end - fed)});
+            fed = end;
+            if (block % 8 == 0)
+                QVERIFY(waitDrawn(g));
+        }
+        QTRY_VERIFY(g.pendingSamples(0) <= g.drawStep());
+        QVERIFY(g.sweepPosition() > 0.6 * 1600 && g.sweepPosition() < 1600);
+
+        // A ruler from the baseline before one QRS up to its R wave, past the QRS.
+        const int r = beatNear(7.5);
+        QVERIFY(r > 0);
+        const double pps = g.pixelsPerSample();
+        const double base = g.baselines().at(0);
+        const auto yOf = [&](int i) { return int(base - signal.at(0).at(i) * g.pixelsPerUnit()); };
+        const QPoint start(int((r - rate / 8) * pps), yOf(r - rate / 8));
+        const QPoint end(int((r + rate / 8) * pps), yOf(r));
+        QTest::mousePress(&g, Qt::LeftButton, {}, start);
+        QTest::mouseMove(&g, end);
+        QTRY_VERIFY(g.measurementText().contains(", "));
+        QVERIFY(g.measurementText().endsWith(" ms"));
+        QVERIFY(krtest::saveScreenshots(&g, "sweep-running"));
+
+        g.setPaused(true);
+        g.addData({signal.at(0).mid(0, rate), signal.at(1).mid(0, rate)});
+        QVERIFY(waitDrawn(g));
+        QVERIFY(krtest::saveScreenshots(&g, "sweep-paused"));
+        QTest::mouseRelease(&g, Qt::LeftButton, {}, end);
     }
 };
 

@@ -22,44 +22,35 @@ class TestSweepOverlay : public QObject
 private slots:
     void cleanupTestCase() { LanguageContext::setLanguage("en_US"); }
 
-    void formatVoltage_data()
+    void formatTexts_data()
     {
+        QTest::addColumn<bool>("duration");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("russian");
-        QTest::newRow("negative microvolts") << -250 << "-250 uV" << QString::fromUtf8("-250 мкВ");
-        QTest::newRow("largest in microvolts") << 999 << "999 uV" << QString::fromUtf8("999 мкВ");
-        QTest::newRow("millivolts") << 1500 << "1.50 mV" << QString::fromUtf8("1.50 мВ");
-        QTest::newRow("negative millivolts") << -1005 << "-1.00 mV" << QString::fromUtf8("-1.00 мВ");
-        QTest::newRow("lowest int") << INT_MIN << "-2147483.75 mV" << QString::fromUtf8("-2147483.75 мВ");
+        const auto ru = [](const char *text) { return QString::fromUtf8(text); };
+        QTest::newRow("voltage -250") << false << -250 << "-250 uV" << ru("-250 мкВ");
+        QTest::newRow("voltage 999") << false << 999 << "999 uV" << ru("999 мкВ");
+        QTest::newRow("voltage 1500") << false << 1500 << "1.50 mV" << ru("1.50 мВ");
+        QTest::newRow("voltage -1005, single precision") << false << -1005 << "-1.00 mV" << ru("-1.00 мВ");
+        QTest::newRow("voltage lowest int") << false << INT_MIN << "-2147483.75 mV" << ru("-2147483.75 мВ");
+        QTest::newRow("duration 1000") << true << 1000 << "1000 ms" << ru("1000 мс");
+        QTest::newRow("duration 1500") << true << 1500 << "1.50 s" << ru("1.50 с");
+        QTest::newRow("duration 60000") << true << 60000 << "60.00 s" << ru("60.00 с");
+        QTest::newRow("duration 61000") << true << 61000 << "1m1s" << ru("1м1с");
+        QTest::newRow("duration 125500") << true << 125500 << "2m5s" << ru("2м5с");
     }
-    void formatVoltage()
+    void formatTexts()
     {
+        QFETCH(bool, duration);
         QFETCH(int, value);
+        const auto text = [&] {
+            return duration ? SignalGraphic::formatDuration(value) : SignalGraphic::formatVoltage(value);
+        };
         LanguageContext::setLanguage("en_US");
-        QTEST(SignalGraphic::formatVoltage(value), "english");
+        QTEST(text(), "english");
         LanguageContext::setLanguage("ru_RU");
-        QTEST(SignalGraphic::formatVoltage(value), "russian");
-    }
-
-    void formatDuration_data()
-    {
-        QTest::addColumn<int>("ms");
-        QTest::addColumn<QString>("english");
-        QTest::addColumn<QString>("russian");
-        QTest::newRow("1000") << 1000 << "1000 ms" << QString::fromUtf8("1000 мс");
-        QTest::newRow("1500") << 1500 << "1.50 s" << QString::fromUtf8("1.50 с");
-        QTest::newRow("60000") << 60000 << "60.00 s" << QString::fromUtf8("60.00 с");
-        QTest::newRow("61000") << 61000 << "1m1s" << QString::fromUtf8("1м1с");
-        QTest::newRow("125500") << 125500 << "2m5s" << QString::fromUtf8("2м5с");
-    }
-    void formatDuration()
-    {
-        QFETCH(int, ms);
-        LanguageContext::setLanguage("en_US");
-        QTEST(SignalGraphic::formatDuration(ms), "english");
-        LanguageContext::setLanguage("ru_RU");
-        QTEST(SignalGraphic::formatDuration(ms), "russian");
+        QTEST(text(), "russian");
     }
 
     void horizontalDragReadsTime()
@@ -143,6 +134,38 @@ private slots:
         QTRY_VERIFY(!g->measurementText().isEmpty());
         QTEST(g->measurementText(), "reading");
         QTest::mouseRelease(g.get(), Qt::LeftButton, {}, QPoint(300, pressY - 80));
+    }
+
+    void overlayInkContrastsWithTheBackground_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("ruler");
+        QTest::addColumn<QColor>("average");
+        QTest::newRow("light") << QColor("#FFFFFF") << kMeasure << QColor(Qt::black);
+        QTest::newRow("dark") << QColor("#222222") << QColor("#A8B4FF") << QColor(Qt::white);
+    }
+    void overlayInkContrastsWithTheBackground()
+    {
+        QFETCH(QColor, background);
+        auto g = shownGraphic(600, 400, 40.0);
+        g->setMmPerSecond(25.0);
+        g->setSamplingRate(100.0);
+        g->setChannels({"Omega"});
+        g->setColor(5, background);
+        g->addAverageChannel("Omega");
+        g->addData(block({-250.0f}, 2));
+        drag(*g, QPoint(300, 300), QPoint(500, 300));
+        QTRY_VERIFY(!g->measurementText().isEmpty());
+        const QImage overlay = layerImage(*g, "overlayLayer");
+        QTEST(colourAt(overlay, 400, 300), "ruler");
+        QFETCH(QColor, average);
+        bool found = false;
+        const QRect number(2, int(g->baselines().at(0)), 200, 40);
+        for (int y = number.top(); y <= number.bottom() && !found; ++y)
+            for (int x = number.left(); x <= number.right() && !found; ++x)
+                found = colourAt(overlay, x, y) == average;
+        QVERIFY(found);
+        QTest::mouseRelease(g.get(), Qt::LeftButton, {}, QPoint(500, 300));
     }
 
     void averageValueOfAVisibleChannel()
