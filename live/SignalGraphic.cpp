@@ -26,6 +26,14 @@ const QColor kChannelPalette[6] = {QColor(0x11, 0x55, 0x99), QColor(0x11, 0x99, 
 
 SignalGraphic::PhysicalDpiProbe g_dpiProbe = nullptr;
 
+double screenDotsPerCm(const QScreen *screen)
+{
+    if (!screen)
+        return SignalGraphic::dotsPerCmForDpi(0.0, 0.0);
+    return SignalGraphic::dotsPerCmForDpi(g_dpiProbe ? g_dpiProbe(screen) : screen->physicalDotsPerInch(),
+                                          screen->logicalDotsPerInch());
+}
+
 bool usable(double value)
 {
     return std::isfinite(value) && value > 0.0;
@@ -79,11 +87,7 @@ QImage clearedImage(int width, int height)
 
 SignalGraphic::SignalGraphic(QWidget *parent) : QWidget(parent)
 {
-    {
-        const QScreen *s = screen();
-        m_dotsPerCm = dotsPerCmForDpi(s ? (g_dpiProbe ? g_dpiProbe(s) : s->physicalDotsPerInch()) : 0.0,
-                                      s ? s->logicalDotsPerInch() : 0.0);
-    }
+    m_dotsPerCm = screenDotsPerCm(screen());
     m_timeMarkPen = QPen(QColor(0xB9, 0xB9, 0xB9));
     m_timeTextPen = QPen(QColor(0x66, 0x66, 0x66));
     m_textPen = QPen(QColor(0x33, 0x33, 0x33));
@@ -135,12 +139,8 @@ void SignalGraphic::setPhysicalDpiProbe(PhysicalDpiProbe probe)
 
 void SignalGraphic::readScreenDpi()
 {
-    if (m_dotsPerCmFixed)
-        return;
-    const QScreen *s = screen();
-    if (!s)
-        return;
-    applyDotsPerCm(dotsPerCmForDpi(g_dpiProbe ? g_dpiProbe(s) : s->physicalDotsPerInch(), s->logicalDotsPerInch()));
+    if (!m_dotsPerCmFixed && screen())
+        applyDotsPerCm(screenDotsPerCm(screen()));
 }
 
 void SignalGraphic::setDotsPerCm(double dotsPerCm)
