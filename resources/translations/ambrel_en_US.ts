@@ -30,10 +30,6 @@ Restart now?</translation>
         <translation>ms</translation>
     </message>
     <message>
-        <source>s</source>
-        <translation>s</translation>
-    </message>
-    <message>
         <source>m</source>
         <translation>m</translation>
     </message>

@@ -30,10 +30,6 @@ Restart now?</source>
         <translation>мс</translation>
     </message>
     <message>
-        <source>s</source>
-        <translation>с</translation>
-    </message>
-    <message>
         <source>m</source>
         <translation>м</translation>
     </message>
