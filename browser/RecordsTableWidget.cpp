@@ -96,10 +96,12 @@ void RecordsTableWidget::refresh()
     tree->setSortingEnabled(false);
     tree->resetColumns();
     tree->addTopLevelItem(rootItem);
-    for (const QString &folder : listFolders(rootFolder))
-        addFolderItem(rootItem, folder, true);
-    for (const QString &file : listRecords(rootFolder))
-        addFileItem(rootItem, file);
+    if (!rootFolder.isEmpty()) { // an empty path would list the working folder
+        for (const QString &folder : listFolders(rootFolder))
+            addFolderItem(rootItem, folder, true);
+        for (const QString &file : listRecords(rootFolder))
+            addFileItem(rootItem, file);
+    }
     rootItem->setExpanded(true);
     tree->setSortingEnabled(true);
 }

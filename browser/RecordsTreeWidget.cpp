@@ -81,11 +81,21 @@ void RecordsTreeWidget::mousePressEvent(QMouseEvent *event)
         item->setSelected(true);
 }
 
+void RecordsTreeWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (isOwnDrag(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        setState(DraggingState);
+    } else {
+        event->ignore();
+    }
+}
+
 void RecordsTreeWidget::dragMoveEvent(QDragMoveEvent *event)
 {
     QTreeWidget::dragMoveEvent(event);
-    const BaseItem *target = dropTargetAt(event->position().toPoint());
-    if (isOwnDrag(event) && target && canMoveInto(target, itemsToMove())) {
+    if (acceptedTarget(event, itemsToMove())) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -96,9 +106,9 @@ void RecordsTreeWidget::dragMoveEvent(QDragMoveEvent *event)
 
 void RecordsTreeWidget::dropEvent(QDropEvent *event)
 {
-    BaseItem *target = dropTargetAt(event->position().toPoint());
     const QList<BaseItem *> items = itemsToMove();
-    const bool accepted = isOwnDrag(event) && target && !items.isEmpty() && canMoveInto(target, items);
+    BaseItem *target = acceptedTarget(event, items);
+    const bool accepted = target != nullptr;
     // The view itself moves nothing: an accepted drop moves the items below,
     // and the drag must not remove them once it ends.
     event->setDropAction(Qt::IgnoreAction);
@@ -144,17 +154,20 @@ bool RecordsTreeWidget::isOwnDrag(const QDropEvent *event) const
     return event->mimeData() && event->mimeData() == m_dragData.data();
 }
 
-bool RecordsTreeWidget::canMoveInto(const BaseItem *target, const QList<BaseItem *> &items)
+BaseItem *RecordsTreeWidget::acceptedTarget(const QDropEvent *event, const QList<BaseItem *> &items) const
 {
+    BaseItem *target = dropTargetAt(event->position().toPoint());
+    if (!isOwnDrag(event) || !target || items.isEmpty())
+        return nullptr;
     for (const BaseItem *item : items) {
         if (item->parent() == target)
-            return false;
+            return nullptr;
         for (const QTreeWidgetItem *up = target; up; up = up->parent()) {
             if (up == item)
-                return false;
+                return nullptr;
         }
     }
-    return true;
+    return target;
 }
 
 bool RecordsTreeWidget::moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed) const

@@ -34,6 +34,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
@@ -41,9 +42,10 @@ protected:
 private:
     // Only the data this tree made for its own drag is accepted.
     bool isOwnDrag(const QDropEvent *event) const;
-    // The target is refused when it is one of the moved items or lies below
-    // one, or when a moved item already lies directly in it.
-    static bool canMoveInto(const BaseItem *target, const QList<BaseItem *> &items);
+    // The folder or root item under the event that the items may move into;
+    // null for another drag, for no items, and when the target is one of the
+    // items or lies below one, or already holds one of them directly.
+    BaseItem *acceptedTarget(const QDropEvent *event, const QList<BaseItem *> &items) const;
     bool moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed) const;
 
     RecordsTableWidget *m_table;

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -147,16 +149,55 @@ private slots:
             QVERIFY(segment->checkBox());
             QVERIFY(!segment->checkBox()->isChecked());
         }
-        // A records folder that is empty or missing gives the root item alone.
+        // A records folder that is empty, missing or not given at all gives
+        // the root item alone.
         QTemporaryDir empty;
-        for (const QString &folder : {empty.path(), empty.path() + "/missing"}) {
+        QVERIFY(QDir::setCurrent(fixture->root()));
+        for (const QString &folder : {empty.path(), empty.path() + "/missing", QString()}) {
             table->setRootFolder(folder);
-            QCOMPARE(table->rootFolder, folder + "/");
+            QCOMPARE(table->rootFolder, folder.isEmpty() ? folder : folder + "/");
             QCOMPARE(table->tree->topLevelItemCount(), 1);
             QCOMPARE(table->rootItem->childCount(), 0);
             QVERIFY(table->rootItem->isExpanded());
             QCOMPARE(RecordsTableWidget::itemPath(table->rootItem), folder);
         }
+    }
+
+    void panelButtons()
+    {
+        showTable();
+        auto buttons = table->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 2);
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        QCOMPARE(buttons[0]->toolTip(), QString("Refresh records list"));
+        QCOMPARE(buttons[1]->toolTip(), QString("Open record file"));
+        QCOMPARE(table->findChild<QLabel *>()->text(), QString("Records"));
+        int opened = 0;
+        connect(table.get(), &RecordsTableWidget::openRecord, this, [&opened]() { ++opened; });
+        fixture->write("Study/new.edf", "a new record");
+        QTest::mouseClick(buttons[1], Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QCOMPARE(item("Study/new.edf"), nullptr);
+        QTest::mouseClick(buttons[0], Qt::LeftButton);
+        QVERIFY(item("Study/new.edf"));
+        QCOMPARE(opened, 1);
+    }
+
+    void contextMenuRequestClicksAnUnselectedItem()
+    {
+        showTable();
+        click("a.edf", Qt::KeyboardModifiers(), 0);
+        payloads.clear();
+        auto requestOn = [this](const QString &relative) {
+            table->tree->scrollToItem(item(relative));
+            emit table->tree->customContextMenuRequested(table->tree->visualItemRect(item(relative)).center());
+        };
+        requestOn("a.edf/120"); // selected with its record: nothing changes
+        QCOMPARE(payloads, Payloads{});
+        requestOn("Study/x.EDF"); // not selected: a plain click on it
+        QCOMPARE(checkedPaths(), (QStringList{"Study/x.EDF", "Study/x.EDF/0", "Study/x.EDF/40", "Study/x.EDF/80"}));
+        QCOMPARE(payloads.size(), 1);
     }
 
     void groups_data()
