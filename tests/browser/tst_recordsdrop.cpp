@@ -14,18 +14,10 @@
 
 #include <memory>
 
-class TestRecordsDrop : public QObject
+class TestRecordsDrop : public QObject, RecordsTableHarness
 {
     Q_OBJECT
 
-    std::unique_ptr<RecordsFixture> fixture;
-    std::unique_ptr<RecordsTableWidget> table;
-    QList<QStringList> payloads;
-
-    BaseItem *item(const QString &relative) const
-    {
-        return table->findItem(relative.isEmpty() ? fixture->root().chopped(1) : fixture->path(relative));
-    }
     void select(const QStringList &relatives)
     {
         table->tree->clearSelection();
@@ -98,20 +90,14 @@ private slots:
     void init()
     {
         fixture = std::make_unique<RecordsFixture>();
-        table.reset(fixture->makeTable());
-        table->tree->expandAll();
-        table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
-        payloads.clear();
-        connect(table.get(), &RecordsTableWidget::filesSelected, this,
-                [this](QList<BaseItem *> segments) { payloads << relativePaths(table.get(), segments); });
+        makeTable();
+        QVERIFY(showTable());
     }
 
     void cleanup()
     {
         krtest::setImmutable(fixture->path("a.log"), false);
-        table.reset();
-        fixture.reset();
+        release();
     }
 
     void dropMovesFilesAndItems_data()

@@ -19,19 +19,9 @@
 
 using Payloads = QList<QStringList>;
 
-class TestRecordsTable : public QObject
+class TestRecordsTable : public QObject, RecordsTableHarness
 {
     Q_OBJECT
-
-    std::unique_ptr<RecordsFixture> fixture;
-    std::unique_ptr<RecordsTableWidget> table;
-    Payloads payloads; // every filesSelected, as relative item paths
-
-    // The item at a path relative to the records folder ("" for the root item).
-    BaseItem *item(const QString &relative) const
-    {
-        return table->findItem(relative.isEmpty() ? fixture->root().chopped(1) : fixture->path(relative));
-    }
 
     QStringList checkedPaths() const
     {
@@ -66,13 +56,6 @@ class TestRecordsTable : public QObject
         QTest::mouseClick(table->tree->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
 
-    void showTable()
-    {
-        table->tree->expandAll();
-        table->show();
-        QVERIFY(QTest::qWaitForWindowExposed(table.get()));
-    }
-
 private slots:
     void initTestCase()
     {
@@ -91,16 +74,12 @@ private slots:
         for (int i = 1; i <= 11; ++i)
             eleven << QString("Отрезок %1").arg(i);
         fixture->summaries["Study/Deep/Deeper/deep.edf"] = {"Deep", "", segmentsNamed(eleven, elevenOffsets())};
-        table.reset(fixture->makeTable());
-        payloads.clear();
-        connect(table.get(), &RecordsTableWidget::filesSelected, this,
-                [this](QList<BaseItem *> segments) { payloads << relativePaths(table.get(), segments); });
+        makeTable();
     }
 
     void cleanup()
     {
-        table.reset();
-        fixture.reset();
+        release();
     }
 
     void itemOrder_data()
@@ -165,7 +144,7 @@ private slots:
 
     void panelButtons()
     {
-        showTable();
+        QVERIFY(showTable());
         auto buttons = table->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 2);
         std::sort(buttons.begin(), buttons.end(),
@@ -186,7 +165,7 @@ private slots:
 
     void contextMenuRequestClicksAnUnselectedItem()
     {
-        showTable();
+        QVERIFY(showTable());
         click("a.edf", Qt::KeyboardModifiers(), 0);
         payloads.clear();
         auto requestOn = [this](const QString &relative) {
@@ -281,7 +260,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QStringList, checked);
         QFETCH(Payloads, expectedPayloads);
-        showTable();
+        QVERIFY(showTable());
         if (!first.isEmpty())
             click(first, Qt::KeyboardModifiers(), 0);
         click(second, modifiers, column);
@@ -422,7 +401,7 @@ private slots:
 
     void resetSegmentsLeavesOneFreshSegment()
     {
-        showTable();
+        QVERIFY(showTable());
         QList<RecordSegment> added;
         connect(table.get(), &RecordsTableWidget::segmentAdded, this,
                 [&added](RecordSegment segment) { added << segment; });
@@ -443,7 +422,7 @@ private slots:
 
     void refreshForgetsItems()
     {
-        showTable();
+        QVERIFY(showTable());
         int cleared = 0;
         connect(table.get(), &RecordsTableWidget::cleared, this, [&cleared]() { ++cleared; });
         click("Study", Qt::KeyboardModifiers(), 0);
@@ -514,8 +493,8 @@ private slots:
         fixture->summaries["2024.03.01-10.15.30.123.edf"] = {"Сидоров С. В.", "Проба с нагрузкой",
                                                             segmentsNamed({"Отрезок 1", "Отрезок 2"}, {0, 150})};
         fixture->summaries["a.edf"] = {"Kuznetsova E.", "Sleep study", segmentsNamed({"Night"})};
-        table.reset(fixture->makeTable());
-        showTable();
+        makeTable();
+        QVERIFY(showTable());
         item("Архив")->setExpanded(false);
         item("Study/Deep")->setExpanded(false);
         click("Holter ward 3/2024.02.12-09.41.07.215.edf/310", Qt::KeyboardModifiers(), 0);

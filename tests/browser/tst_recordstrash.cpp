@@ -15,25 +15,10 @@
 
 #include <memory>
 
-class TestRecordsTrash : public QObject
+class TestRecordsTrash : public QObject, RecordsTableHarness
 {
     Q_OBJECT
 
-    std::unique_ptr<RecordsFixture> fixture;
-    std::unique_ptr<RecordsTableWidget> table;
-    QList<QStringList> payloads;
-
-    BaseItem *item(const QString &relative) const
-    {
-        return table->findItem(relative.isEmpty() ? fixture->root().chopped(1) : fixture->path(relative));
-    }
-    QList<QTreeWidgetItem *> items(const QStringList &relatives) const
-    {
-        QList<QTreeWidgetItem *> result;
-        for (const QString &relative : relatives)
-            result << item(relative);
-        return result;
-    }
     static QString trash() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash"; }
 
     // The original paths (relative to the records folder) of everything in
@@ -81,19 +66,15 @@ private slots:
     {
         QDir(trash()).removeRecursively();
         fixture = std::make_unique<RecordsFixture>();
-        table.reset(fixture->makeTable());
+        makeTable();
         table->tree->expandAll();
-        payloads.clear();
-        connect(table.get(), &RecordsTableWidget::filesSelected, this,
-                [this](QList<BaseItem *> segments) { payloads << relativePaths(table.get(), segments); });
     }
 
     void cleanup()
     {
         QFile::setPermissions(fixture->path("Study"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         krtest::setImmutable(fixture->path("Study/x.LOG"), false);
-        table.reset();
-        fixture.reset();
+        release();
     }
 
     void question_data()

@@ -1,12 +1,14 @@
 #include "RecordsFixture.h"
 
 #include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeWidget.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 RecordsFixture::RecordsFixture() : m_root(QDir::homePath() + QStringLiteral("/Records/"))
 {
@@ -81,7 +83,40 @@ RecordsTableWidget *RecordsFixture::makeTable() const
     return table;
 }
 
-namespace {
+void RecordsTableHarness::makeTable()
+{
+    table.reset(fixture->makeTable());
+    payloads.clear();
+    QObject::connect(table.get(), &RecordsTableWidget::filesSelected, table.get(),
+                     [this](QList<BaseItem *> segments) { payloads << relativePaths(table.get(), segments); });
+}
+
+void RecordsTableHarness::release()
+{
+    table.reset();
+    fixture.reset();
+}
+
+bool RecordsTableHarness::showTable()
+{
+    table->tree->expandAll();
+    table->show();
+    return QTest::qWaitForWindowExposed(table.get());
+}
+
+BaseItem *RecordsTableHarness::item(const QString &relative) const
+{
+    return table->findItem(relative.isEmpty() ? fixture->root().chopped(1) : fixture->path(relative));
+}
+
+QList<QTreeWidgetItem *> RecordsTableHarness::items(const QStringList &relatives) const
+{
+    QList<QTreeWidgetItem *> result;
+    for (const QString &relative : relatives)
+        result << item(relative);
+    return result;
+}
+
 QString relativePath(const RecordsTableWidget *table, const QTreeWidgetItem *item)
 {
     const QString path = RecordsTableWidget::itemPath(item);
@@ -89,25 +124,6 @@ QString relativePath(const RecordsTableWidget *table, const QTreeWidgetItem *ite
     if (path + QLatin1Char('/') == root)
         return QString();
     return path.startsWith(root) ? path.mid(root.size()) : path;
-}
-} // namespace
-
-QStringList relativePaths(const RecordsTableWidget *table, const QList<BaseItem *> &items)
-{
-    QStringList result;
-    for (const BaseItem *item : items)
-        result << relativePath(table, item);
-    result.sort();
-    return result;
-}
-
-QStringList relativePaths(const RecordsTableWidget *table, const QList<QTreeWidgetItem *> &items)
-{
-    QStringList result;
-    for (const QTreeWidgetItem *item : items)
-        result << relativePath(table, item);
-    result.sort();
-    return result;
 }
 
 QStringList childTexts(const QTreeWidgetItem *item)

@@ -24,12 +24,15 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTreeWidgetItem>
+
+#include <memory>
 
 class BaseItem;
-class QTreeWidgetItem;
 class RecordsTableWidget;
 
 class RecordsFixture
@@ -59,9 +62,39 @@ private:
     QString m_root;
 };
 
+// The fixture and a table over it, for the browser tests to derive from
+// (after QObject). payloads collects every filesSelected, as sorted relative
+// item paths.
+class RecordsTableHarness
+{
+protected:
+    // Builds the table over the fixture (which the caller made and filled).
+    void makeTable();
+    // Destroys the table, then the fixture.
+    void release();
+    // Expands every item and shows the table; false when it never appeared.
+    bool showTable();
+
+    // The item at a path relative to the records folder ("" for the root item).
+    BaseItem *item(const QString &relative) const;
+    QList<QTreeWidgetItem *> items(const QStringList &relatives) const;
+
+    std::unique_ptr<RecordsFixture> fixture;
+    std::unique_ptr<RecordsTableWidget> table;
+    QList<QStringList> payloads;
+};
+
 // Item paths relative to a table's root folder ("" for the root item itself),
 // sorted; and the children of an item by their column-0 texts, in tree order.
-QStringList relativePaths(const RecordsTableWidget *table, const QList<BaseItem *> &items);
-QStringList relativePaths(const RecordsTableWidget *table, const QList<QTreeWidgetItem *> &items);
+QString relativePath(const RecordsTableWidget *table, const QTreeWidgetItem *item);
+template <typename Item>
+QStringList relativePaths(const RecordsTableWidget *table, const QList<Item *> &items)
+{
+    QStringList result;
+    for (const Item *item : items)
+        result << relativePath(table, item);
+    result.sort();
+    return result;
+}
 QStringList childTexts(const QTreeWidgetItem *item);
 QList<RecordSegment> segmentsNamed(const QStringList &names, const QList<int> &offsets = {});
