@@ -1,9 +1,10 @@
 #pragma once
 
+#include "extras/controls/FrameRateCounter.h"
+
 #include <QPointer>
 #include <QWidget>
 
-#include "extras/controls/FrameRateCounter.h"
 class QLabel;
 
 // A right-aligned label showing a counter's frame rate with one decimal and

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "extras/images/ImageHolder.h"
 #include "foundation/ConnectionHelper.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
-
-#include "extras/images/ImageHolder.h"
-class QPainter;
 
 // Draws the image of an ImageHolder scaled to fit (keeping its aspect ratio)
 // and aligned, and repaints when the holder's image changes while the viewer

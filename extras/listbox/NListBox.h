@@ -1,6 +1,7 @@
 #pragma once
 
 #include "extras/images/ContextableWidget.h"
+#include "extras/listbox/ObservableCollection.h"
 #include "foundation/ConnectionHelper.h"
 
 #include <QColor>
@@ -8,7 +9,6 @@
 #include <QPointer>
 
 class ClickableWidget;
-#include "extras/listbox/ObservableCollection.h"
 class QGridLayout;
 class QLabel;
 class QScrollArea;
