@@ -11,7 +11,15 @@ ClickableWidget::ClickableWidget(QWidget *parent) : QWidget(parent) {}
 
 void ClickableWidget::paintHighlight(bool highlighted)
 {
+    m_backgroundSet = true;
     UIHelper::ChangeBackground(this, highlighted ? HighlightColor : QColor(Qt::transparent));
+}
+
+void ClickableWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && m_backgroundSet)
+        paintHighlight(m_isHighlighted);
 }
 
 void ClickableWidget::highlight()

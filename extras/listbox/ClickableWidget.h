@@ -38,9 +38,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void paintHighlight(bool highlighted);
 
     bool m_isHighlighted = false;
+    // Whether the background was set by a (un)highlight; a theme switch
+    // restores the palette the widget had when it was first styled, so the
+    // background is set again after one.
+    bool m_backgroundSet = false;
 };

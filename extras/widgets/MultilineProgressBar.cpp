@@ -8,6 +8,10 @@ MultilineProgressBar::MultilineProgressBar(QWidget *parent)
     : QWidget(parent), m_bar(new QProgressBar), m_label(new QLabel)
 {
     m_bar->setOrientation(Qt::Vertical);
+    // The label is the text; the bar's own percentage would show under it.
+    // The bar fills the cell, so that every line of the text lies over it.
+    m_bar->setTextVisible(false);
+    m_bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_label->setWordWrap(true);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+class QStyleOptionTab;
+class QStylePainter;
+
 // A tab bar for tabs on the left or right whose labels stand upright.
 class VerticalTabBar : public QTabBar
 {
@@ -12,6 +15,9 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    void drawUprightLabel(QStylePainter &painter, const QStyleOptionTab &option) const;
 };
 
 // A tab widget with its tabs on the left, labels upright.

@@ -6,6 +6,7 @@
 #include "extras/listbox/NListBox.h"
 #include "extras/listbox/NotifyString.h"
 #include "extras/listbox/ObservableCollection.h"
+#include "kit/StyleHelper.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -410,6 +411,37 @@ private slots:
         QCOMPARE(box.getSelectedIndex(), 1);
         QCOMPARE(box.getSelectedItem(), nullptr);
         QCOMPARE(highlighted(&box), (QStringList{"off", "on"}));
+    }
+
+    // A theme switch styles every widget anew from the palette it first had:
+    // the selection's highlight and the other lines' transparency stay.
+    void listBoxHighlightSurvivesAThemeSwitch()
+    {
+        StyleHelper::Instance()->selectTheme("light");
+        Objects objects;
+        ObservableCollection collection;
+        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
+        NListBox box;
+        labelDelegates(&box);
+        box.setItems(&collection);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.setSelectedIndex(1);
+        for (const char *theme : {"dark", "light"}) {
+            StyleHelper::Instance()->selectTheme(theme);
+            QCoreApplication::processEvents();
+            const QList<ClickableWidget *> widgets = box.itemWidgets();
+            QCOMPARE(widgets[1]->palette().window().color(), ClickableWidget::HighlightColor);
+            QCOMPARE(widgets[0]->palette().window().color().alpha(), 0);
+            QCOMPARE(widgets[2]->palette().window().color().alpha(), 0);
+        }
+        // A widget never highlighted keeps the look's own background.
+        ClickableWidget plain;
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        StyleHelper::Instance()->selectTheme("dark");
+        QVERIFY(!plain.autoFillBackground());
+        StyleHelper::Instance()->selectTheme("light");
     }
 
     void listBoxCollections()

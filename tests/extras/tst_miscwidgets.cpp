@@ -8,6 +8,7 @@
 #include "extras/widgets/VerticalTabWidget.h"
 #include "foundation/AppHelper.h"
 #include "kit/NExpander.h"
+#include "kit/StyleHelper.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -366,24 +367,59 @@ private slots:
         QCOMPARE(bar.bar()->styleSheet(), QString("QProgressBar::chunk {background:#22aa66}"));
         bar.setTextVisible(false);
         QVERIFY(bar.label()->isHidden());
+        bar.setTextVisible(true);
+
+        // The bar shows no text of its own and fills the widget under two lines.
+        QVERIFY(!bar.bar()->isTextVisible());
+        bar.setText("Detecting R peaks in 100.edf\n1136 of 2272 beats");
+        bar.resize(300, 60);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.bar()->geometry(), QRect(0, 0, 300, 60));
     }
 
+    // In the program's look (style sheets) and in both themes, every label
+    // stands upright inside its tab and is not cut.
+    void verticalTabsStandUpright_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
     void verticalTabsStandUpright()
     {
+        QFETCH(QString, theme);
+        StyleHelper::Instance()->selectTheme(theme);
         VerticalTabWidget tabs;
         QCOMPARE(tabs.tabPosition(), QTabWidget::West);
-        tabs.addTab(new QLabel("ECG"), "Electrocardiogram");
-        tabs.addTab(new QLabel("HRV"), "HRV");
+        const QStringList titles = {"Rhythmogram", "HRV", "Poincaré"};
+        for (const QString &title : titles)
+            tabs.addTab(new QLabel(title), title);
         auto *bar = dynamic_cast<VerticalTabBar *>(tabs.tabBar());
         QVERIFY(bar);
-        // Upright labels need tabs wider than tall, the long title widest.
         tabs.resize(500, 300);
         tabs.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tabs));
-        const QRect first = bar->tabRect(0);
-        QVERIFY2(first.width() > first.height(), qPrintable(QString("%1x%2").arg(first.width()).arg(first.height())));
-        QVERIFY(first.width() > bar->tabRect(1).width() || first.width() == bar->tabRect(1).width());
-        QVERIFY(bar->tabRect(1).top() >= first.bottom());
+        const QImage image = krtest::renderWidget(bar);
+        const QColor text = StyleHelper::ThemeColor("--n-text");
+        for (int i = 0; i < titles.size(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            QVERIFY2(tab.width() > tab.height(), qPrintable(titles[i]));
+            // The ink of the text: pixels near the text colour.
+            QRect ink;
+            for (int y = tab.top(); y <= tab.bottom(); ++y)
+                for (int x = tab.left(); x <= tab.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (qAbs(c.lightness() - text.lightness()) < 60 && c.alpha() == 255)
+                        ink |= QRect(x, y, 1, 1);
+                }
+            const int advance = bar->fontMetrics().horizontalAdvance(titles[i]);
+            QVERIFY2(ink.width() > ink.height(), qPrintable(titles[i]));
+            QVERIFY2(ink.width() >= advance - 4, qPrintable(QString("%1: %2 of %3").arg(titles[i]).arg(ink.width()).arg(advance)));
+            QVERIFY2(ink.left() > tab.left() && ink.right() < tab.right(), qPrintable(titles[i]));
+            QVERIFY(qAbs(ink.center().x() - tab.center().x()) <= 2);
+        }
+        StyleHelper::Instance()->selectTheme("light");
     }
 };
 
