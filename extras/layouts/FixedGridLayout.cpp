@@ -5,7 +5,7 @@
 #include <cmath>
 
 FixedGridLayout::FixedGridLayout(Qt::Orientation orientation, int cellsPerLine, QSize cellSize, QWidget *parent)
-    : QLayout(parent), m_orientation(orientation), m_cellsPerLine(cellsPerLine), m_cellSize(cellSize)
+    : CellGridLayout(parent), m_orientation(orientation), m_cellsPerLine(cellsPerLine), m_cellSize(cellSize)
 {
 }
 
@@ -13,13 +13,13 @@ void FixedGridLayout::addItem(QLayoutItem *item)
 {
     if (QWidget *widget = item->widget())
         widget->setMinimumSize(m_cellSize);
-    m_items.append(item);
+    appendItem(item);
 }
 
 void FixedGridLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    const int n = m_items.count();
+    const int n = count();
     const int k = m_cellsPerLine;
     const int lines = int(std::ceil(float(n) / float(k)));
     if (n == 0)
@@ -40,7 +40,7 @@ void FixedGridLayout::setGeometry(const QRect &rect)
         const int place = i % k;
         const int column = vertical ? place : line;
         const int row = vertical ? line : place;
-        m_items.at(i)->setGeometry(QRect(rect.left() + margins.left() + column * cellWidth + gap,
+        itemAt(i)->setGeometry(QRect(rect.left() + margins.left() + column * cellWidth + gap,
                                          rect.top() + margins.top() + row * cellHeight + gap, cellWidth - 2 * gap,
                                          cellHeight - 2 * gap));
     }

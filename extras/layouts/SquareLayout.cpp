@@ -1,6 +1,6 @@
 #include "extras/layouts/SquareLayout.h"
 
-SquareLayout::SquareLayout(int columns, int rows, QWidget *parent) : QLayout(parent), m_columns(columns), m_rows(rows)
+SquareLayout::SquareLayout(int columns, int rows, QWidget *parent) : CellGridLayout(parent), m_columns(columns), m_rows(rows)
 {
 }
 
@@ -19,7 +19,7 @@ void SquareLayout::doLayout(const QRect &rect) const
     const int oy = (rect.height() - m_rows * side) / 2;
     for (int r = 0; r < m_rows; ++r) {
         for (int c = 0; c < m_columns; ++c) {
-            QLayoutItem *item = m_items.at(r * m_columns + c);
+            QLayoutItem *item = itemAt(r * m_columns + c);
             if (!item)
                 return;
             item->setGeometry(QRect(ox + c * side, oy + r * side, side, side));

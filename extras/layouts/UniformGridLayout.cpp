@@ -5,7 +5,7 @@
 #include <cmath>
 
 UniformGridLayout::UniformGridLayout(QSize baseSize, Qt::AspectRatioMode mode, QWidget *parent)
-    : QLayout(parent), m_baseSize(baseSize), m_mode(mode)
+    : CellGridLayout(parent), m_baseSize(baseSize), m_mode(mode)
 {
 }
 
@@ -13,7 +13,7 @@ void UniformGridLayout::addItem(QLayoutItem *item)
 {
     if (QWidget *widget = item->widget())
         widget->setMinimumSize(m_baseSize);
-    m_items.append(item);
+    appendItem(item);
 }
 
 int UniformGridLayout::bestColumnCount(int n, int W, int H, float q)
@@ -46,7 +46,7 @@ void UniformGridLayout::setGeometry(const QRect &rect)
     const int W = rect.width() - margins.left() - margins.right();
     const int H = rect.height() - margins.top() - margins.bottom();
     const float q = float(m_baseSize.width()) / float(m_baseSize.height());
-    const int n = m_items.count();
+    const int n = count();
 
     const int columns = bestColumnCount(n, W, H, q);
     const int rows = qMax(1, int(std::ceil(float(n) / float(columns))));
@@ -66,6 +66,6 @@ void UniformGridLayout::setGeometry(const QRect &rect)
     for (int k = 0; k < n; ++k) {
         const int column = k % columns;
         const int row = k / columns;
-        m_items.at(k)->setGeometry(QRect(x0 + column * w + gap, y0 + row * h + gap, w - 2 * gap, h - 2 * gap));
+        itemAt(k)->setGeometry(QRect(x0 + column * w + gap, y0 + row * h + gap, w - 2 * gap, h - 2 * gap));
     }
 }

@@ -76,6 +76,21 @@ void labelDelegates(NListBox *box)
                      [](QObject *item) -> QWidget * { return new QLabel(item->objectName()); });
 }
 
+// A list box showing a collection of a, b and c.
+struct ThreeItems
+{
+    Objects objects;
+    ObservableCollection collection;
+    NListBox box;
+    explicit ThreeItems(bool delegates = true)
+    {
+        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
+        if (delegates)
+            labelDelegates(&box);
+        box.setItems(&collection);
+    }
+};
+
 QStringList highlighted(NListBox *box)
 {
     QStringList flags;
@@ -266,14 +281,9 @@ private slots:
 
     void listBoxShowsEveryObjectThroughItsDelegate()
     {
-        Objects objects;
-        ObservableCollection collection;
-        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
-        NListBox box;
-        labelDelegates(&box);
-        QSignalSpy itemsChanged(&box, &NListBox::itemsChanged);
-        box.setItems(&collection);
-        QCOMPARE(itemsChanged.count(), 1);
+        ThreeItems list;
+        ObservableCollection &collection = list.collection;
+        NListBox &box = list.box;
         QCOMPARE(box.count(), 3);
         QCOMPARE(box.itemWidgets().size(), 3);
         QCOMPARE(box.itemWidgets()[1]->findChild<QLabel *>()->text(), QString("b"));
@@ -312,11 +322,9 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(int, selected);
-        Objects objects;
-        ObservableCollection collection;
-        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
-        NListBox box;
-        box.setItems(&collection);
+        ThreeItems list(false);
+        ObservableCollection &collection = list.collection;
+        NListBox &box = list.box;
         QStringList log;
         connect(&box, &NListBox::changedSelectedIndex, this, [&](int i) { log << QString("index %1").arg(i); });
         connect(&box, &NListBox::changedSelectedItem, this,
@@ -346,12 +354,10 @@ private slots:
 
     void listBoxClicksSelect()
     {
-        Objects objects;
-        ObservableCollection collection;
-        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
-        NListBox box;
-        labelDelegates(&box);
-        box.setItems(&collection);
+        ThreeItems list;
+        Objects &objects = list.objects;
+        ObservableCollection &collection = list.collection;
+        NListBox &box = list.box;
         QSignalSpy doubleClicked(&box, &NListBox::selectedItemDoubleClicked);
         krtest::sendMouse(box.itemWidgets()[2], QEvent::MouseButtonPress, QPointF(2, 2));
         QCOMPARE(box.getSelectedIndex(), 2);
@@ -418,12 +424,8 @@ private slots:
     void listBoxHighlightSurvivesAThemeSwitch()
     {
         StyleHelper::Instance()->selectTheme("light");
-        Objects objects;
-        ObservableCollection collection;
-        collection.add(QList<QObject *>{&objects.a, &objects.b, &objects.c});
-        NListBox box;
-        labelDelegates(&box);
-        box.setItems(&collection);
+        ThreeItems list;
+        NListBox &box = list.box;
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         box.setSelectedIndex(1);
@@ -467,7 +469,10 @@ private slots:
         // Another collection replaces it: the own one is released, and the
         // label stays as the own one last left it.
         ObservableCollection other;
+        QSignalSpy itemsChanged(&box, &NListBox::itemsChanged);
         box.setItems(&other);
+        QCOMPARE(itemsChanged.count(), 1);
+        QCOMPARE(itemsChanged.last().at(0).value<ObservableCollection *>(), &other);
         QVERIFY(!own);
         other.add(&objects.b);
         QCoreApplication::processEvents();

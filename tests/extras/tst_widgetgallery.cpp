@@ -21,7 +21,6 @@
 
 #include <QFile>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -48,23 +47,11 @@ QString clock(int seconds)
     return QString("%1:%2").arg(seconds / 60, 2, 10, QChar('0')).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName("subtext");
-    return label;
-}
+using krtest::caption;
 
 QWidget *row(const QList<QWidget *> &widgets)
 {
-    auto *box = new QWidget;
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    layout->addStretch(1);
-    return box;
+    return krtest::lineUp(widgets, Qt::Horizontal);
 }
 
 } // namespace

@@ -1,25 +1,22 @@
-#include "extras/layouts/GridLayoutItems.h"
+#include "extras/layouts/CellGridLayout.h"
 
-#include <QLayout>
-
-GridLayoutItems::~GridLayoutItems()
+CellGridLayout::~CellGridLayout()
 {
-    // Deleting an item leaves its widget alone.
-    while (QLayoutItem *item = take(0))
+    while (QLayoutItem *item = takeAt(0))
         delete item;
 }
 
-QLayoutItem *GridLayoutItems::at(int index) const
+QLayoutItem *CellGridLayout::itemAt(int index) const
 {
     return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
 }
 
-QLayoutItem *GridLayoutItems::take(int index)
+QLayoutItem *CellGridLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-QSize GridLayoutItems::minimumCellSize(const QLayout *layout) const
+QSize CellGridLayout::minimumSize() const
 {
     int width = -1;
     int height = -1;
@@ -28,6 +25,6 @@ QSize GridLayoutItems::minimumCellSize(const QLayout *layout) const
         width = qMax(width, size.width());
         height = qMax(height, size.height());
     }
-    const QMargins margins = layout->contentsMargins();
+    const QMargins margins = contentsMargins();
     return QSize(width + margins.left() + margins.right(), height + margins.top() + margins.bottom());
 }
