@@ -6,7 +6,8 @@ NEllipse::NEllipse(QWidget *parent) : QWidget(parent), m_brush(Qt::red, Qt::Soli
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_PaintOnScreen);
+    // Not Qt::WA_PaintOnScreen: a child widget without a native window of
+    // its own is then left out of the window's backing store and shows nothing.
 }
 
 NEllipse::NEllipse(QBrush brush, QColor strokeColor, float strokeWidth, int width, int height, QWidget *parent)

@@ -10,7 +10,7 @@ class NEllipse : public QWidget
 {
     Q_OBJECT
 public:
-    // Solid red, a blue stroke of width 0 (none), drawn over a transparent background.
+    // Solid red, a blue stroke of width 0 (none), drawn over whatever lies beneath.
     explicit NEllipse(QWidget *parent = nullptr);
     // A width or height above 0 fixes that side of the widget.
     NEllipse(QBrush brush, QColor strokeColor, float strokeWidth, int width = 0, int height = 0,

@@ -8,6 +8,7 @@
 #include "extras/controls/RoundToggle.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QLayout>
 #include <QSignalSpy>
 
@@ -315,6 +316,18 @@ private slots:
         ellipse.resize(20, 10);
         QCOMPARE(krtest::renderWidget(&ellipse).pixelColor(10, 5), QColor(Qt::red));
         QVERIFY(isTransparent(krtest::renderWidget(&ellipse), 0, 0));
+    }
+
+    // What reaches the screen: the window as the platform shows it.
+    void ellipseShowsInItsWindow()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        auto *ellipse = new NEllipse(&window);
+        ellipse->setGeometry(50, 25, 100, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.screen()->grabWindow(window.winId()).toImage().pixelColor(100, 50), QColor(Qt::red));
     }
 
     void fpsLabelFollowsOnlyWhileVisible()
