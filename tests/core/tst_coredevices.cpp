@@ -8,10 +8,12 @@
 #include "core/virtual/EDFVirtualDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EDFReaderDepo.h"
 
 #include <QBluetoothAddress>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -33,6 +35,23 @@ void drain()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The two ways a running device is lost: its link drops, or it reports a
+// wrong data rate. Both restart it.
+void addLossRows()
+{
+    QTest::addColumn<bool>("wrongRate");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("wrong data rate") << true;
+}
+
+void loseDevice(AbstractDevice *device, bool wrongRate)
+{
+    if (wrongRate)
+        emit device->wrongDataRate();
+    else
+        emit device->disconnected();
 }
 
 struct BleRig : Rig
@@ -307,37 +326,84 @@ private slots:
         rig.running()->sendBlock(250);
         drain();
 
-        // A wrong data rate: restart without a pause.
+        // A wrong data rate: the recording pauses while the device restarts too.
         emit rig.running()->wrongDataRate();
         drain();
         QVERIFY(rig.core->isRecording());
-        QVERIFY(!rig.core->isRecordPaused());
+        QVERIFY(rig.core->isRecordPaused());
         rig.agent.report(report("Ambrel-2 x", "00:11:22:33:44:55"));
         drain();
         QCOMPARE(FakeBleDevice::made.size(), made + 1);
         QVERIFY(rig.running());
         QCOMPARE(rig.running(), FakeBleDevice::made.last());
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             rig.clock.advance(500);
             rig.running()->sendBlock(250);
             drain();
+            QVERIFY(!rig.core->isRecordPaused());
         }
         const QStringList paths = rig.core->stopRecord();
         QCOMPARE(paths.first(), base + ".edf");
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
+        // Each restart's first block arrives while the recording is still paused.
         QCOMPARE(reader.samplesInFile(), 4 * 500);
         QFile log(base + ".log");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
-        QCOMPARE(text.count("\tRECORD_PAUSE\t"), 1);
+        QCOMPARE(text.count("\tRECORD_PAUSE\t"), 2);
         QCOMPARE(text.count("\tDevice reconnect\t3.0s"), 1);
-        QCOMPARE(text.count("\tRECORD_CONTINUE\t"), 1);
+        QCOMPARE(text.count("\tDevice reconnect\t0.5s"), 1);
+        QCOMPARE(text.count("\tRECORD_CONTINUE\t"), 2);
+    }
+
+    // An annotation made after a restart sits at its samples: the time the
+    // device was away is not counted, whatever made it go.
+    void annotationAfterRestartMeetsItsSamples_data() { addLossRows(); }
+    void annotationAfterRestartMeetsItsSamples()
+    {
+        QFETCH(bool, wrongRate);
+        BleRig rig;
+        const DeviceInfo info = rig.find("Ambrel-2 x");
+        QVERIFY(rig.core->startDevice(info, {}, -1));
+        rig.running()->sendBlock(250);
+        drain();
+        const QString base = QDir(rig.dir.path()).filePath("a/r");
+        QVERIFY(rig.core->startRecord(base, true));
+        for (int i = 0; i < 4; ++i) { // 2 s of data
+            rig.clock.advance(500);
+            rig.running()->sendBlock(250);
+            drain();
+        }
+        loseDevice(rig.running(), wrongRate);
+        drain();
+        rig.clock.advance(3000); // away for 3 s
+        rig.agent.report(report("Ambrel-2 x"));
+        drain();
+        QVERIFY(rig.running());
+        rig.running()->sendBlock(250); // first data: the recording continues
+        drain();
+        QVERIFY(!rig.core->isRecordPaused());
+        for (int i = 0; i < 2; ++i) { // 1 s more
+            rig.clock.advance(500);
+            rig.running()->sendBlock(250);
+            drain();
+        }
+        rig.core->addAnnotation("mark", -1, -1);
+        rig.core->stopRecord();
+
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QCOMPARE(reader.samplesInFile(), 6 * 250);
+        const QMap<long long, QString> marks = reader.getAnnotations();
+        QCOMPARE(marks.key(QStringLiteral("mark"), -1), 3000LL);
     }
 
     // A pause the user chose is not ended by a reconnect.
+    void userPauseSurvivesReconnect_data() { addLossRows(); }
     void userPauseSurvivesReconnect()
     {
+        QFETCH(bool, wrongRate);
         BleRig rig;
         const DeviceInfo info = rig.find("Ambrel-2 x");
         QVERIFY(rig.core->startDevice(info, {}, -1));
@@ -345,7 +411,7 @@ private slots:
         drain();
         QVERIFY(rig.core->startRecord(QDir(rig.dir.path()).filePath("p/r"), false));
         QVERIFY(rig.core->pauseRecord());
-        emit rig.running()->disconnected();
+        loseDevice(rig.running(), wrongRate);
         drain();
         rig.agent.report(report("Ambrel-2 x"));
         drain();
@@ -476,6 +542,86 @@ private slots:
         dev.close();
         dev.open();
         QVERIFY(!dev.isRunning());
+    }
+
+    // After a stop, playback counts from the restart: the stopped time is not
+    // delivered as one block.
+    void edfPlaybackRestart_data()
+    {
+        QTest::addColumn<bool>("byOpen");
+        QTest::newRow("start") << false;
+        QTest::newRow("open") << true;
+    }
+    void edfPlaybackRestart()
+    {
+        QFETCH(bool, byOpen);
+        ManualClock clock;
+        EDFVirtualDevice::setPlaybackPosition(0);
+        EDFVirtualDevice dev;
+        dev.setPath(krtest::sharedDataPath("mitdb-100/100.edf"));
+        QVERIFY(dev.channelCount() > 0);
+        QList<int> sizes;
+        connect(&dev, &AbstractDevice::dataReady, this, [&](QList<QList<float>> b) { sizes << int(b.at(0).size()); });
+        auto tick = [&](int ms) {
+            clock.advance(ms);
+            QMetaObject::invokeMethod(&dev, "onDataTimer", Qt::DirectConnection);
+        };
+        const int perTick = int(dev.samplingRate() * EDFVirtualDevice::tickIntervalMs / 1000);
+        QVERIFY(dev.start(0));
+        tick(40); // starts the clock
+        tick(40);
+        QCOMPARE(sizes.size(), 1);
+        QVERIFY(dev.stop());
+        clock.advance(600000); // ten minutes stopped
+        if (byOpen)
+            dev.open();
+        else
+            QVERIFY(dev.start(0));
+        QVERIFY(dev.isRunning());
+        const int before = EDFVirtualDevice::playbackPosition();
+        tick(40);
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY2(sizes.last() >= perTick && sizes.last() <= perTick + 1, qPrintable(QString::number(sizes.last())));
+        QCOMPARE(EDFVirtualDevice::playbackPosition(), before + sizes.last());
+    }
+
+    // A record the analysis holds open through the shared registry plays too;
+    // the device's own claim ends when the file is loaded.
+    void edfPlaybackOfARecordInUse_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("open in the registry") << true;
+        QTest::newRow("not open elsewhere") << false;
+    }
+    void edfPlaybackOfARecordInUse()
+    {
+        QFETCH(bool, held);
+        const QString path = krtest::sharedDataPath("mitdb-100/100.edf");
+        EDFReaderDepo *depo = EDFReaderDepo::Instance();
+        EDFReader *analysis = nullptr;
+        auto release = qScopeGuard([&] {
+            if (analysis)
+                depo->close(path, "prov");
+        });
+        if (held) {
+            analysis = depo->reader(path, "prov");
+            QVERIFY(analysis->open());
+        }
+        EDFVirtualDevice dev;
+        dev.setPath(path);
+        QCOMPARE(dev.channelCount(), 2);
+        QCOMPARE(dev.channelNames(), (QStringList{"MLII", "V5"}));
+        QVERIFY(dev.loadedSamples() > 0);
+        if (held) {
+            QVERIFY(depo->hasPath(path));
+            QVERIFY(analysis->isFileOpened());
+            QCOMPARE(analysis->getChannelDataFloat(0, 0, 3).size(), 3);
+            depo->close(path, "prov");
+            analysis = nullptr;
+        }
+        QVERIFY(!depo->hasPath(path));
+        EDFReader again(path); // the library would refuse a file still open
+        QVERIFY(again.open());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "KitTestFiles.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "foundation/settings/AbstractSettings.h"
@@ -31,22 +32,6 @@ public:
     }
 };
 
-QImage iconImage(const QIcon &icon)
-{
-    return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
-// The colour of the most opaque pixel: the ink an icon is drawn with.
-QColor inkOf(const QImage &image)
-{
-    QColor best(0, 0, 0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).alpha() > best.alpha())
-                best = image.pixelColor(x, y);
-    return best;
-}
-
 // The widget style under the application's style sheet.
 QString baseStyleName()
 {
@@ -67,12 +52,7 @@ class TestStyleHelper : public QObject
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return kittest::writeFile(m_dir, name, content);
     }
 
     // A style file of the test's own, registered under one path (so it
@@ -102,6 +82,17 @@ private slots:
         QCOMPARE(QApplication::font().family(), QString("Roboto Condensed"));
         QVERIFY(QFontDatabase::families().contains("Roboto Condensed"));
         QVERIFY(QFile::exists(":/Fonts/RobotoCondensed-LightItalic.ttf"));
+    }
+
+    void unreadableFilesAreNotRegistered()
+    {
+        const QString missing = m_dir.filePath("missing.css");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("STYLE FILE NOT ADDED \"" + missing + "\""));
+        m_style->addStyleFile(missing);
+        m_style->addThemeFile(missing, "ghost");
+        QCOMPARE(m_style->themes(), QList<QString>({"dark", "light"}));
+        m_style->selectTheme("ghost");
+        QCOMPARE(m_style->currentTheme(), QString());
     }
 
     void parseTheme_data()
@@ -300,7 +291,7 @@ private slots:
         // Every shipped light icon is drawn in one dark ink that recolours to white.
         for (const QString &name : QDir(":/icons").entryList({"*.svg"}))
             if (!name.contains("-dark"))
-                QCOMPARE(inkOf(iconImage(MediaHelper::iconColored(":/icons/" + name, "#FFF", "#000"))).name(),
+                QCOMPARE(krtest::inkOf(MediaHelper::iconColored(":/icons/" + name, "#FFF", "#000")).name(),
                          QString("#ffffff"));
     }
 
@@ -311,7 +302,7 @@ private slots:
         const QIcon a = MediaHelper::iconColored(path, "#FFF", "#000");
         const QIcon b = MediaHelper::iconColored(path, "#FFF", "#000");
         QCOMPARE(a.cacheKey(), b.cacheKey());
-        QCOMPARE(inkOf(iconImage(a)).name(), QString("#ffffff"));
+        QCOMPARE(krtest::inkOf(a).name(), QString("#ffffff"));
         // An empty colour is the plain icon; "qrc:/" and ":/" name one entry (below).
         QCOMPARE(MediaHelper::iconColored(path, "", "#000").cacheKey(), MediaHelper::icon(path).cacheKey());
         // An unreadable file gives an empty icon, cached like any other.
@@ -327,13 +318,13 @@ private slots:
         m_style->selectTheme("light");
         const QIcon light = StyleHelper::ColoredIcon(path, "#FFF");
         QCOMPARE(light.cacheKey(), MediaHelper::icon(path).cacheKey());
-        QCOMPARE(inkOf(iconImage(light)).name(), QString("#000000"));
+        QCOMPARE(krtest::inkOf(light).name(), QString("#000000"));
         m_style->selectTheme("dark");
         const QIcon dark = StyleHelper::ColoredIcon(path, "#FFF");
-        QCOMPARE(inkOf(iconImage(dark)).name(), QString("#ffffff"));
+        QCOMPARE(krtest::inkOf(dark).name(), QString("#ffffff"));
         QCOMPARE(StyleHelper::ColoredIcon(path, "#FFF").cacheKey(), dark.cacheKey());
         // Decided once: the light icon stays what it was.
-        QCOMPARE(inkOf(iconImage(light)).name(), QString("#000000"));
+        QCOMPARE(krtest::inkOf(light).name(), QString("#000000"));
     }
 
     void interlinkTheme_data()
@@ -398,13 +389,13 @@ private slots:
         std::function<QColor()> ink;
         if (target == "button") {
             m_style->setButtonIcon(&button, lightIcon, darkIcon);
-            ink = [&] { return inkOf(iconImage(button.icon())); };
+            ink = [&] { return krtest::inkOf(button.icon()); };
         } else if (target == "action") {
             m_style->setMenuActionIcon(&action, path, "#FFF");
-            ink = [&] { return inkOf(iconImage(action.icon())); };
+            ink = [&] { return krtest::inkOf(action.icon()); };
         } else {
             StyleHelper::SetLabelIcon(&label, "qrc" + path, "#FFF");
-            ink = [&] { return inkOf(label.pixmap().toImage()); };
+            ink = [&] { return krtest::inkOf(label.pixmap().toImage()); };
         }
         for (const QString theme : {"dark", "light", "dark"}) {
             m_style->selectTheme(theme);

@@ -1,3 +1,4 @@
+#include "KitTestFiles.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "kit/CursorHelper.h"
@@ -46,15 +47,6 @@ QPair<int, int> paintedRows(const QImage &image)
     return {first, last};
 }
 
-// What the widget paints itself, over transparency (grab() would add the window background).
-QImage rendered(QWidget *widget)
-{
-    QImage image(widget->size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 } // namespace
 
 class TestUIHelper : public QObject
@@ -65,12 +57,7 @@ class TestUIHelper : public QObject
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(path));
-        file.write(content);
-        return path;
+        return kittest::writeFile(m_dir, name, content);
     }
 
 private slots:
@@ -387,7 +374,7 @@ private slots:
         QCOMPARE(icon->size(), QSize(48, 48));
         QVERIFY(!icon->isAnimated());
         icon->setEnabled(enabled);
-        const QImage image = rendered(icon);
+        const QImage image = krtest::renderWidget(icon);
         // 48 x 24 at y 12: the full width, rows 12 to 35.
         QCOMPARE(paintedRows(image), qMakePair(12, 35));
         for (const QPoint &p : {QPoint(0, 12), QPoint(24, 24), QPoint(47, 35)})
@@ -398,13 +385,64 @@ private slots:
     {
         QWidget host;
         auto *svg = new IconWidget(writeFile("wide.svg", kWideSvg), "#4AE", QSize(24, 12), "#000", &host);
-        QCOMPARE(rendered(svg).pixelColor(5, 5), QColor("#4AE"));
+        QCOMPARE(krtest::renderWidget(svg).pixelColor(5, 5), QColor("#4AE"));
         auto *png = new IconWidget(":/icons/balloon.png", "", QSize(96, 144), "", &host);
-        const QImage image = rendered(png);
+        const QImage image = krtest::renderWidget(png);
         QVERIFY(image.pixelColor(48, 48).alpha() == 255);
         QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
         auto *missing = new IconWidget(m_dir.filePath("none.png"), "", QSize(10, 10), "", &host);
-        QCOMPARE(rendered(missing).pixelColor(5, 5).alpha(), 0);
+        QCOMPARE(krtest::renderWidget(missing).pixelColor(5, 5).alpha(), 0);
+    }
+
+    void iconWidgetAnimates_data()
+    {
+        QTest::addColumn<bool>("animate");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("enabled") << true << true << false << true;
+        QTest::newRow("animation off") << false << true << false << false;
+        QTest::newRow("disabled") << true << false << false << false;
+        QTest::newRow("disabled, inverted") << true << false << true << true;
+        QTest::newRow("enabled, inverted") << true << true << true << false;
+    }
+    void iconWidgetAnimates()
+    {
+        QFETCH(bool, animate);
+        QFETCH(bool, enabled);
+        QFETCH(bool, inverted);
+        QFETCH(bool, repaints);
+        const QString path = writeFile(
+            "spin.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" viewBox=\"0 0 32 32\">"
+                        "<rect x=\"4\" y=\"14\" width=\"24\" height=\"4\" fill=\"#4AE\"><animateTransform "
+                        "attributeName=\"transform\" type=\"rotate\" from=\"0 16 16\" to=\"360 16 16\" dur=\"1s\" "
+                        "repeatCount=\"indefinite\"/></rect></svg>");
+        QWidget host;
+        auto *icon = new IconWidget(path, "#C44", QSize(32, 32), "#4AE", &host);
+        QVERIFY(icon->isAnimated());
+        icon->animate(animate);
+        icon->setEnabled(enabled);
+        icon->setInvertedEnabledBehavior(inverted);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        int paints = 0;
+        struct Counter : QObject
+        {
+            int *count;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter;
+        counter.count = &paints;
+        icon->installEventFilter(&counter);
+        QTest::qWait(300);
+        QCOMPARE(paints > 2, repaints);
+        // The recoloured picture: "#4AE" became the colour.
+        if (enabled && !inverted && animate)
+            QCOMPARE(krtest::renderWidget(icon).pixelColor(16, 16), QColor("#C44"));
     }
 
     void pushButtonHoverAndEnable()

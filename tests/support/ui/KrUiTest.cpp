@@ -64,7 +64,7 @@ bool saveScreenshots(QWidget *widget, const QString &name)
     StyleHelper *style = StyleHelper::Instance();
     const QString previous = style->currentTheme();
     bool written = true;
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const char *theme : {"light", "dark"}) {
         style->selectTheme(theme);
         const QString path = screenshotDir() + QLatin1Char('/') + name + QLatin1Char('-') + theme
                              + QStringLiteral(".png");
@@ -76,6 +76,29 @@ bool saveScreenshots(QWidget *widget, const QString &name)
     if (!previous.isEmpty() && previous != style->currentTheme())
         style->selectTheme(previous);
     return written;
+}
+
+QImage renderWidget(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QColor inkOf(const QImage &image)
+{
+    QColor best(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > best.alpha())
+                best = image.pixelColor(x, y);
+    return best;
+}
+
+QColor inkOf(const QIcon &icon)
+{
+    return inkOf(icon.pixmap(24, 24).toImage());
 }
 
 } // namespace krtest

@@ -2,6 +2,9 @@
 // Support for interface tests (linked into the tests of kit, app, live,
 // browser, analysis and extras, which run on one offscreen 1920 x 1080 screen).
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
 #include <QString>
 
 class QWidget;
@@ -27,5 +30,14 @@ QString screenshotDir();
 // selected before the call is selected again afterwards. Returns whether both
 // files were written.
 bool saveScreenshots(QWidget *widget, const QString &name);
+
+// What the widget paints itself (and its children), over transparency: no
+// window background is added, unlike QWidget::grab().
+QImage renderWidget(QWidget *widget);
+
+// The colour of the most opaque pixel: the ink an icon or a picture is drawn with.
+QColor inkOf(const QImage &image);
+// The same for an icon at 24 x 24.
+QColor inkOf(const QIcon &icon);
 
 } // namespace krtest
