@@ -1,6 +1,10 @@
 #include "ShellTestSupport.h"
 
-#include "app/settings/BaseCorvaneSettings.h"
+#include "app/CorvaneModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "app/window/CorvaneMainWindow.h"
+
+#include <QCoreApplication>
 
 namespace krtest {
 
@@ -35,6 +39,30 @@ TempSettings::TempSettings()
 TempSettings::~TempSettings()
 {
     BaseCorvaneSettings::settingsFilePath = m_saved;
+}
+
+ShellRig::ShellRig(const Prepare &prepare)
+    : m_data(m_settings.folder())
+{
+    {
+        CorvaneSettings settings;
+        settings.setStartDeviceSearchOnStartup(false);
+        if (prepare)
+            prepare(settings);
+    }
+    model = new CorvaneModel(m_data);
+    window = new CorvaneMainWindow(model, nullptr);
+    QCoreApplication::processEvents();
+}
+
+ShellRig::~ShellRig()
+{
+    delete window;
+}
+
+CorvaneSettings *ShellRig::settings() const
+{
+    return model->settings();
 }
 
 } // namespace krtest

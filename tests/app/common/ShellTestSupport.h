@@ -1,12 +1,19 @@
 #pragma once
 // Support for the tests of the main window, its pages and the version check.
 
+#include "FakeBle.h"
 #include "platform/Platform.h"
 
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
+
+class CorvaneMainWindow;
+class CorvaneModel;
+class CorvaneSettings;
 
 namespace krtest {
 
@@ -43,6 +50,29 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_saved;
+};
+
+// The main window on a model over a fresh data folder, built as the program
+// builds it (no device search at start; `prepare` may change the settings
+// file first). Destroying the rig destroys the window, which destroys the model.
+class ShellRig
+{
+public:
+    using Prepare = std::function<void(CorvaneSettings &)>;
+
+    explicit ShellRig(const Prepare &prepare = {});
+    ~ShellRig();
+
+    CorvaneSettings *settings() const;
+    QString data() const { return m_data; }
+
+    CorvaneModel *model = nullptr;
+    CorvaneMainWindow *window = nullptr;
+
+private:
+    FakeBleScope m_ble;
+    TempSettings m_settings;
+    QString m_data;
 };
 
 } // namespace krtest
