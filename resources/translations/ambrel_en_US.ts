@@ -25,6 +25,14 @@ Restart now?</translation>
         <source>Filters</source>
         <translation>Filters</translation>
     </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>

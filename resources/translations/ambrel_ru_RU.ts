@@ -25,6 +25,14 @@ Restart now?</source>
         <source>Filters</source>
         <translation>Фильтры</translation>
     </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>
