@@ -242,7 +242,10 @@ void AboutAppWidget::addContacts(const QString &organisation, const QList<QStrin
 
 void AboutAppWidget::addDevelopers(const QMap<QString, QDateTime> &developers)
 {
-    const QString balloonPath = AppHelper::findInResources(QStringLiteral("balloon.png"));
+    // As a resource path (":/..."): rich-text labels load images by that form.
+    QString balloonPath = AppHelper::findInResources(QStringLiteral("balloon.png"));
+    if (balloonPath.startsWith(QLatin1String("qrc:/")))
+        balloonPath.remove(0, 3);
     const QString balloon =
         balloonPath.isEmpty()
             ? QString::fromUtf8("🎈")

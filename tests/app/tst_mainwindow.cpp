@@ -20,6 +20,8 @@
 #include "foundation/GlobalConsoleWidgets.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "kit/properties/PropertyListControl.h"
+#include "kit/properties/PropertyTabWidget.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -28,6 +30,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using krtest::ShellRig;
@@ -547,6 +551,65 @@ private slots:
         QTest::keyRelease(rig.window, Qt::Key_1);
         QTest::qWait(50);
         QCOMPARE(rig.model->core()->getPendingLogItems().size(), 1);
+    }
+
+    // The settings page: one tab per category in this order, and the
+    // virtual-device list in the last tab exactly while AdvancedSettings and
+    // DeviceDebug are both on.
+    void settingsPage_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("both off") << false << false;
+        QTest::newRow("advanced only") << true << false;
+        QTest::newRow("debug only") << false << true;
+        QTest::newRow("both on") << true << true;
+    }
+
+    void settingsPage()
+    {
+        QFETCH(bool, advanced);
+        QFETCH(bool, debug);
+        ShellRig rig([](CorvaneSettings &s) { s.setAdvancedSettings(true); });
+        PageSettings *page = rig.window->settingsPage();
+        QTabWidget *tabs = page->editor()->getTabWidget();
+        QStringList categories;
+        for (int i = 0; i < tabs->count(); ++i)
+            categories << tabs->tabBar()->tabData(i).toString();
+        QCOMPARE(categories, QStringList({"1.Common", "2.DataProcessing", "3.UI", "6.VirtualDevices"}));
+        PropertyListControl *list = page->virtualDevices();
+        QCOMPARE(list->viewMode(), PropertyListControl::ViewMode_AllPlain);
+        QVERIFY(tabs->widget(tabs->count() - 1)->isAncestorOf(list));
+
+        rig.settings()->setAdvancedSettings(advanced);
+        rig.settings()->setDeviceDebug(debug);
+        QCOMPARE(!list->isHidden(), advanced && debug);
+        // Either switch turns it off again at once.
+        rig.settings()->setAdvancedSettings(true);
+        rig.settings()->setDeviceDebug(true);
+        QVERIFY(!list->isHidden());
+        if (!advanced)
+            rig.settings()->setAdvancedSettings(false);
+        if (!debug)
+            rig.settings()->setDeviceDebug(false);
+        QCOMPARE(!list->isHidden(), advanced && debug);
+    }
+
+    // The maximised window on the settings page with advanced settings on,
+    // on its first tab and on the virtual-device tab with the generator's list.
+    void screenshotSettings()
+    {
+        ShellRig rig([](CorvaneSettings &s) {
+            s.setAdvancedSettings(true);
+            s.setDeviceDebug(true);
+        });
+        rig.window->menu()->selectPage(rig.window->settingsPage());
+        QTRY_VERIFY(rig.window->isMaximized());
+        QTRY_COMPARE(rig.window->width(), 1920);
+        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings"));
+        QTabWidget *tabs = rig.window->settingsPage()->editor()->getTabWidget();
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings-virtual"));
     }
 
     // The window's destruction takes the model with it.

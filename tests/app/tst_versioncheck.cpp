@@ -8,10 +8,14 @@
 #include "ShellTestSupport.h"
 #include "VersionTestServer.h"
 
+#include "app/pages/AboutAppWidget.h"
+#include "app/pages/PageAbout.h"
 #include "app/settings/CorvaneSettings.h"
 #include "app/version/NewVersionChecker.h"
 #include "app/version/VersionChecker.h"
+#include "app/window/CorvaneMainWindow.h"
 #include "foundation/AppHelper.h"
+#include "foundation/LanguageContext.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -72,6 +76,7 @@ private slots:
     void cleanupTestCase() { delete server; }
 
     void init() { server->setStalled(false); }
+    void cleanup() { LanguageContext::setLanguage("en_US"); }
 
     // The query keys in their order, each value percent-encoded: blanks,
     // delimiters and non-Latin letters reach the service as they were.
@@ -111,6 +116,45 @@ private slots:
         QTRY_VERIFY(VersionChecker::Instance()->isReady());
     }
 
+    // An offer shows on the window's two buttons (the page strip's and the
+    // about page's) with the version and the tooltip, in the interface language.
+    void offerOnEveryButton_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("English") << "en_US" << "New version 9.9.9" << "Click to download new version 9.9.9";
+        QTest::newRow("Russian") << "ru_RU" << QString::fromUtf8("Новая версия 9.9.9")
+                                 << QString::fromUtf8("Скачать новую версию 9.9.9");
+    }
+
+    void offerOnEveryButton()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, tooltip);
+        LanguageContext::setLanguage(language);
+        server->setReply(200, "{}");
+        checkOnce();
+        server->offer("9.9.9", "https://downloads.example.org/ambrel-9.9.9");
+        krtest::RecordingLauncher launcher;
+        krtest::ShellRig rig;
+        checkOnce();
+        const QList<NewVersionButton *> buttons{rig.window->newVersionButton(),
+                                                rig.window->aboutPage()->aboutWidget()->newVersionButton()};
+        for (NewVersionButton *button : buttons) {
+            QTRY_VERIFY(button->isOffered());
+            QVERIFY(!button->button()->isHidden());
+            QCOMPARE(button->button()->text(), text);
+            QCOMPARE(shownTooltip(button->button()->toolTip()), tooltip);
+            button->button()->click();
+        }
+        QTRY_VERIFY(rig.window->newVersionButton()->button()->isVisible());
+        QCOMPARE(launcher.opened.size(), 2);
+        QCOMPARE(launcher.opened.last(), QUrl("https://downloads.example.org/ambrel-9.9.9"));
+        VersionChecker::followSetting(nullptr);
+    }
+
     // Replies that offer nothing hide a shown button, whatever else they carry.
     void repliesThatHide_data()
     {
@@ -131,15 +175,19 @@ private slots:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         NewVersionButton button("New version ", QString());
+        NewVersionMenuAction action("New version ");
         server->offer("9.9.9");
         checkOnce();
         QTRY_VERIFY(button.isOffered());
         QVERIFY(!button.button()->isHidden());
+        QTRY_VERIFY(action.isVisible());
+        QCOMPARE(action.text(), QStringLiteral("New version 9.9.9"));
 
         server->setReply(status, body);
         checkOnce();
         QTRY_VERIFY(!button.isOffered());
         QVERIFY(button.button()->isHidden());
+        QTRY_VERIFY(!action.isVisible());
         QVERIFY(!VersionChecker::LastVersion().valid);
     }
 
