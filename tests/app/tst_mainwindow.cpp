@@ -521,7 +521,17 @@ private slots:
         QVERIFY(first->isWindow());
         QVERIFY(first->isVisible());
         QCOMPARE(first->model(), rig.model);
-        QVERIFY(!first->isMaximized());
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        if (screens.size() == 1) {
+            QVERIFY(!first->isMaximized());
+        } else {
+            // Maximised on the first screen that does not hold the main window.
+            QScreen *other = screens.at(screens.at(0) == rig.window->screen() ? 1 : 0);
+            QVERIFY(first->isMaximized());
+            QTRY_COMPARE(first->screen(), other);
+            QVERIFY(other->geometry().contains(first->geometry()));
+            QVERIFY(rig.window->screen() != other);
+        }
         QTest::keyRelease(rig.window, Qt::Key_F1, Qt::ControlModifier);
         QCOMPARE(rig.window->deviceWindow(), first.data());
         QCOMPARE(made, 2);
