@@ -63,8 +63,7 @@ private slots:
     void initTestCase()
     {
         krtest::installLook();
-        StyleHelper::Instance()->selectTheme("light");
-        LanguageContext::setLanguage("en_US");
+        krtest::startShellTest();
     }
 
     void cleanup()

@@ -4,9 +4,18 @@
 #include "app/settings/CorvaneSettings.h"
 #include "app/window/CorvaneMainWindow.h"
 
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+
 #include <QCoreApplication>
 
 namespace krtest {
+
+void startShellTest()
+{
+    StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+    LanguageContext::setLanguage(QStringLiteral("en_US"));
+}
 
 RecordingLauncher::RecordingLauncher()
 {

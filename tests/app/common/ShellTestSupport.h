@@ -17,6 +17,10 @@ class CorvaneSettings;
 
 namespace krtest {
 
+// The start of a shell test, after krtest::installLook(): the light theme and
+// the English interface.
+void startShellTest();
+
 // Records what the program asks of the desktop (URLs to open, programs to
 // start) instead of doing it; installed while it lives.
 class RecordingLauncher : public Platform::Launcher
