@@ -139,8 +139,8 @@ QString AboutAppWidget::chooseManual(const QList<QString> &pdfFiles, const QStri
 
 void AboutAppWidget::findManual(const QString &manualLink)
 {
-    m_manual = chooseManual(FileUtilities::getFilesOfType(folder(), QStringLiteral("pdf"), false, true),
-                            m_languagePrefix);
+    m_manual =
+        chooseManual(FileUtilities::getFilesOfType(folder(), QStringLiteral("pdf"), false, true), m_languagePrefix);
     m_manualIsFile = !m_manual.isEmpty();
     if (!m_manualIsFile)
         m_manual = manualLink;
@@ -270,9 +270,10 @@ void AboutAppWidget::addDevelopers(const QMap<QString, QDateTime> &developers)
 
 QString AboutAppWidget::filterChangeLog(QString text, const QString &language)
 {
-    const QStringList accepted = language.contains(QLatin1String("en"), Qt::CaseInsensitive)
-                                     ? QStringList{QStringLiteral("en-US"), QStringLiteral("en-EN"), QStringLiteral("en")}
-                                     : QStringList{QStringLiteral("ru-RU"), QStringLiteral("ru"), QStringLiteral("ru_RU")};
+    const QStringList accepted =
+        language.contains(QLatin1String("en"), Qt::CaseInsensitive)
+            ? QStringList{QStringLiteral("en-US"), QStringLiteral("en-EN"), QStringLiteral("en")}
+            : QStringList{QStringLiteral("ru-RU"), QStringLiteral("ru"), QStringLiteral("ru_RU")};
     qsizetype from = 0;
     for (;;) {
         const qsizetype open = text.indexOf(QLatin1Char('<'), from);

@@ -4,8 +4,7 @@
 
 #include <QGridLayout>
 
-PageAbout::PageAbout(CorvaneModel *model, QWidget *parent)
-    : Page(model, parent)
+PageAbout::PageAbout(CorvaneModel *model, QWidget *parent) : Page(model, parent)
 {
     setContentsMargins(0, 0, 0, 0);
     auto *layout = new QGridLayout(this);
@@ -28,9 +27,9 @@ PageAbout::PageAbout(CorvaneModel *model, QWidget *parent)
         birthdays.insert(tr(developer.name),
                          QDateTime::fromString(QString::fromLatin1(developer.birthday), Qt::ISODateWithMs));
 
-    m_about = new AboutAppWidget(tr("Tarvix"),
-                                 {QStringLiteral("https://www.example.org"),
-                                  QStringLiteral("https://partner.example.com/products/ambrel")},
-                                 QString(), QString(), birthdays, false, nullptr);
+    m_about = new AboutAppWidget(
+        tr("Tarvix"),
+        {QStringLiteral("https://www.example.org"), QStringLiteral("https://partner.example.com/products/ambrel")},
+        QString(), QString(), birthdays, false, nullptr);
     layout->addWidget(m_about);
 }

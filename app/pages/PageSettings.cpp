@@ -8,8 +8,7 @@
 
 #include <QVBoxLayout>
 
-PageSettings::PageSettings(CorvaneModel *model, QWidget *parent)
-    : Page(model, parent)
+PageSettings::PageSettings(CorvaneModel *model, QWidget *parent) : Page(model, parent)
 {
     CorvaneSettings *settings = model->settings();
 

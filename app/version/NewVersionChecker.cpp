@@ -10,8 +10,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-NewVersionChecker::NewVersionChecker(QString preliminaryText)
-    : m_preliminaryText(preliminaryText)
+NewVersionChecker::NewVersionChecker(QString preliminaryText) : m_preliminaryText(preliminaryText)
 {
     m_connections << connect(VersionChecker::Instance(), &VersionChecker::versionFound, this,
                              &NewVersionChecker::applyLastVersion, Qt::QueuedConnection);
@@ -61,8 +60,7 @@ const QString NewVersionButton::DefaultStyle = QStringLiteral(
     "QPushButton:hover { background: #0AD}");
 
 NewVersionButton::NewVersionButton(QString preliminaryText, QString style, QWidget *parent)
-    : QWidget(parent)
-    , m_style(DefaultStyle)
+    : QWidget(parent), m_style(DefaultStyle)
 {
     m_checker = std::make_unique<NewVersionChecker>(preliminaryText);
     if (!style.isEmpty())

@@ -64,8 +64,9 @@ void VersionChecker::StartChecking(bool enable, int seconds)
     VersionChecker *checker = Instance();
     if (!checker->m_timer) {
         checker->m_timer = new NTimer();
-        connect(checker->m_timer, &QTimer::timeout, checker,
-                [checker]() { checker->findNewVersionAsync(); }, Qt::QueuedConnection);
+        connect(
+            checker->m_timer, &QTimer::timeout, checker, [checker]() { checker->findNewVersionAsync(); },
+            Qt::QueuedConnection);
     }
     if (enable == checker->m_checking)
         return;

@@ -34,8 +34,7 @@ QString generic(const char *text)
 } // namespace
 
 BaseCorvaneMainWindow::BaseCorvaneMainWindow(CorvaneModel *model, QWidget *parent)
-    : QMainWindow(parent)
-    , m_baseModel(model)
+    : QMainWindow(parent), m_baseModel(model)
 {
     s_instance = this;
     setContentsMargins(0, 0, 0, 0);

@@ -9,8 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-CorvaneMainMenu::CorvaneMainMenu(QWidget *parent)
-    : NRectangle(QColor(QStringLiteral("#CCCCCC")), parent)
+CorvaneMainMenu::CorvaneMainMenu(QWidget *parent) : NRectangle(QColor(QStringLiteral("#CCCCCC")), parent)
 {
     m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -178,15 +177,15 @@ void CorvaneMainMenu::layoutHorizontal()
 
 void CorvaneMainMenu::layoutVertical()
 {
-    const QString sheet =
-        QStringLiteral("QPushButton { background: ") +
-        StyleHelper::ThemeValue(QStringLiteral("--n-idle-bg"), QStringLiteral("#CCC")) +
-        QStringLiteral("; border: 0;  border-radius: 0; text-align: left; padding: 10px; ") +
-        (m_iconOnly ? QString() : QStringLiteral("padding-right: 20px;")) +
-        QStringLiteral(" } QPushButton:hover { background: ") +
-        StyleHelper::ThemeValue(QStringLiteral("--n-btn-bg"), QStringLiteral("#DDD")) +
-        QStringLiteral("; } QPushButton:checked { background:") +
-        StyleHelper::ThemeValue(QStringLiteral("--n-sub-bg"), QStringLiteral("#FFF")) + QStringLiteral("; }");
+    const QString sheet = QStringLiteral("QPushButton { background: ") +
+                          StyleHelper::ThemeValue(QStringLiteral("--n-idle-bg"), QStringLiteral("#CCC")) +
+                          QStringLiteral("; border: 0;  border-radius: 0; text-align: left; padding: 10px; ") +
+                          (m_iconOnly ? QString() : QStringLiteral("padding-right: 20px;")) +
+                          QStringLiteral(" } QPushButton:hover { background: ") +
+                          StyleHelper::ThemeValue(QStringLiteral("--n-btn-bg"), QStringLiteral("#DDD")) +
+                          QStringLiteral("; } QPushButton:checked { background:") +
+                          StyleHelper::ThemeValue(QStringLiteral("--n-sub-bg"), QStringLiteral("#FFF")) +
+                          QStringLiteral("; }");
     int row = 0;
     for (QWidget *item : m_items) {
         auto *button = qobject_cast<QPushButton *>(item);

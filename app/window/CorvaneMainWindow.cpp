@@ -22,8 +22,7 @@
 #include <QStackedLayout>
 
 CorvaneMainWindow::CorvaneMainWindow(CorvaneModel *model, QWidget *parent)
-    : BaseCorvaneMainWindow(model, parent)
-    , m_model(model)
+    : BaseCorvaneMainWindow(model, parent), m_model(model)
 {
     auto *central = new QWidget(this);
     central->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +63,7 @@ CorvaneMainWindow::CorvaneMainWindow(CorvaneModel *model, QWidget *parent)
     m_menu->setButtonPadding(20);
     m_menu->setIconOnly(false);
 
-    m_newVersionButton =
-        new NewVersionButton(tr("Новая версия") + QLatin1Char(' '), QString(), nullptr);
+    m_newVersionButton = new NewVersionButton(tr("Новая версия") + QLatin1Char(' '), QString(), nullptr);
     m_menu->addWidget(m_newVersionButton);
 
     connect(m_menu, &CorvaneMainMenu::selected, this, &CorvaneMainWindow::setCurrentPage);

@@ -6,11 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
-Page::Page(CorvaneModel *model, QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
-{
-}
+Page::Page(CorvaneModel *model, QWidget *parent) : QWidget(parent), m_model(model) {}
 
 Page::~Page() = default;
 
@@ -54,8 +50,7 @@ Page *PageFactories::createRecordPage(CorvaneModel *model)
     return new RecordPageStandIn(model, nullptr);
 }
 
-RecordPageStandIn::RecordPageStandIn(CorvaneModel *model, QWidget *parent)
-    : Page(model, parent)
+RecordPageStandIn::RecordPageStandIn(CorvaneModel *model, QWidget *parent) : Page(model, parent)
 {
     auto *layout = new QGridLayout(this);
     m_label = new QLabel(this);

@@ -80,21 +80,30 @@ private slots:
         QTest::addColumn<QString>("shown");
         const QString log = "2.8.0 (2024-02-12)\n<ru-RU>\n+ Новое\n</ru-RU>\n<en-EN>\n+ New\n</en-EN>\n\n"
                             "2.7.0 (2023-10-03)\n<ru-RU>\n+ Старое\n</ru-RU>\n<en-EN>\n+ Old\n</en-EN>\n";
-        QTest::newRow("English") << "en_US" << log
-                                 << "2.8.0 (2024-02-12)\n\n+ New\n\n2.7.0 (2023-10-03)\n\n+ Old\n";
+        QTest::newRow("English") << "en_US" << log << "2.8.0 (2024-02-12)\n\n+ New\n\n2.7.0 (2023-10-03)\n\n+ Old\n";
         QTest::newRow("Russian") << "ru_RU" << log
                                  << "2.8.0 (2024-02-12)\n+ Новое\n\n\n2.7.0 (2023-10-03)\n+ Старое\n\n";
-        QTest::newRow("unknown tag goes with its text")
-            << "en_US" << "1.0\n<de-DE>\n+ Neu\n</de-DE>\n<en>\n+ New\n</en>\n" << "1.0\n\n+ New\n";
-        QTest::newRow("tags match with their case") << "en_US" << "1.0\n<EN-en>\n+ x\n</EN-en>\n" << "1.0\n\n";
-        QTest::newRow("Russian with an underscore") << "ru_RU" << "<ru_RU> + a </ru_RU>" << "+ a";
-        QTest::newRow("missing >: the rest stays")
-            << "en_US" << "<en-EN>\n+ a\n</en-EN>\n<ru-RU\n+ b" << "+ a\n<ru-RU\n+ b";
-        QTest::newRow("missing closing tag: skipped")
-            << "en_US" << "<ru-RU>\n+ b\n<en-EN>\n+ a\n</en-EN>" << "<ru-RU>\n+ b\n+ a";
-        QTest::newRow("a block repeated is replaced everywhere")
-            << "ru_RU" << "<x>y</x>1<x>y</x>2" << "12";
-        QTest::newRow("no tags") << "en_US" << "+ plain < text" << "+ plain < text";
+        QTest::newRow("unknown tag goes with its text") << "en_US"
+                                                        << "1.0\n<de-DE>\n+ Neu\n</de-DE>\n<en>\n+ New\n</en>\n"
+                                                        << "1.0\n\n+ New\n";
+        QTest::newRow("tags match with their case") << "en_US"
+                                                    << "1.0\n<EN-en>\n+ x\n</EN-en>\n"
+                                                    << "1.0\n\n";
+        QTest::newRow("Russian with an underscore") << "ru_RU"
+                                                    << "<ru_RU> + a </ru_RU>"
+                                                    << "+ a";
+        QTest::newRow("missing >: the rest stays") << "en_US"
+                                                   << "<en-EN>\n+ a\n</en-EN>\n<ru-RU\n+ b"
+                                                   << "+ a\n<ru-RU\n+ b";
+        QTest::newRow("missing closing tag: skipped") << "en_US"
+                                                      << "<ru-RU>\n+ b\n<en-EN>\n+ a\n</en-EN>"
+                                                      << "<ru-RU>\n+ b\n+ a";
+        QTest::newRow("a block repeated is replaced everywhere") << "ru_RU"
+                                                                 << "<x>y</x>1<x>y</x>2"
+                                                                 << "12";
+        QTest::newRow("no tags") << "en_US"
+                                 << "+ plain < text"
+                                 << "+ plain < text";
     }
 
     void changeLogFilter()
@@ -187,15 +196,23 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("manualLink");
         QTest::addColumn<QString>("chosen"); // file name, or the link
-        QTest::newRow("none") << QStringList{} << "en_US" << "" << "";
-        QTest::newRow("English among two") << QStringList{"Manual-ru.pdf", "Manual-en.pdf"} << "en_US" << ""
+        QTest::newRow("none") << QStringList{} << "en_US"
+                              << ""
+                              << "";
+        QTest::newRow("English among two") << QStringList{"Manual-ru.pdf", "Manual-en.pdf"} << "en_US"
+                                           << ""
                                            << "Manual-en.pdf";
-        QTest::newRow("Russian among two") << QStringList{"Manual-en.pdf", "Manual-ru.pdf"} << "ru_RU" << ""
+        QTest::newRow("Russian among two") << QStringList{"Manual-en.pdf", "Manual-ru.pdf"} << "ru_RU"
+                                           << ""
                                            << "Manual-ru.pdf";
-        QTest::newRow("no language: the first") << QStringList{"Guide.pdf"} << "ru_RU" << "" << "Guide.pdf";
+        QTest::newRow("no language: the first") << QStringList{"Guide.pdf"} << "ru_RU"
+                                                << ""
+                                                << "Guide.pdf";
         QTest::newRow("pdf wins over the link") << QStringList{"Guide.pdf"} << "en_US"
-                                                << "https://www.example.org/manual" << "Guide.pdf";
-        QTest::newRow("link") << QStringList{"notes.txt"} << "en_US" << "https://www.example.org/manual"
+                                                << "https://www.example.org/manual"
+                                                << "Guide.pdf";
+        QTest::newRow("link") << QStringList{"notes.txt"} << "en_US"
+                              << "https://www.example.org/manual"
                               << "https://www.example.org/manual";
     }
 

@@ -251,10 +251,11 @@ private slots:
         // Releases of the modifier keys themselves are reported too; they are
         // left out here.
         QList<QList<int>> reports;
-        connect(rig.window, &BaseCorvaneMainWindow::keyPressed, rig.window, [&](Qt::Key k, bool ctrl, bool alt, bool &) {
-            if (k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Shift)
-                reports << QList<int>{int(k), ctrl, alt};
-        });
+        connect(rig.window, &BaseCorvaneMainWindow::keyPressed, rig.window,
+                [&](Qt::Key k, bool ctrl, bool alt, bool &) {
+                    if (k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Shift)
+                        reports << QList<int>{int(k), ctrl, alt};
+                });
         const bool bloodPressure = rig.settings()->getCalcBloodPressure();
 
         QTest::keyRelease(rig.window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -262,8 +263,8 @@ private slots:
         QCOMPARE(rig.settings()->getCalcBloodPressure(), bloodPressure != bloodPressureToggled);
         QCOMPARE(reports.size(), reported ? 1 : 0);
         if (reported)
-            QCOMPARE(reports.first(), (QList<int>{key, (modifiers & Qt::ControlModifier) != 0,
-                                                  (modifiers & Qt::AltModifier) != 0}));
+            QCOMPARE(reports.first(),
+                     (QList<int>{key, (modifiers & Qt::ControlModifier) != 0, (modifiers & Qt::AltModifier) != 0}));
         // The setting is saved with the file.
         QVERIFY(readAll(rig.data() + "Settings.xml")
                     .contains(QString("<FullScreen>%1</FullScreen>").arg(fullScreenAfter ? "true" : "false")));
@@ -304,14 +305,14 @@ private slots:
         QTest::newRow("top edge at limit") << primary << QRect(30, 40, 900, 700) << QRect(30, 40, 900, 700);
         QTest::newRow("above the top") << primary << QRect(100, 10, 900, 700)
                                        << QRect(QPoint(100, 40), QPoint(999, 709));
-        QTest::newRow("below the bottom") << primary << QRect(100, 1000, 900, 700)
-                                          << QRect(QPoint(100, 980), QPoint(999, 1699));
-        QTest::newRow("left of the left") << primary << QRect(-50, 100, 900, 700)
-                                          << QRect(QPoint(30, 100), QPoint(849, 799));
+        QTest::newRow("below the bottom")
+            << primary << QRect(100, 1000, 900, 700) << QRect(QPoint(100, 980), QPoint(999, 1699));
+        QTest::newRow("left of the left")
+            << primary << QRect(-50, 100, 900, 700) << QRect(QPoint(30, 100), QPoint(849, 799));
         QTest::newRow("second screen, above and left")
             << second << QRect(1900, -300, 900, 700) << QRect(QPoint(1950, -160), QPoint(2799, 399));
-        QTest::newRow("second screen, below") << second << QRect(2000, 800, 900, 700)
-                                              << QRect(QPoint(2000, 724), QPoint(2899, 1499));
+        QTest::newRow("second screen, below")
+            << second << QRect(2000, 800, 900, 700) << QRect(QPoint(2000, 724), QPoint(2899, 1499));
     }
 
     void fullScreenGeometry()
@@ -453,8 +454,8 @@ private slots:
         QCOMPARE(boxes.first().at(1),
                  QString::fromUtf8("To translate the app to the other language a restart is required. \nRestart "
                                    "now?\r\n\r\nДля смены языка необходим перезапуск.\nПерезапустить сейчас?"));
-        QCOMPARE(boxes.first().mid(2), QStringList({"OK", QString::fromUtf8("Not now/Не сейчас"),
-                                                    QString::fromUtf8("Cancel/Отмена")}));
+        QCOMPARE(boxes.first().mid(2),
+                 QStringList({"OK", QString::fromUtf8("Not now/Не сейчас"), QString::fromUtf8("Cancel/Отмена")}));
         QCOMPARE(int(rig.settings()->getLanguage()), language);
         const QString stored = language == BaseCorvaneSettings::en_US ? "en_US" : "ru_RU";
         QVERIFY(readAll(rig.data() + "Settings.xml").contains("<Language>" + stored + "</Language>"));

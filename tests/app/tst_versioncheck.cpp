@@ -84,9 +84,12 @@ private slots:
     {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QString>("locale");
-        QTest::newRow("plain") << "ambrel" << "en_US";
-        QTest::newRow("blank, & and #") << "My App&co=1 #2" << "ru_RU";
-        QTest::newRow("plus and percent") << "a+b%41%" << "de_DE";
+        QTest::newRow("plain") << "ambrel"
+                               << "en_US";
+        QTest::newRow("blank, & and #") << "My App&co=1 #2"
+                                        << "ru_RU";
+        QTest::newRow("plus and percent") << "a+b%41%"
+                                          << "de_DE";
         QTest::newRow("cyrillic") << QString::fromUtf8("Амбрел") << "ru_RU";
     }
 
@@ -123,7 +126,9 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tooltip");
-        QTest::newRow("English") << "en_US" << "New version 9.9.9" << "Click to download new version 9.9.9";
+        QTest::newRow("English") << "en_US"
+                                 << "New version 9.9.9"
+                                 << "Click to download new version 9.9.9";
         QTest::newRow("Russian") << "ru_RU" << QString::fromUtf8("Новая версия 9.9.9")
                                  << QString::fromUtf8("Скачать новую версию 9.9.9");
     }

@@ -39,8 +39,7 @@ bool RecordingLauncher::startDetached(const QString &program, const QStringList 
     return true;
 }
 
-TempSettings::TempSettings()
-    : m_saved(BaseCorvaneSettings::settingsFilePath)
+TempSettings::TempSettings() : m_saved(BaseCorvaneSettings::settingsFilePath)
 {
     BaseCorvaneSettings::settingsFilePath = folder() + QStringLiteral("Settings.xml");
 }
@@ -50,8 +49,7 @@ TempSettings::~TempSettings()
     BaseCorvaneSettings::settingsFilePath = m_saved;
 }
 
-ShellRig::ShellRig(const Prepare &prepare)
-    : m_data(m_settings.folder())
+ShellRig::ShellRig(const Prepare &prepare) : m_data(m_settings.folder())
 {
     {
         CorvaneSettings settings;

@@ -23,7 +23,7 @@ void VersionTestServer::setReply(int status, const QByteArray &body)
 
 void VersionTestServer::offer(const QString &version, const QString &link)
 {
-    QJsonObject reply{{"valid", true},       {"version", version}, {"date", "2031-01-01"},
+    QJsonObject reply{{"valid", true},     {"version", version}, {"date", "2031-01-01"},
                       {"critical", false}, {"link", link},       {"changelog", "+ more"}};
     setReply(200, QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
