@@ -73,6 +73,30 @@ private slots:
         LanguageContext::setLanguage("en_US");
     }
 
+    // The about page in the window, the new-version buttons shown by the
+    // test service.
+    // (Before the tests that switch the language: the translators of a language
+    // once installed stay installed in this process.)
+    void screenshotAbout()
+    {
+        VersionTestServer server;
+        server.offer("9.9.9");
+        VersionChecker::baseUrl = server.endpoint();
+        AboutAppWidget::today = []() { return QDate(2031, 3, 14); };
+        krtest::ShellRig rig;
+        // Checking runs already (since the first button of this test run,
+        // without an endpoint then): ask now.
+        VersionChecker::FindNewVersionAsync();
+        rig.window->menu()->selectPage(rig.window->aboutPage());
+        NewVersionButton *onPage = rig.window->aboutPage()->aboutWidget()->newVersionButton();
+        QTRY_VERIFY(onPage->isOffered());
+        QTRY_VERIFY(rig.window->newVersionButton()->isOffered());
+        QTRY_COMPARE(rig.window->width(), 1920);
+        QVERIFY(onPage->button()->isVisible());
+        QVERIFY(krtest::saveScreenshots(rig.window, "main-about"));
+        VersionChecker::baseUrl.clear();
+    }
+
     void changeLogFilter_data()
     {
         QTest::addColumn<QString>("language");
@@ -271,27 +295,6 @@ private slots:
         QCOMPARE(spacers(single.get()), 0);
     }
 
-    // The about page in the window, the new-version buttons shown by the
-    // test service.
-    void screenshotAbout()
-    {
-        VersionTestServer server;
-        server.offer("9.9.9");
-        VersionChecker::baseUrl = server.endpoint();
-        AboutAppWidget::today = []() { return QDate(2031, 3, 14); };
-        krtest::ShellRig rig;
-        // Checking runs already (since the first button of this test run,
-        // without an endpoint then): ask now.
-        VersionChecker::FindNewVersionAsync();
-        rig.window->menu()->selectPage(rig.window->aboutPage());
-        NewVersionButton *onPage = rig.window->aboutPage()->aboutWidget()->newVersionButton();
-        QTRY_VERIFY(onPage->isOffered());
-        QTRY_VERIFY(rig.window->newVersionButton()->isOffered());
-        QTRY_COMPARE(rig.window->width(), 1920);
-        QVERIFY(onPage->button()->isVisible());
-        QVERIFY(krtest::saveScreenshots(rig.window, "main-about"));
-        VersionChecker::baseUrl.clear();
-    }
 };
 
 KR_TEST_MAIN(TestAbout)

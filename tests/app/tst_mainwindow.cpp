@@ -132,6 +132,25 @@ private slots:
         QVERIFY(!menu->addPage(nullptr, QIcon(), "x", "y"));
     }
 
+    // The maximised window on the settings page with advanced settings on,
+    // on its first tab and on the virtual-device tab with the generator's list.
+    // (Before the tests that switch the language: the translators of a language
+    // once installed stay installed in this process.)
+    void screenshotSettings()
+    {
+        ShellRig rig([](CorvaneSettings &s) {
+            s.setAdvancedSettings(true);
+            s.setDeviceDebug(true);
+        });
+        rig.window->menu()->selectPage(rig.window->settingsPage());
+        QTRY_VERIFY(rig.window->isMaximized());
+        QTRY_COMPARE(rig.window->width(), 1920);
+        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings"));
+        QTabWidget *tabs = rig.window->settingsPage()->editor()->getTabWidget();
+        tabs->setCurrentIndex(tabs->count() - 1);
+        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings-virtual"));
+    }
+
     // The horizontal strip: four 60 px buttons packed at the left in their
     // order, the new-version button at the right end once a version is offered.
     void stripLayout()
@@ -605,22 +624,6 @@ private slots:
         QCOMPARE(!list->isHidden(), advanced && debug);
     }
 
-    // The maximised window on the settings page with advanced settings on,
-    // on its first tab and on the virtual-device tab with the generator's list.
-    void screenshotSettings()
-    {
-        ShellRig rig([](CorvaneSettings &s) {
-            s.setAdvancedSettings(true);
-            s.setDeviceDebug(true);
-        });
-        rig.window->menu()->selectPage(rig.window->settingsPage());
-        QTRY_VERIFY(rig.window->isMaximized());
-        QTRY_COMPARE(rig.window->width(), 1920);
-        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings"));
-        QTabWidget *tabs = rig.window->settingsPage()->editor()->getTabWidget();
-        tabs->setCurrentIndex(tabs->count() - 1);
-        QVERIFY(krtest::saveScreenshots(rig.window, "main-settings-virtual"));
-    }
 
     // The window's destruction takes the model with it.
     void ownsModel()
