@@ -2,6 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Developers</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>1 Example Street, Example City, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>New
+version</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Device connection and data</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>View recorded data for current profile</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>System, device and connection settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Program info and feedback</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>New version</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -400,6 +475,78 @@ Restart now?</translation>
     <message>
         <source>PatientComment</source>
         <translation>Comment</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Manual</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>Open app manual</source>
+        <translation>Open app manual</translation>
+    </message>
+    <message>
+        <source>Open API in browser</source>
+        <translation>Open API in browser</translation>
+    </message>
+    <message>
+        <source>ChangeLog</source>
+        <translation>ChangeLog</translation>
+    </message>
+    <message>
+        <source>Open change log</source>
+        <translation>Open change log</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>New version</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
+    </message>
+</context>
+<context>
+    <name>NewVersionChecker</name>
+    <message>
+        <source>Click to download new version</source>
+        <translation>Click to download new version</translation>
+    </message>
+</context>
+<context>
+    <name>PageAbout</name>
+    <message>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
+    </message>
+    <message>
+        <source>Anna Example</source>
+        <translation>Anna Example</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Boris Sample</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Clara Placeholder</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Dmitri Demo</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Elena Mock</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPageStandIn</name>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
     </message>
 </context>
 </TS>

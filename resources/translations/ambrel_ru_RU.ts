@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Обратная связь</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Разработчики</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>ул. Примерная, 1, г. Пример, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Подключение устройства и данные</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>Просмотреть записи текущего профиля</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>Настройки системы, устройств и подключений</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Информация и поддержка</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -482,6 +556,78 @@ Restart now?</source>
     <message>
         <source>PatientComment</source>
         <translation>Комментарий</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Manual</source>
+        <translation>Руководство</translation>
+    </message>
+    <message>
+        <source>Open app manual</source>
+        <translation>Открыть руководство пользователя</translation>
+    </message>
+    <message>
+        <source>Open API in browser</source>
+        <translation>Открыть API в браузере</translation>
+    </message>
+    <message>
+        <source>ChangeLog</source>
+        <translation>Список изменений</translation>
+    </message>
+    <message>
+        <source>Open change log</source>
+        <translation>Открыть список изменений (ChangeLog)</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>Новая версия</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>NewVersionChecker</name>
+    <message>
+        <source>Click to download new version</source>
+        <translation>Скачать новую версию</translation>
+    </message>
+</context>
+<context>
+    <name>PageAbout</name>
+    <message>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
+    </message>
+    <message>
+        <source>Anna Example</source>
+        <translation>Анна Пример</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Борис Образец</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Клара Заглушка</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Дмитрий Демо</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Елена Макет</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPageStandIn</name>
+    <message>
+        <source>File does not exist</source>
+        <translation>Файл не существует</translation>
     </message>
 </context>
 </TS>
