@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QPoint>
 #include <QPointF>
-#include <QSaveFile>
 #include <QSize>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -237,23 +236,13 @@ QString AbstractMetaDescriptor::saveAsXmlString()
 
 bool AbstractMetaDescriptor::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        qWarning() << "Cannot write" << path << file.errorString();
-        return false;
-    }
-    // The explicit flush matters: a short write while the buffer is flushed
-    // (a full disk, a file-size limit) is not seen by commit() on its own.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        qWarning() << "Cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (FileUtilities::writeFileAtomically(path, bytes, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    qWarning() << "Cannot write" << path << reason;
+    return false;
 }
 
 bool AbstractMetaDescriptor::readFile(const QString &path, QByteArray &bytes)
