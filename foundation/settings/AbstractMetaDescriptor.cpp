@@ -111,15 +111,31 @@ bool readValue(QXmlStreamReader &reader, const QString &type, QMetaType property
         return true;
     }
     if (isStringListType(type)) {
+        // Lists are written as <Item> children. Files of the older text form
+        // hold the one entry as the element's text: without any <Item> child,
+        // text that is not blank is a one-entry list.
         QStringList list;
-        while (reader.readNextStartElement()) {
-            if (reader.name() == listItemTag)
-                list << reader.readElementText();
-            else
-                reader.skipCurrentElement();
+        bool haveItems = false;
+        QString text;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isEndElement())
+                break;
+            if (reader.isCharacters()) {
+                text += reader.text();
+            } else if (reader.isStartElement()) {
+                if (reader.name() == listItemTag) {
+                    haveItems = true;
+                    list << reader.readElementText();
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
         }
         if (reader.hasError())
             return false;
+        if (!haveItems && !text.trimmed().isEmpty())
+            list << text;
         value = list;
         return true;
     }
