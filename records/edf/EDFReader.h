@@ -109,6 +109,7 @@ private:
     QString m_error;
     int m_handle = -1;
     EdfLib::HeaderPtr m_header;
+    std::unique_ptr<QTemporaryDir> m_repairDir; // lives as long as the library may read the copy
     QSharedPointer<Montage> m_montage;
     QDateTime m_startTime;
     int m_channelCount = 0;
@@ -124,5 +125,4 @@ private:
     QMap<QString, float> m_prefilters;
     QList<edf_annotation_struct> m_annotations;
     std::vector<double> m_readBuffer;
-    std::unique_ptr<QTemporaryDir> m_repairDir; // lives as long as the library may read the copy
 };
