@@ -25,12 +25,31 @@ Restart now?</translation>
         <source>Filters</source>
         <translation>Filters</translation>
     </message>
+    <message>
+        <source>RRDetector</source>
+        <translation>RR detector</translation>
+    </message>
 </context>
 <context>
     <name>Experiment</name>
     <message>
         <source>Отрезок</source>
         <translation>Segment</translation>
+    </message>
+    <message>
+        <source>No channels!</source>
+        <translation>No channels!</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Peak detector</translation>
     </message>
 </context>
 </TS>

@@ -25,12 +25,20 @@ Restart now?</source>
         <source>Filters</source>
         <translation>Фильтры</translation>
     </message>
+    <message>
+        <source>RRDetector</source>
+        <translation>Детектор RR</translation>
+    </message>
 </context>
 <context>
     <name>Experiment</name>
     <message>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
+    </message>
+    <message>
+        <source>No channels!</source>
+        <translation>Нет каналов!</translation>
     </message>
 </context>
 <context>
@@ -109,6 +117,17 @@ Restart now?</source>
     <message>
         <source>bpm</source>
         <translation>уд/мин</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Пиковый детектор</translation>
     </message>
 </context>
 </TS>
