@@ -8,6 +8,7 @@
 #include "analysis/Experiment.h"
 #include "app/SidecarText.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/settings/AbstractMetaDescriptor.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QSignalSpy>
@@ -216,6 +217,29 @@ private slots:
         QCOMPARE(offset.size(), 4);
         QCOMPARE(e.spectrumOffset(), 0);
         QCOMPARE(e.segments().first().offset, 0);
+    }
+
+    // The file holds the eight record keys and the three analysis keys in
+    // this order; the property editor shows all but the two lists.
+    void sidecarKeys()
+    {
+        const QString record = freshRecord("keys.edf");
+        Experiment e(record);
+        QCOMPARE(e.getPropertiesNames(),
+                 (QStringList{"PatientName", "PatientComment", "ECGTemplate", "ChannelIndex", "HPF", "LPF", "BSF",
+                              "Scale", "RRDetector", "RRData", "SegmentsData"}));
+        QStringList shown;
+        for (AbstractMetaDescription *d : e.metaDescriptor()->getProperties()) {
+            QVERIFY(d->editable);
+            if (d->visible)
+                shown << d->name;
+        }
+        QCOMPARE(shown.size(), 9);
+        QVERIFY(!shown.contains("RRData") && !shown.contains("SegmentsData"));
+        QVERIFY(e.setTextValue("RRDetector", "PeakDetector"));
+        QCOMPARE(e.getRRDetector(), Experiment::PeakDetector);
+        e.metaDescriptor()->propertyByName("RRDetector")->setDefault();
+        QCOMPARE(e.getRRDetector(), Experiment::ECG);
     }
 
     void bandsOfTemplate()
