@@ -1,8 +1,11 @@
 #include "analysis/Experiment.h"
 
+#include "app/CorvaneModel.h"
 #include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/settings/AbstractMetaDescription.h"
 #include "records/providers/EDFDataProvider.h"
 #include "signal/ecg/ECGProcessor.h"
 
@@ -11,14 +14,6 @@
 
 #include <cmath>
 #include <limits>
-
-// The application model exists only in the program; without it (the
-// command-line tools, the tests) a record uses its template's default bands
-// and follows no application setting.
-#if __has_include("app/CorvaneModel.h")
-#include "app/CorvaneModel.h"
-#define EXPERIMENT_WITH_APPLICATION_MODEL 1
-#endif
 
 namespace {
 
@@ -33,7 +28,6 @@ void registerTypes()
     Q_UNUSED(registered)
 }
 
-#ifdef EXPERIMENT_WITH_APPLICATION_MODEL
 // Application settings whose change alters a band range.
 bool namesBandRange(const QString &name)
 {
@@ -43,7 +37,6 @@ bool namesBandRange(const QString &name)
     }
     return false;
 }
-#endif
 
 } // namespace
 
@@ -102,9 +95,11 @@ KR_SETTING(Experiment, Experiment::RRAlgorithm, RRDetector, m_rrDetector)
 KR_SETTING(Experiment, QString, RRData, m_rrData)
 KR_SETTING(Experiment, QString, SegmentsData, m_segmentsData)
 
+// The application model exists only in the program; without it (the
+// command-line tools, the tests) a record uses its template's default bands
+// and follows no application setting.
 void Experiment::connectApplicationSettings()
 {
-#ifdef EXPERIMENT_WITH_APPLICATION_MODEL
     CorvaneModel *model = CorvaneModel::Instance();
     if (!model || !model->settings())
         return;
@@ -113,34 +108,30 @@ void Experiment::connectApplicationSettings()
                                  if (namesBandRange(name))
                                      updateSpectrumBands();
                              });
-#endif
 }
 
 QList<SpectrumBand> Experiment::templateBands() const
 {
-#ifdef EXPERIMENT_WITH_APPLICATION_MODEL
-    if (CorvaneModel *model = CorvaneModel::Instance()) {
-        if (model->settings())
-            return model->settings()->spectrumBands(getECGTemplate());
-    }
-#endif
+    CorvaneModel *model = CorvaneModel::Instance();
+    if (model && model->settings())
+        return model->settings()->spectrumBands(getECGTemplate());
     return defaultSpectrumBands(getECGTemplate());
 }
 
+// The defaults are those the application settings declare for their band ranges.
 QList<SpectrumBand> Experiment::defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl)
 {
-    if (tmpl == AmbrelCommon::Rodent) {
-        return {{QStringLiteral("VLF"), 0.15f, 0.32f},
-                {QStringLiteral("LF"), 0.32f, 0.9f},
-                {QStringLiteral("HF"), 0.9f, 3.5f},
-                {QStringLiteral("UHF"), 3.5f, 10.0f},
-                {QStringLiteral("TP"), 0.15f, 3.5f}};
+    const QString prefix = tmpl == AmbrelCommon::Rodent ? QStringLiteral("Rodent") : QStringLiteral("Human");
+    const QMetaObject &settings = CorvaneSettings::staticMetaObject;
+    QList<SpectrumBand> bands;
+    for (const QString &name : CorvaneSettings::bandNames) {
+        double from = 0.0, to = 0.0;
+        const int index = settings.indexOfClassInfo(QString(prefix + name + QStringLiteral("Default")).toUtf8());
+        if (index >= 0)
+            MetaDescription::parsePointOrSize(QString::fromUtf8(settings.classInfo(index).value()), from, to);
+        bands.append(SpectrumBand{name, float(from), float(to)});
     }
-    return {{QStringLiteral("VLF"), 0.003f, 0.04f},
-            {QStringLiteral("LF"), 0.04f, 0.15f},
-            {QStringLiteral("HF"), 0.15f, 0.4f},
-            {QStringLiteral("UHF"), 0.4f, 10.0f},
-            {QStringLiteral("TP"), 0.003f, 0.4f}};
+    return bands;
 }
 
 void Experiment::updateSpectrumBands()

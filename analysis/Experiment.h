@@ -149,7 +149,7 @@ public:
     RhythmogrammMode rhythmogrammMode() const { return m_rhythmogrammMode; }
     const QList<SpectrumBand> &bands() const { return m_bands; }
 
-    // The HRV bands of a template as the program's settings define them by default.
+    // The HRV bands of a template with the ranges the application settings have by default.
     static QList<SpectrumBand> defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl);
 
 public slots:

@@ -262,7 +262,8 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
         qDebug() << "No driver for" << advertised << "in this build";
         return;
     }
-    driver->setProperty(kPeerAddress, reportAddress(report));
+    const QString address = reportAddress(report);
+    driver->setProperty(kPeerAddress, address);
     const QString name = driver->name();
     const QPointer<AbstractDevice> replaced = deviceTable.value(name);
     deviceTable.insert(name, driver);
@@ -273,6 +274,7 @@ void RizevuCore::onDiscovered(const QBluetoothDeviceInfo &report)
     info.name = name;
     info.serialNumber = driver->serialNumber();
     info.model = model;
+    info.address = address;
     info.maxChannels = driver->channelCount();
     info.preferredChannelCount = driver->channelCount();
     info.currentChannels = driver->channelCount();
@@ -431,17 +433,16 @@ bool RizevuCore::startDevice(DeviceInfo info, QList<MontageChannel> montage, int
         Qt::QueuedConnection);
     const QString name = info.name;
     const QString address = deviceAddress(dev);
-    deviceConnections << connect(
-        dev, &AbstractDevice::disconnected, this,
-        [this, name, address] {
-            if (pauseRecord())
-                pauseByDisconnect = true;
-            scheduleReconnect(name, address);
-        },
-        Qt::QueuedConnection);
-    deviceConnections << connect(
-        dev, &AbstractDevice::wrongDataRate, this, [this, name, address] { scheduleReconnect(name, address); },
-        Qt::QueuedConnection);
+    // A lost link and a wrong data rate both restart the device: the recording
+    // pauses until data flow again, so the annotation clock does not count the
+    // time without samples.
+    auto lost = [this, name, address] {
+        if (pauseRecord())
+            pauseByDisconnect = true;
+        scheduleReconnect(name, address);
+    };
+    deviceConnections << connect(dev, &AbstractDevice::disconnected, this, lost, Qt::QueuedConnection);
+    deviceConnections << connect(dev, &AbstractDevice::wrongDataRate, this, lost, Qt::QueuedConnection);
 
     if (!isVirtual) {
         dev->open();

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtDBus/QDBusConnection>
@@ -201,20 +200,14 @@ QString Platform::osVersion()
 
 QStringList Platform::privacyResetArguments(const QString &bundleIdentifier)
 {
-    return {QStringLiteral("-c"), QStringLiteral("tccutil reset All \"%1\"").arg(bundleIdentifier)};
+    return {QStringLiteral("reset"), QStringLiteral("All"), bundleIdentifier};
 }
 
 Platform::ProcessResult Platform::resetPrivacyPermissions(const QString &bundleIdentifier)
 {
 #if defined(Q_OS_MACOS)
-    // The identifier ends up inside a shell command: accept only the
-    // characters a bundle identifier may have.
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9.-]+$"));
-    if (!valid.match(bundleIdentifier).hasMatch()) {
-        qWarning() << "Not a bundle identifier:" << bundleIdentifier;
-        return {};
-    }
-    return launcher()->run(QStringLiteral("/bin/sh"), privacyResetArguments(bundleIdentifier), 30000);
+    // tccutil is run directly with an argument list: no shell reads the identifier.
+    return launcher()->run(QStringLiteral("/usr/bin/tccutil"), privacyResetArguments(bundleIdentifier), 30000);
 #else
     Q_UNUSED(bundleIdentifier)
     return {};

@@ -80,6 +80,6 @@ public:
     // bundle identifier ("tccutil reset All"), waiting at most 30 s. Elsewhere
     // it runs nothing and returns a result with started false.
     static ProcessResult resetPrivacyPermissions(const QString &bundleIdentifier);
-    // The "/bin/sh" arguments of that reset.
+    // The "/usr/bin/tccutil" arguments of that reset: "reset", "All", the identifier.
     static QStringList privacyResetArguments(const QString &bundleIdentifier);
 };

@@ -12,7 +12,7 @@
 //
 // usage: score_ecg [--edf FILE] [--beats FILE] [--channel MLII] [--rates 250,500]
 //                  [--hour] [--gain 1.0] [--min-percent 99] [--python /usr/bin/python3] [--tools DIR]
-// Exit code 1 when the wavelet path's sensitivity or positive predictivity at
+// Exit code 1 when the sensitivity or positive predictivity of either path at
 // any of the rates falls below --min-percent; 2 on a read or resampling error.
 
 #include "signal/ecg/ECGProcessor.h"
@@ -293,14 +293,18 @@ int main(int argc, char **argv)
                 qPrintable(channel), x.size(), fs, duration / 60.0, reference.size());
 
     int rc = 0;
-    Score s;
-    report("wavelet", fs, runProcessor(true, x, fs), reference, duration, s);
-    if (s.se() < minPercent || s.ppv() < minPercent) {
-        std::printf("FAIL: wavelet path below %.1f %%\n", minPercent);
-        rc = 1;
-    }
-    Score t;
-    report("threshold", fs, runProcessor(false, x, fs), reference, duration, t);
+    // scores one path at one rate and fails the run below --min-percent
+    const auto check = [&](bool wavelet, double rate, const std::vector<double> &y) {
+        const char *name = wavelet ? "wavelet" : "threshold";
+        Score s;
+        report(name, rate, runProcessor(wavelet, y, rate), reference, duration, s);
+        if (s.se() < minPercent || s.ppv() < minPercent) {
+            std::printf("FAIL: %s path at %.0f Hz below %.1f %%\n", name, rate, minPercent);
+            rc = 1;
+        }
+    };
+    check(true, fs, x);
+    check(false, fs, x);
 
     std::vector<double> quarter; // the record at 250 Hz, kept for the one-hour run
     for (int rate : std::as_const(rates)) {
@@ -308,12 +312,8 @@ int main(int argc, char **argv)
         std::vector<double> y;
         if (!resample(x, rate / g, int(std::lround(fs)) / g, y, python, tools))
             return 2;
-        report("wavelet", rate, runProcessor(true, y, rate), reference, duration, s);
-        if (s.se() < minPercent || s.ppv() < minPercent) {
-            std::printf("FAIL: wavelet path at %d Hz below %.1f %%\n", rate, minPercent);
-            rc = 1;
-        }
-        report("threshold", rate, runProcessor(false, y, rate), reference, duration, t);
+        check(true, rate, y);
+        check(false, rate, y);
         if (rate == 250)
             quarter = std::move(y);
     }
@@ -328,9 +328,12 @@ int main(int argc, char **argv)
         while (h.size() < std::size_t(3600 * 250))
             h.insert(h.end(), quarter.begin(), quarter.end());
         h.resize(std::size_t(3600 * 250));
-        const Run run = runProcessor(true, h, 250.0);
-        std::printf("one hour at 250 Hz, wavelet path: %.2f s, peak %.1f MB (+%.1f over the input), %d peaks\n",
-                    run.seconds, run.peakMb, run.peakMb - run.baseMb, int(run.peaks.size()));
+        for (bool wavelet : {true, false}) {
+            const Run run = runProcessor(wavelet, h, 250.0);
+            std::printf("one hour at 250 Hz, %s path: %.2f s, peak %.1f MB (+%.1f over the input), %d peaks\n",
+                        wavelet ? "wavelet" : "threshold", run.seconds, run.peakMb, run.peakMb - run.baseMb,
+                        int(run.peaks.size()));
+        }
     }
     return rc;
 }

@@ -3,6 +3,7 @@
 #include "devices/MonotonicClock.h"
 #include "foundation/NTimer.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EDFReaderDepo.h"
 
 #include <QDebug>
 
@@ -12,6 +13,9 @@ const QString EDFVirtualDevice::deviceName = QStringLiteral("EDFVirtualDevice");
 
 namespace {
 int sharedPosition = 0;
+// Claim on the shared reader while a file loads: a record that the analysis
+// holds open is read through its reader (the library opens a file once).
+const QString kReaderOwner = QStringLiteral("play");
 }
 
 int EDFVirtualDevice::playbackPosition()
@@ -33,10 +37,7 @@ EDFVirtualDevice::EDFVirtualDevice(QObject *parent) : AbstractDevice(parent)
     setConnectedState(CONNECTED);
 }
 
-EDFVirtualDevice::~EDFVirtualDevice()
-{
-    delete playbackReader.data();
-}
+EDFVirtualDevice::~EDFVirtualDevice() = default;
 
 void EDFVirtualDevice::setPublicName(QString name)
 {
@@ -51,32 +52,34 @@ bool EDFVirtualDevice::isRunning() const
 void EDFVirtualDevice::setPath(QString path)
 {
     filePath = path;
-    delete playbackReader.data();
-    playbackReader = new EDFReader(path);
     channelData.clear();
     channelList.clear();
     channelTotal = 0;
     loadedSampleCount = 0;
-    if (!playbackReader->open()) {
-        qDebug() << "Error opening file" << path << playbackReader->openResult();
+    EDFReaderDepo *depo = EDFReaderDepo::Instance();
+    EDFReader *reader = depo->reader(path, kReaderOwner);
+    if (!reader->open()) {
+        qDebug() << "Error opening file" << path << reader->openResult();
+        depo->close(path, kReaderOwner);
         return;
     }
-    const int count = playbackReader->channelCount();
-    loadedSampleCount = playbackReader->samplesInFile();
-    rate = playbackReader->samplingRate();
+    const int count = reader->channelCount();
+    loadedSampleCount = reader->samplesInFile();
+    rate = reader->samplingRate();
     samplesPerMs = rate / 1000.0f;
     for (int i = 0; i < count; ++i) {
-        channelData.append(playbackReader->getChannelDataFloat(unsigned(i), 0, loadedSampleCount));
-        channelList.append(playbackReader->getChannelName(i).trimmed());
+        channelData.append(reader->getChannelDataFloat(unsigned(i), 0, loadedSampleCount));
+        channelList.append(reader->getChannelName(i).trimmed());
     }
     channelTotal = count;
-    playbackReader->close();
+    // All data now live in memory; the file stays open only for other owners.
+    depo->close(path, kReaderOwner);
 }
 
 void EDFVirtualDevice::open()
 {
     if (channelTotal > 0 && loadedSampleCount > 0)
-        dataTimer->start();
+        runTimer();
 }
 
 void EDFVirtualDevice::close()
@@ -84,15 +87,21 @@ void EDFVirtualDevice::close()
     dataTimer->stop();
     channelData.clear();
     loadedSampleCount = 0;
-    if (playbackReader)
-        playbackReader->deleteLater();
-    playbackReader = nullptr;
 }
 
 bool EDFVirtualDevice::start(int)
 {
-    dataTimer->start();
+    runTimer();
     return true;
+}
+
+void EDFVirtualDevice::runTimer()
+{
+    // Resuming after a stop: count from now, so the stopped time is not
+    // delivered as one huge block. A clock never started stays unstarted.
+    if (!dataTimer->isActive() && lastTickMs != 0)
+        lastTickMs = MonotonicClock::nowMs();
+    dataTimer->start();
 }
 
 bool EDFVirtualDevice::stop()

@@ -3,19 +3,21 @@
 #include "devices/AbstractDevice.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
-class EDFReader;
 class NTimer;
 
 // A device that plays a recorded EDF or BDF file as if it were live: every
 // channel of the file is loaded into memory once; a 40 ms timer then hands out
 // as many samples as the clock says are due, looping over the file.
 //
+// The file is read through the shared reader registry, so a record that the
+// record analysis holds open plays as well.
+//
 // The playback position is shared by every playback device of the run, so the
 // device that a later search creates continues where the previous one stopped.
-// The tick clock is MonotonicClock, as for the signal generator.
+// The tick clock is MonotonicClock, as for the signal generator; a start after
+// a stop counts from the start.
 class EDFVirtualDevice : public AbstractDevice
 {
     Q_OBJECT
@@ -54,12 +56,13 @@ private slots:
     void onDataTimer();
 
 private:
+    void runTimer();
+
     qint64 lastTickMs = 0;
     float sampleCarry = 0;
     float samplesPerMs = 1.0f;
     NTimer *dataTimer = nullptr;
     QString filePath;
-    QPointer<EDFReader> playbackReader;
     QList<QList<float>> channelData;
     int loadedSampleCount = 0;
     int samplesThisTick = 0;

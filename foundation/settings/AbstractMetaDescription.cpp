@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSize>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 bool isPointOrSizeType(const QString &type)
@@ -37,6 +40,131 @@ bool plainNumber(const QString &raw, QString &number)
     if (ok)
         number = text;
     return ok;
+}
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether a number converts to a value of the integer type T: Qt rounds a
+// floating value (infinities and NaN fit no integer) and cuts an integer of
+// another width down to T's bits, so both are checked against T's range first.
+template <typename T> bool convertsInto(const QVariant &value)
+{
+    using limits = std::numeric_limits<T>;
+    const int source = value.metaType().id();
+    if (source == QMetaType::Double || source == QMetaType::Float) {
+        const double v = value.toDouble();
+        if (!std::isfinite(v))
+            return false;
+        const double r = std::round(v);
+        const double upper = std::ldexp(1.0, limits::digits); // exclusive
+        return r >= (limits::is_signed ? -upper : 0.0) && r < upper;
+    }
+    if (source == QMetaType::ULongLong || source == QMetaType::ULong)
+        return value.toULongLong() <= qulonglong(limits::max());
+    const qlonglong n = value.toLongLong();
+    if (n < 0)
+        return limits::is_signed && n >= qlonglong(limits::min());
+    return qulonglong(n) <= qulonglong(limits::max());
+}
+
+bool convertsInto(int typeId, const QVariant &value)
+{
+    switch (typeId) {
+    case QMetaType::Int: return convertsInto<int>(value);
+    case QMetaType::UInt: return convertsInto<unsigned>(value);
+    case QMetaType::LongLong: return convertsInto<qlonglong>(value);
+    case QMetaType::ULongLong: return convertsInto<qulonglong>(value);
+    case QMetaType::Long: return convertsInto<long>(value);
+    case QMetaType::ULong: return convertsInto<unsigned long>(value);
+    case QMetaType::Short: return convertsInto<short>(value);
+    case QMetaType::UShort: return convertsInto<unsigned short>(value);
+    case QMetaType::Char: return convertsInto<char>(value);
+    case QMetaType::SChar: return convertsInto<signed char>(value);
+    case QMetaType::UChar: return convertsInto<unsigned char>(value);
+    default: return true;
+    }
+}
+
+// A coordinate of an integer point or size: truncated toward zero.
+bool truncatedInt(double v, int &out)
+{
+    if (!std::isfinite(v))
+        return false;
+    const double t = std::trunc(v);
+    if (t < double(std::numeric_limits<int>::min()) || t > double(std::numeric_limits<int>::max()))
+        return false;
+    out = int(t);
+    return true;
+}
+
+// Makes `value` fit the property's type before it is written, or refuses it
+// as a failed conversion is refused: a number outside an integer type or not
+// finite, a point or size with such a coordinate (a point of decimals becomes
+// an integer point by truncation), an enumeration value that names no
+// enumerator.
+bool fitToProperty(const QMetaProperty &property, const QVariant &value, QVariant &out)
+{
+    out = value;
+    if (!value.isValid())
+        return true; // the property's reset, as before
+    const int target = property.metaType().id();
+    const int source = value.metaType().id();
+    const bool floating = source == QMetaType::Double || source == QMetaType::Float;
+
+    if (property.isEnumType() && !property.isFlagType()) {
+        const QMetaEnum e = property.enumerator();
+        qlonglong number = 0;
+        bool ok = false;
+        if (source == QMetaType::QString || source == QMetaType::QByteArray) {
+            const QByteArray text = value.toByteArray().trimmed();
+            number = e.keysToValue(text.constData(), &ok);
+            if (!ok)
+                number = text.toLongLong(&ok); // a value written as its number
+        } else if (floating) {
+            const double d = value.toDouble();
+            ok = d == std::trunc(d) && convertsInto<int>(value);
+            number = ok ? qlonglong(d) : 0;
+        } else if (isIntegerType(source)) {
+            ok = convertsInto<int>(value);
+            number = ok ? value.toLongLong() : 0;
+        } else {
+            number = value.toLongLong(&ok);
+        }
+        if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max() ||
+            !e.valueToKey(int(number)))
+            return false;
+        out = QVariant(number);
+        return true;
+    }
+    if (isIntegerType(target) && (floating || isIntegerType(source)))
+        return convertsInto(target, value);
+    if ((target == QMetaType::QPoint || target == QMetaType::QSize) && source == QMetaType::QPointF) {
+        const QPointF p = value.toPointF();
+        int x = 0;
+        int y = 0;
+        if (!truncatedInt(p.x(), x) || !truncatedInt(p.y(), y))
+            return false;
+        out = target == QMetaType::QPoint ? QVariant(QPoint(x, y)) : QVariant(QSize(x, y));
+    }
+    return true;
 }
 
 } // namespace
@@ -300,7 +428,10 @@ bool MetaDescription::setValue(const QVariant &value)
     const QMetaProperty property = metaprop();
     if (!object || !property.isWritable())
         return false;
-    return property.write(object, value);
+    QVariant fitted;
+    if (!fitToProperty(property, value, fitted))
+        return false;
+    return property.write(object, fitted);
 }
 
 bool MetaDescription::setTextValue(QString value)
@@ -311,11 +442,9 @@ bool MetaDescription::setTextValue(QString value)
     double y = 0;
     if (!parsePointOrSize(value, x, y))
         return false;
-    if (type == QLatin1String("QPointF"))
-        return setValue(QVariant(QPointF(x, y)));
-    if (type == QLatin1String("QPoint"))
-        return setValue(QVariant(QPoint(int(x), int(y))));
-    return setValue(QVariant(QSize(int(x), int(y))));
+    // setValue truncates to an integer point or size, or refuses coordinates
+    // no int holds.
+    return setValue(QVariant(QPointF(x, y)));
 }
 
 void MetaDescription::setDefault()

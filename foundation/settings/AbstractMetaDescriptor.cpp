@@ -131,12 +131,10 @@ bool readValue(QXmlStreamReader &reader, const QString &type, QMetaType property
         value = FileUtilities::base64_decode_as_bytes(text);
     } else if (typeIs(type, "QPointF")) {
         value = readPoint(text);
-    } else if (typeIs(type, "QPoint")) {
-        const QPointF p = readPoint(text);
-        value = QPoint(int(p.x()), int(p.y()));
-    } else if (typeIs(type, "QSize")) {
-        const QPointF p = readPoint(text);
-        value = QSize(int(p.x()), int(p.y()));
+    } else if (typeIs(type, "QPoint") || typeIs(type, "QSize")) {
+        // The description truncates the coordinates to integers when it writes
+        // the value, and refuses those no int holds.
+        value = readPoint(text);
     } else {
         value = text;
     }

@@ -132,12 +132,19 @@ bool EDFReader::close()
         ok = EdfLib::closeFile(m_handle) == 0;
     m_open = false;
     m_handle = -1;
+    // The library's header record and the read buffer (a whole channel after a
+    // full read) go with the file; the values taken from the header stay.
+    m_bdf = isBDF();
+    m_header.reset();
+    std::vector<double>().swap(m_readBuffer);
     return ok;
 }
 
 bool EDFReader::isBDF() const
 {
-    return m_header && (m_header->filetype == EDFLIB_FILETYPE_BDF || m_header->filetype == EDFLIB_FILETYPE_BDFPLUS);
+    if (!m_header)
+        return m_bdf;
+    return m_header->filetype == EDFLIB_FILETYPE_BDF || m_header->filetype == EDFLIB_FILETYPE_BDFPLUS;
 }
 
 QStringList EDFReader::getChannelNames() const

@@ -71,6 +71,7 @@ public:
     QString physicalDimension() const { return m_physicalDimension; }
     int handle() const { return m_handle; }
     bool isBDF() const;
+    // The library's header record; null once the file is closed.
     const EdfLib::Header *header() const { return m_header.get(); }
 
     // Samples (channel, first sample, count); positions past the end read 0.
@@ -116,4 +117,5 @@ private:
     QMap<QString, float> m_prefilters;
     QList<edf_annotation_struct> m_annotations;
     std::vector<double> m_readBuffer;
+    bool m_bdf = false; // the file type once the header is gone
 };

@@ -14,6 +14,7 @@ EDFReaderDepo::EDFReaderDepo(QObject *parent) : QObject(parent) {}
 EDFReaderDepo::~EDFReaderDepo()
 {
     closeAll();
+    qDeleteAll(m_readers);
     if (_instance == this)
         _instance = nullptr;
 }
@@ -22,8 +23,7 @@ EDFReader *EDFReaderDepo::reader(const QString &path, const QString &owner)
 {
     EDFReader *r = m_readers.value(path, nullptr);
     if (!r) {
-        m_all.push_back(std::make_unique<EDFReader>(path, nullptr));
-        r = m_all.back().get();
+        r = new EDFReader(path, nullptr);
         m_readers.insert(path, r);
     }
     m_owners[path].append(owner);
@@ -41,9 +41,10 @@ void EDFReaderDepo::close(const QString &path, const QString &owner)
         if (!it->isEmpty())
             return;
     }
-    r->close();
     m_readers.remove(path);
     m_owners.remove(path);
+    r->close();
+    delete r;
 }
 
 void EDFReaderDepo::closeAll()

@@ -1,7 +1,9 @@
 #pragma once
 // Hands out one shared EDFReader per file path. Every reader() call by an owner
 // is counted; the reader is closed only when every call has been matched by a
-// close() of the same owner, so no owner closes the file under another.
+// close() of the same owner, so no owner closes the file under another. The
+// last close() also destroys the reader: an owner drops its pointer when it
+// closes its claim.
 
 #include "records/edf/EDFReader.h"
 
@@ -9,8 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <vector>
 
 class EDFReaderDepo : public QObject
 {
@@ -34,9 +34,6 @@ public:
     static EDFReaderDepo *_instance;
 
 private:
-    QMap<QString, EDFReader *> m_readers;
+    QMap<QString, EDFReader *> m_readers; // owned
     QMap<QString, QStringList> m_owners;
-    // Readers handed out are never destroyed while the registry lives: holders
-    // may keep their pointer after the last close.
-    std::vector<std::unique_ptr<EDFReader>> m_all;
 };

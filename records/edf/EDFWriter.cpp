@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -52,12 +53,31 @@ bool EDFWriter::isFilenameBDF(const QString &path)
     return path.endsWith(QLatin1String(".bdf"), Qt::CaseInsensitive);
 }
 
+QString EDFWriter::capacityProblem(int channels, int samplesPerRecord, bool bdf)
+{
+    const QString format = bdf ? QStringLiteral("a BDF file") : QStringLiteral("an EDF file");
+    if (channels < 1 || channels + kAnnotationSignals > EDFLIB_MAXSIGNALS)
+        return QStringLiteral("%1 channels: %2 holds 1 to %3").arg(channels).arg(format).arg(EDFLIB_MAXSIGNALS - kAnnotationSignals);
+    if (samplesPerRecord < 1)
+        return QStringLiteral("invalid sampling rate %1").arg(samplesPerRecord);
+    const qint64 bytes = qint64(channels) * samplesPerRecord * (bdf ? 3 : 2) + kAnnotationSignals * kAnnotationSignalBytes;
+    const qint64 limit = bdf ? kMaxRecordBytesBdf : kMaxRecordBytesEdf;
+    if (bytes > limit)
+        return QStringLiteral("a data record of %1 bytes (%2 channels of %3 samples): %4 holds at most %5")
+            .arg(bytes).arg(channels).arg(samplesPerRecord).arg(format).arg(limit);
+    return QString();
+}
+
 void EDFWriter::setInternalBuffSize(int samplesPerRecord, unsigned channels)
 {
     m_samplesPerRecord = std::max(0, samplesPerRecord);
-    m_channelCount = int(channels);
-    m_buffer.assign(size_t(m_samplesPerRecord) * size_t(channels), 0.0);
+    m_channelCount = int(std::min<unsigned>(channels, unsigned(INT_MAX)));
     m_fill = 0;
+    // No buffer for a data record the file could not take; open() reports why.
+    if (capacityProblem(m_channelCount, m_samplesPerRecord, isFilenameBDF(m_path)).isEmpty())
+        m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
+    else
+        std::vector<double>().swap(m_buffer);
 }
 
 void EDFWriter::setChannelLabels(const QStringList &labels)
@@ -159,16 +179,13 @@ bool EDFWriter::open()
     m_writeFailed = false;
     m_annotations.clear();
     m_annotationSignals = kAnnotationSignals;
-    m_buffer.assign(size_t(m_samplesPerRecord) * size_t(std::max(0, m_channelCount)), 0.0);
-
-    if (m_channelCount < 1 || m_channelCount + kAnnotationSignals > EDFLIB_MAXSIGNALS) {
-        EdfText::debug("EDFWriter: cannot write", m_channelCount, "channels to", m_path);
+    const QString problem = capacityProblem(m_channelCount, m_samplesPerRecord, m_bdf);
+    if (!problem.isEmpty()) {
+        std::vector<double>().swap(m_buffer);
+        EdfText::debug("EDFWriter: cannot write", m_path, "-", problem);
         return false;
     }
-    if (m_samplesPerRecord < 1) {
-        EdfText::debug("EDFWriter: invalid sampling rate", m_samplesPerRecord, "for", m_path);
-        return false;
-    }
+    m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
     const int handle = EdfLib::openWrite(m_path, m_bdf, m_channelCount);
     if (handle < 0) {
         EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
@@ -253,7 +270,8 @@ void EDFWriter::flushRecord()
 void EDFWriter::writeData(int count, const float *samples)
 {
     const int n = m_samplesPerRecord;
-    if (count <= 0 || !samples || n <= 0 || m_channelCount <= 0)
+    if (count <= 0 || !samples || n <= 0 || m_channelCount <= 0 ||
+        m_buffer.size() < size_t(n) * size_t(m_channelCount))
         return;
     // A block may span several data records: it is cut at every record end.
     int done = 0;

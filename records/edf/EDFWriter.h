@@ -34,6 +34,11 @@ public:
     // than its data records can hold is rewritten with more at close.
     static constexpr int kAnnotationSignals = 2;
     static constexpr int kLabelLength = 15;
+    // The library's limits on one data record: 10 MiB in EDF, 15 MiB in BDF,
+    // every annotation signal taking 114 bytes of it.
+    static constexpr qint64 kMaxRecordBytesEdf = 10 * 1024 * 1024;
+    static constexpr qint64 kMaxRecordBytesBdf = 15 * 1024 * 1024;
+    static constexpr qint64 kAnnotationSignalBytes = 114;
 
     explicit EDFWriter(QObject *parent = nullptr);
     EDFWriter(const QString &path, const QStringList &labels, int rate,
@@ -44,6 +49,9 @@ public:
     ~EDFWriter() override; // does not close the file: the owner calls close()
 
     static bool isFilenameBDF(const QString &path);
+    // Why a file of `channels` signals with `samplesPerRecord` samples in each
+    // data record cannot be written; empty when it can.
+    static QString capacityProblem(int channels, int samplesPerRecord, bool bdf);
 
     // Sets the path, takes channel count and labels from the montage's channel
     // names, sizes the buffer for rate samples per data record and opens.

@@ -95,6 +95,14 @@ bool TDFConverter::convertTDFToEDF(QString source, QString destination, double s
     if (total < rate)
         return fail("less than one second of samples in", source);
 
+    // What no EDF file can hold (too many channels, a one-second data record
+    // past the library's size) is refused before the writer sizes its buffer.
+    const QString problem = EDFWriter::capacityProblem(int(file.channels().size()), rate,
+                                                       EDFWriter::isFilenameBDF(destination));
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "TDFConverter: cannot convert" << source << "-" << problem;
+        return false;
+    }
     EDFWriter writer(destination, file.channels(), rate, {}, {});
     if (!writer.isFileOpen())
         return fail("cannot create", destination);

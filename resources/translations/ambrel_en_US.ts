@@ -31,6 +31,43 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>CorvaneLanguage</name>
+    <message>
+        <source>en_US</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>ru_RU</source>
+        <translation>Русский</translation>
+    </message>
+</context>
+<context>
+    <name>DimensionRR</name>
+    <message>
+        <source>BPM</source>
+        <translation>BPM</translation>
+    </message>
+    <message>
+        <source>MS</source>
+        <translation>MS</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+</context>
+<context>
+    <name>ECGProcessingTemplate</name>
+    <message>
+        <source>Human</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>Rodent</source>
+        <translation>Rodent</translation>
+    </message>
+</context>
+<context>
     <name>Experiment</name>
     <message>
         <source>Отрезок</source>
@@ -39,6 +76,257 @@ Restart now?</translation>
     <message>
         <source>No channels!</source>
         <translation>No channels!</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>StartDeviceSearchOnStartup</source>
+        <translation>Device search on startup</translation>
+    </message>
+    <message>
+        <source>AdvancedSettings</source>
+        <translation>Advanced settings</translation>
+    </message>
+    <message>
+        <source>HPF</source>
+        <translation>HPF</translation>
+    </message>
+    <message>
+        <source>LPF</source>
+        <translation>LPF</translation>
+    </message>
+    <message>
+        <source>BSF</source>
+        <translation>BSF</translation>
+    </message>
+    <message>
+        <source>BSF2</source>
+        <translation>BSF2</translation>
+    </message>
+    <message>
+        <source>HPFOrder</source>
+        <translation>HPF order</translation>
+    </message>
+    <message>
+        <source>LPFOrder</source>
+        <translation>LPF order</translation>
+    </message>
+    <message>
+        <source>UseFIR</source>
+        <translation>Use FIR filters</translation>
+    </message>
+    <message>
+        <source>FullScreen</source>
+        <translation>Full screen mode</translation>
+    </message>
+    <message>
+        <source>VisualYScale</source>
+        <translation>Vertical signal scale</translation>
+    </message>
+    <message>
+        <source>VisualXSeconds</source>
+        <translation>Horizontal signal scale</translation>
+    </message>
+    <message>
+        <source>VisualYOfflineScaleMKVPerMM</source>
+        <translation>Vertical signal scale (for EDF)</translation>
+    </message>
+    <message>
+        <source>VisualXOfflineMMPerSecond</source>
+        <translation>Horizontal signal scale (for EDF)</translation>
+    </message>
+    <message>
+        <source>VisualAntialiasing</source>
+        <translation>Pixel antialiasing</translation>
+    </message>
+    <message>
+        <source>VisualRawGraphicMode</source>
+        <translation>No visual approximation</translation>
+    </message>
+    <message>
+        <source>CheckForNewVersion</source>
+        <translation>Check for new versions</translation>
+    </message>
+    <message>
+        <source>ForcedVersionCheck</source>
+        <translation>Forced version update behavior</translation>
+    </message>
+    <message>
+        <source>DeviceDebug</source>
+        <translation>Enabled debugging devices</translation>
+    </message>
+    <message>
+        <source>RecordRawEDFAlongside</source>
+        <translation>Additional raw data record</translation>
+    </message>
+    <message>
+        <source>RecordTDFAlongside</source>
+        <translation>Additional data record in text format</translation>
+    </message>
+    <message>
+        <source>ColorTheme</source>
+        <translation>Color theme</translation>
+    </message>
+    <message>
+        <source>ECGTemplate</source>
+        <translation>ECG template</translation>
+    </message>
+    <message>
+        <source>HumanVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>RodentVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HumanLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>RodentLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>HumanHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>RodentHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>HumanUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>RodentUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>HumanTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>RodentTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>ErasePatientNameAfterRecord</source>
+        <translation>Erase subject field after record</translation>
+    </message>
+    <message>
+        <source>OpenExportedExcel</source>
+        <translation>Open files after export</translation>
+    </message>
+    <message>
+        <source>PulseRangeInterval</source>
+        <translation>Average heart rate estimation interval</translation>
+    </message>
+    <message>
+        <source>LimitRR300</source>
+        <translation>Limit segments to 300 values</translation>
+    </message>
+    <message>
+        <source>DimensionRR</source>
+        <translation>Dimension</translation>
+    </message>
+    <message>
+        <source>AllowNonECGDevices</source>
+        <translation>Allow non ECG devices</translation>
+    </message>
+    <message>
+        <source>High pass filter</source>
+        <translation>High pass filter</translation>
+    </message>
+    <message>
+        <source>Low pass filter</source>
+        <translation>Low pass filter</translation>
+    </message>
+    <message>
+        <source>Band stop filter</source>
+        <translation>Band stop filter</translation>
+    </message>
+    <message>
+        <source>Secondary band stop filter</source>
+        <translation>Secondary band stop filter</translation>
+    </message>
+    <message>
+        <source>HumanVLFDescription</source>
+        <translation>Very low frequency range</translation>
+    </message>
+    <message>
+        <source>RodentVLFDescription</source>
+        <translation>Very low frequency range</translation>
+    </message>
+    <message>
+        <source>HumanLFDescription</source>
+        <translation>Low frequency range</translation>
+    </message>
+    <message>
+        <source>RodentLFDescription</source>
+        <translation>Low frequency range</translation>
+    </message>
+    <message>
+        <source>HumanHFDescription</source>
+        <translation>High frequency range</translation>
+    </message>
+    <message>
+        <source>RodentHFDescription</source>
+        <translation>High frequency range</translation>
+    </message>
+    <message>
+        <source>HumanUHFDescription</source>
+        <translation>Ultra high frequency range</translation>
+    </message>
+    <message>
+        <source>RodentUHFDescription</source>
+        <translation>Ultra high frequency range</translation>
+    </message>
+    <message>
+        <source>HumanTPDescription</source>
+        <translation>Observed spectrum frequency range (for TP)</translation>
+    </message>
+    <message>
+        <source>RodentTPDescription</source>
+        <translation>Max observed spectrum frequency (for TP)</translation>
+    </message>
+    <message>
+        <source>2.DataProcessing</source>
+        <translation>Data processing</translation>
+    </message>
+    <message>
+        <source>3.UI</source>
+        <translation>UI</translation>
+    </message>
+    <message>
+        <source>6.VirtualDevices</source>
+        <translation>Virtual devices</translation>
+    </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>μV/mm</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Comment</translation>
     </message>
 </context>
 <context>

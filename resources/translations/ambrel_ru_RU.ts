@@ -19,7 +19,7 @@ Restart now?</source>
     </message>
     <message>
         <source>1.Common</source>
-        <translation>Общие</translation>
+        <translation>Общее</translation>
     </message>
     <message>
         <source>Filters</source>
@@ -28,6 +28,43 @@ Restart now?</source>
     <message>
         <source>RRDetector</source>
         <translation>Детектор RR</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneLanguage</name>
+    <message>
+        <source>en_US</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>ru_RU</source>
+        <translation>Русский</translation>
+    </message>
+</context>
+<context>
+    <name>DimensionRR</name>
+    <message>
+        <source>BPM</source>
+        <translation>уд/мин</translation>
+    </message>
+    <message>
+        <source>MS</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+</context>
+<context>
+    <name>ECGProcessingTemplate</name>
+    <message>
+        <source>Human</source>
+        <translation>Человек</translation>
+    </message>
+    <message>
+        <source>Rodent</source>
+        <translation>Грызун</translation>
     </message>
 </context>
 <context>
@@ -117,6 +154,257 @@ Restart now?</source>
     <message>
         <source>bpm</source>
         <translation>уд/мин</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
+    </message>
+    <message>
+        <source>StartDeviceSearchOnStartup</source>
+        <translation>Начинать поиск устройства при запуске</translation>
+    </message>
+    <message>
+        <source>AdvancedSettings</source>
+        <translation>Расширенные настройки</translation>
+    </message>
+    <message>
+        <source>HPF</source>
+        <translation>ФВЧ</translation>
+    </message>
+    <message>
+        <source>LPF</source>
+        <translation>ФНЧ</translation>
+    </message>
+    <message>
+        <source>BSF</source>
+        <translation>ПФ</translation>
+    </message>
+    <message>
+        <source>BSF2</source>
+        <translation>ПФ2</translation>
+    </message>
+    <message>
+        <source>HPFOrder</source>
+        <translation>Порядок ФВЧ</translation>
+    </message>
+    <message>
+        <source>LPFOrder</source>
+        <translation>Порядок ФНЧ</translation>
+    </message>
+    <message>
+        <source>UseFIR</source>
+        <translation>Использовать КИХ</translation>
+    </message>
+    <message>
+        <source>FullScreen</source>
+        <translation>Режим полного экрана</translation>
+    </message>
+    <message>
+        <source>VisualYScale</source>
+        <translation>Верт. масштаб сигнала</translation>
+    </message>
+    <message>
+        <source>VisualXSeconds</source>
+        <translation>Гор. масштаб сигнала</translation>
+    </message>
+    <message>
+        <source>VisualYOfflineScaleMKVPerMM</source>
+        <translation>Верт. масштаб сигнала (для EDF)</translation>
+    </message>
+    <message>
+        <source>VisualXOfflineMMPerSecond</source>
+        <translation>Гор. масштаб сигнала (для EDF)</translation>
+    </message>
+    <message>
+        <source>VisualAntialiasing</source>
+        <translation>Пиксельное сглаживание</translation>
+    </message>
+    <message>
+        <source>VisualRawGraphicMode</source>
+        <translation>Без графической апроксимации</translation>
+    </message>
+    <message>
+        <source>CheckForNewVersion</source>
+        <translation>Проверять наличие новой версии</translation>
+    </message>
+    <message>
+        <source>ForcedVersionCheck</source>
+        <translation>Принудительное предложение обновления</translation>
+    </message>
+    <message>
+        <source>DeviceDebug</source>
+        <translation>Включить отладочные устройства</translation>
+    </message>
+    <message>
+        <source>RecordRawEDFAlongside</source>
+        <translation>Доп. запись сырых данных</translation>
+    </message>
+    <message>
+        <source>RecordTDFAlongside</source>
+        <translation>Доп. запись текстовых данных</translation>
+    </message>
+    <message>
+        <source>ColorTheme</source>
+        <translation>Цветовая тема</translation>
+    </message>
+    <message>
+        <source>ECGTemplate</source>
+        <translation>Шаблон ЭКГ</translation>
+    </message>
+    <message>
+        <source>HumanVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>RodentVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HumanLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>RodentLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>HumanHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>RodentHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>HumanUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>RodentUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>HumanTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>RodentTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>ErasePatientNameAfterRecord</source>
+        <translation>Стирать имя испытуемого после записи</translation>
+    </message>
+    <message>
+        <source>OpenExportedExcel</source>
+        <translation>Открывать экспортированные файлы</translation>
+    </message>
+    <message>
+        <source>PulseRangeInterval</source>
+        <translation>Интервал расчёта среднего ЧСС</translation>
+    </message>
+    <message>
+        <source>LimitRR300</source>
+        <translation>Ограничивать отрезок до 300 отсчётов</translation>
+    </message>
+    <message>
+        <source>DimensionRR</source>
+        <translation>Размерность данных</translation>
+    </message>
+    <message>
+        <source>AllowNonECGDevices</source>
+        <translation>Отображать не ЭКГ устройства</translation>
+    </message>
+    <message>
+        <source>High pass filter</source>
+        <translation>Фильтр высоких частот - пропускает составляющие сигнала выше указанной частоты</translation>
+    </message>
+    <message>
+        <source>Low pass filter</source>
+        <translation>Фильтр низких частот - пропускает составляющие сигнала ниже указанной частоты</translation>
+    </message>
+    <message>
+        <source>Band stop filter</source>
+        <translation>Полосный фильтр (режекторный) - подавляет выбранную частоту в сигнале</translation>
+    </message>
+    <message>
+        <source>Secondary band stop filter</source>
+        <translation>Второй полосный фильтр</translation>
+    </message>
+    <message>
+        <source>HumanVLFDescription</source>
+        <translation>Очень низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentVLFDescription</source>
+        <translation>Очень низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanLFDescription</source>
+        <translation>Низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentLFDescription</source>
+        <translation>Низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanHFDescription</source>
+        <translation>Высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentHFDescription</source>
+        <translation>Высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanUHFDescription</source>
+        <translation>Очень высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentUHFDescription</source>
+        <translation>Очень высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanTPDescription</source>
+        <translation>Рассматриваемый диапазон частот спектра (для TP)</translation>
+    </message>
+    <message>
+        <source>RodentTPDescription</source>
+        <translation>Маскимальная частота спектра (для TP)</translation>
+    </message>
+    <message>
+        <source>2.DataProcessing</source>
+        <translation>Обработка данных</translation>
+    </message>
+    <message>
+        <source>3.UI</source>
+        <translation>Пользовательский интерфейс</translation>
+    </message>
+    <message>
+        <source>6.VirtualDevices</source>
+        <translation>Виртуальные устройства</translation>
+    </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>мкВ/мм</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>мм/с</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Испытуемый</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Комментарий</translation>
     </message>
 </context>
 <context>

@@ -49,6 +49,21 @@
     </message>
 </context>
 <context>
+    <name>ColorThemeEnum</name>
+    <message>
+        <source>Light</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System defined</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Dark</translation>
+    </message>
+</context>
+<context>
     <name>Filesize</name>
     <message>
         <source>B</source>

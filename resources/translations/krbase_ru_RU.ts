@@ -49,6 +49,21 @@
     </message>
 </context>
 <context>
+    <name>ColorThemeEnum</name>
+    <message>
+        <source>Light</source>
+        <translation>Светлая</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>По выбору системы</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмная</translation>
+    </message>
+</context>
+<context>
     <name>Filesize</name>
     <message>
         <source>B</source>

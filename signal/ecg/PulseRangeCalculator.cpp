@@ -4,6 +4,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 const int registered = qRegisterMetaType<PulseRangeCalculator *>();
 }
@@ -21,7 +24,9 @@ void PulseRangeCalculator::start(int seconds)
         m_timer = new QTimer(this);
         connect(m_timer, &QTimer::timeout, this, &PulseRangeCalculator::step);
     }
-    m_timer->start(seconds * 1000);
+    // At least one second, so the timer never spins; at most what its
+    // millisecond interval can hold.
+    m_timer->start(std::clamp(seconds, 1, std::numeric_limits<int>::max() / 1000) * 1000);
 }
 
 void PulseRangeCalculator::stop()

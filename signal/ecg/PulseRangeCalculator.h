@@ -26,6 +26,7 @@ public:
     Q_INVOKABLE explicit PulseRangeCalculator(QObject *parent = nullptr);
     ~PulseRangeCalculator() override;
 
+    // (Re)starts the timer step every `seconds` (at least 1).
     void start(int seconds);
     void stop();
     void addValue(float rr);

@@ -22,10 +22,13 @@ inline int boundIndex(int n, int c)
     return c >= 2 ? c - 2 : 0;
 }
 
-// Correlation of `taps` (centre tap `offset`) with band x of length c around `centre`.
+// Correlation of `taps` (centre tap `offset`, 0 <= offset < taps) with band x
+// of length c around `centre`.
 inline double correlate(const std::vector<double> &taps, int offset, const double *x, int c, int centre)
 {
     const int n = int(taps.size());
+    if (n == 0)
+        return 0.0;
     const int first = centre - offset;
     double sum = 0.0;
     if (first >= 0 && first + n <= c) {
@@ -120,6 +123,9 @@ bool FWT::loadFilters(const QString &filterPath)
         offsets[f] = reader.nextInt();
         if (count < 0 || count > kMaxTaps)
             return false; // not a filter bank
+        // The offset names the centre tap; a filter without taps has none to name.
+        if (count > 0 && (offsets[f] < 0 || offsets[f] >= count))
+            return false;
         filters[f].reserve(std::size_t(count));
         for (int k = 0; k < count; ++k)
             filters[f].push_back(reader.nextDouble());
@@ -141,6 +147,8 @@ void FWT::buildSynthesisTaps()
             const int n = int(taps.size());
             std::vector<Tap> &out = m_synthesisTaps[parity][band];
             out.clear();
+            if (n == 0)
+                continue;
             // tap 2j + parity + m for j = -m .. n - m - 1, when it lies in 0 .. n - 1
             for (int j = -m; j <= n - m - 1; ++j) {
                 const long t = 2L * j + parity + m;

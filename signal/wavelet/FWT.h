@@ -25,7 +25,8 @@
 // low-pass, synthesis high-pass), each "count offset" followed by count
 // coefficients, all whitespace separated. Tap k of a filter with offset m
 // weighs the sample at centre + k - m. A missing or malformed number reads
-// as 0. Outside a band of length C, index n reads |n| when |n| < C and the
+// as 0. A file whose tap count or offset leaves its taps (count above 4096,
+// offset outside 0 .. count - 1) is refused. Outside a band of length C, index n reads |n| when |n| < C and the
 // sample C - 2 otherwise.
 class FWT : public Signal
 {

@@ -421,38 +421,52 @@ bool Signal::loadMitBihRecord()
     const int count = m_headers[first].samples;
     if (count < 0)
         return false;
-    std::vector<std::vector<double>> out(leads, std::vector<double>(std::size_t(count)));
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const qint64 size = bytes.size();
-    qint64 pos = 0;
-    qint64 running = 0;
-    for (int i = 0; i < count; ++i) {
-        for (std::size_t l = 0; l < leads; ++l, ++running) {
-            const DataHeader &h = m_headers[first + l];
-            // ADC zero is a signed quantity in these records.
-            const int baseline = qint16(h.baseline);
-            const double gain = h.gain ? h.gain : 200;
-            if (h.bits == 16) {
-                if (pos + 2 > size)
-                    return false;
-                out[l][std::size_t(i)] = (qFromLittleEndian<qint16>(p + pos) - baseline) / gain;
-                pos += 2;
-            } else if (h.bits == 12) {
-                if (pos + (running % 2 == 0 ? 2 : 3) > size)
-                    return false;
-                int v;
-                if (running % 2 == 0) {
-                    v = p[pos] | ((p[pos + 1] & 0x0F) << 8);
+    // Walks the interleaved samples; stores them when `out` is given. False
+    // when the data run out or a lead has a format this reader does not know.
+    auto decode = [&](std::vector<std::vector<double>> *out) {
+        qint64 pos = 0;
+        qint64 running = 0;
+        for (int i = 0; i < count; ++i) {
+            for (std::size_t l = 0; l < leads; ++l, ++running) {
+                const DataHeader &h = m_headers[first + l];
+                // ADC zero is a signed quantity in these records.
+                const int baseline = qint16(h.baseline);
+                const double gain = h.gain ? h.gain : 200;
+                double value;
+                if (h.bits == 16) {
+                    if (pos + 2 > size)
+                        return false;
+                    value = (qFromLittleEndian<qint16>(p + pos) - baseline) / gain;
+                    pos += 2;
+                } else if (h.bits == 12) {
+                    if (pos + (running % 2 == 0 ? 2 : 3) > size)
+                        return false;
+                    int v;
+                    if (running % 2 == 0) {
+                        v = p[pos] | ((p[pos + 1] & 0x0F) << 8);
+                    } else {
+                        v = p[pos + 2] | ((p[pos + 1] & 0xF0) << 4);
+                        pos += 3;
+                    }
+                    value = qint16(sign12(v) - baseline) / gain;
                 } else {
-                    v = p[pos + 2] | ((p[pos + 1] & 0xF0) << 4);
-                    pos += 3;
+                    return false; // format this reader does not know
                 }
-                out[l][std::size_t(i)] = qint16(sign12(v) - baseline) / gain;
-            } else {
-                return false; // format this reader does not know
+                if (out)
+                    (*out)[l][std::size_t(i)] = value;
             }
         }
-    }
+        return true;
+    };
+    // The header's sample count is checked against the data file before
+    // anything is allocated for it: every two samples of the interleaved
+    // sequence take at least two bytes, so this pass ends within the file.
+    if (!decode(nullptr))
+        return false;
+    std::vector<std::vector<double>> out(leads, std::vector<double>(std::size_t(count)));
+    decode(&out);
     for (std::size_t l = 0; l < leads; ++l)
         m_leads.push_back(std::move(out[l]));
     return true;

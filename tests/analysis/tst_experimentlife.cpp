@@ -6,11 +6,15 @@
 #include "KrTest.h"
 
 #include "analysis/Experiment.h"
+#include "app/CorvaneModel.h"
 #include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
+#include "FakeBle.h"
 #include "foundation/LanguageContext.h"
 #include "foundation/settings/AbstractMetaDescriptor.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -240,6 +244,46 @@ private slots:
         QCOMPARE(e.getRRDetector(), Experiment::PeakDetector);
         e.metaDescriptor()->propertyByName("RRDetector")->setDefault();
         QCOMPARE(e.getRRDetector(), Experiment::ECG);
+    }
+
+    // In the program the bands come from the application settings and follow
+    // their changes; their defaults are the ones a model-less record uses.
+    void bandsOfApplicationSettings()
+    {
+        auto same = [](const QList<SpectrumBand> &a, const QList<SpectrumBand> &b) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (a[i].name != b[i].name || a[i].from != b[i].from || a[i].to != b[i].to)
+                    return false;
+            }
+            return true;
+        };
+        const QString record = freshRecord("model.edf");
+        const QString data = dir.filePath("Data/");
+        QVERIFY(QDir().mkpath(data));
+        BaseCorvaneSettings::settingsFilePath = data + "Settings.xml";
+        {
+            CorvaneSettings settings;
+            settings.setStartDeviceSearchOnStartup(false);
+        }
+        krtest::FakeBleScope ble;
+        auto model = std::make_unique<CorvaneModel>(data);
+        CorvaneSettings *settings = model->settings();
+        for (auto tmpl : {AmbrelCommon::Human, AmbrelCommon::Rodent})
+            QVERIFY(same(Experiment::defaultSpectrumBands(tmpl), settings->spectrumBands(tmpl)));
+
+        Experiment e(record);
+        QVERIFY(same(e.bands(), settings->spectrumBands(AmbrelCommon::Human)));
+        settings->setHumanLF(QPointF(0.05, 0.2));
+        QCOMPARE(e.bands().at(1).from, 0.05f);
+        QCOMPARE(e.bands().at(1).to, 0.2f);
+        e.setECGTemplate(AmbrelCommon::Rodent);
+        settings->setRodentHF(QPointF(1.0, 3.0));
+        QVERIFY(same(e.bands(), settings->spectrumBands(AmbrelCommon::Rodent)));
+        QCOMPARE(e.bands().at(2).from, 1.0f);
+        model.reset(); // the settings go; the record keeps its bands
+        QCOMPARE(e.bands().at(2).to, 3.0f);
     }
 
     void bandsOfTemplate()

@@ -8,10 +8,12 @@
 #include "core/virtual/EDFVirtualDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EDFReaderDepo.h"
 
 #include <QBluetoothAddress>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <functional>
@@ -20,68 +22,11 @@ using namespace coretest;
 
 namespace {
 
-// A Bluetooth driver stand-in: named as advertised, with a channel count the
-// test chooses; data and losses are driven by the test.
-class FakeBleDevice : public AbstractDevice
-{
-    Q_OBJECT
-public:
-    FakeBleDevice(const QBluetoothDeviceInfo &report, QObject *parent, QString model, QString mode)
-        : AbstractDevice(parent), model(std::move(model)), mode(std::move(mode))
-    {
-        displayName = report.name();
-        channelTotal = channelsFor.value(report.name(), 2);
-        for (int i = 0; i < channelTotal; ++i)
-            channelList << QStringLiteral("Ch%1").arg(i);
-        ++alive;
-    }
-    ~FakeBleDevice() override { --alive; }
-
-    void open() override { ++opens; }
-    void close() override
-    {
-        ++closes;
-        ++totalCloses;
-    }
-    bool start(int samplingRate) override
-    {
-        startedAt = samplingRate;
-        return true;
-    }
-    bool stop() override
-    {
-        ++stops;
-        if (onStop)
-            onStop();
-        setConnectedState(NOT_CONNECTED);
-        return true;
-    }
-    bool hasBattery() override { return true; }
-    bool hasImpedance() override { return false; }
-    QString deviceType() override { return model; }
-    QString deviceVersion() override { return QStringLiteral("1"); }
-
-    void sendBlock(int samples, float value = 1.0f)
-    {
-        QList<QList<float>> block;
-        for (int c = 0; c < channelTotal; ++c)
-            block.append(QList<float>(samples, value + float(c)));
-        emitSample(block);
-    }
-
-    QString model;
-    QString mode;
-    int opens = 0, closes = 0, stops = 0, startedAt = -1;
-    std::function<void()> onStop;
-    static inline QMap<QString, int> channelsFor;
-    static inline int alive = 0;
-    static inline int totalCloses = 0;
-    static inline QList<FakeBleDevice *> made;
-};
+using krtest::FakeBleDevice;
 
 QBluetoothDeviceInfo report(const QString &name, const QString &address = QStringLiteral("00:11:22:33:44:55"))
 {
-    return QBluetoothDeviceInfo(QBluetoothAddress(address), name, 0);
+    return krtest::bleReport(name, address);
 }
 
 void drain()
@@ -90,6 +35,23 @@ void drain()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The two ways a running device is lost: its link drops, or it reports a
+// wrong data rate. Both restart it.
+void addLossRows()
+{
+    QTest::addColumn<bool>("wrongRate");
+    QTest::newRow("disconnect") << false;
+    QTest::newRow("wrong data rate") << true;
+}
+
+void loseDevice(AbstractDevice *device, bool wrongRate)
+{
+    if (wrongRate)
+        emit device->wrongDataRate();
+    else
+        emit device->disconnected();
 }
 
 struct BleRig : Rig
@@ -273,6 +235,32 @@ private slots:
         QCOMPARE(rig.core->getCurrentDeviceFrequency(), 125.0f);
     }
 
+    // Each offer carries the peer address of its report, so that two devices
+    // advertising one name stay apart; the running device keeps it.
+    void offersCarryTheReportAddress()
+    {
+        BleRig rig;
+        rig.core->startDeviceSearch();
+        rig.agent.report(report("Ambrel-2 x", "00:11:22:33:44:55"));
+        rig.agent.report(report("Ambrel-2 x", "66:77:88:99:AA:BB"));
+        drain();
+        const QList<DeviceInfo> found = rig.core->getFoundDevices();
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].address, QStringLiteral("00:11:22:33:44:55"));
+        QCOMPARE(found[1].address, QStringLiteral("66:77:88:99:AA:BB"));
+        QVERIFY(!found[1].toJson().contains("address"));
+        QVERIFY(rig.core->startDevice(found[1], {}, -1));
+        QCOMPARE(rig.core->currentDeviceInfo().address, QStringLiteral("66:77:88:99:AA:BB"));
+
+        Rig virtualRig;
+        virtualRig.settings->setIsEnabled(true);
+        QCoreApplication::processEvents();
+        QSignalSpy offered(virtualRig.core.get(), &RizevuCore::deviceFound);
+        virtualRig.core->startDeviceSearch();
+        QCOMPARE(offered.size(), 1);
+        QVERIFY(offered.at(0).at(0).value<DeviceInfo>().address.isEmpty());
+    }
+
     void discoveryErrorEndsSearch()
     {
         BleRig rig;
@@ -338,37 +326,84 @@ private slots:
         rig.running()->sendBlock(250);
         drain();
 
-        // A wrong data rate: restart without a pause.
+        // A wrong data rate: the recording pauses while the device restarts too.
         emit rig.running()->wrongDataRate();
         drain();
         QVERIFY(rig.core->isRecording());
-        QVERIFY(!rig.core->isRecordPaused());
+        QVERIFY(rig.core->isRecordPaused());
         rig.agent.report(report("Ambrel-2 x", "00:11:22:33:44:55"));
         drain();
         QCOMPARE(FakeBleDevice::made.size(), made + 1);
         QVERIFY(rig.running());
         QCOMPARE(rig.running(), FakeBleDevice::made.last());
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             rig.clock.advance(500);
             rig.running()->sendBlock(250);
             drain();
+            QVERIFY(!rig.core->isRecordPaused());
         }
         const QStringList paths = rig.core->stopRecord();
         QCOMPARE(paths.first(), base + ".edf");
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
+        // Each restart's first block arrives while the recording is still paused.
         QCOMPARE(reader.samplesInFile(), 4 * 500);
         QFile log(base + ".log");
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
-        QCOMPARE(text.count("\tRECORD_PAUSE\t"), 1);
+        QCOMPARE(text.count("\tRECORD_PAUSE\t"), 2);
         QCOMPARE(text.count("\tDevice reconnect\t3.0s"), 1);
-        QCOMPARE(text.count("\tRECORD_CONTINUE\t"), 1);
+        QCOMPARE(text.count("\tDevice reconnect\t0.5s"), 1);
+        QCOMPARE(text.count("\tRECORD_CONTINUE\t"), 2);
+    }
+
+    // An annotation made after a restart sits at its samples: the time the
+    // device was away is not counted, whatever made it go.
+    void annotationAfterRestartMeetsItsSamples_data() { addLossRows(); }
+    void annotationAfterRestartMeetsItsSamples()
+    {
+        QFETCH(bool, wrongRate);
+        BleRig rig;
+        const DeviceInfo info = rig.find("Ambrel-2 x");
+        QVERIFY(rig.core->startDevice(info, {}, -1));
+        rig.running()->sendBlock(250);
+        drain();
+        const QString base = QDir(rig.dir.path()).filePath("a/r");
+        QVERIFY(rig.core->startRecord(base, true));
+        for (int i = 0; i < 4; ++i) { // 2 s of data
+            rig.clock.advance(500);
+            rig.running()->sendBlock(250);
+            drain();
+        }
+        loseDevice(rig.running(), wrongRate);
+        drain();
+        rig.clock.advance(3000); // away for 3 s
+        rig.agent.report(report("Ambrel-2 x"));
+        drain();
+        QVERIFY(rig.running());
+        rig.running()->sendBlock(250); // first data: the recording continues
+        drain();
+        QVERIFY(!rig.core->isRecordPaused());
+        for (int i = 0; i < 2; ++i) { // 1 s more
+            rig.clock.advance(500);
+            rig.running()->sendBlock(250);
+            drain();
+        }
+        rig.core->addAnnotation("mark", -1, -1);
+        rig.core->stopRecord();
+
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QCOMPARE(reader.samplesInFile(), 6 * 250);
+        const QMap<long long, QString> marks = reader.getAnnotations();
+        QCOMPARE(marks.key(QStringLiteral("mark"), -1), 3000LL);
     }
 
     // A pause the user chose is not ended by a reconnect.
+    void userPauseSurvivesReconnect_data() { addLossRows(); }
     void userPauseSurvivesReconnect()
     {
+        QFETCH(bool, wrongRate);
         BleRig rig;
         const DeviceInfo info = rig.find("Ambrel-2 x");
         QVERIFY(rig.core->startDevice(info, {}, -1));
@@ -376,7 +411,7 @@ private slots:
         drain();
         QVERIFY(rig.core->startRecord(QDir(rig.dir.path()).filePath("p/r"), false));
         QVERIFY(rig.core->pauseRecord());
-        emit rig.running()->disconnected();
+        loseDevice(rig.running(), wrongRate);
         drain();
         rig.agent.report(report("Ambrel-2 x"));
         drain();
@@ -507,6 +542,86 @@ private slots:
         dev.close();
         dev.open();
         QVERIFY(!dev.isRunning());
+    }
+
+    // After a stop, playback counts from the restart: the stopped time is not
+    // delivered as one block.
+    void edfPlaybackRestart_data()
+    {
+        QTest::addColumn<bool>("byOpen");
+        QTest::newRow("start") << false;
+        QTest::newRow("open") << true;
+    }
+    void edfPlaybackRestart()
+    {
+        QFETCH(bool, byOpen);
+        ManualClock clock;
+        EDFVirtualDevice::setPlaybackPosition(0);
+        EDFVirtualDevice dev;
+        dev.setPath(krtest::sharedDataPath("mitdb-100/100.edf"));
+        QVERIFY(dev.channelCount() > 0);
+        QList<int> sizes;
+        connect(&dev, &AbstractDevice::dataReady, this, [&](QList<QList<float>> b) { sizes << int(b.at(0).size()); });
+        auto tick = [&](int ms) {
+            clock.advance(ms);
+            QMetaObject::invokeMethod(&dev, "onDataTimer", Qt::DirectConnection);
+        };
+        const int perTick = int(dev.samplingRate() * EDFVirtualDevice::tickIntervalMs / 1000);
+        QVERIFY(dev.start(0));
+        tick(40); // starts the clock
+        tick(40);
+        QCOMPARE(sizes.size(), 1);
+        QVERIFY(dev.stop());
+        clock.advance(600000); // ten minutes stopped
+        if (byOpen)
+            dev.open();
+        else
+            QVERIFY(dev.start(0));
+        QVERIFY(dev.isRunning());
+        const int before = EDFVirtualDevice::playbackPosition();
+        tick(40);
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY2(sizes.last() >= perTick && sizes.last() <= perTick + 1, qPrintable(QString::number(sizes.last())));
+        QCOMPARE(EDFVirtualDevice::playbackPosition(), before + sizes.last());
+    }
+
+    // A record the analysis holds open through the shared registry plays too;
+    // the device's own claim ends when the file is loaded.
+    void edfPlaybackOfARecordInUse_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("open in the registry") << true;
+        QTest::newRow("not open elsewhere") << false;
+    }
+    void edfPlaybackOfARecordInUse()
+    {
+        QFETCH(bool, held);
+        const QString path = krtest::sharedDataPath("mitdb-100/100.edf");
+        EDFReaderDepo *depo = EDFReaderDepo::Instance();
+        EDFReader *analysis = nullptr;
+        auto release = qScopeGuard([&] {
+            if (analysis)
+                depo->close(path, "prov");
+        });
+        if (held) {
+            analysis = depo->reader(path, "prov");
+            QVERIFY(analysis->open());
+        }
+        EDFVirtualDevice dev;
+        dev.setPath(path);
+        QCOMPARE(dev.channelCount(), 2);
+        QCOMPARE(dev.channelNames(), (QStringList{"MLII", "V5"}));
+        QVERIFY(dev.loadedSamples() > 0);
+        if (held) {
+            QVERIFY(depo->hasPath(path));
+            QVERIFY(analysis->isFileOpened());
+            QCOMPARE(analysis->getChannelDataFloat(0, 0, 3).size(), 3);
+            depo->close(path, "prov");
+            analysis = nullptr;
+        }
+        QVERIFY(!depo->hasPath(path));
+        EDFReader again(path); // the library would refuse a file still open
+        QVERIFY(again.open());
     }
 };
 

@@ -140,14 +140,13 @@ private slots:
 
     void privacyResetOnlyOnMacOS()
     {
-        QCOMPARE(Platform::privacyResetArguments("org.example.app"),
-                 QStringList({"-c", "tccutil reset All \"org.example.app\""}));
+        QCOMPARE(Platform::privacyResetArguments("org.example.app"), QStringList({"reset", "All", "org.example.app"}));
         RecordingLauncher launcher;
         LauncherScope scope(&launcher);
         const Platform::ProcessResult r = Platform::resetPrivacyPermissions("org.example.app");
 #ifdef Q_OS_MACOS
         QCOMPARE(launcher.calls.size(), 1);
-        QCOMPARE(launcher.calls[0].what, QString("run /bin/sh"));
+        QCOMPARE(launcher.calls[0].what, QString("run /usr/bin/tccutil"));
 #else
         QVERIFY(launcher.calls.isEmpty());
         QVERIFY(!r.started);

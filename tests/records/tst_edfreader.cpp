@@ -232,7 +232,12 @@ private slots:
         EDFReader r(krtest::dataPath("subsecond.edf"));
         QVERIFY(r.open());
         QVERIFY(r.open()); // already open
+        QVERIFY(r.header());
+        QCOMPARE(r.getChannelDataFloat(0, 0, 2).size(), 2);
         QVERIFY(r.close());
+        // The library's header goes with the file; the values taken from it stay.
+        QVERIFY(!r.header());
+        QCOMPARE(r.samplingRate(), 250.0f);
         QCOMPARE(r.getChannelNames(), (QStringList{QString(), QString()}));
         QCOMPARE(r.getChannelName(0), QString());
         QCOMPARE(r.channelCount(), 2);

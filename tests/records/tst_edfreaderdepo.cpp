@@ -1,6 +1,8 @@
 #include "KrTest.h"
 #include "records/edf/EDFReaderDepo.h"
 
+#include <QPointer>
+
 class TestEDFReaderDepo : public QObject
 {
     Q_OBJECT
@@ -28,24 +30,29 @@ private slots:
         QFETCH(bool, stillOpen);
         EDFReaderDepo depo;
         EDFReader *first = nullptr;
+        QPointer<EDFReader> held;
         for (const QString &owner : claims) {
             EDFReader *r = depo.reader(path(), owner);
             QVERIFY(r);
             if (!first)
-                first = r;
+                held = first = r;
             QCOMPARE(r, first);
             QVERIFY(r->open());
         }
         for (const QString &owner : releases)
             depo.close(path(), owner);
-        QCOMPARE(first->isFileOpened(), stillOpen);
         QCOMPARE(depo.hasPath(path()), stillOpen);
-        if (!stillOpen) {
-            // A later claim gets a new reader, not yet opened; the old object stays valid.
+        // The reader lives exactly as long as it has owners.
+        QCOMPARE(!held.isNull(), stillOpen);
+        if (stillOpen) {
+            QVERIFY(first->isFileOpened());
+        } else {
+            // A later claim gets a new reader, not yet opened.
             EDFReader *again = depo.reader(path(), "prov");
-            QVERIFY(again != first);
+            QVERIFY(again);
             QVERIFY(!again->isFileOpened());
-            QCOMPARE(first->getChannelData(0, 0, 2), QList<double>(2, 0.0));
+            QVERIFY(again->open());
+            depo.close(path(), "prov");
         }
     }
 

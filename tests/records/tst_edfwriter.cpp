@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "EdfTestUtil.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 using namespace edftest;
 
@@ -434,15 +436,31 @@ private slots:
     {
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("rate");
-        QTest::newRow("no channel") << 0 << 250;
-        QTest::newRow("rate 0") << 2 << 0;
-        QTest::newRow("too many channels") << 700 << 10;
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("no channel") << 0 << 250 << "edf";
+        QTest::newRow("rate 0") << 2 << 0 << "edf";
+        QTest::newRow("too many channels") << 700 << 10 << "edf";
+        // Data records the library cannot write are refused before the buffer is made.
+        QTest::newRow("600 channels at 500 kHz") << 600 << 500000 << "edf";
+        QTest::newRow("EDF record over 10 MiB") << 11 << 500000 << "edf";
+        QTest::newRow("BDF record over 15 MiB") << 11 << 500000 << "bdf";
+        QTest::newRow("one channel at 6 MHz") << 1 << 6000000 << "bdf";
     }
     void refusedSetUp()
     {
         QFETCH(int, channels);
         QFETCH(int, rate);
-        EDFWriter w(file("refused.edf"), channels, rate);
+        QFETCH(QString, suffix);
+        krtest::AllocationLimit cap(256 << 20);
+        std::unique_ptr<EDFWriter> made;
+        try {
+            made = std::make_unique<EDFWriter>(file(QStringLiteral("refused_%1.%2").arg(QTest::currentDataTag(), suffix)),
+                                               channels, rate);
+        } catch (const std::bad_alloc &) {
+            QFAIL(qPrintable(QStringLiteral("allocated %1 bytes").arg(krtest::AllocationLimit::largest())));
+        }
+        QCOMPARE(krtest::AllocationLimit::refused(), 0);
+        EDFWriter &w = *made;
         QVERIFY(!w.isFileOpen());
         w.writeData(QList<float>(100, 1.0f));
         QVERIFY(!w.close());

@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "FileBytes.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -129,6 +131,57 @@ private slots:
             }
         }
         reader.close();
+    }
+
+    // A small text file can declare what no EDF file holds: the conversion
+    // refuses it with its reason before it allocates for a data record.
+    void textToEdfRefusesWhatEdfCannotHold_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("reason"); // empty: converts
+        const QString tooBig = QStringLiteral("data record of \\d+ bytes");
+        QTest::newRow("600 channels at 500 kHz") << 600 << 500000 << "edf" << tooBig;
+        QTest::newRow("EDF record over 10 MiB") << 11 << 500000 << "edf" << tooBig;
+        QTest::newRow("BDF record over 15 MiB") << 11 << 500000 << "bdf" << tooBig;
+        QTest::newRow("more signals than the library takes") << 700 << 1 << "edf" << QStringLiteral("700 channels");
+        QTest::newRow("10 channels at 500 kHz fit") << 10 << 500000 << "edf" << QString();
+    }
+    void textToEdfRefusesWhatEdfCannotHold()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, frequency);
+        QFETCH(QString, suffix);
+        QFETCH(QString, reason);
+        // Header, names and one second of empty sample lines.
+        QStringList names;
+        for (int c = 0; c < channels; ++c)
+            names << QStringLiteral("C%1").arg(c);
+        const QByteArray text = "Frequency;" + QByteArray::number(frequency) + ";Samples;" + QByteArray::number(frequency) +
+                                "\r\n" + names.join(';').toUtf8() + "\r\n" + QByteArray("\r\n").repeated(frequency);
+        const QString tdf = dir.filePath("big.tdf");
+        QVERIFY(writeBytes(tdf, text));
+        const QString edf = dir.filePath(QStringLiteral("big_%1.%2").arg(channels).arg(suffix));
+        if (!reason.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("TDFConverter: .*" + reason));
+        bool converted = false;
+        {
+            krtest::AllocationLimit cap(256 << 20);
+            try {
+                converted = TDFConverter::convertTDFToEDF(tdf, edf, 1.0);
+            } catch (const std::bad_alloc &) {
+                QFAIL(qPrintable(QStringLiteral("allocated %1 bytes").arg(krtest::AllocationLimit::largest())));
+            }
+            QCOMPARE(krtest::AllocationLimit::refused(), 0);
+        }
+        QCOMPARE(converted, reason.isEmpty());
+        if (!converted)
+            return;
+        EDFReader reader(edf);
+        QVERIFY(reader.open());
+        QCOMPARE(reader.channelCount(), channels);
+        QCOMPARE(reader.samplesInFile(), frequency);
     }
 
     void destinationNames()

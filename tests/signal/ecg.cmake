@@ -1,6 +1,6 @@
 # R-peak scoring tool for annotated recordings (tools/score_ecg.cpp) and its
-# run on MIT-BIH record 100: fails when the wavelet path's sensitivity or
-# positive predictivity falls below 99 %.
+# run on MIT-BIH record 100: fails when the sensitivity or positive
+# predictivity of the wavelet path or of the threshold path falls below 99 %.
 add_executable(score_ecg ${PROJECT_SOURCE_DIR}/tools/score_ecg.cpp)
 target_link_libraries(score_ecg PRIVATE signal foundation EDFlib::edf Qt6::Core)
 target_include_directories(score_ecg PRIVATE ${PROJECT_SOURCE_DIR})

@@ -1,6 +1,7 @@
 #include "KrTest.h"
 #include "signal/wavelet/EcgDenoise.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -70,6 +71,9 @@ private slots:
     void levelCounts();
     void suppressNoiseReducesNoise();
     void combinedKeepsBaselineStepRange();
+
+private:
+    QTemporaryDir m_hostile; // filter banks whose offsets point far outside their taps
 };
 
 void TestDenoise::removeBaselineKeepsTheSignal_data()
@@ -195,6 +199,15 @@ void TestDenoise::failuresLeaveDataUnchanged_data()
     QTest::newRow("combined below 46 Hz") << kFolder << 40.0 << 2 << true;
     QTest::newRow("zero rate") << kFolder << 0.0 << 0 << true;
     QTest::newRow("NaN rate") << kFolder << std::nan("") << 2 << true;
+    // A bank whose first filter claims its centre two billion taps away.
+    const QString hostile = m_hostile.path();
+    for (const char *name : {"daub2.flt", "bior97.flt"}) {
+        QFile f(hostile + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("8 -2147483000\n1 2 3 4 5 6 7 8\n\n4 1\n1 1 1 1\n\n4 1\n1 1 1 1\n\n4 1\n1 1 1 1\n");
+    }
+    for (int op = 0; op < 3; ++op)
+        QTest::addRow("bank with a huge offset op%d", op) << hostile << 250.0 << op << true;
 }
 
 void TestDenoise::failuresLeaveDataUnchanged()

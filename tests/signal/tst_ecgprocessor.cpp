@@ -205,35 +205,40 @@ private slots:
     }
 
     // Threshold path (no inversion, times in ms of the real rate): every beat
-    // after the first is among the peaks, a resting rhythm at 250 Hz included.
+    // after the first is a peak and the rate is the train's, for R waves alone
+    // and for whole P-QRS-T beats with wander and noise.
     void thresholdPathFindsEveryBeat_data()
     {
         QTest::addColumn<double>("fs");
         QTest::addColumn<double>("rr");
-        QTest::newRow("250 Hz 60 bpm") << 250.0 << 1.0;
-        QTest::newRow("250 Hz 50 bpm") << 250.0 << 1.2;
-        QTest::newRow("500 Hz 60 bpm") << 500.0 << 1.0;
-        QTest::newRow("1000 Hz 100 bpm") << 1000.0 << 0.6;
+        QTest::addColumn<bool>("rOnly");
+        QTest::newRow("250 Hz 60 bpm, R only") << 250.0 << 1.0 << true;
+        QTest::newRow("250 Hz 50 bpm, R only") << 250.0 << 1.2 << true;
+        QTest::newRow("500 Hz 60 bpm, R only") << 500.0 << 1.0 << true;
+        QTest::newRow("1000 Hz 100 bpm, R only") << 1000.0 << 0.6 << true;
+        QTest::newRow("250 Hz 60 bpm, P-QRS-T") << 250.0 << 1.0 << false;
+        QTest::newRow("360 Hz 75 bpm, P-QRS-T") << 360.0 << 0.8 << false;
+        QTest::newRow("500 Hz 100 bpm, P-QRS-T") << 500.0 << 0.6 << false;
     }
     void thresholdPathFindsEveryBeat()
     {
         QFETCH(double, fs);
         QFETCH(double, rr);
+        QFETCH(bool, rOnly);
         const double seconds = 20.0;
-        ecgsynth::Train train = ecgsynth::make(fs, seconds, {rr}, 0.7, 0.0, 0.0);
-        // R waves only: the search takes the first fall after a rise, so a P
-        // wave 170 ms before the R would hide it behind the spacing window
-        for (int i = 0; i < train.samples.size(); ++i)
-            train.samples[i] = 0.0f;
-        for (double r : train.rTimes)
-            ecgsynth::addWave(train.samples, fs, r, 1.0, 0.012);
+        ecgsynth::Train train = ecgsynth::make(fs, seconds, {rr}, 0.7, rOnly ? 0.0 : 0.2, rOnly ? 0.0 : 0.02);
+        if (rOnly) {
+            for (int i = 0; i < train.samples.size(); ++i)
+                train.samples[i] = 0.0f;
+            for (double r : train.rTimes)
+                ecgsynth::addWave(train.samples, fs, r, 1.0, 0.012);
+        }
         ECGProcessor p;
         const float rate = p.process(false, train.samples, float(fs), 1.0f, 1.0f);
-        // the high-pass after-swing adds candidates between the beats, so the
-        // rate may be "no rate", but never the 60000 / 0.001 of no interval
-        QVERIFY2(rate == -1.0f || (rate > 0.0f && rate < 400.0f), qPrintable(QString::number(rate)));
+        QVERIFY2(std::fabs(rate - 60.0 / rr) <= 0.5, qPrintable(QString::number(rate)));
+        QCOMPARE(p.rPeakTimes().size(), qsizetype(train.rTimes.size() - 1));
         const double miss = worstMiss(p.rPeakTimes(), train.rTimes, 1.0, seconds);
-        QVERIFY2(miss <= 0.03, qPrintable(QString::number(miss)));
+        QVERIFY2(miss <= 0.01, qPrintable(QString::number(miss)));
     }
 
     // Varying rhythm (600 .. 1200 ms) with wander and noise.

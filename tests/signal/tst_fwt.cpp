@@ -179,6 +179,17 @@ void TestFwt::malformedFilterFiles_data()
     QTest::newRow("negative count") << QByteArray("-5 0 1 2 3") << false << QList<int>{};
     QTest::newRow("absurd count") << QByteArray("2000000000 0 1") << false << QList<int>{};
     QTest::newRow("binary junk") << QByteArray("\x01\x02\xff\xfe\x00 9", 7) << true << QList<int>{0, 0, 0, 0};
+    // The offset names the centre tap: anything outside the taps is refused at load.
+    const QByteArray taps4 = " 0.25 0.25 0.25 0.25\n";
+    QTest::newRow("offset far before the taps") << QByteArray("8 -2147483000 1 2 3 4 5 6 7 8") << false << QList<int>{};
+    QTest::newRow("offset INT_MIN") << QByteArray("4 -2147483648") + taps4 << false << QList<int>{};
+    QTest::newRow("offset INT_MAX") << QByteArray("4 2147483647") + taps4 << false << QList<int>{};
+    QTest::newRow("offset one past the last tap") << QByteArray("4 4") + taps4 << false << QList<int>{};
+    QTest::newRow("offset -1") << QByteArray("4 -1") + taps4 << false << QList<int>{};
+    QTest::newRow("synthesis offset INT_MIN")
+        << QByteArray("4 1") + taps4 + "4 1" + taps4 + "4 -2147483648" + taps4 + "4 1" + taps4 << false << QList<int>{};
+    QTest::newRow("offsets on the last taps")
+        << QByteArray("4 3") + taps4 + "4 3" + taps4 + "4 3" + taps4 + "4 3" + taps4 << true << QList<int>{4, 4, 4, 4};
 }
 
 void TestFwt::malformedFilterFiles()

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <limits>
+
 class TestPulseRange : public QObject
 {
     Q_OBJECT
@@ -62,6 +64,30 @@ private slots:
         QVERIFY(first.time.isNull());
         QCOMPARE(second.min, min);
         QCOMPARE(second.max, max);
+    }
+
+    // The timer never spins: at least one second, and no interval past what
+    // the timer can hold.
+    void startInterval_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("0") << 0 << 1000;
+        QTest::newRow("negative") << -5 << 1000;
+        QTest::newRow("INT_MIN") << std::numeric_limits<int>::min() << 1000;
+        QTest::newRow("1") << 1 << 1000;
+        QTest::newRow("1200") << 1200 << 1200000;
+        QTest::newRow("INT_MAX") << std::numeric_limits<int>::max() << 2147483000;
+    }
+    void startInterval()
+    {
+        QFETCH(int, seconds);
+        PulseRangeCalculator c;
+        c.start(seconds);
+        QTimer *timer = c.findChild<QTimer *>();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QTEST(timer->interval(), "intervalMs");
     }
 
     void timerStep()

@@ -1,5 +1,7 @@
 // RPeakDetector: the accepted candidate spacing (30 to 240 beats per minute at
-// any sampling rate), the search on synthetic trains, gain -1 and short input.
+// any sampling rate), the search on synthetic trains, the R peaks of whole
+// P-QRS-T trains (tall T waves, slow and fast rhythms, wander, hum, an
+// inverted lead) or none (flat line, single beat), gain -1 and short input.
 
 #include "KrTest.h"
 #include "tst_ecgsynth.h"
@@ -7,6 +9,25 @@
 #include "signal/ecg/RPeakDetector.h"
 
 #include <cmath>
+
+namespace {
+// Adds a 50 Hz hum of the given amplitude.
+void addHum(QList<float> &x, double fs, double amplitude)
+{
+    for (int i = 0; i < x.size(); ++i)
+        x[i] += float(amplitude * std::sin(2 * M_PI * 50.0 * i / fs));
+}
+
+// R peak times (s) a train should yield: every R after the first (the first
+// candidate is never accepted).
+QList<double> afterFirst(const std::vector<double> &rTimes)
+{
+    QList<double> times;
+    for (std::size_t k = 1; k < rTimes.size(); ++k)
+        times.append(rTimes[k]);
+    return times;
+}
+} // namespace
 
 class TestRPeakDetector : public QObject
 {
@@ -69,13 +90,96 @@ private slots:
         RPeakDetector d;
         const QList<int> peaks = d.detect(t.samples, 30, fs, gain);
         QCOMPARE(t.samples, original);
-        // every R after the first is a peak (the median threshold also passes
-        // the high-pass filter's after-swing, which is not checked here)
+        // every R after the first is a peak, and nothing else
+        QCOMPARE(peaks.size(), qsizetype(t.rTimes.size() - 1));
         for (std::size_t k = 1; k < t.rTimes.size(); ++k) {
             double best = 1e9;
             for (int p : peaks)
                 best = std::min(best, std::fabs(p / fs - t.rTimes[k]));
             QVERIFY2(best < 0.02, qPrintable(QStringLiteral("beat %1: %2 s").arg(k).arg(best)));
+        }
+    }
+
+    // Whole P-QRS-T trains: exactly one peak per R after the first, at the
+    // sample nearest the R top (within `tolerance` ms: noise and neighbouring
+    // waves move the top of the sum), and no P or T wave.
+    void pqrstTrains_data()
+    {
+        QTest::addColumn<float>("fs");
+        QTest::addColumn<float>("gain");
+        QTest::addColumn<QList<float>>("samples");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::addColumn<double>("tolerance");
+
+        // T waves twice the usual height (0.6 mV beside an R of 1.1 mV)
+        ecgsynth::Train t = ecgsynth::make(250, 30, {1.0}, 0.7, 0.0, 0.0);
+        for (double r : t.rTimes)
+            ecgsynth::addWave(t.samples, 250, r + 0.27, 0.3, 0.045);
+        QTest::newRow("tall T waves, 250 Hz") << 250.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 1.0;
+
+        // R heights swinging by 35 % with breathing (0.25 Hz)
+        t = ecgsynth::make(250, 30, {0.9}, 0.7, 0.0, 0.01);
+        for (double r : t.rTimes)
+            ecgsynth::addWave(t.samples, 250, r, 1.1 * 0.35 * std::sin(2 * M_PI * 0.25 * r), 0.010);
+        QTest::newRow("R height swinging, 250 Hz") << 250.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 3.0;
+
+        t = ecgsynth::make(250, 30, {1.5}, 0.7, 0.0, 0.0);
+        QTest::newRow("bradycardia 40 bpm, 250 Hz") << 250.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 1.0;
+        t = ecgsynth::make(250, 30, {60.0 / 170.0}, 0.7, 0.0, 0.01);
+        QTest::newRow("tachycardia 170 bpm, 250 Hz") << 250.0f << 1.0f << t.samples << afterFirst(t.rTimes)
+                                                     << 3.0;
+        t = ecgsynth::make(500, 30, {60.0 / 170.0}, 0.7, 0.0, 0.01);
+        QTest::newRow("tachycardia 170 bpm, 500 Hz") << 500.0f << 1.0f << t.samples << afterFirst(t.rTimes)
+                                                     << 3.0;
+        // respiratory wander of 1 mV at 0.3 Hz
+        t = ecgsynth::make(360, 30, {0.8}, 0.7, 1.0, 0.02);
+        QTest::newRow("baseline wander, 360 Hz") << 360.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 3.0;
+        // a hum crest near the R top may be its highest sample
+        t = ecgsynth::make(500, 30, {0.8}, 0.7, 0.0, 0.01);
+        addHum(t.samples, 500, 0.2);
+        QTest::newRow("50 Hz hum, 500 Hz") << 500.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 8.0;
+        t = ecgsynth::make(250, 30, {0.8}, 0.7, 0.0, 0.01);
+        addHum(t.samples, 250, 0.2);
+        QTest::newRow("50 Hz hum, 250 Hz") << 250.0f << 1.0f << t.samples << afterFirst(t.rTimes) << 8.0;
+        t = ecgsynth::make(250, 30, {0.9}, 0.7, 0.1, 0.01, -1.0);
+        QTest::newRow("inverted lead, gain -1") << 250.0f << -1.0f << t.samples << afterFirst(t.rTimes) << 3.0;
+        // a wide notched QRS (R' 110 ms after R) at 170 bpm: the hold keeps
+        // R' from becoming a candidate that would hide the next R
+        t = ecgsynth::make(1000, 20, {60.0 / 170.0}, 0.7, 0.0, 0.005);
+        for (double r : t.rTimes)
+            ecgsynth::addWave(t.samples, 1000, r + 0.11, 0.9, 0.012);
+        QTest::newRow("notched QRS at 170 bpm, 1000 Hz") << 1000.0f << 1.0f << t.samples << afterFirst(t.rTimes)
+                                                         << 3.0;
+
+        QTest::newRow("flat line") << 250.0f << 1.0f << QList<float>(2500, 0.0f) << QList<double>{} << 0.0;
+        QTest::newRow("flat line off zero") << 250.0f << 1.0f << QList<float>(2500, -0.3f) << QList<double>{}
+                                            << 0.0;
+        t = ecgsynth::make(250, 3, {10.0}, 1.5, 0.0, 0.01);
+        QTest::newRow("single beat") << 250.0f << 1.0f << t.samples << QList<double>{} << 0.0;
+    }
+    void pqrstTrains()
+    {
+        QFETCH(float, fs);
+        QFETCH(float, gain);
+        QFETCH(QList<float>, samples);
+        QFETCH(QList<double>, expected);
+        QFETCH(double, tolerance);
+        RPeakDetector d;
+        const QList<int> peaks = d.detect(samples, 30, fs, gain);
+        QStringList got;
+        for (int p : peaks)
+            got << QString::number(p / double(fs), 'f', 3);
+        QVERIFY2(peaks.size() == expected.size(),
+                 qPrintable(QStringLiteral("%1 peaks, %2 expected: %3")
+                                .arg(peaks.size())
+                                .arg(expected.size())
+                                .arg(got.join(QLatin1Char(' ')))));
+        // half a sample of rounding, plus the case's tolerance
+        const double allowed = 0.5 / fs + tolerance / 1000.0;
+        for (int k = 0; k < peaks.size(); ++k) {
+            const double error = std::fabs(peaks[k] / double(fs) - expected[k]);
+            QVERIFY2(error <= allowed,
+                     qPrintable(QStringLiteral("peak %1 at %2 s, R at %3 s").arg(k).arg(got[k]).arg(expected[k])));
         }
     }
 

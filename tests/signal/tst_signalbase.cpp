@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "KrTest.h"
 #include "signal/wavelet/Signal.h"
 
@@ -283,6 +284,14 @@ void TestSignalBase::mitBihMalformed_data()
     QTest::newRow("unknown format") << QByteArray("m 1 360 2\nm.dat 80 200 8 0\n") << QByteArray(8, '\x7f');
     QTest::newRow("negative count") << QByteArray("m 1 360 -2\nm.dat 16 200 16 0\n") << QByteArray(8, '\x7f');
     QTest::newRow("very long line") << QByteArray(100000, 'x') + "\n" << QByteArray(8, '\x7f');
+    // Counts the data file cannot hold are refused before anything is allocated for them.
+    QTest::newRow("a billion samples, empty data") << QByteArray("m 1 360 1000000000\nm.dat 16 200 16 0\n") << QByteArray();
+    QTest::newRow("INT_MAX samples of 212") << QByteArray("m 1 360 2147483647\nm.dat 212 200 12 0\n")
+                                            << QByteArray(8, '\x7f');
+    QByteArray manyLeads("m 64 360 100000000\n");
+    for (int i = 0; i < 64; ++i)
+        manyLeads += "m.dat 16 200 16 0\n";
+    QTest::newRow("64 leads of 1e8 samples") << manyLeads << QByteArray(4096, '\x01');
 }
 
 void TestSignalBase::mitBihMalformed()
@@ -294,7 +303,16 @@ void TestSignalBase::mitBihMalformed()
         QVERIFY(writeFile(path(QStringLiteral("m.hea")), hea));
     QVERIFY(writeFile(path(QStringLiteral("m.dat")), dat));
     Signal s;
-    QVERIFY(!s.loadFile(path(QStringLiteral("m.dat"))));
+    {
+        krtest::AllocationLimit cap(64 << 20);
+        try {
+            QVERIFY(!s.loadFile(path(QStringLiteral("m.dat"))));
+        } catch (const std::bad_alloc &) {
+            QFAIL(qPrintable(QStringLiteral("allocated %1 bytes for a record the data file cannot hold")
+                                 .arg(krtest::AllocationLimit::largest())));
+        }
+        QCOMPARE(krtest::AllocationLimit::refused(), 0);
+    }
     QVERIFY(!s.selectLead(0));
     // Neither a folder nor a missing file is a signal.
     Signal t;

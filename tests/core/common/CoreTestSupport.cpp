@@ -9,14 +9,6 @@
 
 namespace coretest {
 
-bool FakeAdapter::valid = false;
-QBluetoothLocalDevice::HostMode FakeAdapter::mode = QBluetoothLocalDevice::HostPoweredOff;
-
-void FakeAdapter::install()
-{
-    BleLocalAdapter::setFactory([](QObject *parent) { return new FakeAdapter(parent); });
-}
-
 Rig::Rig()
 {
     FakeAdapter::install();

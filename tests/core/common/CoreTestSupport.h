@@ -3,6 +3,7 @@
 // settings in a temporary folder, a fake local adapter and discovery agent,
 // and a core started on the signal generator with a chosen montage.
 
+#include "FakeBle.h"
 #include "core/RizevuCore.h"
 #include "devices/MonotonicClock.h"
 #include "devices/ble/BleDiscoveryAgent.h"
@@ -17,43 +18,9 @@
 
 namespace coretest {
 
-// A local adapter whose state the test chooses (default: no usable adapter).
-class FakeAdapter : public BleLocalAdapter
-{
-    Q_OBJECT
-public:
-    static bool valid;
-    static QBluetoothLocalDevice::HostMode mode;
-    explicit FakeAdapter(QObject *parent = nullptr) : BleLocalAdapter(parent) {}
-    bool isValid() const override { return valid; }
-    QBluetoothLocalDevice::HostMode hostMode() const override { return mode; }
-    void powerOn() override {}
-    static void install();
-};
-
-// A discovery agent driven by the test.
-class FakeAgent : public BleDiscoveryAgent
-{
-    Q_OBJECT
-public:
-    explicit FakeAgent(QObject *parent = nullptr) : BleDiscoveryAgent(parent) {}
-    void start() override
-    {
-        active = true;
-        ++starts;
-    }
-    void stop() override
-    {
-        active = false;
-        ++stops;
-    }
-    bool isActive() const override { return active; }
-    QList<QBluetoothDeviceInfo> discoveredDevices() const override { return {}; }
-    void report(const QBluetoothDeviceInfo &info) { emit deviceDiscovered(info); }
-    bool active = false;
-    int starts = 0;
-    int stops = 0;
-};
+// The shared Bluetooth LE fakes, under the names the core tests use.
+using krtest::FakeAdapter;
+using krtest::FakeAgent;
 
 // Clock, settings and core for one test.
 struct Rig

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -450,6 +451,78 @@ private slots:
         QCOMPARE(s.getClassName(), QString("FixtureSettings"));
         QCOMPARE(s.getPropertiesNames().first(), QString("Count"));
         QCOMPARE(s.getPropertiesNames().last(), QString("Internal"));
+    }
+
+    // Values that do not fit their property's type are refused like any other
+    // unreadable value: the property keeps its value, the reading goes on.
+    void valuesOutsideTheirType_data()
+    {
+        QTest::addColumn<QString>("form"); // xml element, json member or setTextValue text
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QVariant>("expected"); // invalid: the value before stays
+
+        const QVariant kept;
+        QTest::newRow("xml point x 1e300") << "xml" << "Position" << "<Position>1e300;2</Position>" << kept;
+        QTest::newRow("xml point y -1e10") << "xml" << "Position" << "<Position>2;-1e10</Position>" << kept;
+        QTest::newRow("xml point x 2^31") << "xml" << "Position" << "<Position>2147483648;1</Position>" << kept;
+        QTest::newRow("xml point x inf") << "xml" << "Position" << "<Position>inf;1</Position>" << kept;
+        QTest::newRow("xml size nan") << "xml" << "Area" << "<Area>nan;2</Area>" << kept;
+        QTest::newRow("xml size 1e300") << "xml" << "Area" << "<Area>3;1e300</Area>" << kept;
+        QTest::newRow("xml enum value 7") << "xml" << "SignalMode" << "<SignalMode>7</SignalMode>" << kept;
+        QTest::newRow("xml enum value -1") << "xml" << "SignalMode" << "<SignalMode>-1</SignalMode>" << kept;
+        QTest::newRow("xml enum unknown key") << "xml" << "SignalMode" << "<SignalMode>Triangle</SignalMode>" << kept;
+        QTest::newRow("json enum 7") << "json" << "SignalMode" << "\"SignalMode\":7" << kept;
+        QTest::newRow("json enum 1e300") << "json" << "SignalMode" << "\"SignalMode\":1e300" << kept;
+        QTest::newRow("json enum 2.5") << "json" << "SignalMode" << "\"SignalMode\":2.5" << kept;
+        QTest::newRow("json int 1e300") << "json" << "Count" << "\"Count\":1e300" << kept;
+        QTest::newRow("json int -3e9") << "json" << "Count" << "\"Count\":-3e9" << kept;
+        QTest::newRow("text point 1e300") << "text" << "Position" << "1e300,2" << kept;
+        QTest::newRow("text size nan") << "text" << "Area" << "nan,2" << kept;
+        QTest::newRow("text enum 7") << "text" << "SignalMode" << "7" << kept;
+        // Values of the type still arrive.
+        QTest::newRow("xml point truncates") << "xml" << "Position" << "<Position>-2.9;2147483647</Position>"
+                                             << QVariant(QPoint(-2, 2147483647));
+        QTest::newRow("xml size") << "xml" << "Area" << "<Area>640;480</Area>" << QVariant(QSize(640, 480));
+        QTest::newRow("xml enum key") << "xml" << "SignalMode" << "<SignalMode>Square</SignalMode>"
+                                      << QVariant::fromValue(FixtureSettings::Square);
+        QTest::newRow("json enum 2") << "json" << "SignalMode" << "\"SignalMode\":2"
+                                     << QVariant::fromValue(FixtureSettings::Square);
+        QTest::newRow("json enum key") << "json" << "SignalMode" << "\"SignalMode\":\"Random\""
+                                       << QVariant::fromValue(FixtureSettings::Random);
+        QTest::newRow("json int") << "json" << "Count" << "\"Count\":-2147483648" << QVariant(std::numeric_limits<int>::min());
+        QTest::newRow("text point") << "text" << "Position" << "1.9,-2.9" << QVariant(QPoint(1, -2));
+    }
+    void valuesOutsideTheirType()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, property);
+        QFETCH(QString, input);
+        QFETCH(QVariant, expected);
+        FixtureSettings s;
+        s.setAutoSave(false);
+        s.setPosition(QPoint(4, 4));
+        s.setArea(QSize(5, 5));
+        s.setSignalMode(FixtureSettings::Sine);
+        s.setCount(3);
+        s.setName("before");
+        const QVariant before = s.getValue(property);
+        if (form == "xml") {
+            QVERIFY(s.loadFromXMLString("<R>" + input + "<Name>after</Name></R>"));
+            QCOMPARE(s.getName(), QString("after"));
+        } else if (form == "json") {
+            QVERIFY(s.loadFromJson("{" + input + ",\"Name\":\"after\"}"));
+            QCOMPARE(s.getName(), QString("after"));
+        } else {
+            QCOMPARE(s.setTextValue(property, input), expected.isValid());
+        }
+        const QVariant after = s.getValue(property);
+        if (!expected.isValid()) {
+            QCOMPARE(after, before);
+        } else {
+            QVERIFY(expected.convert(after.metaType()));
+            QCOMPARE(after, expected);
+        }
     }
 
     void toogleItem_data()

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QTranslator>
+
+#include <memory>
+
+class CorvaneModel;
+class QSplashScreen;
+class QWidget;
+
+// The program's start, in the order main() runs it:
+//   resetPrivacyPermissions()  before the QApplication exists;
+//   start()                    fonts and style, the analysis views' font, the
+//                              splash, the data folder, Qt's translations, the
+//                              settings path, the interface language, and the
+//                              model (which may start a device search);
+//   the main window on the model, then finishSplash(window) once it shows.
+// Tests run start() without the event loop.
+class AmbrelStartup
+{
+public:
+    // The identifier under which macOS registers the application bundle.
+    static const QString bundleIdentifier;
+
+    // On macOS, resets the program's privacy permissions ("tccutil reset
+    // All"), waiting up to 30 s, and writes the command's output and error
+    // output to the debug output ("o" and "e" lines). Elsewhere nothing runs.
+    // Never stops the start.
+    static void resetPrivacyPermissions();
+
+    // The user's documents folder + "/Tarvix/Ambrel/" (ends with "/").
+    static QString dataFolder();
+
+    // The interface language the settings file asks for: the value of its
+    // first "<Language>" element (up to the next "</", or to the end of the
+    // text) when it is five characters long, holds "_" and names a language
+    // with translations; otherwise `candidate`. An element at the very start
+    // of the file does not count, nor does a file that cannot be read.
+    static QString scanLanguage(const QString &settingsPath, const QString &candidate);
+
+    // ":/Images/ambrel-splash.png" with the full version text drawn right-aligned
+    // in the band from 84 to 65 px above the bottom, ending 52 px inside the
+    // right edge, in #CCCCCC and the application font.
+    static QPixmap splashPixmap();
+
+    AmbrelStartup();
+    ~AmbrelStartup();
+
+    // Everything between the application object and the main window (see the
+    // class comment). Returns the model, created without parent: the main
+    // window takes it over.
+    CorvaneModel *start();
+
+    // Closes the splash once `window` is shown (at once when it is null).
+    void finishSplash(QWidget *window);
+
+    QSplashScreen *splash() const { return m_splash.get(); }
+
+private:
+    void installQtTranslations();
+
+    std::unique_ptr<QSplashScreen> m_splash;
+    QTranslator m_qtTranslator;
+    QTranslator m_qtBaseTranslator;
+};

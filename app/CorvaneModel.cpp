@@ -1,0 +1,396 @@
+#include "app/CorvaneModel.h"
+
+#include "app/AmbrelCommon.h"
+#include "app/PostProcessingSettings.h"
+#include "app/RecordLabelsModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "core/RizevuCore.h"
+#include "devices/belt/BeltKeySettings.h"
+#include "devices/belt/LinvaraDevice.h"
+#include "devices/ble/BleDiscoveryAgent.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/AppFlags.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+#include "signal/ecg/ECGProcessor.h"
+#include "signal/ecg/PulseRangeCalculator.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QTimer>
+
+int CorvaneModel::heartRatePeriodMs = 2000;
+int CorvaneModel::countdownTickMs = 1000;
+
+namespace {
+
+CorvaneModel *g_model = nullptr;
+
+// The device names that the setting AllowNonECGDevices adds to the core's list.
+const QStringList nonEcgNames{QStringLiteral("lq2"), QStringLiteral("corvane")};
+
+} // namespace
+
+CorvaneModel *CorvaneModel::Instance()
+{
+    return g_model;
+}
+
+CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<DeviceInfo>("DeviceInfo");
+    m_recordsFolder = dataFolder + QStringLiteral("Records/");
+    m_montagesFolder = dataFolder + QStringLiteral("Montages/");
+    currentRecordFolder = m_recordsFolder;
+    FileUtilities::createIfNotExists(m_recordsFolder);
+    FileUtilities::createIfNotExists(m_montagesFolder);
+
+    m_settings = new CorvaneSettings(nullptr);
+    m_settings->reload();
+    adoptInterfaceLanguage();
+
+    // Connections to the settings react at once. Those that reach the core or
+    // the model use the model as context, so that a settings object that
+    // outlives the model calls nothing of it.
+    VirtualDevicesSettings *virtualDevices = m_settings->virtualDevicesSettings();
+    connect(m_settings, &BaseCorvaneSettings::changedDeviceDebug, virtualDevices,
+            [virtualDevices](bool on) { virtualDevices->setIsEnabled(on); });
+    virtualDevices->setIsEnabled(m_settings->getDeviceDebug());
+
+    AmbrelCommon::currentDimensionRR = m_settings->getDimensionRR();
+    connect(m_settings, &CorvaneSettings::changedDimensionRR, m_settings,
+            [](AmbrelCommon::DimensionRR unit) { AmbrelCommon::currentDimensionRR = unit; });
+
+    StyleHelper::InterlinkTheme(m_settings, QStringLiteral("ColorTheme"));
+
+    m_core = new RizevuCore(this);
+    m_core->discoveryAgent = BleDiscoveryAgent::create(nullptr);
+    loadBeltKeys(dataFolder);
+
+    m_core->setDataFolder(m_recordsFolder);
+    m_core->enableRecordCND(false);
+    m_core->setVirtualDeviceSettings(virtualDevices);
+    applyFilters();
+    m_core->enableDataGrabMode(true);
+
+    connect(m_settings, &CorvaneSettings::changedAllowNonECGDevices, this, &CorvaneModel::updateAllowedDevices);
+    updateAllowedDevices();
+
+    pulseRangeCalculator = new PulseRangeCalculator(nullptr);
+    CalcBloodPressure = m_settings->getCalcBloodPressure();
+    connect(m_settings, &CorvaneSettings::changedCalcBloodPressure, m_settings,
+            [](bool on) { CalcBloodPressure = on; });
+
+    connect(m_settings, &BaseCorvaneSettings::changedFavoriteDevice, this, &CorvaneModel::favoriteDeviceChanged,
+            Qt::QueuedConnection);
+
+    connect(m_core, &RizevuCore::deviceFound, this, &CorvaneModel::onDeviceFound, Qt::QueuedConnection);
+    connect(m_core, &RizevuCore::deviceStarted, this, &CorvaneModel::onDeviceStarted, Qt::QueuedConnection);
+    connect(m_core, &RizevuCore::deviceSearchStarted, this, &CorvaneModel::onDeviceSearchStarted,
+            Qt::QueuedConnection);
+
+    m_core->enableRecordRawEDF(m_settings->getRecordRawEDFAlongside());
+    connect(m_settings, &BaseCorvaneSettings::changedRecordRawEDFAlongside, this,
+            [this](bool on) { m_core->enableRecordRawEDF(on); });
+    connect(m_settings, &CorvaneSettings::changedPulseRangeInterval, this, &CorvaneModel::restartPulseRanges);
+    m_core->enableRecordTDF(m_settings->getRecordTDFAlongside());
+    connect(m_settings, &BaseCorvaneSettings::changedRecordTDFAlongside, this,
+            [this](bool on) { m_core->enableRecordTDF(on); });
+
+    connect(pulseRangeCalculator, &PulseRangeCalculator::pulseRangeCalculated, this, &CorvaneModel::writePulseRange);
+    connect(m_core, &RizevuCore::recordStopped, this,
+            [this](const QStringList &paths, float) { writeSidecar(paths); });
+
+    ecgProcessor = new ECGProcessor(nullptr);
+    restartPulseRanges();
+
+    m_heartRateTimer = new QTimer(nullptr);
+    connect(m_heartRateTimer, &QTimer::timeout, this, &CorvaneModel::heartRateStep);
+    m_heartRateTimer->start(heartRatePeriodMs);
+
+    if (m_settings->getStartDeviceSearchOnStartup())
+        m_core->startDeviceSearch();
+
+    recordLabels = new RecordLabelsModel(m_settings, QStringLiteral("RecordLabels"), nullptr);
+
+    g_model = this;
+}
+
+CorvaneModel::~CorvaneModel()
+{
+    // The core goes while everything else is intact: an open recording is
+    // stopped and its recordStopped still reaches the sidecar writer.
+    delete m_core;
+    m_core = nullptr;
+    if (m_heartRateTimer)
+        m_heartRateTimer->stop();
+    if (m_favoriteTimer)
+        m_favoriteTimer->stop();
+    if (g_model == this)
+        g_model = nullptr;
+}
+
+// The interface language is the one start-up installed (from the settings
+// file or the system). Storing it keeps the first save from writing the
+// default language for a user of another one. No restart is offered: the
+// language shown already is this one.
+void CorvaneModel::adoptInterfaceLanguage()
+{
+    const QByteArray code = LanguageContext::currentLanguage().toLatin1();
+    bool known = false;
+    const int value = QMetaEnum::fromType<BaseCorvaneSettings::CorvaneLanguage>().keyToValue(code.constData(), &known);
+    if (known)
+        m_settings->setLanguage(BaseCorvaneSettings::CorvaneLanguage(value));
+}
+
+// The belt and sensor signing keys come from "BeltKeys.xml" in the data
+// folder, provisioned per installation; the file is read, never written,
+// and the keys are never printed.
+void CorvaneModel::loadBeltKeys(const QString &dataFolder)
+{
+    const QString path = dataFolder + BeltKeySettings::defaultFileName();
+    if (!QFileInfo::exists(path)) {
+        qDebug() << "No" << BeltKeySettings::defaultFileName() << "in the data folder: belt and sensor devices cannot start";
+        return;
+    }
+    m_beltKeys = new BeltKeySettings(path, this);
+    if (!LinvaraDevice::hasFamilyKey(LinvaraDevice::BeltFamily))
+        qDebug() << "No usable belt key in" << path << ": belt devices cannot start";
+    if (!LinvaraDevice::hasFamilyKey(LinvaraDevice::SensorFamily))
+        qDebug() << "No usable sensor key in" << path << ": sensor devices cannot start";
+}
+
+QString CorvaneModel::favoriteDevice() const
+{
+    return m_settings->getFavoriteDevice();
+}
+
+QString CorvaneModel::favoriteDeviceAddress() const
+{
+    return m_settings->getFavoriteDeviceAddress();
+}
+
+QString CorvaneModel::currentDeviceName() const
+{
+    return m_core ? m_core->currentDeviceInfo().name : QString();
+}
+
+void CorvaneModel::applyFilters()
+{
+    if (!m_core || !m_settings)
+        return;
+    m_core->setFilters(m_settings->getLPF(), m_settings->getHPF(), m_settings->getBSF(), 0.0f);
+}
+
+void CorvaneModel::startDevice(DeviceInfo info, QList<MontageChannel> montage, int channels)
+{
+    RizevuCore *core = m_core;
+    QMetaObject::invokeMethod(
+        core, [core, info, montage, channels] { core->startDevice(info, montage, channels); }, Qt::AutoConnection);
+}
+
+void CorvaneModel::finish() {}
+
+void CorvaneModel::setLastPatientName(QString patientName)
+{
+    m_lastPatientName = std::move(patientName);
+}
+
+void CorvaneModel::setLastPatientComment(QString patientComment)
+{
+    m_lastPatientComment = std::move(patientComment);
+}
+
+void CorvaneModel::updateAllowedDevices()
+{
+    if (!m_core)
+        return;
+    QStringList &list = RizevuCore::ALLOWED_DEVICES;
+    if (m_settings->getAllowNonECGDevices()) {
+        for (const QString &name : nonEcgNames) {
+            if (!list.contains(name))
+                list.append(name);
+        }
+        return;
+    }
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (nonEcgNames.contains(list.at(i)))
+            list.removeAt(i);
+    }
+}
+
+// ---- favourite device
+
+bool CorvaneModel::matchesFavorite(const DeviceInfo &info) const
+{
+    // A favourite stored without an address (by an older version) is known
+    // by its name only.
+    const QString address = m_settings->getFavoriteDeviceAddress();
+    return info.name == m_settings->getFavoriteDevice() && (address.isEmpty() || info.address == address);
+}
+
+void CorvaneModel::stopCountdown()
+{
+    if (!m_favoriteTimer)
+        return;
+    m_favoriteTimer->stop();
+    m_countdown = -1;
+    emit favoriteDeviceTimeout(-1);
+}
+
+void CorvaneModel::setFavoriteDevice(QString deviceName)
+{
+    DeviceInfo device;
+    device.name = deviceName;
+    if (!deviceName.isEmpty()) {
+        bool found = false;
+        for (const DeviceInfo &info : std::as_const(foundDevices)) {
+            if (info.name == deviceName) {
+                device = info;
+                found = true;
+                break;
+            }
+        }
+        if (!found && m_core && m_core->currentDeviceInfo().name == deviceName)
+            device = m_core->currentDeviceInfo();
+    }
+    setFavoriteDeviceInfo(device);
+}
+
+void CorvaneModel::setFavoriteDeviceInfo(const DeviceInfo &device)
+{
+    const QString address = device.name.isEmpty() ? QString() : device.address;
+    if (device.name == m_settings->getFavoriteDevice() && address == m_settings->getFavoriteDeviceAddress())
+        return;
+    stopCountdown();
+    // The address first: whoever follows the name's change sees the pair.
+    m_settings->setFavoriteDeviceAddress(address);
+    m_settings->setFavoriteDevice(device.name);
+    m_autoStartArmed = true;
+    if (device.name.isEmpty())
+        return;
+    const QString running = currentDeviceName();
+    for (const DeviceInfo &info : std::as_const(foundDevices)) {
+        if (matchesFavorite(info) && info.name != running) {
+            favoriteDeviceTriggerAutoStart(info);
+            break;
+        }
+    }
+}
+
+void CorvaneModel::manualCancelFavoriteDeviceAutoStart()
+{
+    stopCountdown();
+}
+
+void CorvaneModel::favoriteDeviceTriggerAutoStart(DeviceInfo info)
+{
+    if (!matchesFavorite(info) || !m_autoStartArmed)
+        return;
+    m_autoStartArmed = false;
+    m_favoriteToStart = info;
+    if (!m_favoriteTimer) {
+        m_favoriteTimer = new QTimer(nullptr);
+        m_favoriteTimer->setInterval(countdownTickMs);
+        connect(m_favoriteTimer, &QTimer::timeout, this, &CorvaneModel::countdownTick);
+    }
+    m_favoriteTimer->stop();
+    m_countdown = 5;
+    m_favoriteTimer->start();
+}
+
+void CorvaneModel::countdownTick()
+{
+    --m_countdown;
+    emit favoriteDeviceTimeout(m_countdown);
+    if (m_countdown > 0)
+        return;
+    m_favoriteTimer->stop();
+    m_core->startDevice(m_favoriteToStart, QList<MontageChannel>(), -1);
+}
+
+// ---- core events
+
+void CorvaneModel::onDeviceFound(DeviceInfo info)
+{
+    foundDevices.append(info);
+    favoriteDeviceTriggerAutoStart(info);
+}
+
+void CorvaneModel::onDeviceStarted()
+{
+    if (m_favoriteTimer)
+        m_favoriteTimer->stop();
+    m_countdown = -1;
+    emit favoriteDeviceTimeout(-1);
+    restartPulseRanges();
+}
+
+void CorvaneModel::onDeviceSearchStarted()
+{
+    stopCountdown();
+    foundDevices.clear();
+    restartPulseRanges();
+}
+
+void CorvaneModel::restartPulseRanges()
+{
+    if (pulseRangeCalculator)
+        pulseRangeCalculator->start(m_settings->getPulseRangeInterval());
+}
+
+// ---- live heart rate and record files
+
+void CorvaneModel::heartRateStep()
+{
+    QList<QList<float>> data = m_core->getFilteredData();
+    if (data.isEmpty())
+        return;
+    const float rate = m_core->getCurrentDeviceFrequency();
+    if (rate == 0.0f || rate > float(data.first().size()))
+        return;
+    const float divisor = m_settings->getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f;
+    const float heartRate = ecgProcessor->process(true, data.first(), rate, divisor, 1.0f);
+    // Intervals still in the buffer at the next step are passed again then.
+    if (pulseRangeCalculator) {
+        for (float rr : ecgProcessor->rrIntervals())
+            pulseRangeCalculator->addValue(rr);
+    }
+    emit newHeartRate(heartRate);
+}
+
+void CorvaneModel::writePulseRange(int min, int max)
+{
+    if (min <= 0 || !m_core || !m_core->isRecording())
+        return;
+    QFile file(m_core->lastRecordFileName() + QStringLiteral("-bp.csv"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const int seconds = int(m_core->currentRecordDuration());
+    file.write(QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8());
+}
+
+// The sidecar belongs to the record's EDF file. The core lists that file
+// first whenever it was written; a list without one (the EDF could not be
+// opened) gets no sidecar rather than one beside another file.
+void CorvaneModel::writeSidecar(const QStringList &paths)
+{
+    QString edfPath;
+    for (const QString &path : paths) {
+        if (path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive)) {
+            edfPath = path;
+            break;
+        }
+    }
+    if (edfPath.isEmpty())
+        return;
+    PostProcessingSettings sidecar(edfPath + QStringLiteral(".settings"));
+    sidecar.reload();
+    sidecar.setECGTemplate(m_settings->getECGTemplate());
+    sidecar.setPatientName(m_lastPatientName);
+    sidecar.setPatientComment(m_lastPatientComment);
+    sidecar.save();
+}

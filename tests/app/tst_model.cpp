@@ -1,0 +1,528 @@
+// The application model with the signal generator and the fake Bluetooth
+// devices: the favourite countdown, the accepted names, the live heart rate,
+// the pulse-range lines and the record sidecar, the labels and the belt keys.
+
+#include "FakeBle.h"
+#include "KrTest.h"
+#include "KrUiTest.h"
+
+#include "app/CorvaneModel.h"
+#include "app/PostProcessingSettings.h"
+#include "app/RecordLabelsModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "core/RizevuCore.h"
+#include "devices/MonotonicClock.h"
+#include "devices/belt/LinvaraDevice.h"
+#include "devices/virtual/GeneratorVirtualDevice.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/AppFlags.h"
+#include "kit/StyleHelper.h"
+#include "signal/ecg/ECGProcessor.h"
+#include "signal/ecg/PulseRangeCalculator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QList<int> ints(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const QList<QVariant> &args : spy)
+        values << args.at(0).toInt();
+    return values;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A model over a fresh data folder, with the fake Bluetooth devices, a
+// hand-driven clock and the signal generator offered as a one-channel ECG
+// (72 bpm, no rate variability, 250 Hz).
+struct ModelRig
+{
+    using Prepare = std::function<void(CorvaneSettings &)>;
+
+    explicit ModelRig(const Prepare &prepare = {})
+    {
+        data = dir.path() + QStringLiteral("/Data/");
+        QDir().mkpath(data);
+        BaseCorvaneSettings::settingsFilePath = data + QStringLiteral("Settings.xml");
+        {
+            VirtualDevicesSettings generator(data + QStringLiteral("VirtualDevices.xml"));
+            generator.setSignalType(GeneratorVirtualDevice::ECG);
+            generator.setGeneratorECGbpm(72);
+            generator.setGeneratorECGHRV(0);
+            generator.setGeneratorSamplingRate(250);
+            generator.setGeneratorChannelNames(QStringLiteral("ECG"));
+        }
+        {
+            CorvaneSettings settings;
+            settings.setDeviceDebug(true);
+            settings.setStartDeviceSearchOnStartup(false);
+            if (prepare)
+                prepare(settings);
+        }
+        model = std::make_unique<CorvaneModel>(data);
+        QCoreApplication::processEvents();
+    }
+    ~ModelRig() { model.reset(); }
+
+    RizevuCore *core() const { return model->core(); }
+    krtest::FakeAgent *agent() const { return ble.agent(); }
+
+    // Searches and returns the generator's offer (after the queued handlers).
+    DeviceInfo findGenerator()
+    {
+        core()->startDeviceSearch();
+        QCoreApplication::processEvents();
+        for (const DeviceInfo &info : model->foundDevices)
+            if (info.name == GeneratorVirtualDevice::deviceName)
+                return info;
+        return DeviceInfo();
+    }
+    bool startGenerator() { return core()->startDevice(findGenerator(), {}, -1); }
+
+    // Lets `ms` of generator signal arrive, one tick at a time.
+    void run(int ms)
+    {
+        for (int t = 0; t < ms; t += GeneratorVirtualDevice::tickIntervalMs) {
+            clock.advance(GeneratorVirtualDevice::tickIntervalMs);
+            if (auto *dev = core()->currentDevice())
+                QMetaObject::invokeMethod(dev, "onDataTimer", Qt::DirectConnection);
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    krtest::FakeBleScope ble;
+    ManualClock clock;
+    std::unique_ptr<CorvaneModel> model;
+};
+
+} // namespace
+
+class TestModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        CorvaneModel::countdownTickMs = 10;
+        CorvaneModel::heartRatePeriodMs = 20;
+        krtest::installLook();
+    }
+
+    void construction()
+    {
+        QVERIFY(!CorvaneModel::Instance());
+        ModelRig rig([](CorvaneSettings &s) {
+            s.setHPF(1.5f);
+            s.setLPF(40);
+            s.setBSF(60);
+            s.setBSF2(25);
+            s.setRecordRawEDFAlongside(false);
+            s.setDimensionRR(AmbrelCommon::MS);
+            s.setCalcBloodPressure(true);
+        });
+        CorvaneModel &m = *rig.model;
+        QCOMPARE(CorvaneModel::Instance(), &m);
+        QVERIFY(QFileInfo(rig.data + "Records").isDir());
+        QVERIFY(QFileInfo(rig.data + "Montages").isDir());
+        QCOMPARE(m.recordsFolder(), rig.data + "Records/");
+        QCOMPARE(m.montagesFolder(), rig.data + "Montages/");
+        QCOMPARE(m.currentRecordFolder, m.recordsFolder());
+        QCOMPARE(m.core()->getDataFolder(), m.recordsFolder());
+        QCOMPARE(m.core()->parent(), &m);
+        QCOMPARE(m.core()->discoveryAgent, rig.agent());
+        float lpf, hpf, bsf, bsf2;
+        m.core()->getFilters(lpf, hpf, bsf, bsf2);
+        QCOMPARE(lpf, 40.0f);
+        QCOMPARE(hpf, 1.5f);
+        QCOMPARE(bsf, 60.0f);
+        QCOMPARE(bsf2, 0.0f); // BSF2 is not passed
+        QVERIFY(m.settings()->virtualDevicesSettings()->getIsEnabled());
+        QCOMPARE(AmbrelCommon::currentDimensionRR, AmbrelCommon::MS);
+        QVERIFY(CalcBloodPressure);
+        QCOMPARE(rig.agent()->starts, 0); // no search at start with the setting off
+        QCOMPARE(StyleHelper::Instance()->currentTheme(), QStringLiteral("dark"));
+
+        // The process-wide copies follow the settings.
+        m.settings()->setDimensionRR(AmbrelCommon::BPM);
+        m.settings()->setCalcBloodPressure(false);
+        m.settings()->setDeviceDebug(false);
+        m.settings()->setColorTheme(StyleHelper::Light);
+        QCOMPARE(StyleHelper::Instance()->currentTheme(), QStringLiteral("light"));
+        QCOMPARE(AmbrelCommon::currentDimensionRR, AmbrelCommon::BPM);
+        QVERIFY(!CalcBloodPressure);
+        QVERIFY(!m.settings()->virtualDevicesSettings()->getIsEnabled());
+
+        rig.model.reset();
+        QVERIFY(!CorvaneModel::Instance());
+    }
+
+    void searchAtStart()
+    {
+        ModelRig rig([](CorvaneSettings &s) { s.setStartDeviceSearchOnStartup(true); });
+        QCOMPARE(rig.agent()->starts, 1);
+        QVERIFY(rig.core()->isSearchingDevices());
+        QCOMPARE(rig.model->foundDevices.size(), 1); // the generator, before any window
+    }
+
+    // The favourite is found, counts down 4..0, starts, and -1 follows the
+    // start. A new search finds it again but does not start it again.
+    void favouriteCountdown()
+    {
+        ModelRig rig([](CorvaneSettings &s) { s.setFavoriteDevice(GeneratorVirtualDevice::deviceName); });
+        QSignalSpy countdown(rig.model.get(), &CorvaneModel::favoriteDeviceTimeout);
+        QSignalSpy started(rig.core(), &RizevuCore::deviceStarted);
+        rig.core()->startDeviceSearch();
+        QTRY_COMPARE(ints(countdown).mid(0, 6), (QList<int>{4, 3, 2, 1, 0, -1}));
+        QCOMPARE(rig.model->currentDeviceName(), GeneratorVirtualDevice::deviceName);
+        QVERIFY(!started.isEmpty());
+        // The core reports the start twice (the start itself and the first
+        // data); each report stops the countdown again with -1.
+        QTRY_COMPARE(countdown.size(), 7);
+        QCOMPARE(countdown.last().at(0).toInt(), -1);
+
+        rig.core()->startDeviceSearch();
+        QCoreApplication::processEvents();
+        QVERIFY(rig.model->foundDevices.size() == 1);
+        QTest::qWait(10 * CorvaneModel::countdownTickMs);
+        QCOMPARE(ints(countdown).mid(5), (QList<int>{-1, -1, -1})); // the search's stop only
+        QVERIFY(rig.model->currentDeviceName().isEmpty());
+    }
+
+    void clearingTheFavouriteStopsTheCountdown()
+    {
+        CorvaneModel::countdownTickMs = 200;
+        struct Restore
+        {
+            ~Restore() { CorvaneModel::countdownTickMs = 10; }
+        } restore;
+        ModelRig rig([](CorvaneSettings &s) { s.setFavoriteDevice(GeneratorVirtualDevice::deviceName); });
+        QSignalSpy countdown(rig.model.get(), &CorvaneModel::favoriteDeviceTimeout);
+        QSignalSpy changed(rig.model.get(), &CorvaneModel::favoriteDeviceChanged);
+        rig.findGenerator();
+        QTRY_COMPARE(ints(countdown), QList<int>{4});
+        rig.model->setFavoriteDevice("");
+        QCOMPARE(ints(countdown), (QList<int>{4, -1}));
+        QCOMPARE(rig.model->favoriteDevice(), QString());
+        QCOMPARE(changed.size(), 0); // queued
+        QTRY_COMPARE(changed.size(), 1);
+        QTest::qWait(600);
+        QCOMPARE(ints(countdown), (QList<int>{4, -1}));
+        QVERIFY(rig.model->currentDeviceName().isEmpty());
+        // Choosing it again arms the start again: the found device counts down.
+        rig.model->setFavoriteDevice(GeneratorVirtualDevice::deviceName);
+        QCOMPARE(ints(countdown), (QList<int>{4, -1, -1})); // the (stopped) timer is stopped again
+        QTRY_COMPARE(ints(countdown).last(), 3);
+        rig.model->manualCancelFavoriteDeviceAutoStart();
+        QCOMPARE(ints(countdown).last(), -1);
+    }
+
+    // The favourite is the device it was chosen on: another advertiser of its
+    // name is never started; a favourite stored without an address is known
+    // by its name.
+    void favouriteIsBoundToTheDevice_data()
+    {
+        QTest::addColumn<QString>("storedAddress");
+        QTest::addColumn<QString>("reportedAddress");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("same device") << "00:11:22:33:44:55" << "00:11:22:33:44:55" << true;
+        QTest::newRow("same name, other device") << "00:11:22:33:44:55" << "66:77:88:99:AA:BB" << false;
+        QTest::newRow("stored without address") << "" << "66:77:88:99:AA:BB" << true;
+    }
+    void favouriteIsBoundToTheDevice()
+    {
+        QFETCH(QString, storedAddress);
+        QFETCH(QString, reportedAddress);
+        QFETCH(bool, starts);
+        ModelRig rig([&](CorvaneSettings &s) {
+            s.setDeviceDebug(false);
+            s.setFavoriteDevice("Ambrel-2 (0042)");
+            s.setFavoriteDeviceAddress(storedAddress);
+        });
+        QSignalSpy countdown(rig.model.get(), &CorvaneModel::favoriteDeviceTimeout);
+        rig.core()->startDeviceSearch();
+        rig.agent()->report(krtest::bleReport("Ambrel-2 (0042)", reportedAddress));
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(rig.model->foundDevices.size(), 1);
+        QCOMPARE(rig.model->foundDevices[0].address, reportedAddress);
+        if (starts) {
+            QTRY_COMPARE(ints(countdown), (QList<int>{4, 3, 2, 1, 0}));
+            QCOMPARE(rig.model->currentDeviceName(), QStringLiteral("Ambrel-2 (0042)"));
+            QCOMPARE(krtest::FakeBleDevice::made.last()->startedAt, 500);
+        } else {
+            QTest::qWait(10 * CorvaneModel::countdownTickMs);
+            QVERIFY(countdown.isEmpty());
+            QVERIFY(rig.model->currentDeviceName().isEmpty());
+        }
+    }
+
+    // Choosing a found device stores its address with its name.
+    void choosingAFavouriteStoresItsAddress()
+    {
+        ModelRig rig([](CorvaneSettings &s) { s.setDeviceDebug(false); });
+        rig.core()->startDeviceSearch();
+        rig.agent()->report(krtest::bleReport("Ambrel-2 (0042)", "66:77:88:99:AA:BB"));
+        QTRY_COMPARE(rig.model->foundDevices.size(), 1);
+        QSignalSpy countdown(rig.model.get(), &CorvaneModel::favoriteDeviceTimeout);
+        rig.model->setFavoriteDevice("Ambrel-2 (0042)");
+        QCOMPARE(rig.model->favoriteDeviceAddress(), QStringLiteral("66:77:88:99:AA:BB"));
+        QTRY_COMPARE(ints(countdown).value(0), 4);
+        rig.model->manualCancelFavoriteDeviceAutoStart();
+        // The same choice again changes nothing.
+        const int ticks = int(countdown.size());
+        rig.model->setFavoriteDevice("Ambrel-2 (0042)");
+        QTest::qWait(5 * CorvaneModel::countdownTickMs);
+        QCOMPARE(countdown.size(), ticks);
+    }
+
+    void acceptedNames()
+    {
+        const QStringList saved = RizevuCore::ALLOWED_DEVICES;
+        ModelRig rig;
+        CorvaneSettings *s = rig.model->settings();
+        QVERIFY(!RizevuCore::ALLOWED_DEVICES.contains("lq2"));
+        s->setAllowNonECGDevices(true);
+        rig.model->updateAllowedDevices();
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.count("lq2"), 1);
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.count("corvane"), 1);
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.mid(0, saved.size()), saved);
+        RizevuCore::ALLOWED_DEVICES << "corvane"
+                                    << "LQ2";
+        s->setAllowNonECGDevices(false);
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.count("lq2"), 0);
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.count("corvane"), 0);
+        QCOMPARE(RizevuCore::ALLOWED_DEVICES.count("LQ2"), 1); // exact comparison
+        RizevuCore::ALLOWED_DEVICES = saved;
+    }
+
+    // The heart-rate step on the generator's ECG: the rate within 1 bpm, the
+    // intervals passed to the pulse ranges, and the rodent divisor.
+    void heartRate()
+    {
+        ModelRig rig;
+        QVERIFY(rig.startGenerator());
+        QSignalSpy rates(rig.model.get(), &CorvaneModel::newHeartRate);
+        rig.run(10000);
+        rates.clear();
+        rig.model->pulseRangeCalculator->clear();
+        QVERIFY(rates.wait(2000));
+        const float human = rates.last().at(0).toFloat();
+        QVERIFY2(qAbs(human - 72.0f) <= 1.0f, qPrintable(QString::number(human)));
+        const PulseRangeSample range = rig.model->pulseRangeCalculator->calculateRange();
+        QVERIFY2(qAbs(range.min - 72) <= 1 && qAbs(range.max - 72) <= 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(range.min).arg(range.max)));
+
+        QList<QList<float>> buffer = rig.core()->getFilteredData();
+        ECGProcessor reference;
+        const float rodent = reference.process(true, buffer[0], 250.0f, 4.0f, 1.0f);
+        const float human1 = reference.process(true, buffer[0], 250.0f, 1.0f, 1.0f);
+        QCOMPARE(human1, human);
+        QVERIFY2(rodent != human1, "the divisor does not show in the result");
+        rig.model->settings()->setECGTemplate(AmbrelCommon::Rodent);
+        rates.clear();
+        QVERIFY(rates.wait(2000));
+        QCOMPARE(rates.last().at(0).toFloat(), rodent);
+    }
+
+    void heartRateWaitsForOneSecond()
+    {
+        ModelRig rig;
+        QSignalSpy rates(rig.model.get(), &CorvaneModel::newHeartRate);
+        QTest::qWait(5 * CorvaneModel::heartRatePeriodMs);
+        QVERIFY(rates.isEmpty()); // no device
+        QVERIFY(rig.startGenerator());
+        rig.run(800);
+        QTest::qWait(5 * CorvaneModel::heartRatePeriodMs);
+        QVERIFY(rates.isEmpty()); // less than a second
+        rig.run(400);
+        QVERIFY(rates.wait(2000));
+    }
+
+    void pulseRangeLines_data()
+    {
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("recording") << true << false << 61 << QByteArray("3;80;61\r\n");
+        QTest::newRow("no RR values") << true << false << 0 << QByteArray();
+        QTest::newRow("paused") << true << true << 61 << QByteArray("3;80;61\r\n");
+        QTest::newRow("not recording") << false << false << 61 << QByteArray();
+    }
+    void pulseRangeLines()
+    {
+        QFETCH(bool, recording);
+        QFETCH(bool, paused);
+        QFETCH(int, min);
+        QFETCH(QByteArray, lines);
+        ModelRig rig;
+        QVERIFY(rig.startGenerator());
+        rig.run(500);
+        const QString base = rig.model->recordsFolder() + "2024.05.06-10.11.12.345";
+        QVERIFY(rig.core()->startRecord(base, true));
+        rig.run(3000);
+        if (paused)
+            QVERIFY(rig.core()->pauseRecord());
+        if (!recording)
+            rig.core()->stopRecord();
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(min, 80);
+        QCOMPARE(readAll(base + "-bp.csv"), lines);
+        if (lines.isEmpty())
+            return;
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(min + 1, 81);
+        QCOMPARE(readAll(base + "-bp.csv"), lines + QByteArray("3;81;62\r\n"));
+    }
+
+    // A generator recording's sidecar holds the template and the subject
+    // texts, read back by the sidecar class and by an outside reader; values
+    // already in the sidecar stay.
+    void sidecar()
+    {
+        ModelRig rig([](CorvaneSettings &s) { s.setECGTemplate(AmbrelCommon::Rodent); });
+        QVERIFY(rig.startGenerator());
+        rig.model->setLastPatientName(QString::fromUtf8("Иванов И. И."));
+        rig.model->setLastPatientComment("after <load> & rest");
+        const QString base = rig.model->recordsFolder() + "sub/2024.05.06-10.11.12.345";
+        QVERIFY(rig.core()->startRecord(base, true));
+        {
+            PostProcessingSettings earlier(base + ".edf.settings");
+            earlier.setChannelIndex(3);
+        }
+        rig.run(2000);
+        const QStringList paths = rig.core()->stopRecord();
+        QCOMPARE(paths.first(), base + ".edf");
+
+        PostProcessingSettings back(base + ".edf.settings");
+        QVERIFY(back.reload());
+        QCOMPARE(back.getECGTemplate(), AmbrelCommon::Rodent);
+        QCOMPARE(back.getPatientName(), QString::fromUtf8("Иванов И. И."));
+        QCOMPARE(back.getPatientComment(), QStringLiteral("after <load> & rest"));
+        QCOMPARE(back.getChannelIndex(), 3);
+        QVERIFY(!QFile::exists(base + ".raw.bdf.settings"));
+        QVERIFY(!QFile::exists(base + ".log.settings"));
+        if (!krtest::havePython())
+            QSKIP("python3 is missing");
+        const QJsonObject out =
+            QJsonDocument::fromJson(krtest::runPython("tools/ref_settings.py",
+                                                      {"xml", base + ".edf.settings", "ECGTemplate:str",
+                                                       "PatientName:str", "PatientComment:str"}))
+                .object();
+        QCOMPARE(out["root"].toString(), QStringLiteral("PostProcessingSettings"));
+        const QJsonObject v = out["values"].toObject();
+        QCOMPARE(v["ECGTemplate"].toString(), QStringLiteral("Rodent"));
+        QCOMPARE(v["PatientName"].toString(), QString::fromUtf8("Иванов И. И."));
+        QCOMPARE(v["PatientComment"].toString(), QStringLiteral("after <load> & rest"));
+    }
+
+    void sidecarNeedsTheEDFFile_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("sidecar");
+        QTest::newRow("empty list") << QStringList() << "";
+        QTest::newRow("no EDF file") << QStringList{"r.raw.bdf", "r.log"} << "";
+        QTest::newRow("EDF not first") << QStringList{"r.raw.bdf", "R.EDF"} << "R.EDF.settings";
+    }
+    void sidecarNeedsTheEDFFile()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, sidecar);
+        ModelRig rig;
+        rig.model->setLastPatientName("P");
+        QStringList full;
+        for (const QString &p : paths)
+            full << rig.data + p;
+        emit rig.core()->recordStopped(full, 1.0f);
+        const QStringList written = QDir(rig.data).entryList({"*.settings"}, QDir::Files);
+        QCOMPARE(written, sidecar.isEmpty() ? QStringList() : QStringList{sidecar});
+    }
+
+    // Destroying the model stops an open recording; its sidecar is written.
+    void recordingStoppedByDestruction()
+    {
+        ModelRig rig;
+        QVERIFY(rig.startGenerator());
+        rig.model->setLastPatientName("Closing");
+        const QString base = rig.model->recordsFolder() + "r";
+        QVERIFY(rig.core()->startRecord(base, false));
+        rig.run(1000);
+        rig.model.reset();
+        PostProcessingSettings back(base + ".edf.settings");
+        QVERIFY(back.reload());
+        QCOMPARE(back.getPatientName(), QStringLiteral("Closing"));
+    }
+
+    void labelsSurviveARestart()
+    {
+        ModelRig rig;
+        rig.model->recordLabels->setText(0, "Start");
+        rig.model->recordLabels->setKey(0, Qt::Key_F5);
+        rig.model->recordLabels->setText(9, QString::fromUtf8("Стоп"));
+        CorvaneSettings again;
+        QVERIFY(again.reload());
+        RecordLabelsModel labels(&again, "RecordLabels");
+        QCOMPARE(labels.labels()[0]->text, QStringLiteral("Start"));
+        QCOMPARE(labels.labels()[0]->key, int(Qt::Key_F5));
+        QCOMPARE(labels.labels()[9]->text, QString::fromUtf8("Стоп"));
+        QCOMPARE(labels.labelFor(Qt::Key_F5), QStringLiteral("Start"));
+    }
+
+    // The signing keys come from "BeltKeys.xml" in the data folder, which the
+    // model reads and never writes; no key reaches the debug output.
+    void beltKeys()
+    {
+        const QString beltKey = "00112233445566778899AABBCCDDEEFF";
+        const QString sensorKey = "FFEEDDCCBBAA99887766554433221100";
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+        {
+            LinvaraDevice::clearFamilyKeys();
+            ModelRig rig;
+            QVERIFY(!LinvaraDevice::hasFamilyKey(LinvaraDevice::BeltFamily));
+            QVERIFY(!QFile::exists(rig.data + "BeltKeys.xml"));
+            QVERIFY(messages.join("\n").contains("belt and sensor devices cannot start"));
+        }
+        {
+            QTemporaryDir dir;
+            const QString data = dir.path() + "/";
+            QFile file(data + "BeltKeys.xml");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<BeltKeySettings><BeltFamilyKey>%1</BeltFamilyKey>"
+                                      "<SensorFamilyKey>%2</SensorFamilyKey></BeltKeySettings>\n")
+                           .arg(beltKey, sensorKey)
+                           .toUtf8());
+            file.close();
+            const QByteArray before = readAll(data + "BeltKeys.xml");
+            BaseCorvaneSettings::settingsFilePath = data + "Settings.xml";
+            CorvaneModel model(data);
+            QVERIFY(LinvaraDevice::hasFamilyKey(LinvaraDevice::BeltFamily));
+            QVERIFY(LinvaraDevice::hasFamilyKey(LinvaraDevice::SensorFamily));
+            QCOMPARE(readAll(data + "BeltKeys.xml"), before);
+        }
+        qInstallMessageHandler(previous);
+        LinvaraDevice::clearFamilyKeys();
+        for (const QString &m : std::as_const(messages)) {
+            QVERIFY2(!m.contains(beltKey, Qt::CaseInsensitive) && !m.contains(sensorKey, Qt::CaseInsensitive),
+                     qPrintable(m));
+        }
+    }
+};
+
+KR_TEST_MAIN(TestModel)
+#include "tst_model.moc"
