@@ -282,7 +282,7 @@ private slots:
         settings->setRodentHF(QPointF(1.0, 3.0));
         QVERIFY(same(e.bands(), settings->spectrumBands(AmbrelCommon::Rodent)));
         QCOMPARE(e.bands().at(2).from, 1.0f);
-        model.reset(); // the settings go; the record keeps its bands
+        model.reset(); // no model any more: the record keeps the bands it has
         QCOMPARE(e.bands().at(2).to, 3.0f);
     }
 
