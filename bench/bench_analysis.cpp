@@ -51,7 +51,8 @@ double statusMb(const char *key)
 struct Step
 {
     double seconds = 0.0;
-    double peakAboveStartMb = 0.0;
+    double peakMb = 0.0;           // the process's peak resident size during the step
+    double peakAboveStartMb = 0.0; // and how far it rose above the size at the step's start
 };
 
 Step measure(const std::function<void()> &body)
@@ -63,7 +64,8 @@ Step measure(const std::function<void()> &body)
     body();
     Step s;
     s.seconds = t.nsecsElapsed() / 1e9;
-    s.peakAboveStartMb = statusMb("VmHWM:") - start;
+    s.peakMb = statusMb("VmHWM:");
+    s.peakAboveStartMb = s.peakMb - start;
     return s;
 }
 
@@ -116,12 +118,14 @@ void run(const QString &folder, int hours)
     const Step reopen = measure(open);
     const Step release = measure([&] { model.reset(); });
 
-    std::printf("   baseline, channel read     %8.3f s  peak +%7.1f MB\n", read.seconds, read.peakAboveStartMb);
-    std::printf("   first open (detection)     %8.3f s  peak +%7.1f MB  %6.1f x baseline  %zd peaks\n",
-                first.seconds, first.peakAboveStartMb, first.seconds / read.seconds, size_t(peaks));
+    std::printf("   baseline, channel read     %8.3f s  peak %7.1f MB (+%7.1f)\n", read.seconds, read.peakMb,
+                read.peakAboveStartMb);
+    std::printf("   first open (detection)     %8.3f s  peak %7.1f MB (+%7.1f)  %6.1f x baseline  %zd peaks\n",
+                first.seconds, first.peakMb, first.peakAboveStartMb, first.seconds / read.seconds, size_t(peaks));
     std::printf("   release after first open   %8.3f s  sidecar %.2f MB\n", firstRelease.seconds, sidecarMb);
-    std::printf("   reopen (sidecar)           %8.3f s  peak +%7.1f MB  %6.3f x first open  %6.2f x baseline\n",
-                reopen.seconds, reopen.peakAboveStartMb, reopen.seconds / first.seconds, reopen.seconds / read.seconds);
+    std::printf("   reopen (sidecar)           %8.3f s  peak %7.1f MB (+%7.1f)  %6.3f x first open  %6.2f x baseline\n",
+                reopen.seconds, reopen.peakMb, reopen.peakAboveStartMb, reopen.seconds / first.seconds,
+                reopen.seconds / read.seconds);
     std::printf("   release after reopen       %8.3f s  sidecar %.2f MB\n", release.seconds,
                 QFileInfo(record + QStringLiteral(".settings")).size() / 1e6);
     if (hours == 24)
