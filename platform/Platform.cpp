@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QtDBus/QDBusConnection>
@@ -211,5 +214,202 @@ Platform::ProcessResult Platform::resetPrivacyPermissions(const QString &bundleI
 #else
     Q_UNUSED(bundleIdentifier)
     return {};
+#endif
+}
+
+namespace {
+
+#if defined(Q_OS_WIN)
+const char runKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+#endif
+
+// An entry name becomes a file name: it must stay one.
+[[maybe_unused]] bool acceptableEntryName(const QString &name)
+{
+#if defined(Q_OS_WIN)
+    if (name.contains(QLatin1Char('\\')))
+        return false;
+#endif
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
+           && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+#if defined(Q_OS_LINUX)
+// The escapes of a Desktop Entry string value.
+QString escapeDesktopValue(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char(' ') && i == 0)
+            out += QLatin1String("\\s");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString unescapeDesktopValue(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('s'))
+            out += QLatin1Char(' ');
+        else if (next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next == QLatin1Char('t'))
+            out += QLatin1Char('\t');
+        else if (next == QLatin1Char('r'))
+            out += QLatin1Char('\r');
+        else if (next == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        else {
+            out += QLatin1Char('\\');
+            out += next;
+        }
+    }
+    return out;
+}
+#endif
+
+} // namespace
+
+QString Platform::autostartFile(const QString &name)
+{
+#if defined(Q_OS_LINUX)
+    if (!acceptableEntryName(name))
+        return QString();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
+           + name + QStringLiteral(".desktop");
+#else
+    Q_UNUSED(name)
+    return QString();
+#endif
+}
+
+QString Platform::autostartCommand(const QString &programPath)
+{
+    const QString absolute = QFileInfo(programPath).absoluteFilePath();
+#if defined(Q_OS_WIN)
+    return QLatin1Char('"') + QDir::toNativeSeparators(absolute) + QLatin1Char('"');
+#else
+    // One quoted argument of an Exec line: '"', '`', '$' and '\' are
+    // escaped with a backslash, and '%' (the field-code character) is doubled.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : absolute) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+#endif
+}
+
+QVariant Platform::autostartEntry(const QString &name)
+{
+#if defined(Q_OS_WIN)
+    if (!acceptableEntryName(name))
+        return QVariant();
+    QSettings run(QString::fromLatin1(runKey), QSettings::NativeFormat);
+    return run.value(name);
+#elif defined(Q_OS_LINUX)
+    const QString path = autostartFile(name);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QVariant();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    bool inEntry = false;
+    QVariant exec;
+    bool hidden = false;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == QLatin1String("Exec"))
+            exec = unescapeDesktopValue(value);
+        else if (key == QLatin1String("Hidden"))
+            hidden = value == QLatin1String("true");
+    }
+    // A hidden entry is one the user switched off: the session does not start it.
+    return hidden ? QVariant() : exec;
+#else
+    Q_UNUSED(name)
+    return QVariant();
+#endif
+}
+
+bool Platform::setAutostartEntry(const QString &name, const QString &command)
+{
+#if defined(Q_OS_WIN)
+    if (!acceptableEntryName(name))
+        return false;
+    QSettings run(QString::fromLatin1(runKey), QSettings::NativeFormat);
+    run.setValue(name, command);
+    run.sync();
+    return run.status() == QSettings::NoError;
+#elif defined(Q_OS_LINUX)
+    const QString path = autostartFile(name);
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + escapeDesktopValue(name)
+                         + QStringLiteral("\nExec=") + escapeDesktopValue(command) + QLatin1Char('\n');
+    file.write(text.toUtf8());
+    return file.commit();
+#else
+    Q_UNUSED(name)
+    Q_UNUSED(command)
+    return false;
+#endif
+}
+
+bool Platform::removeAutostartEntry(const QString &name)
+{
+#if defined(Q_OS_WIN)
+    if (!acceptableEntryName(name))
+        return false;
+    QSettings run(QString::fromLatin1(runKey), QSettings::NativeFormat);
+    run.remove(name);
+    run.sync();
+    return !run.contains(name);
+#elif defined(Q_OS_LINUX)
+    const QString path = autostartFile(name);
+    if (path.isEmpty())
+        return false;
+    QFile::remove(path);
+    return !QFileInfo::exists(path);
+#else
+    Q_UNUSED(name)
+    return false;
 #endif
 }

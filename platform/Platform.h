@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 
 // The small layer between the program and the services of the operating
 // system: the documents folder, the trash, revealing a file in the file
-// manager, facts about the system and the start-up permission reset.
+// manager, facts about the system, the start-up permission reset and the
+// programs the desktop session starts at login.
 // Everything that starts another program or talks to the desktop goes
 // through a replaceable launcher, so that tests can watch it instead.
 class Platform
@@ -82,4 +84,23 @@ public:
     static ProcessResult resetPrivacyPermissions(const QString &bundleIdentifier);
     // The "/usr/bin/tccutil" arguments of that reset: "reset", "All", the identifier.
     static QStringList privacyResetArguments(const QString &bundleIdentifier);
+
+    // Start-up entries: programs the desktop session starts when the user
+    // logs in, one command per entry name. On Linux an entry is the
+    // freedesktop autostart file "<XDG_CONFIG_HOME>/autostart/<name>.desktop"
+    // whose Exec line holds the command; on Windows a value under the
+    // machine's Run key. Elsewhere there are none: reads give nothing and
+    // writes fail.
+    //
+    // The command that starts a program file, quoted as the entry wants it:
+    // a Desktop Entry argument on Linux, the path in double quotes on Windows.
+    static QString autostartCommand(const QString &programPath);
+    // The command stored under the name; invalid when there is no such entry.
+    static QVariant autostartEntry(const QString &name);
+    // Writes (or replaces) the entry. Returns whether it was written.
+    static bool setAutostartEntry(const QString &name, const QString &command);
+    // Removes the entry. Returns whether no entry of that name is left.
+    static bool removeAutostartEntry(const QString &name);
+    // The file of an entry on Linux (empty elsewhere).
+    static QString autostartFile(const QString &name);
 };

@@ -18,6 +18,8 @@ PACKAGES=(
   # reference checks used by tests and benchmarks
   python3 python3-numpy python3-scipy python3-pywt python3-mne python3-openpyxl biosig-tools
   libreoffice-calc-nogui
+  # checks the autostart entries the kit writes
+  desktop-file-utils
 )
 
 SUDO=""

@@ -86,4 +86,29 @@
         <translation>TB</translation>
     </message>
 </context>
+<context>
+    <name>SpecialPropertyView</name>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Любой файл</source>
+        <translation>Any file</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWithLanguage</name>
+    <message>
+        <source>Language will be changed on program restart</source>
+        <translation>Language will be changed on program restart</translation>
+    </message>
+</context>
+<context>
+    <name>BasePropertyView</name>
+    <message>
+        <source>Set default to</source>
+        <translation>Set default to</translation>
+    </message>
+</context>
 </TS>

@@ -136,4 +136,29 @@
         <translation>Запись данных</translation>
     </message>
 </context>
+<context>
+    <name>SpecialPropertyView</name>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Любой файл</source>
+        <translation>Любой файл</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWithLanguage</name>
+    <message>
+        <source>Language will be changed on program restart</source>
+        <translation>Язык будет изменён после перезапуска программы</translation>
+    </message>
+</context>
+<context>
+    <name>BasePropertyView</name>
+    <message>
+        <source>Set default to</source>
+        <translation>Значение по умолчанию</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The modal file and folder dialogs of the program. Each one is a static
+// function that calls QFileDialog's static function of the same purpose; a
+// test (or a platform without a screen) replaces it with its own answer.
+// Passing an empty function restores the standard dialog.
+//
+// On a platform without a screen (offscreen, minimal) and without a
+// replacement, every dialog answers at once as if cancelled, so that nothing
+// waits for a user who cannot see it.
+class UserDialogs
+{
+public:
+    UserDialogs() = delete;
+
+    using OpenFileNameFunction = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                                                       const QString &filter, QString *selectedFilter,
+                                                       QFileDialog::Options options)>;
+    using ExistingDirectoryFunction = std::function<QString(QWidget *parent, const QString &caption,
+                                                            const QString &dir, QFileDialog::Options options)>;
+
+    // The chosen file's full path; an empty text when cancelled.
+    static QString openFileName(QWidget *parent = nullptr, const QString &caption = QString(),
+                                const QString &dir = QString(), const QString &filter = QString(),
+                                QString *selectedFilter = nullptr, QFileDialog::Options options = {});
+    // The chosen folder; an empty text when cancelled.
+    static QString existingDirectory(QWidget *parent = nullptr, const QString &caption = QString(),
+                                     const QString &dir = QString(),
+                                     QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+
+    static void setOpenFileName(OpenFileNameFunction function);
+    static void setExistingDirectory(ExistingDirectoryFunction function);
+
+    // Whether the platform can show a dialog to a user.
+    static bool canShowDialogs();
+};
