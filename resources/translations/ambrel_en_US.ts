@@ -26,6 +26,14 @@ Restart now?</translation>
         <translation>Filters</translation>
     </message>
     <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
         <source>RRDetector</source>
         <translation>RR detector</translation>
     </message>

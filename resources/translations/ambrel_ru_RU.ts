@@ -26,6 +26,14 @@ Restart now?</source>
         <translation>Фильтры</translation>
     </message>
     <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
         <source>RRDetector</source>
         <translation>Детектор RR</translation>
     </message>
