@@ -109,6 +109,10 @@ Restart now?</translation>
         <translation>m</translation>
     </message>
     <message>
+        <source>RRDetector</source>
+        <translation>RR detector</translation>
+    </message>
+    <message>
         <source>Filename</source>
         <translation>Filename</translation>
     </message>
@@ -220,6 +224,10 @@ Restart now?</translation>
     <message>
         <source>Отрезок</source>
         <translation>Segment</translation>
+    </message>
+    <message>
+        <source>No channels!</source>
+        <translation>No channels!</translation>
     </message>
 </context>
 <context>
@@ -490,6 +498,17 @@ Restart now?</translation>
     <message>
         <source>PatientComment</source>
         <translation>Comment</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Peak detector</translation>
     </message>
 </context>
 <context>

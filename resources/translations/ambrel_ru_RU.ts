@@ -108,6 +108,10 @@ Restart now?</source>
         <translation>м</translation>
     </message>
     <message>
+        <source>RRDetector</source>
+        <translation>Детектор RR</translation>
+    </message>
+    <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
@@ -219,6 +223,10 @@ Restart now?</source>
     <message>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
+    </message>
+    <message>
+        <source>No channels!</source>
+        <translation>Нет каналов!</translation>
     </message>
 </context>
 <context>
@@ -571,6 +579,17 @@ Restart now?</source>
     <message>
         <source>PatientComment</source>
         <translation>Комментарий</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Пиковый детектор</translation>
     </message>
 </context>
 <context>
