@@ -11,7 +11,9 @@ Modes:
                     per case and band, the numpy figures of the rhythm table:
                     "percent" (band sum x 100 / spectrum sum), "powerIndex"
                     (band sum of squares x 100 / spectrum sum of squares),
-                    "powerSum", "sum" and "maximum" (null for an empty band),
+                    "powerSum", "sum", "maximum" (null for an empty band),
+                    "dominant" (the frequency of the band's largest value) and
+                    "weighted" (the value-weighted mean frequency of the band),
                     over the amplitude spectrum of ref_spectrum.py (same
                     taper, padding and bins as the analyser).
 """
@@ -51,6 +53,8 @@ def band_case(case):
             "powerSum": float((values * values).sum()),
             "sum": float(values.sum()),
             "maximum": float(values.max()) if values.size else None,
+            "dominant": float(freqs[first + int(np.argmax(values))]) if values.size else 0.0,
+            "weighted": float((values * freqs[first:end]).sum() / values.sum()) if values.sum() > 0 else 0.0,
         }
     return out
 
