@@ -87,8 +87,8 @@ SpectrumAnalysisWidget::SpectrumAnalysisWidget(QWidget *parent)
 
     auto *grid = new QGridLayout(this);
     grid->addLayout(row, 0, 0);
-    grid->addWidget(new PropertyListControl(m_settings.get(), QString(), PropertyListControl::ViewMode_AllScrolled),
-                    1, 0);
+    m_settingsEditor = new PropertyListControl(m_settings.get(), QString(), PropertyListControl::ViewMode_AllScrolled);
+    grid->addWidget(m_settingsEditor, 1, 0);
     grid->addWidget(m_table, 3, 0);
     grid->setRowStretch(3, 100);
 
@@ -98,6 +98,8 @@ SpectrumAnalysisWidget::SpectrumAnalysisWidget(QWidget *parent)
 
 SpectrumAnalysisWidget::~SpectrumAnalysisWidget()
 {
+    // The editor of the settings goes before the settings it edits.
+    delete m_settingsEditor;
     clearAnalyzers();
 }
 

@@ -67,6 +67,7 @@ private:
     TimeEdit *m_endEdit = nullptr;
     QTableWidget *m_table = nullptr;
     QPushButton *m_helpButton = nullptr;
+    QWidget *m_settingsEditor = nullptr;
     float m_samplingRate = 0;
     QStringList m_channelNames;
     QList<SpectrumAnalyzer *> m_analyzers;
