@@ -79,16 +79,6 @@ QString BarChart::getBarName(uchar index) const
     return goodIndex(index) ? m_names.at(index) : QString();
 }
 
-QColor BarChart::getBarColor(uchar index) const
-{
-    return goodIndex(index) ? m_colors.at(index) : QColor();
-}
-
-Qt::BrushStyle BarChart::getBarStyle(uchar index) const
-{
-    return goodIndex(index) ? m_styles.at(index) : Qt::NoBrush;
-}
-
 void BarChart::setBarColorToAll(QColor color)
 {
     m_colors.fill(color);

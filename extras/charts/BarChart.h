@@ -35,8 +35,6 @@ public:
     void setBarColor(uchar index, QColor color);
     void setBarStyle(uchar index, Qt::BrushStyle style);
     QString getBarName(uchar index) const;
-    QColor getBarColor(uchar index) const;
-    Qt::BrushStyle getBarStyle(uchar index) const;
     void setBarColorToAll(QColor color);
 
     void setMin(double min) { m_min = min; }

@@ -47,11 +47,8 @@ public:
     }
     void drawLines(const QLine *lines, int count) override
     {
-        for (int i = 0; i < count; ++i) {
-            PaintOp op = make(PaintOp::Line);
-            op.line = m_transform.map(QLineF(lines[i]));
-            ops.append(op);
-        }
+        const QList<QLineF> converted(lines, lines + count);
+        drawLines(converted.constData(), count);
     }
     void drawRects(const QRectF *rects, int count) override
     {
@@ -63,11 +60,8 @@ public:
     }
     void drawRects(const QRect *rects, int count) override
     {
-        for (int i = 0; i < count; ++i) {
-            PaintOp op = make(PaintOp::Rect);
-            op.rect = m_transform.mapRect(QRectF(rects[i]));
-            ops.append(op);
-        }
+        const QList<QRectF> converted(rects, rects + count);
+        drawRects(converted.constData(), count);
     }
     void drawEllipse(const QRectF &rect) override
     {
