@@ -87,6 +87,21 @@
     </message>
 </context>
 <context>
+    <name>QTableWidgetWithCopyPaste</name>
+    <message>
+        <source>Invalid clipboard data, unable to perform paste operation.</source>
+        <translation>Invalid clipboard data, unable to perform paste operation.</translation>
+    </message>
+    <message>
+        <source>Invalid clipboard data, incorrect number of columns.</source>
+        <translation>Invalid clipboard data, incorrect number of columns.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>SpecialPropertyView</name>
     <message>
         <source>Open</source>

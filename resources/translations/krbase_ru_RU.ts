@@ -137,6 +137,21 @@
     </message>
 </context>
 <context>
+    <name>QTableWidgetWithCopyPaste</name>
+    <message>
+        <source>Invalid clipboard data, unable to perform paste operation.</source>
+        <translation>Неверные данные в буфере обмена, вставка невозможна.</translation>
+    </message>
+    <message>
+        <source>Invalid clipboard data, incorrect number of columns.</source>
+        <translation>Неверные данные в буфере обмена: неправильное число столбцов.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+</context>
+<context>
     <name>SpecialPropertyView</name>
     <message>
         <source>Open</source>
