@@ -8,6 +8,8 @@
 
 #include "app/RecordLabelsModel.h"
 #include "app/settings/CorvaneSettings.h"
+#include "app/window/CorvaneMainWindow.h"
+#include "app/window/Page.h"
 #include "core/RizevuCore.h"
 #include "live/RecordLabelsWidget.h"
 
@@ -16,8 +18,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 using livetest::LiveRig;
 
@@ -219,6 +223,58 @@ private slots:
         panel.textEdits().at(0)->setText("Rest again");
         panel.fireButtons().at(0)->click();
         QCOMPARE(annotationTexts(annotations).last(), QStringLiteral("Rest again"));
+    }
+
+    // Ctrl+key files its label once, however many device pages show the
+    // panel and after a second device window was opened and closed; Alt does
+    // not matter; a shared key fires the lower label; an empty label nothing.
+    void hotkey_data()
+    {
+        QTest::addColumn<bool>("secondWindow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("filed");
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("two pages: Ctrl+1") << false << int(Qt::Key_1) << ctrl << "Rest";
+        QTest::newRow("second window opened and closed: Ctrl+1") << true << int(Qt::Key_1) << ctrl << "Rest";
+        QTest::newRow("Ctrl+Alt+1") << false << int(Qt::Key_1) << int(ctrl | Qt::AltModifier) << "Rest";
+        QTest::newRow("1 without Ctrl") << false << int(Qt::Key_1) << int(Qt::NoModifier) << "";
+        QTest::newRow("shared key: the lower label") << false << int(Qt::Key_F5) << ctrl << "Pain";
+        QTest::newRow("empty label") << false << int(Qt::Key_3) << ctrl << "";
+    }
+    void hotkey()
+    {
+        QFETCH(bool, secondWindow);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, filed);
+        // Every device page, the second device window's too, shows the panel.
+        PageFactories::setDevicePageFactory([](CorvaneModel *model) {
+            auto *page = new Page(model, nullptr);
+            auto *layout = new QVBoxLayout(page);
+            layout->addWidget(new RecordLabelsWidget(model, model->core()));
+            return page;
+        });
+        auto rig = rigWithLabels("Rest;Key_1\nPain;Key_F5\n;Key_3\nCramp;Key_F5");
+        QVERIFY(rig->startBelt());
+        CorvaneMainWindow *window = rig->openMainWindow();
+        QVERIFY(window->devicePage()->findChild<RecordLabelsWidget *>());
+        RecordLabelsWidget another(rig->model.get(), rig->core());
+        if (secondWindow) {
+            QTest::keyRelease(window, Qt::Key_F1, Qt::ControlModifier);
+            QPointer<Page> second = window->deviceWindow();
+            QVERIFY(second && second->findChild<RecordLabelsWidget *>());
+            second->close();
+            QTRY_VERIFY(!second);
+        }
+        QVERIFY(rig->startRecording());
+        QSignalSpy annotations(rig->core(), &RizevuCore::newAnnotation);
+        QTest::keyRelease(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (!filed.isEmpty())
+            QTRY_COMPARE(annotations.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(annotationTexts(annotations), filed.isEmpty() ? QStringList() : QStringList{filed});
+        PageFactories::setDevicePageFactory({});
     }
 
     void withoutCoreOrModel()

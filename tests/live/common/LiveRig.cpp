@@ -1,6 +1,7 @@
 #include "LiveRig.h"
 
 #include "app/settings/CorvaneSettings.h"
+#include "app/window/CorvaneMainWindow.h"
 #include "core/RizevuCore.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
@@ -35,6 +36,10 @@ LiveRig::LiveRig(const Prepare &prepare)
 
 LiveRig::~LiveRig()
 {
+    if (window) {
+        model.release(); // the window destroys it
+        delete window;
+    }
     model.reset();
     QCoreApplication::processEvents();
 }
@@ -80,6 +85,15 @@ bool LiveRig::startGenerator()
 bool LiveRig::startRecording()
 {
     return core()->startRecord(model->recordsFolder() + QStringLiteral("test-record"), false);
+}
+
+CorvaneMainWindow *LiveRig::openMainWindow()
+{
+    if (!window) {
+        window = new CorvaneMainWindow(model.get(), nullptr);
+        QCoreApplication::processEvents();
+    }
+    return window;
 }
 
 } // namespace livetest

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class CorvaneMainWindow;
 class CorvaneSettings;
 class RizevuCore;
 
@@ -47,11 +48,15 @@ struct LiveRig
     bool startGenerator();
     // Opens a recording in the records folder (the running device's data).
     bool startRecording();
+    // Builds the main window over the model, as the program does; the window
+    // then owns the model and goes with the rig.
+    CorvaneMainWindow *openMainWindow();
 
     QTemporaryDir dir;
     QString data;
     krtest::FakeBleScope ble;
     std::unique_ptr<CorvaneModel> model;
+    CorvaneMainWindow *window = nullptr;
 };
 
 } // namespace livetest
