@@ -213,6 +213,21 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>RizevuCore</name>
+    <message>
+        <source>No device is running.</source>
+        <translation>No device is running.</translation>
+    </message>
+    <message>
+        <source>The record file cannot be written: %1</source>
+        <translation>The record file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
+        <translation>The recording was stopped: the record file cannot be written (is the disk full?): %1</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Annotations</source>

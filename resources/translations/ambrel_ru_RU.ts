@@ -244,6 +244,21 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>RizevuCore</name>
+    <message>
+        <source>No device is running.</source>
+        <translation>Ни одно устройство не запущено.</translation>
+    </message>
+    <message>
+        <source>The record file cannot be written: %1</source>
+        <translation>Не удаётся записать файл записи: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
+        <translation>Запись остановлена: не удаётся записать файл записи (диск заполнен?): %1</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Annotations</source>
