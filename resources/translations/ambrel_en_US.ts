@@ -2,6 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Developers</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>1 Example Street, Example City, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>New
+version</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Device connection and data</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>View recorded data for current profile</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>System, device and connection settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Program info and feedback</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>New version</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -34,73 +109,59 @@ Restart now?</translation>
         <translation>m</translation>
     </message>
     <message>
-        <source>Manual</source>
-        <translation>Manual</translation>
-    </message>
-    <message>
-        <source>Open app manual</source>
-        <translation>Open app manual</translation>
-    </message>
-    <message>
-        <source>Open API in browser</source>
-        <translation>Open API in browser</translation>
-    </message>
-    <message>
-        <source>ChangeLog</source>
-        <translation>ChangeLog</translation>
-    </message>
-    <message>
-        <source>Open change log</source>
-        <translation>Open change log</translation>
-    </message>
-    <message>
-        <source>New version</source>
-        <translation>New version</translation>
-    </message>
-    <message>
         <source>Filename</source>
         <translation>Filename</translation>
     </message>
 </context>
 <context>
-    <name>NewVersionChecker</name>
+    <name>Generic</name>
     <message>
-        <source>Click to download new version</source>
-        <translation>Click to download new version</translation>
-    </message>
-</context>
-<context>
-    <name>PageAbout</name>
-    <message>
-        <source>Tarvix</source>
-        <translation>Tarvix</translation>
+        <source>Annotations</source>
+        <translation>Annotations</translation>
     </message>
     <message>
-        <source>Anna Example</source>
-        <translation>Anna Example</translation>
+        <source>Available during record only</source>
+        <translation>Available during record only</translation>
     </message>
     <message>
-        <source>Boris Sample</source>
-        <translation>Boris Sample</translation>
+        <source>Battery</source>
+        <translation>Battery</translation>
     </message>
     <message>
-        <source>Clara Placeholder</source>
-        <translation>Clara Placeholder</translation>
+        <source>Collecting data, please wait</source>
+        <translation>Collecting data, please wait</translation>
     </message>
     <message>
-        <source>Dmitri Demo</source>
-        <translation>Dmitri Demo</translation>
+        <source>Continue visual data</source>
+        <translation>Continue visual data</translation>
     </message>
     <message>
-        <source>Elena Mock</source>
-        <translation>Elena Mock</translation>
+        <source>Export data</source>
+        <translation>Export data</translation>
     </message>
-</context>
-<context>
-    <name>RecordPageStandIn</name>
     <message>
-        <source>File does not exist</source>
-        <translation>File does not exist</translation>
+        <source>Make all channels visible</source>
+        <translation>Make all channels visible</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Pause visual data</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Select exclusive</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Select visible channels</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Toggle channel visibility</translation>
     </message>
 </context>
 <context>
@@ -230,80 +291,256 @@ Restart now?</translation>
 <context>
     <name>Generic</name>
     <message>
-        <source>Annotations</source>
-        <translation>Annotations</translation>
+        <source>Language</source>
+        <translation>Language</translation>
     </message>
     <message>
-        <source>Available during record only</source>
-        <translation>Available during record only</translation>
+        <source>StartDeviceSearchOnStartup</source>
+        <translation>Device search on startup</translation>
     </message>
     <message>
-        <source>Battery</source>
-        <translation>Battery</translation>
+        <source>AdvancedSettings</source>
+        <translation>Advanced settings</translation>
     </message>
     <message>
-        <source>Collecting data, please wait</source>
-        <translation>Collecting data, please wait</translation>
+        <source>HPF</source>
+        <translation>HPF</translation>
     </message>
     <message>
-        <source>Continue visual data</source>
-        <translation>Continue visual data</translation>
+        <source>LPF</source>
+        <translation>LPF</translation>
     </message>
     <message>
-        <source>Export data</source>
-        <translation>Export data</translation>
+        <source>BSF</source>
+        <translation>BSF</translation>
     </message>
     <message>
-        <source>Make all channels visible</source>
-        <translation>Make all channels visible</translation>
+        <source>BSF2</source>
+        <translation>BSF2</translation>
     </message>
     <message>
-        <source>Pause visual data</source>
-        <translation>Pause visual data</translation>
+        <source>HPFOrder</source>
+        <translation>HPF order</translation>
     </message>
     <message>
-        <source>Select exclusive</source>
-        <translation>Select exclusive</translation>
+        <source>LPFOrder</source>
+        <translation>LPF order</translation>
     </message>
     <message>
-        <source>Select visible channels</source>
-        <translation>Select visible channels</translation>
+        <source>UseFIR</source>
+        <translation>Use FIR filters</translation>
     </message>
     <message>
-        <source>Settings</source>
-        <translation>Settings</translation>
+        <source>FullScreen</source>
+        <translation>Full screen mode</translation>
     </message>
     <message>
-        <source>Toggle channel visibility</source>
-        <translation>Toggle channel visibility</translation>
+        <source>VisualYScale</source>
+        <translation>Vertical signal scale</translation>
     </message>
     <message>
-        <source>Manual</source>
-        <translation>Manual</translation>
+        <source>VisualXSeconds</source>
+        <translation>Horizontal signal scale</translation>
     </message>
     <message>
-        <source>Open app manual</source>
-        <translation>Open app manual</translation>
+        <source>VisualYOfflineScaleMKVPerMM</source>
+        <translation>Vertical signal scale (for EDF)</translation>
     </message>
     <message>
-        <source>Open API in browser</source>
-        <translation>Open API in browser</translation>
+        <source>VisualXOfflineMMPerSecond</source>
+        <translation>Horizontal signal scale (for EDF)</translation>
     </message>
     <message>
-        <source>ChangeLog</source>
-        <translation>ChangeLog</translation>
+        <source>VisualAntialiasing</source>
+        <translation>Pixel antialiasing</translation>
     </message>
     <message>
-        <source>Open change log</source>
-        <translation>Open change log</translation>
+        <source>VisualRawGraphicMode</source>
+        <translation>No visual approximation</translation>
     </message>
     <message>
-        <source>New version</source>
-        <translation>New version</translation>
+        <source>CheckForNewVersion</source>
+        <translation>Check for new versions</translation>
+    </message>
+    <message>
+        <source>ForcedVersionCheck</source>
+        <translation>Forced version update behavior</translation>
+    </message>
+    <message>
+        <source>DeviceDebug</source>
+        <translation>Enabled debugging devices</translation>
+    </message>
+    <message>
+        <source>RecordRawEDFAlongside</source>
+        <translation>Additional raw data record</translation>
+    </message>
+    <message>
+        <source>RecordTDFAlongside</source>
+        <translation>Additional data record in text format</translation>
+    </message>
+    <message>
+        <source>ColorTheme</source>
+        <translation>Color theme</translation>
+    </message>
+    <message>
+        <source>ECGTemplate</source>
+        <translation>ECG template</translation>
+    </message>
+    <message>
+        <source>HumanVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>RodentVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HumanLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>RodentLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>HumanHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>RodentHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>HumanUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>RodentUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>HumanTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>RodentTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>ErasePatientNameAfterRecord</source>
+        <translation>Erase subject field after record</translation>
+    </message>
+    <message>
+        <source>OpenExportedExcel</source>
+        <translation>Open files after export</translation>
+    </message>
+    <message>
+        <source>PulseRangeInterval</source>
+        <translation>Average heart rate estimation interval</translation>
+    </message>
+    <message>
+        <source>LimitRR300</source>
+        <translation>Limit segments to 300 values</translation>
+    </message>
+    <message>
+        <source>DimensionRR</source>
+        <translation>Dimension</translation>
+    </message>
+    <message>
+        <source>AllowNonECGDevices</source>
+        <translation>Allow non ECG devices</translation>
+    </message>
+    <message>
+        <source>High pass filter</source>
+        <translation>High pass filter</translation>
+    </message>
+    <message>
+        <source>Low pass filter</source>
+        <translation>Low pass filter</translation>
+    </message>
+    <message>
+        <source>Band stop filter</source>
+        <translation>Band stop filter</translation>
+    </message>
+    <message>
+        <source>Secondary band stop filter</source>
+        <translation>Secondary band stop filter</translation>
+    </message>
+    <message>
+        <source>HumanVLFDescription</source>
+        <translation>Very low frequency range</translation>
+    </message>
+    <message>
+        <source>RodentVLFDescription</source>
+        <translation>Very low frequency range</translation>
+    </message>
+    <message>
+        <source>HumanLFDescription</source>
+        <translation>Low frequency range</translation>
+    </message>
+    <message>
+        <source>RodentLFDescription</source>
+        <translation>Low frequency range</translation>
+    </message>
+    <message>
+        <source>HumanHFDescription</source>
+        <translation>High frequency range</translation>
+    </message>
+    <message>
+        <source>RodentHFDescription</source>
+        <translation>High frequency range</translation>
+    </message>
+    <message>
+        <source>HumanUHFDescription</source>
+        <translation>Ultra high frequency range</translation>
+    </message>
+    <message>
+        <source>RodentUHFDescription</source>
+        <translation>Ultra high frequency range</translation>
+    </message>
+    <message>
+        <source>HumanTPDescription</source>
+        <translation>Observed spectrum frequency range (for TP)</translation>
+    </message>
+    <message>
+        <source>RodentTPDescription</source>
+        <translation>Max observed spectrum frequency (for TP)</translation>
+    </message>
+    <message>
+        <source>2.DataProcessing</source>
+        <translation>Data processing</translation>
+    </message>
+    <message>
+        <source>3.UI</source>
+        <translation>UI</translation>
+    </message>
+    <message>
+        <source>6.VirtualDevices</source>
+        <translation>Virtual devices</translation>
+    </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>μV/mm</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
     </message>
     <message>
         <source>Filename</source>
         <translation>Filename</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Comment</translation>
     </message>
 </context>
 <context>
@@ -338,78 +575,44 @@ Restart now?</translation>
     </message>
 </context>
 <context>
-    <name>AboutAppWidget</name>
+    <name>NewVersionChecker</name>
     <message>
-        <source>Version</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <source>IP address</source>
-        <translation>IP address</translation>
-    </message>
-    <message>
-        <source>Feedback</source>
-        <translation>Feedback</translation>
-    </message>
-    <message>
-        <source>Developers</source>
-        <translation>Developers</translation>
-    </message>
-    <message>
-        <source>1 Example Street, Example City, 00000</source>
-        <translation>1 Example Street, Example City, 00000</translation>
-    </message>
-    <message>
-        <source>+1 555 0100</source>
-        <translation>+1 555 0100</translation>
+        <source>Click to download new version</source>
+        <translation>Click to download new version</translation>
     </message>
 </context>
 <context>
-    <name>CorvaneMainMenu</name>
+    <name>PageAbout</name>
     <message>
-        <source>New
-version</source>
-        <translation>New
-version</translation>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
+    </message>
+    <message>
+        <source>Anna Example</source>
+        <translation>Anna Example</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Boris Sample</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Clara Placeholder</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Dmitri Demo</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Elena Mock</translation>
     </message>
 </context>
 <context>
-    <name>CorvaneMainWindow</name>
+    <name>RecordPageStandIn</name>
     <message>
-        <source>Device</source>
-        <translation>Device</translation>
-    </message>
-    <message>
-        <source>Device connection and data</source>
-        <translation>Device connection and data</translation>
-    </message>
-    <message>
-        <source>Records</source>
-        <translation>Records</translation>
-    </message>
-    <message>
-        <source>View recorded data for current profile</source>
-        <translation>View recorded data for current profile</translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>System, device and connection settings</source>
-        <translation>System, device and connection settings</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>About</translation>
-    </message>
-    <message>
-        <source>Program info and feedback</source>
-        <translation>Program info and feedback</translation>
-    </message>
-    <message>
-        <source>Новая версия</source>
-        <translation>New version</translation>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
     </message>
 </context>
 </TS>

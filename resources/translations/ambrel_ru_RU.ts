@@ -2,6 +2,80 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Обратная связь</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Разработчики</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>ул. Примерная, 1, г. Пример, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Подключение устройства и данные</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>Просмотреть записи текущего профиля</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>Настройки системы, устройств и подключений</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Информация и поддержка</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -34,73 +108,59 @@ Restart now?</source>
         <translation>м</translation>
     </message>
     <message>
-        <source>Manual</source>
-        <translation>Руководство</translation>
-    </message>
-    <message>
-        <source>Open app manual</source>
-        <translation>Открыть руководство пользователя</translation>
-    </message>
-    <message>
-        <source>Open API in browser</source>
-        <translation>Открыть API в браузере</translation>
-    </message>
-    <message>
-        <source>ChangeLog</source>
-        <translation>Список изменений</translation>
-    </message>
-    <message>
-        <source>Open change log</source>
-        <translation>Открыть список изменений (ChangeLog)</translation>
-    </message>
-    <message>
-        <source>New version</source>
-        <translation>Новая версия</translation>
-    </message>
-    <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
 </context>
 <context>
-    <name>NewVersionChecker</name>
+    <name>Generic</name>
     <message>
-        <source>Click to download new version</source>
-        <translation>Скачать новую версию</translation>
-    </message>
-</context>
-<context>
-    <name>PageAbout</name>
-    <message>
-        <source>Tarvix</source>
-        <translation>Tarvix</translation>
+        <source>Annotations</source>
+        <translation>Метки</translation>
     </message>
     <message>
-        <source>Anna Example</source>
-        <translation>Анна Пример</translation>
+        <source>Available during record only</source>
+        <translation>Возможно добавить только во время записи</translation>
     </message>
     <message>
-        <source>Boris Sample</source>
-        <translation>Борис Образец</translation>
+        <source>Battery</source>
+        <translation>Батарея</translation>
     </message>
     <message>
-        <source>Clara Placeholder</source>
-        <translation>Клара Заглушка</translation>
+        <source>Collecting data, please wait</source>
+        <translation>Сбор данных, пожалуйста, подождите</translation>
     </message>
     <message>
-        <source>Dmitri Demo</source>
-        <translation>Дмитрий Демо</translation>
+        <source>Continue visual data</source>
+        <translation>Продолжить отображение</translation>
     </message>
     <message>
-        <source>Elena Mock</source>
-        <translation>Елена Макет</translation>
+        <source>Export data</source>
+        <translation>Экспорт данных</translation>
     </message>
-</context>
-<context>
-    <name>RecordPageStandIn</name>
     <message>
-        <source>File does not exist</source>
-        <translation>Файл не существует</translation>
+        <source>Make all channels visible</source>
+        <translation>Показать все каналы</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Приостановить отображение</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Показать только этот канал</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Выбрать видимые каналы</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Показать или скрыть канал</translation>
     </message>
 </context>
 <context>
@@ -261,85 +321,6 @@ Restart now?</source>
 <context>
     <name>Generic</name>
     <message>
-        <source>Annotations</source>
-        <translation>Метки</translation>
-    </message>
-    <message>
-        <source>Available during record only</source>
-        <translation>Возможно добавить только во время записи</translation>
-    </message>
-    <message>
-        <source>Battery</source>
-        <translation>Батарея</translation>
-    </message>
-    <message>
-        <source>Collecting data, please wait</source>
-        <translation>Сбор данных, пожалуйста, подождите</translation>
-    </message>
-    <message>
-        <source>Continue visual data</source>
-        <translation>Продолжить отображение</translation>
-    </message>
-    <message>
-        <source>Export data</source>
-        <translation>Экспорт данных</translation>
-    </message>
-    <message>
-        <source>Make all channels visible</source>
-        <translation>Показать все каналы</translation>
-    </message>
-    <message>
-        <source>Pause visual data</source>
-        <translation>Приостановить отображение</translation>
-    </message>
-    <message>
-        <source>Select exclusive</source>
-        <translation>Показать только этот канал</translation>
-    </message>
-    <message>
-        <source>Select visible channels</source>
-        <translation>Выбрать видимые каналы</translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>Toggle channel visibility</source>
-        <translation>Показать или скрыть канал</translation>
-    </message>
-    <message>
-        <source>Manual</source>
-        <translation>Руководство</translation>
-    </message>
-    <message>
-        <source>Open app manual</source>
-        <translation>Открыть руководство пользователя</translation>
-    </message>
-    <message>
-        <source>Open API in browser</source>
-        <translation>Открыть API в браузере</translation>
-    </message>
-    <message>
-        <source>ChangeLog</source>
-        <translation>Список изменений</translation>
-    </message>
-    <message>
-        <source>Open change log</source>
-        <translation>Открыть список изменений (ChangeLog)</translation>
-    </message>
-    <message>
-        <source>New version</source>
-        <translation>Новая версия</translation>
-    </message>
-    <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
-    </message>
-</context>
-<context>
-    <name>Generic</name>
-    <message>
         <source>EDFPath</source>
         <translation>Файл EDF</translation>
     </message>
@@ -384,32 +365,263 @@ Restart now?</source>
         <translation>уд/мин</translation>
     </message>
     <message>
-        <source>Manual</source>
-        <translation>Руководство</translation>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Language</source>
+        <translation>Язык</translation>
     </message>
     <message>
-        <source>Open app manual</source>
-        <translation>Открыть руководство пользователя</translation>
+        <source>StartDeviceSearchOnStartup</source>
+        <translation>Начинать поиск устройства при запуске</translation>
     </message>
     <message>
-        <source>Open API in browser</source>
-        <translation>Открыть API в браузере</translation>
+        <source>AdvancedSettings</source>
+        <translation>Расширенные настройки</translation>
     </message>
     <message>
-        <source>ChangeLog</source>
-        <translation>Список изменений</translation>
+        <source>HPF</source>
+        <translation>ФВЧ</translation>
     </message>
     <message>
-        <source>Open change log</source>
-        <translation>Открыть список изменений (ChangeLog)</translation>
+        <source>LPF</source>
+        <translation>ФНЧ</translation>
     </message>
     <message>
-        <source>New version</source>
-        <translation>Новая версия</translation>
+        <source>BSF</source>
+        <translation>ПФ</translation>
+    </message>
+    <message>
+        <source>BSF2</source>
+        <translation>ПФ2</translation>
+    </message>
+    <message>
+        <source>HPFOrder</source>
+        <translation>Порядок ФВЧ</translation>
+    </message>
+    <message>
+        <source>LPFOrder</source>
+        <translation>Порядок ФНЧ</translation>
+    </message>
+    <message>
+        <source>UseFIR</source>
+        <translation>Использовать КИХ</translation>
+    </message>
+    <message>
+        <source>FullScreen</source>
+        <translation>Режим полного экрана</translation>
+    </message>
+    <message>
+        <source>VisualYScale</source>
+        <translation>Верт. масштаб сигнала</translation>
+    </message>
+    <message>
+        <source>VisualXSeconds</source>
+        <translation>Гор. масштаб сигнала</translation>
+    </message>
+    <message>
+        <source>VisualYOfflineScaleMKVPerMM</source>
+        <translation>Верт. масштаб сигнала (для EDF)</translation>
+    </message>
+    <message>
+        <source>VisualXOfflineMMPerSecond</source>
+        <translation>Гор. масштаб сигнала (для EDF)</translation>
+    </message>
+    <message>
+        <source>VisualAntialiasing</source>
+        <translation>Пиксельное сглаживание</translation>
+    </message>
+    <message>
+        <source>VisualRawGraphicMode</source>
+        <translation>Без графической апроксимации</translation>
+    </message>
+    <message>
+        <source>CheckForNewVersion</source>
+        <translation>Проверять наличие новой версии</translation>
+    </message>
+    <message>
+        <source>ForcedVersionCheck</source>
+        <translation>Принудительное предложение обновления</translation>
+    </message>
+    <message>
+        <source>DeviceDebug</source>
+        <translation>Включить отладочные устройства</translation>
+    </message>
+    <message>
+        <source>RecordRawEDFAlongside</source>
+        <translation>Доп. запись сырых данных</translation>
+    </message>
+    <message>
+        <source>RecordTDFAlongside</source>
+        <translation>Доп. запись текстовых данных</translation>
+    </message>
+    <message>
+        <source>ColorTheme</source>
+        <translation>Цветовая тема</translation>
+    </message>
+    <message>
+        <source>ECGTemplate</source>
+        <translation>Шаблон ЭКГ</translation>
+    </message>
+    <message>
+        <source>HumanVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>RodentVLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HumanLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>RodentLF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>HumanHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>RodentHF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>HumanUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>RodentUHF</source>
+        <translation>UHF</translation>
+    </message>
+    <message>
+        <source>HumanTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>RodentTP</source>
+        <translation>SF</translation>
+    </message>
+    <message>
+        <source>ErasePatientNameAfterRecord</source>
+        <translation>Стирать имя испытуемого после записи</translation>
+    </message>
+    <message>
+        <source>OpenExportedExcel</source>
+        <translation>Открывать экспортированные файлы</translation>
+    </message>
+    <message>
+        <source>PulseRangeInterval</source>
+        <translation>Интервал расчёта среднего ЧСС</translation>
+    </message>
+    <message>
+        <source>LimitRR300</source>
+        <translation>Ограничивать отрезок до 300 отсчётов</translation>
+    </message>
+    <message>
+        <source>DimensionRR</source>
+        <translation>Размерность данных</translation>
+    </message>
+    <message>
+        <source>AllowNonECGDevices</source>
+        <translation>Отображать не ЭКГ устройства</translation>
+    </message>
+    <message>
+        <source>High pass filter</source>
+        <translation>Фильтр высоких частот - пропускает составляющие сигнала выше указанной частоты</translation>
+    </message>
+    <message>
+        <source>Low pass filter</source>
+        <translation>Фильтр низких частот - пропускает составляющие сигнала ниже указанной частоты</translation>
+    </message>
+    <message>
+        <source>Band stop filter</source>
+        <translation>Полосный фильтр (режекторный) - подавляет выбранную частоту в сигнале</translation>
+    </message>
+    <message>
+        <source>Secondary band stop filter</source>
+        <translation>Второй полосный фильтр</translation>
+    </message>
+    <message>
+        <source>HumanVLFDescription</source>
+        <translation>Очень низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentVLFDescription</source>
+        <translation>Очень низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanLFDescription</source>
+        <translation>Низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentLFDescription</source>
+        <translation>Низкочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanHFDescription</source>
+        <translation>Высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentHFDescription</source>
+        <translation>Высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanUHFDescription</source>
+        <translation>Очень высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>RodentUHFDescription</source>
+        <translation>Очень высокочастотный диапазон</translation>
+    </message>
+    <message>
+        <source>HumanTPDescription</source>
+        <translation>Рассматриваемый диапазон частот спектра (для TP)</translation>
+    </message>
+    <message>
+        <source>RodentTPDescription</source>
+        <translation>Маскимальная частота спектра (для TP)</translation>
+    </message>
+    <message>
+        <source>2.DataProcessing</source>
+        <translation>Обработка данных</translation>
+    </message>
+    <message>
+        <source>3.UI</source>
+        <translation>Пользовательский интерфейс</translation>
+    </message>
+    <message>
+        <source>6.VirtualDevices</source>
+        <translation>Виртуальные устройства</translation>
+    </message>
+    <message>
+        <source>mkV/mm</source>
+        <translation>мкВ/мм</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>мм/с</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
     </message>
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Испытуемый</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Комментарий</translation>
     </message>
 </context>
 <context>
@@ -444,77 +656,44 @@ Restart now?</source>
     </message>
 </context>
 <context>
-    <name>AboutAppWidget</name>
+    <name>NewVersionChecker</name>
     <message>
-        <source>Version</source>
-        <translation>Версия</translation>
-    </message>
-    <message>
-        <source>IP address</source>
-        <translation>IP-адрес</translation>
-    </message>
-    <message>
-        <source>Feedback</source>
-        <translation>Обратная связь</translation>
-    </message>
-    <message>
-        <source>Developers</source>
-        <translation>Разработчики</translation>
-    </message>
-    <message>
-        <source>1 Example Street, Example City, 00000</source>
-        <translation>ул. Примерная, 1, г. Пример, 00000</translation>
-    </message>
-    <message>
-        <source>+1 555 0100</source>
-        <translation>+1 555 0100</translation>
+        <source>Click to download new version</source>
+        <translation>Скачать новую версию</translation>
     </message>
 </context>
 <context>
-    <name>CorvaneMainMenu</name>
+    <name>PageAbout</name>
     <message>
-        <source>New
-version</source>
-        <translation>Новая версия</translation>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
+    </message>
+    <message>
+        <source>Anna Example</source>
+        <translation>Анна Пример</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Борис Образец</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Клара Заглушка</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Дмитрий Демо</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Елена Макет</translation>
     </message>
 </context>
 <context>
-    <name>CorvaneMainWindow</name>
+    <name>RecordPageStandIn</name>
     <message>
-        <source>Device</source>
-        <translation>Устройство</translation>
-    </message>
-    <message>
-        <source>Device connection and data</source>
-        <translation>Подключение устройства и данные</translation>
-    </message>
-    <message>
-        <source>Records</source>
-        <translation>Записи</translation>
-    </message>
-    <message>
-        <source>View recorded data for current profile</source>
-        <translation>Просмотреть записи текущего профиля</translation>
-    </message>
-    <message>
-        <source>Settings</source>
-        <translation>Настройки</translation>
-    </message>
-    <message>
-        <source>System, device and connection settings</source>
-        <translation>Настройки системы, устройств и подключений</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
-        <source>Program info and feedback</source>
-        <translation>Информация и поддержка</translation>
-    </message>
-    <message>
-        <source>Новая версия</source>
-        <translation>Новая версия</translation>
+        <source>File does not exist</source>
+        <translation>Файл не существует</translation>
     </message>
 </context>
 </TS>
