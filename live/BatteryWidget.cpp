@@ -43,8 +43,8 @@ BatteryWidget::BatteryWidget(RizevuCore *core, QWidget *parent) : QWidget(parent
                 onBatteryLevel(value);
         },
         Qt::QueuedConnection);
-    m_connections << connect(core, &RizevuCore::deviceStopped, this, [this] { onDeviceStopped(); },
-                             Qt::QueuedConnection);
+    m_connections << connect(
+        core, &RizevuCore::deviceStopped, this, [this] { onDeviceStopped(); }, Qt::QueuedConnection);
     m_connections << connect(
         core, &RizevuCore::deviceStarted, this,
         [this, guard] {

@@ -37,10 +37,16 @@ struct IconPair
     explicit IconPair(const QString &path)
         : plain(MediaHelper::icon(path)),
           white(MediaHelper::iconColored(path, QStringLiteral("#FFF"), QStringLiteral("#000")))
-    {
-    }
+    {}
     const QIcon &current() const { return StyleHelper::Instance()->isDark() ? white : plain; }
 };
+
+// Icons and texts are built on first use, once per process.
+template <class T> const T &builtOnce()
+{
+    static const T value;
+    return value;
+}
 
 struct PauseIcons
 {
@@ -50,23 +56,11 @@ struct PauseIcons
     QString continueTooltip = generic("Continue visual data");
 };
 
-const PauseIcons &pauseIcons()
-{
-    static const PauseIcons icons;
-    return icons;
-}
-
 struct ExportIcons
 {
     IconPair exportIcon{QStringLiteral(":/Images/export.svg")};
     QString tooltip = generic("Export data");
 };
-
-const ExportIcons &exportIcons()
-{
-    static const ExportIcons icons;
-    return icons;
-}
 
 struct ChannelIcons
 {
@@ -74,12 +68,6 @@ struct ChannelIcons
     IconPair visible{QStringLiteral(":/Images/visibility_on.svg")};
     IconPair hidden{QStringLiteral(":/Images/visibility_off.svg")};
 };
-
-const ChannelIcons &channelIcons()
-{
-    static const ChannelIcons icons;
-    return icons;
-}
 
 // The colours of a channel's toggle button follow the theme of the moment.
 void styleToggle(QPushButton *toggle)
@@ -93,7 +81,8 @@ void styleToggle(QPushButton *toggle)
 
 void showToggleIcon(QPushButton *toggle)
 {
-    toggle->setIcon((toggle->isChecked() ? channelIcons().visible : channelIcons().hidden).current());
+    toggle->setIcon(
+        (toggle->isChecked() ? builtOnce<ChannelIcons>().visible : builtOnce<ChannelIcons>().hidden).current());
 }
 
 void applyHeaderButtonLook(QPushButton *button)
@@ -177,8 +166,7 @@ void DeviceHeaderedWidget::setWaitingForData(bool waiting)
     if (waiting && !m_waitingLabel) {
         m_waitingLabel = new QLabel(generic("Collecting data, please wait"), this);
         m_waitingLabel->setStyleSheet(QStringLiteral("color: #666"));
-        m_mainGrid->addWidget(m_waitingLabel, 0, 0, m_mainGrid->rowCount(), m_mainGrid->columnCount(),
-                              Qt::AlignCenter);
+        m_mainGrid->addWidget(m_waitingLabel, 0, 0, m_mainGrid->rowCount(), m_mainGrid->columnCount(), Qt::AlignCenter);
     }
     if (m_waitingLabel)
         m_waitingLabel->setVisible(waiting);
@@ -202,7 +190,7 @@ void DeviceHeaderedWidget::addHeaderLabel(QString text, QString tooltip)
 
 void DeviceHeaderedWidget::enablePause(bool enable, QString pauseTooltip, QString continueTooltip)
 {
-    const PauseIcons &icons = pauseIcons();
+    const PauseIcons &icons = builtOnce<PauseIcons>();
     if (enable == m_pauseEnabled)
         return;
     m_pauseEnabled = enable;
@@ -225,7 +213,7 @@ void DeviceHeaderedWidget::enablePause(bool enable, QString pauseTooltip, QStrin
 
 void DeviceHeaderedWidget::refreshPauseButton()
 {
-    const PauseIcons &icons = pauseIcons();
+    const PauseIcons &icons = builtOnce<PauseIcons>();
     m_pauseButton->setIcon(m_paused ? icons.play.current() : icons.pause.current());
     m_pauseButton->setToolTip(m_paused ? m_continueTooltip : m_pauseTooltip);
 }
@@ -254,7 +242,7 @@ void DeviceHeaderedWidget::applyPaused(bool paused)
 
 void DeviceHeaderedWidget::enableExport(bool enable, QString tooltip)
 {
-    const ExportIcons &icons = exportIcons();
+    const ExportIcons &icons = builtOnce<ExportIcons>();
     if (enable == m_exportEnabled)
         return;
     m_exportEnabled = enable;
@@ -364,7 +352,7 @@ void DeviceHeaderedWidget::discard(QWidget *widget)
 
 void DeviceHeaderedWidget::rebuildChannelMenu()
 {
-    const ChannelIcons &icons = channelIcons();
+    const ChannelIcons &icons = builtOnce<ChannelIcons>();
     m_channelMenuConnections.clear();
     for (QWidget *button : std::as_const(m_channelButtons))
         discard(button);

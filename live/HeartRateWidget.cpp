@@ -12,8 +12,8 @@ HeartRateWidget::HeartRateWidget(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     m_valueLabel = new QLabel();
-    const QIcon heart = MediaHelper::icon(
-        UIHelper::findValidResource({QStringLiteral(":/Images/heart.svg"), QStringLiteral(":/resources/images/heart.svg")}));
+    const QIcon heart = MediaHelper::icon(UIHelper::findValidResource(
+        {QStringLiteral(":/Images/heart.svg"), QStringLiteral(":/resources/images/heart.svg")}));
     const QIcon heartOff = MediaHelper::icon(UIHelper::findValidResource(
         {QStringLiteral(":/Images/heart-off.svg"), QStringLiteral(":/resources/images/heart-off.svg")}));
     m_iconStack = new QStackedWidget();

@@ -83,7 +83,8 @@ RecordLabelsWidget::RecordLabelsWidget(CorvaneModel *model, RizevuCore *core, QW
         int current = 0;
         for (const QString &choice : keyChoices()) {
             const bool unknown = choice == QLatin1String("unknown");
-            const int key = unknown ? int(Qt::Key_unknown) : RecordLabelsModel::keyFromName(QStringLiteral("Key_") + choice);
+            const int key =
+                unknown ? int(Qt::Key_unknown) : RecordLabelsModel::keyFromName(QStringLiteral("Key_") + choice);
             keys->addItem(unknown ? QStringLiteral("?") : choice, key);
             if (key == labels.at(i)->key)
                 current = keys->count() - 1;
@@ -103,8 +104,9 @@ RecordLabelsWidget::RecordLabelsWidget(CorvaneModel *model, RizevuCore *core, QW
     grid->setColumnStretch(1, 100);
     grid->setColumnMinimumWidth(1, 60);
 
-    m_connections << connect(core, &RizevuCore::isRecordingChanged, this,
-                             [this](bool recording) { showRecording(recording); }, Qt::QueuedConnection);
+    m_connections << connect(
+        core, &RizevuCore::isRecordingChanged, this, [this](bool recording) { showRecording(recording); },
+        Qt::QueuedConnection);
     showRecording(core->isRecording());
 }
 

@@ -12,8 +12,8 @@ SignalQualityWidget::SignalQualityWidget(CorvaneModel *, RizevuCore *core, QWidg
     if (!core)
         return;
     const QPointer<RizevuCore> guard(core);
-    m_connections << connect(core, &RizevuCore::deviceStopped, this, [this] { onDeviceStopped(); },
-                             Qt::QueuedConnection);
+    m_connections << connect(
+        core, &RizevuCore::deviceStopped, this, [this] { onDeviceStopped(); }, Qt::QueuedConnection);
     m_connections << connect(
         core, &RizevuCore::deviceStarted, this,
         [this, guard] {

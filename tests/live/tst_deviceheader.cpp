@@ -40,8 +40,7 @@ namespace {
 class ProbeHeader : public DeviceHeaderedWidget
 {
 public:
-    explicit ProbeHeader(CorvaneModel *model = nullptr, RizevuCore *core = nullptr)
-        : DeviceHeaderedWidget(model, core)
+    explicit ProbeHeader(CorvaneModel *model = nullptr, RizevuCore *core = nullptr) : DeviceHeaderedWidget(model, core)
     {
         connect(this, &DeviceHeaderedWidget::paused, this,
                 [this](bool p) { log << (p ? "paused(true)" : "paused(false)"); });
@@ -123,11 +122,10 @@ public:
         enablePause(true);
         enableChannelFilter(true);
         AbstractSettings *settings = model->settings();
-        addSettingsMenu({createSettingsPropertyControl(this, settings, "VisualXSeconds",
-                                                       ":/Images/cog.svg", "Horizontal scale"),
-                         createSettingsPropertyControl(this, settings, "VisualYScale", ":/Images/cog.svg",
-                                                       "Vertical scale")},
-                        "Scale");
+        addSettingsMenu(
+            {createSettingsPropertyControl(this, settings, "VisualXSeconds", ":/Images/cog.svg", "Horizontal scale"),
+             createSettingsPropertyControl(this, settings, "VisualYScale", ":/Images/cog.svg", "Vertical scale")},
+            "Scale");
         // The live view hides the quality dots (the core reports no quality).
         qualityWidget()->hide();
         setContentWidget(graphic);
@@ -161,8 +159,7 @@ private slots:
     {
         ProbeHeader header;
         header.setChannels({"ECG", "Omega"});
-        QCOMPARE(header.log,
-                 (QStringList{"onChannelsSet", "channelsSet", "onChannelsFiltered", "channelsFiltered"}));
+        QCOMPARE(header.log, (QStringList{"onChannelsSet", "channelsSet", "onChannelsFiltered", "channelsFiltered"}));
         QCOMPARE(header.visibleChannels(), (QStringList{"ECG", "Omega"}));
         QCOMPARE(header.channelCount(), 2);
         header.log.clear();
@@ -174,8 +171,7 @@ private slots:
         header.log.clear();
         QSignalSpy filtered(&header, &DeviceHeaderedWidget::channelsFiltered);
         header.setChannels({"MLII", "V5"});
-        QCOMPARE(header.log,
-                 (QStringList{"onChannelsSet", "channelsSet", "onChannelsFiltered", "channelsFiltered"}));
+        QCOMPARE(header.log, (QStringList{"onChannelsSet", "channelsSet", "onChannelsFiltered", "channelsFiltered"}));
         QCOMPARE(filtered.last().at(0).toStringList(), (QStringList{"MLII", "V5"}));
     }
 
@@ -189,12 +185,10 @@ private slots:
             << QStringList{"ECG", "Omega"} << QStringList{"Omega"} << QStringList{"X", "ECG"} << QStringList{"ECG"};
         QTest::newRow("equal to the visible list: nothing")
             << QStringList{"ECG"} << QStringList{"ECG"} << QStringList{"X", "ECG"} << QStringList{"ECG"};
-        QTest::newRow("the request's order is kept")
-            << QStringList{"A", "B", "C"} << QStringList{"A", "B", "C"} << QStringList{"C", "A"}
-            << QStringList{"C", "A"};
-        QTest::newRow("names compare with case")
-            << QStringList{"ECG", "Omega"} << QStringList{"ECG", "Omega"} << QStringList{"ecg", "Omega"}
-            << QStringList{"Omega"};
+        QTest::newRow("the request's order is kept") << QStringList{"A", "B", "C"} << QStringList{"A", "B", "C"}
+                                                     << QStringList{"C", "A"} << QStringList{"C", "A"};
+        QTest::newRow("names compare with case") << QStringList{"ECG", "Omega"} << QStringList{"ECG", "Omega"}
+                                                 << QStringList{"ecg", "Omega"} << QStringList{"Omega"};
     }
     void visibleChannels()
     {
@@ -222,10 +216,10 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("after");
         const QStringList both{"ECG", "Omega"};
-        QTest::newRow("the last visible channel stays") << QStringList{"ECG"} << "ECG" << false << true
-                                                         << QStringList{"ECG"};
-        QTest::newRow("hiding a hidden channel") << QStringList{"ECG"} << "Omega" << false << false
-                                                 << QStringList{"ECG"};
+        QTest::newRow("the last visible channel stays")
+            << QStringList{"ECG"} << "ECG" << false << true << QStringList{"ECG"};
+        QTest::newRow("hiding a hidden channel")
+            << QStringList{"ECG"} << "Omega" << false << false << QStringList{"ECG"};
         QTest::newRow("hiding one of two") << both << "ECG" << false << true << QStringList{"Omega"};
         QTest::newRow("showing appends") << QStringList{"Omega"} << "ECG" << true << true
                                          << QStringList{"Omega", "ECG"};
@@ -540,8 +534,8 @@ private slots:
         LiveRig rig;
         CorvaneSettings *settings = rig.model->settings();
         QWidget parent;
-        PropertyListControl *control = createSettingsPropertyControl(&parent, settings, "VisualYScale",
-                                                                     ":/Images/cog.svg", "Vertical scale");
+        PropertyListControl *control =
+            createSettingsPropertyControl(&parent, settings, "VisualYScale", ":/Images/cog.svg", "Vertical scale");
         QCOMPARE(control->parent(), &parent);
         QCOMPARE(control->contentsMargins(), QMargins(8, 0, 0, 4));
         auto *icon = qobject_cast<QLabel *>(control->getWidgetInfo(0).header);
@@ -565,8 +559,12 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<QString>("shownTooltip");
-        QTest::newRow("the header's own tooltip") << "High-pass" << "" << "High pass filter";
-        QTest::newRow("a given tooltip") << "High-pass" << "Cut-off" << "Cut-off";
+        QTest::newRow("the header's own tooltip") << "High-pass"
+                                                  << ""
+                                                  << "High pass filter";
+        QTest::newRow("a given tooltip") << "High-pass"
+                                         << "Cut-off"
+                                         << "Cut-off";
     }
     void labeledPropertyControl()
     {

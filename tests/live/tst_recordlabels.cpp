@@ -72,16 +72,24 @@ private slots:
         QString twelve;
         for (int i = 1; i <= 12; ++i)
             twelve += QStringLiteral("L%1;Key_F%1\n").arg(i);
-        QTest::newRow("12 lines: the tenth") << twelve << 9 << "L10" << "F10";
-        QTest::newRow("3 lines: the third") << "a;Key_B\nb;Key_D\nc;Key_E" << 2 << "c" << "E";
+        QTest::newRow("12 lines: the tenth") << twelve << 9 << "L10"
+                                             << "F10";
+        QTest::newRow("3 lines: the third") << "a;Key_B\nb;Key_D\nc;Key_E" << 2 << "c"
+                                            << "E";
         QTest::newRow("3 lines: the fourth keeps its default") << "a;Key_B\nb;Key_D\nc;Key_E" << 3 << ""
                                                                << "4";
-        QTest::newRow("text and key") << "Start;Key_F5" << 0 << "Start" << "F5";
-        QTest::newRow("text alone") << "Pause" << 0 << "Pause" << "?";
-        QTest::newRow("older line with a semicolon in its text") << "a;b;Key_1" << 0 << "a" << "?";
-        QTest::newRow("unknown key name") << "Go;Key_Nothing" << 0 << "Go" << "?";
-        QTest::newRow("key the list lacks") << "Mark;Key_A" << 0 << "Mark" << "?";
-        QTest::newRow("last label: Ctrl+0") << "" << 9 << "" << "0";
+        QTest::newRow("text and key") << "Start;Key_F5" << 0 << "Start"
+                                      << "F5";
+        QTest::newRow("text alone") << "Pause" << 0 << "Pause"
+                                    << "?";
+        QTest::newRow("older line with a semicolon in its text") << "a;b;Key_1" << 0 << "a"
+                                                                 << "?";
+        QTest::newRow("unknown key name") << "Go;Key_Nothing" << 0 << "Go"
+                                          << "?";
+        QTest::newRow("key the list lacks") << "Mark;Key_A" << 0 << "Mark"
+                                            << "?";
+        QTest::newRow("last label: Ctrl+0") << "" << 9 << ""
+                                            << "0";
     }
     void storedValueShows()
     {
@@ -141,11 +149,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("text");
-        QTest::newRow("typed semicolon") << "a;b" << "" << "ab";
-        QTest::newRow("pasted line break") << "Start" << "x\ny" << "Start";
-        QTest::newRow("pasted CR LF") << "Start" << "x\r\ny" << "Start";
-        QTest::newRow("pasted semicolon") << "Start" << "x;Key_F5" << "Start";
-        QTest::newRow("pasted plain text") << "Start" << " now" << "Start now";
+        QTest::newRow("typed semicolon") << "a;b"
+                                         << ""
+                                         << "ab";
+        QTest::newRow("pasted line break") << "Start"
+                                           << "x\ny"
+                                           << "Start";
+        QTest::newRow("pasted CR LF") << "Start"
+                                      << "x\r\ny"
+                                      << "Start";
+        QTest::newRow("pasted semicolon") << "Start"
+                                          << "x;Key_F5"
+                                          << "Start";
+        QTest::newRow("pasted plain text") << "Start"
+                                           << " now"
+                                           << "Start now";
     }
     void separatorsAreRefused()
     {

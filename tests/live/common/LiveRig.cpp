@@ -61,7 +61,8 @@ krtest::FakeBleDevice *LiveRig::startBleDevice(const QString &name, const QList<
     const DeviceInfo info = findBleDevice(name);
     if (info.name.isEmpty() || !core()->startDevice(info, montage, -1))
         return nullptr;
-    krtest::FakeBleDevice *device = krtest::FakeBleDevice::made.isEmpty() ? nullptr : krtest::FakeBleDevice::made.last();
+    krtest::FakeBleDevice *device =
+        krtest::FakeBleDevice::made.isEmpty() ? nullptr : krtest::FakeBleDevice::made.last();
     if (!device)
         return nullptr;
     QSignalSpy started(core(), &RizevuCore::deviceStarted);
