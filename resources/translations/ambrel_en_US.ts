@@ -248,6 +248,80 @@ Restart now?</translation>
 <context>
     <name>Generic</name>
     <message>
+        <source>Annotations</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Available during record only</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Collecting data, please wait</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Continue visual data</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Make all channels visible</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Pause visual data</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Select exclusive</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Select visible channels</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Toggle channel visibility</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Peak detector</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
         <source>Language</source>
         <translation>Language</translation>
     </message>
@@ -486,29 +560,6 @@ Restart now?</translation>
     <message>
         <source>s</source>
         <translation>s</translation>
-    </message>
-    <message>
-        <source>Filename</source>
-        <translation>Filename</translation>
-    </message>
-    <message>
-        <source>PatientName</source>
-        <translation>Subject</translation>
-    </message>
-    <message>
-        <source>PatientComment</source>
-        <translation>Comment</translation>
-    </message>
-</context>
-<context>
-    <name>RRAlgorithm</name>
-    <message>
-        <source>ECG</source>
-        <translation>ECG</translation>
-    </message>
-    <message>
-        <source>PeakDetector</source>
-        <translation>Peak detector</translation>
     </message>
 </context>
 <context>

@@ -278,6 +278,61 @@ Restart now?</source>
 <context>
     <name>Generic</name>
     <message>
+        <source>Annotations</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Возможно добавить только во время записи</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Батарея</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Сбор данных, пожалуйста, подождите</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Продолжить отображение</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Экспорт данных</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Показать все каналы</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Приостановить отображение</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Показать только этот канал</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Выбрать видимые каналы</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Показать или скрыть канал</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
         <source>EDFPath</source>
         <translation>Файл EDF</translation>
     </message>
@@ -321,13 +376,32 @@ Restart now?</source>
         <source>bpm</source>
         <translation>уд/мин</translation>
     </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
     <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Пиковый детектор</translation>
     </message>
 </context>
 <context>
     <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Испытуемый</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Комментарий</translation>
+    </message>
     <message>
         <source>Language</source>
         <translation>Язык</translation>
@@ -567,29 +641,6 @@ Restart now?</source>
     <message>
         <source>s</source>
         <translation>с</translation>
-    </message>
-    <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
-    </message>
-    <message>
-        <source>PatientName</source>
-        <translation>Испытуемый</translation>
-    </message>
-    <message>
-        <source>PatientComment</source>
-        <translation>Комментарий</translation>
-    </message>
-</context>
-<context>
-    <name>RRAlgorithm</name>
-    <message>
-        <source>ECG</source>
-        <translation>ЭКГ</translation>
-    </message>
-    <message>
-        <source>PeakDetector</source>
-        <translation>Пиковый детектор</translation>
     </message>
 </context>
 <context>
