@@ -30,6 +30,7 @@ FilenameDialog::FilenameDialog(const QDir &folder, const QString &initialText, c
 
     connect(m_ok, &QPushButton::clicked, this, &FilenameDialog::onOk);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(320); // room for a date-and-time record name
     m_edit->setFocus();
 }
 

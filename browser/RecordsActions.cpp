@@ -15,11 +15,6 @@
 
 namespace {
 
-QIcon actionIcon(const QString &path)
-{
-    return StyleHelper::ColoredIcon(path, QStringLiteral("#FFF"));
-}
-
 bool taken(const QString &path)
 {
     const QFileInfo info(path);
@@ -113,10 +108,19 @@ void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QSt
 
 } // namespace
 
-CopyAction::CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/copy.svg")), tr("Копировать"), parent ? parent : table),
-      m_item(item), m_table(table)
+void setThemedActionIcon(QAction *action, const QString &resourcePath)
 {
+    const QString colour = QStringLiteral("#FFF");
+    action->setIcon(StyleHelper::ColoredIcon(resourcePath, colour));
+    QObject::connect(StyleHelper::Instance(), &StyleHelper::changed, action, [action, resourcePath, colour]() {
+        action->setIcon(StyleHelper::ColoredIcon(resourcePath, colour));
+    });
+}
+
+CopyAction::CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Копировать"), parent ? parent : table), m_item(item), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/copy.svg"));
     connect(this, &QAction::triggered, this, &CopyAction::run);
 }
 
@@ -145,9 +149,9 @@ void CopyAction::run()
 }
 
 RenameAction::RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/rename.svg")), tr("Переименовать"), parent ? parent : table),
-      m_item(item), m_table(table)
+    : QAction(tr("Переименовать"), parent ? parent : table), m_item(item), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/rename.svg"));
     connect(this, &QAction::triggered, this, &RenameAction::run);
 }
 
@@ -182,9 +186,9 @@ void RenameAction::run()
 }
 
 CreateFolderAction::CreateFolderAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/new_folder.svg")), tr("Создать папку"), parent ? parent : table),
-      m_item(item), m_table(table)
+    : QAction(tr("Создать папку"), parent ? parent : table), m_item(item), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/new_folder.svg"));
     connect(this, &QAction::triggered, this, &CreateFolderAction::run);
 }
 
@@ -206,9 +210,9 @@ void CreateFolderAction::run()
 }
 
 CutAction::CutAction(const QList<QTreeWidgetItem *> &items, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/cut.svg")), tr("Вырезать"), parent ? parent : table),
-      m_items(items), m_table(table)
+    : QAction(tr("Вырезать"), parent ? parent : table), m_items(items), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/cut.svg"));
     connect(this, &QAction::triggered, this, &CutAction::run);
 }
 
@@ -231,9 +235,9 @@ void CutAction::run()
 }
 
 PasteAction::PasteAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/paste.svg")), tr("Вставить"), parent ? parent : table),
-      m_item(item), m_table(table)
+    : QAction(tr("Вставить"), parent ? parent : table), m_item(item), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/paste.svg"));
     connect(this, &QAction::triggered, this, &PasteAction::run);
 }
 

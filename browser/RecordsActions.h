@@ -8,6 +8,10 @@ class BaseItem;
 class QTreeWidgetItem;
 class RecordsTableWidget;
 
+// Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
+// theme, and draws it again on every theme change while the entry lives.
+void setThemedActionIcon(QAction *action, const QString &resourcePath);
+
 // The file actions of the records menu. Each one captures what it acts on
 // when the menu is built and does its work when triggered. A failing file
 // operation is reported in one message and the tree is then rebuilt from the

@@ -5,7 +5,6 @@
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
 #include "browser/ZipActions.h"
-#include "kit/StyleHelper.h"
 #include "platform/Platform.h"
 
 RecordsMenu::RecordsMenu(BaseItem *item, RecordsTableWidget *table) : QMenu(table)
@@ -69,5 +68,7 @@ RecordsMenu::RecordsMenu(BaseItem *item, RecordsTableWidget *table) : QMenu(tabl
 
 QAction *RecordsMenu::addEntry(const QString &icon, const QString &text)
 {
-    return addAction(StyleHelper::ColoredIcon(icon, QStringLiteral("#FFF")), text);
+    QAction *action = addAction(text);
+    setThemedActionIcon(action, icon);
+    return action;
 }

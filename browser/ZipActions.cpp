@@ -1,10 +1,10 @@
 #include "browser/ZipActions.h"
 
+#include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/ZipImport.h"
 #include "foundation/AppHelper.h"
-#include "kit/StyleHelper.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 #include "records/RecordFileGroup.h"
@@ -16,11 +16,6 @@
 #include <QProgressDialog>
 
 namespace {
-
-QIcon actionIcon(const QString &path)
-{
-    return StyleHelper::ColoredIcon(path, QStringLiteral("#FFF"));
-}
 
 // A modal progress window for a long zip call; shown only when the call takes
 // a while. Its callback returns false once the user cancelled.
@@ -65,10 +60,9 @@ QStringList sortedPaths(const QSet<BaseItem *> &items)
 } // namespace
 
 ExportToZipAction::ExportToZipAction(RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/export.svg")), tr("Экспорт выбранных в .zip"),
-              parent ? parent : table),
-      m_table(table)
+    : QAction(tr("Экспорт выбранных в .zip"), parent ? parent : table), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/export.svg"));
     connect(this, &QAction::triggered, this, &ExportToZipAction::run);
 }
 
@@ -136,9 +130,9 @@ void ExportToZipAction::run()
 }
 
 ImportFromZipAction::ImportFromZipAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(actionIcon(QStringLiteral(":/Images/import.svg")), tr("Импорт из .zip"), parent ? parent : table),
-      m_item(item), m_table(table)
+    : QAction(tr("Импорт из .zip"), parent ? parent : table), m_item(item), m_table(table)
 {
+    setThemedActionIcon(this, QStringLiteral(":/Images/import.svg"));
     connect(this, &QAction::triggered, this, &ImportFromZipAction::run);
 }
 
