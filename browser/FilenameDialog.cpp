@@ -10,13 +10,12 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-FilenameDialog::FilenameDialog(const QDir &folder, const QString &initialText, const QString &suffix,
-                               QWidget *parent)
+FilenameDialog::FilenameDialog(const QDir &folder, const QString &initialText, const QString &suffix, QWidget *parent)
     : QDialog(parent), m_folder(folder), m_suffix(suffix)
 {
     m_edit = new QLineEdit(initialText);
-    m_edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-zА-Яа-яЁё0-9_\\-\\.\\s]+")), m_edit));
+    m_edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-zА-Яа-яЁё0-9_\\-\\.\\s]+")), m_edit));
     m_edit->selectAll();
     m_ok = new QPushButton(tr("Ок"));
     m_cancel = new QPushButton(tr("Отмена"));

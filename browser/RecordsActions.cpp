@@ -34,8 +34,7 @@ QStringList clashes(const RecordFileGroup &group, const QString &newBase)
 {
     QSet<QString> present;
     const QStringList entries =
-        QDir(group.folder())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir(group.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         present.insert(entry.toLower());
     for (const QString &name : group.names())
@@ -99,8 +98,7 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     return true;
 }
 
-void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QString &text,
-                      const QStringList &paths)
+void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QString &text, const QStringList &paths)
 {
     table->reportFailedFiles(title, text, paths);
     table->refresh();

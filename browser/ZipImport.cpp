@@ -50,8 +50,7 @@ bool isListedRecord(const QString &relative)
 
 ZipImport::ZipImport(const QString &archive, const QString &targetFolder)
     : m_archive(archive), m_target(QFileInfo(targetFolder).canonicalFilePath())
-{
-}
+{}
 
 bool ZipImport::prepare()
 {

@@ -89,8 +89,8 @@ bool inside(const QString &canonicalPath, const QString &canonicalFolder)
         return false;
     if (canonicalPath == canonicalFolder)
         return true;
-    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder
-                                                                        : canonicalFolder + QLatin1Char('/');
+    const QString prefix =
+        canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
     return canonicalPath.startsWith(prefix);
 }
 
@@ -149,8 +149,8 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
     // which must be chosen before the data is written.
     const bool zip64 = size >= 0xFFFFFFFFull || quint64(compressBound(uLong(size))) >= 0xFFFFFFFFull;
     if (zipOpenNewFileInZip4_64(zip, item.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                item.folder ? 0 : Z_DEFLATED, item.folder ? 0 : Z_DEFAULT_COMPRESSION, 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Flag,
+                                item.folder ? 0 : Z_DEFLATED, item.folder ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Flag,
                                 zip64 ? 1 : 0) != ZIP_OK)
         return cannotWrite(archive);
     QString problem;
@@ -200,8 +200,8 @@ bool writeArchive(const QString &archive, const QList<Item> &items, QString *err
     // complete; the temporary file is removed on every failure.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open())
-        return fail(error, tr("Cannot create the archive %1: %2")
-                               .arg(QDir::toNativeSeparators(archive), temp.errorString()));
+        return fail(error,
+                    tr("Cannot create the archive %1: %2").arg(QDir::toNativeSeparators(archive), temp.errorString()));
     const QString tempPath = temp.fileName();
     temp.close();
     zipFile zip = zipOpen64(QFile::encodeName(tempPath).constData(), APPEND_STATUS_CREATE);
@@ -312,8 +312,7 @@ QString refusalList(const QString &archive, const QList<ZipArchive::Refusal> &re
     QStringList lines;
     for (const ZipArchive::Refusal &refusal : refusals)
         lines << refusal.entry + QStringLiteral(": ") + refusal.reason;
-    return tr("The archive %1 holds entries that cannot be extracted safely:")
-               .arg(QDir::toNativeSeparators(archive)) +
+    return tr("The archive %1 holds entries that cannot be extracted safely:").arg(QDir::toNativeSeparators(archive)) +
            QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
@@ -529,8 +528,7 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
     return result;
 }
 
-bool ZipArchive::compressFolder(const QString &archive, const QString &folder, QString *error,
-                                const Progress &progress)
+bool ZipArchive::compressFolder(const QString &archive, const QString &folder, QString *error, const Progress &progress)
 {
     const QFileInfo info(folder);
     if (!info.isDir())
@@ -647,8 +645,7 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
     for (const Entry &entry : std::as_const(list)) {
         const QString path = base + QLatin1Char('/') + withoutSlash(entry.name);
         const QFileInfo info(path);
-        if (entry.folder ? (info.exists() && !info.isDir()) || (info.isSymLink() && !info.isDir())
-                         : taken(path))
+        if (entry.folder ? (info.exists() && !info.isDir()) || (info.isSymLink() && !info.isDir()) : taken(path))
             return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(path)));
     }
     const quint64 total = declaredTotal(list);
@@ -664,13 +661,12 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
         const QString relative = withoutSlash(entry.name);
         if (problem.isEmpty()) {
             const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-            makeFolders(base, entry.folder ? relative : relative.left(qMax<qsizetype>(slash, 0)), &created,
-                        &problem);
+            makeFolders(base, entry.folder ? relative : relative.left(qMax<qsizetype>(slash, 0)), &created, &problem);
         }
         if (problem.isEmpty() && !entry.folder) {
             const QString path = base + QLatin1Char('/') + relative;
-            problem = extractCurrent(reader.file(), entry, path, &done,
-                                     qint64(qMin(total, quint64(LLONG_MAX))), progress);
+            problem =
+                extractCurrent(reader.file(), entry, path, &done, qint64(qMin(total, quint64(LLONG_MAX))), progress);
             if (problem.isEmpty())
                 written << path;
         }

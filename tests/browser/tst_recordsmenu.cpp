@@ -134,8 +134,8 @@ private slots:
         fixture->summaries["Study/x.EDF"] = {"Petrov P.", "after load",
                                              segmentsNamed({"Отрезок 1", "Отрезок 2", "Отрезок 3"}, {0, 40, 80})};
         for (const char *file : {"Copies/B.edf", "Copies/B.edf.settings", "Copies/B.log", "Copies/B-bp.csv",
-                                    "Copies/f.edf", "Copies/f.edf.settings", "Copies/f.log", "Copies/f-bp.csv",
-                                    "Copies/%1 x.edf", "Copies/%1 x.edf.settings"})
+                                 "Copies/f.edf", "Copies/f.edf.settings", "Copies/f.log", "Copies/f-bp.csv",
+                                 "Copies/%1 x.edf", "Copies/%1 x.edf.settings"})
             fixture->write(file, "content of " + QString(file).toUtf8());
     }
 
@@ -149,36 +149,42 @@ private slots:
 
     void entriesPerItemKind_data()
     {
-        QTest::addColumn<QString>("target"); // "-" for empty space
+        QTest::addColumn<QString>("target");  // "-" for empty space
         QTest::addColumn<QString>("clicked"); // the item clicked before the menu opens, or ""
         QTest::addColumn<bool>("somethingCut");
         QTest::addColumn<QStringList>("entries");
         const QString cut = "Вырезать", paste = "Вставить", exportZip = "Экспорт выбранных в .zip",
                       importZip = "Импорт из .zip";
-        const QStringList record = {"Добавить отрезок", kSeparator, "Показать в проводнике", "Копировать",
-                                    "Переименовать", "Удалить"};
-        const QStringList folder = {"Создать папку", kSeparator, "Показать в проводнике", "Переименовать",
-                                    "Добавить запись", "Удалить"};
+        const QStringList record = {"Добавить отрезок", kSeparator,      "Показать в проводнике",
+                                    "Копировать",       "Переименовать", "Удалить"};
+        const QStringList folder = {"Создать папку", kSeparator,        "Показать в проводнике",
+                                    "Переименовать", "Добавить запись", "Удалить"};
         const QStringList root = {"Создать папку", kSeparator, "Добавить запись"};
-        QTest::newRow("record") << "a.edf" << "a.edf" << false << record + QStringList{cut, kSeparator, exportZip};
+        QTest::newRow("record") << "a.edf"
+                                << "a.edf" << false << record + QStringList{cut, kSeparator, exportZip};
         QTest::newRow("record, something cut")
-            << "a.edf" << "a.edf" << true << record + QStringList{cut, paste, kSeparator, exportZip};
-        QTest::newRow("folder") << "Study" << "Study" << false
-                                << folder + QStringList{cut, kSeparator, exportZip, importZip};
+            << "a.edf"
+            << "a.edf" << true << record + QStringList{cut, paste, kSeparator, exportZip};
+        QTest::newRow("folder") << "Study"
+                                << "Study" << false << folder + QStringList{cut, kSeparator, exportZip, importZip};
         QTest::newRow("folder, something cut")
-            << "Study" << "Study" << true << folder + QStringList{cut, paste, kSeparator, exportZip, importZip};
-        QTest::newRow("root") << "" << "a.edf" << false << root + QStringList{kSeparator, exportZip, importZip};
+            << "Study"
+            << "Study" << true << folder + QStringList{cut, paste, kSeparator, exportZip, importZip};
+        QTest::newRow("root") << ""
+                              << "a.edf" << false << root + QStringList{kSeparator, exportZip, importZip};
         QTest::newRow("root, something cut")
-            << "" << "" << true << root + QStringList{paste, kSeparator, exportZip, importZip};
+            << ""
+            << "" << true << root + QStringList{paste, kSeparator, exportZip, importZip};
         QTest::newRow("segment of a record with three")
-            << "Study/x.EDF/40" << "Study/x.EDF/40" << false
-            << QStringList{"Удалить отрезок", cut, kSeparator, exportZip};
+            << "Study/x.EDF/40"
+            << "Study/x.EDF/40" << false << QStringList{"Удалить отрезок", cut, kSeparator, exportZip};
         QTest::newRow("the only segment, something cut: no paste")
-            << "a.b.edf/0" << "a.b.edf/0" << true << QStringList{cut, kSeparator, exportZip};
-        QTest::newRow("empty space, something selected") << "-" << "a.edf" << false
-                                                         << QStringList{cut, kSeparator, exportZip};
-        QTest::newRow("empty space, something cut: no paste") << "-" << "" << true
-                                                              << QStringList{kSeparator, exportZip};
+            << "a.b.edf/0"
+            << "a.b.edf/0" << true << QStringList{cut, kSeparator, exportZip};
+        QTest::newRow("empty space, something selected") << "-"
+                                                         << "a.edf" << false << QStringList{cut, kSeparator, exportZip};
+        QTest::newRow("empty space, something cut: no paste") << "-"
+                                                              << "" << true << QStringList{kSeparator, exportZip};
     }
     void entriesPerItemKind()
     {
@@ -200,8 +206,8 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QStringList>("present"); // files written before the copy
         QTest::addColumn<QString>("copyBase");
-        QTest::newRow("beside B (1)") << "Copies/B.edf"
-                                      << QStringList{"Copies/B (1).edf", "Copies/B (1).edf.settings"} << "B (2)";
+        QTest::newRow("beside B (1)") << "Copies/B.edf" << QStringList{"Copies/B (1).edf", "Copies/B (1).edf.settings"}
+                                      << "B (2)";
         QTest::newRow("a left-over member alone takes the name")
             << "Copies/B.edf" << QStringList{"Copies/b (1).LOG"} << "B (2)";
         QTest::newRow("first free name") << "Copies/B.edf" << QStringList{} << "B (1)";
@@ -241,18 +247,19 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("members"); // relative to the record's folder
-        QTest::newRow("f to g: only the leading name changes") << "Copies/f.edf" << "g"
-                                                               << QStringList{"f.edf", "f.edf.settings", "f.log"};
+        QTest::newRow("f to g: only the leading name changes")
+            << "Copies/f.edf"
+            << "g" << QStringList{"f.edf", "f.edf.settings", "f.log"};
         QTest::newRow("a renamed, a.b kept apart")
-            << "a.edf" << "z"
-            << QStringList{"a.edf", "a.edf.settings", "a.log", "a.tdf", "a.cnd", "a.pdf", "a.raw.bdf",
-                           "a.raw.bdf.settings"};
-        QTest::newRow("suffix in capitals") << "Study/x.EDF" << "y"
-                                            << QStringList{"x.EDF", "x.EDF.settings", "x.LOG", "x.tdf"};
-        QTest::newRow("to a Cyrillic name") << "Архив/bx.edf" << "Запись Ёж"
-                                            << QStringList{"bx.edf", "bx.edf.settings"};
-        QTest::newRow("only the case changes") << "Copies/B.edf" << "b"
-                                               << QStringList{"B.edf", "B.edf.settings", "B.log"};
+            << "a.edf"
+            << "z" << QStringList{"a.edf", "a.edf.settings", "a.log",     "a.tdf",
+                                  "a.cnd", "a.pdf",          "a.raw.bdf", "a.raw.bdf.settings"};
+        QTest::newRow("suffix in capitals") << "Study/x.EDF"
+                                            << "y" << QStringList{"x.EDF", "x.EDF.settings", "x.LOG", "x.tdf"};
+        QTest::newRow("to a Cyrillic name") << "Архив/bx.edf"
+                                            << "Запись Ёж" << QStringList{"bx.edf", "bx.edf.settings"};
+        QTest::newRow("only the case changes") << "Copies/B.edf"
+                                               << "b" << QStringList{"B.edf", "B.edf.settings", "B.log"};
     }
     void renameRecord()
     {
@@ -325,17 +332,37 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<QString>("chosen");      // empty when refused
+        QTest::addColumn<QString>("chosen");       // empty when refused
         QTest::addColumn<QString>("warningTitle"); // empty when accepted
         const QString invalid = "Invalid name";
-        QTest::newRow("empty") << "" << "" << "" << "Название папки не может быть пустым";
-        QTest::newRow("existing record") << "a" << ".edf" << "" << "Папка с таким именем уже существует";
-        QTest::newRow("existing folder") << "Deep" << "" << "" << "Папка с таким именем уже существует";
-        QTest::newRow(".hidden") << ".hidden" << "" << "" << invalid;
-        QTest::newRow("leading blank") << " x" << "" << "" << invalid;
-        QTest::newRow("trailing blank") << "x " << ".edf" << "" << invalid;
-        QTest::newRow("Cyrillic accepted") << "Новая папка Ёё" << "" << "Новая папка Ёё" << "";
-        QTest::newRow("with the suffix") << "2024.03.01-10.15.30.124" << ".edf" << "2024.03.01-10.15.30.124.edf"
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "Название папки не может быть пустым";
+        QTest::newRow("existing record") << "a"
+                                         << ".edf"
+                                         << ""
+                                         << "Папка с таким именем уже существует";
+        QTest::newRow("existing folder") << "Deep"
+                                         << ""
+                                         << ""
+                                         << "Папка с таким именем уже существует";
+        QTest::newRow(".hidden") << ".hidden"
+                                 << ""
+                                 << "" << invalid;
+        QTest::newRow("leading blank") << " x"
+                                       << ""
+                                       << "" << invalid;
+        QTest::newRow("trailing blank") << "x "
+                                        << ".edf"
+                                        << "" << invalid;
+        QTest::newRow("Cyrillic accepted") << "Новая папка Ёё"
+                                           << ""
+                                           << "Новая папка Ёё"
+                                           << "";
+        QTest::newRow("with the suffix") << "2024.03.01-10.15.30.124"
+                                         << ".edf"
+                                         << "2024.03.01-10.15.30.124.edf"
                                          << "";
     }
     void filenameDialog()
@@ -377,8 +404,10 @@ private slots:
     {
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("typed"); // empty: keep the proposal
-        QTest::newRow("in the records folder, proposed name") << "" << "";
-        QTest::newRow("in a folder") << "Study" << "Пациенты 2024";
+        QTest::newRow("in the records folder, proposed name") << ""
+                                                              << "";
+        QTest::newRow("in a folder") << "Study"
+                                     << "Пациенты 2024";
     }
     void createFolder()
     {
@@ -414,14 +443,14 @@ private slots:
             << QStringList{"Study/x.EDF", "Study/x.EDF/40"} << "Архив/bx.edf" << 1 << xGroup << "Архив" << false;
         QTest::newRow("a segment alone stands for its record")
             << QStringList{"Study/x.EDF/40"} << "" << 1 << xGroup << "" << false;
-        QTest::newRow("a folder onto a folder") << QStringList{"Study/Deep"} << "Архив" << 1
-                                                << QStringList{"Study/Deep"} << "Архив" << false;
+        QTest::newRow("a folder onto a folder")
+            << QStringList{"Study/Deep"} << "Архив" << 1 << QStringList{"Study/Deep"} << "Архив" << false;
         QTest::newRow("a folder and a record inside it, onto a folder")
             << QStringList{"Study", "Study/x.EDF"} << "Архив" << 1 << QStringList{"Study"} << "Архив" << false;
         QTest::newRow("a record into the folder that holds it")
             << QStringList{"Study/x.EDF"} << "Study" << 1 << QStringList{} << "Study" << false;
-        QTest::newRow("a folder into its own child") << QStringList{"Study"} << "Study/Deep" << 1 << QStringList{}
-                                                     << "" << true;
+        QTest::newRow("a folder into its own child")
+            << QStringList{"Study"} << "Study/Deep" << 1 << QStringList{} << "" << true;
         QTest::newRow("a folder onto itself") << QStringList{"Study"} << "Study" << 1 << QStringList{} << "" << true;
     }
     void cutAndPaste()
@@ -457,7 +486,8 @@ private slots:
         QVERIFY(dialogs.boxes.isEmpty());
         QMap<QString, QString> renames;
         for (const QString &path : moved)
-            renames.insert(path, (destination.isEmpty() ? QString() : destination + '/') + path.mid(path.lastIndexOf('/') + 1));
+            renames.insert(path, (destination.isEmpty() ? QString() : destination + '/') +
+                                     path.mid(path.lastIndexOf('/') + 1));
         QCOMPARE(fixture->snapshot(), renamed(before, renames));
         const QString landed = renames.value(moved.value(0), selected.first());
         QVERIFY2(item(landed), qPrintable(landed));
@@ -468,10 +498,14 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("boxTitle");
-        QTest::newRow("copy into a read-only folder") << "copy" << "Copy record";
-        QTest::newRow("rename with a member that cannot move") << "rename" << "Rename";
-        QTest::newRow("paste with a member that cannot move") << "paste" << "Paste";
-        QTest::newRow("folder in a read-only folder") << "create folder" << "Create folder";
+        QTest::newRow("copy into a read-only folder") << "copy"
+                                                      << "Copy record";
+        QTest::newRow("rename with a member that cannot move") << "rename"
+                                                               << "Rename";
+        QTest::newRow("paste with a member that cannot move") << "paste"
+                                                              << "Paste";
+        QTest::newRow("folder in a read-only folder") << "create folder"
+                                                      << "Create folder";
     }
     void failuresAreReported()
     {
@@ -572,7 +606,7 @@ private slots:
     {
         LanguageContext::setLanguage("en_US");
         fixture->summaries["2024.03.01-10.15.30.123.edf"] = {"Сидоров С. В.", "Проба с нагрузкой",
-                                                            segmentsNamed({"Segment 1", "Segment 2"}, {0, 150})};
+                                                             segmentsNamed({"Segment 1", "Segment 2"}, {0, 150})};
         makeTable();
         table->resize(760, 860); // room for the menu beside the tree
         QVERIFY(showTable());

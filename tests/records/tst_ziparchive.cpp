@@ -2,6 +2,7 @@
 // archives made by zipfile, hostile archives and interrupted calls.
 #include "FileBytes.h"
 #include "KrTest.h"
+#include "KrZipSpec.h"
 #include "records/zip/ZipArchive.h"
 
 #include <QCryptographicHash>
@@ -107,16 +108,6 @@ Run runTool(const QString &program, const QStringList &args)
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
 }
 
-// One entry of an archive spec for tools/ref_zip.py.
-QJsonObject entry(const QString &name, const QByteArray &data = {}, const QString &method = "deflated",
-                  const QString &encoding = "default")
-{
-    return QJsonObject{{"name", name},
-                       {"data", QString::fromLatin1(data.toBase64())},
-                       {"method", method},
-                       {"encoding", encoding}};
-}
-
 } // namespace
 
 class TestZipArchive : public QObject
@@ -126,12 +117,9 @@ class TestZipArchive : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString &relative) const { return m_dir->path() + '/' + relative; }
 
-    // Writes an archive with Python's zipfile from a spec (see tools/ref_zip.py).
     QString makeArchive(const QString &name, const QJsonObject &spec)
     {
-        const QString specPath = path(name + ".json");
-        recordstest::writeBytes(specPath, QJsonDocument(spec).toJson());
-        krtest::runPython("tools/ref_zip.py", {"make", path(name), specPath});
+        krtest::makeZip(path(name), spec);
         return path(name);
     }
 
@@ -252,19 +240,20 @@ private slots:
         QTest::addColumn<QList<bool>>("utf8Flags");
         const QByteArray text = "R peaks 1000 1800.5\n";
         const QByteArray random = randomBytes(512 * 1024, 3);
-        QTest::newRow("stored, ASCII") << QJsonArray{entry("a.edf", text, "stored")} << Files{{"a.edf", text}}
-                                       << QList<bool>{false};
+        QTest::newRow("stored, ASCII") << QJsonArray{krtest::zipEntry("a.edf", text, "stored")}
+                                       << Files{{"a.edf", text}} << QList<bool>{false};
         QTest::newRow("deflated, Cyrillic with bit 11")
-            << QJsonArray{entry("запись.edf", random)} << Files{{"запись.edf", random}} << QList<bool>{true};
+            << QJsonArray{krtest::zipEntry("запись.edf", random)} << Files{{"запись.edf", random}} << QList<bool>{true};
         QTest::newRow("UTF-8 name without bit 11")
-            << QJsonArray{entry("Архив/запись.log", text, "deflated", "utf-8")}
+            << QJsonArray{krtest::zipEntry("Архив/запись.log", text, "deflated", "utf-8")}
             << Files{{"Архив/", {}}, {"Архив/запись.log", text}} << QList<bool>{false};
         QTest::newRow("code page 437 name without bit 11")
-            << QJsonArray{entry("Äpfel ñ.txt", text, "stored", "cp437")} << Files{{"Äpfel ñ.txt", text}}
+            << QJsonArray{krtest::zipEntry("Äpfel ñ.txt", text, "stored", "cp437")} << Files{{"Äpfel ñ.txt", text}}
             << QList<bool>{false};
         QTest::newRow("folder entries, nested file, empty file")
-            << QJsonArray{entry("a/", {}, "stored"), entry("a/b/", {}, "stored"), entry("a/b/x.edf", random),
-                          entry("a/empty.log", {}), entry("c/", {}, "stored")}
+            << QJsonArray{krtest::zipEntry("a/", {}, "stored"), krtest::zipEntry("a/b/", {}, "stored"),
+                          krtest::zipEntry("a/b/x.edf", random), krtest::zipEntry("a/empty.log", {}),
+                          krtest::zipEntry("c/", {}, "stored")}
             << Files{{"a/", {}}, {"a/b/", {}}, {"a/b/x.edf", random}, {"a/empty.log", {}}, {"c/", {}}}
             << QList<bool>{false, false, false, false, false};
     }
@@ -292,9 +281,9 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("spec");
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("outside"); // a path the archive aims at outside the target
+        QTest::addColumn<QString>("outside");       // a path the archive aims at outside the target
         QTest::addColumn<bool>("lastAloneRefused"); // the last entry is refused on its own too
-        const QJsonObject ok = entry("ok.edf", "harmless data that comes first");
+        const QJsonObject ok = krtest::zipEntry("ok.edf", "harmless data that comes first");
         auto spec = [&ok](const QJsonArray &entries, const QJsonArray &patch = {}) {
             QJsonArray all{ok};
             for (const QJsonValue &e : entries)
@@ -305,31 +294,48 @@ private slots:
         auto patched = [&](const QJsonObject &e, const QString &kind) {
             return spec({e}, {QJsonObject{{"entry", 1}, {"kind", kind}}});
         };
-        QJsonObject link = entry("link", "/etc");
+        QJsonObject link = krtest::zipEntry("link", "/etc");
         link.insert("symlink", true);
-        QJsonObject truncated = spec({entry("big.edf", randomBytes(100000, 5))});
+        QJsonObject truncated = spec({krtest::zipEntry("big.edf", randomBytes(100000, 5))});
         truncated.insert("truncate", 0.6);
-        QTest::newRow("../evil") << spec({entry("../evil", data)}) << "parent folder (..)" << "evil" << true;
-        QTest::newRow("/tmp/abs") << spec({entry("/tmp/abs", data)}) << "absolute path" << "/tmp/abs" << true;
-        QTest::newRow("a/../../b") << spec({entry("a/../../b", data)}) << "parent folder (..)" << "b" << true;
-        QTest::newRow("C:\\x") << spec({entry("C:\\x", data)}) << "drive letter" << "" << true;
-        QTest::newRow("C:x") << spec({entry("C:x", data)}) << "drive letter" << "" << true;
-        QTest::newRow("backslash") << spec({entry("a\\..\\..\\b", data)}) << "backslash" << "b" << true;
-        QTest::newRow("control character") << spec({entry("a\tb", data)}) << "control characters" << "" << true;
-        QTest::newRow("empty part") << spec({entry("a//b", data)}) << "empty or \".\" part" << "" << true;
-        QTest::newRow("symlink") << spec({entry("link/passwd", data), link}) << "symbolic link" << "" << true;
-        QTest::newRow("duplicate") << spec({entry("ok.edf", data)}) << "duplicate name" << "" << true;
-        QTest::newRow("file and folder") << spec({entry("ok.edf/x", data)}) << "used for a file and for a folder"
+        QTest::newRow("../evil") << spec({krtest::zipEntry("../evil", data)}) << "parent folder (..)"
+                                 << "evil" << true;
+        QTest::newRow("/tmp/abs") << spec({krtest::zipEntry("/tmp/abs", data)}) << "absolute path"
+                                  << "/tmp/abs" << true;
+        QTest::newRow("a/../../b") << spec({krtest::zipEntry("a/../../b", data)}) << "parent folder (..)"
+                                   << "b" << true;
+        QTest::newRow("C:\\x") << spec({krtest::zipEntry("C:\\x", data)}) << "drive letter"
+                               << "" << true;
+        QTest::newRow("C:x") << spec({krtest::zipEntry("C:x", data)}) << "drive letter"
+                             << "" << true;
+        QTest::newRow("backslash") << spec({krtest::zipEntry("a\\..\\..\\b", data)}) << "backslash"
+                                   << "b" << true;
+        QTest::newRow("control character") << spec({krtest::zipEntry("a\tb", data)}) << "control characters"
+                                           << "" << true;
+        QTest::newRow("empty part") << spec({krtest::zipEntry("a//b", data)}) << "empty or \".\" part"
+                                    << "" << true;
+        QTest::newRow("symlink") << spec({krtest::zipEntry("link/passwd", data), link}) << "symbolic link"
+                                 << "" << true;
+        QTest::newRow("duplicate") << spec({krtest::zipEntry("ok.edf", data)}) << "duplicate name"
+                                   << "" << true;
+        QTest::newRow("file and folder") << spec({krtest::zipEntry("ok.edf/x", data)})
+                                         << "used for a file and for a folder"
                                          << "" << false;
-        QTest::newRow("encrypted") << patched(entry("secret.edf", data), "encrypted") << "encrypted" << "" << true;
-        QTest::newRow("unknown method") << patched(entry("m.edf", data), "method")
-                                        << "unsupported compression method 99" << "" << true;
-        QTest::newRow("bad CRC") << patched(entry("crc.edf", data), "crc") << "CRC error" << "" << true;
+        QTest::newRow("encrypted") << patched(krtest::zipEntry("secret.edf", data), "encrypted") << "encrypted"
+                                   << "" << true;
+        QTest::newRow("unknown method") << patched(krtest::zipEntry("m.edf", data), "method")
+                                        << "unsupported compression method 99"
+                                        << "" << true;
+        QTest::newRow("bad CRC") << patched(krtest::zipEntry("crc.edf", data), "crc") << "CRC error"
+                                 << "" << true;
         QTest::newRow("longer than declared, deflated")
-            << patched(entry("long.edf", data), "longer") << "longer than its declared size" << "" << true;
+            << patched(krtest::zipEntry("long.edf", data), "longer") << "longer than its declared size"
+            << "" << true;
         QTest::newRow("longer than declared, stored")
-            << patched(entry("long.edf", data, "stored"), "longer") << "longer than its declared size" << "" << true;
-        QTest::newRow("truncated") << truncated << "not a zip archive or is damaged" << "" << true;
+            << patched(krtest::zipEntry("long.edf", data, "stored"), "longer") << "longer than its declared size"
+            << "" << true;
+        QTest::newRow("truncated") << truncated << "not a zip archive or is damaged"
+                                   << "" << true;
     }
     void hostileArchives()
     {
@@ -421,11 +427,10 @@ private slots:
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
         QString error;
-        const bool done = extracting
-                              ? ZipArchive::extractAll(path("out/a.zip"), path("target"), &error,
-                                                       fileSizeLimit ? ZipArchive::Progress() : cancelSoon)
-                              : ZipArchive::compressFolder(path("out/a.zip"), path("source"), &error,
-                                                           fileSizeLimit ? ZipArchive::Progress() : cancelSoon);
+        const bool done = extracting ? ZipArchive::extractAll(path("out/a.zip"), path("target"), &error,
+                                                              fileSizeLimit ? ZipArchive::Progress() : cancelSoon)
+                                     : ZipArchive::compressFolder(path("out/a.zip"), path("source"), &error,
+                                                                  fileSizeLimit ? ZipArchive::Progress() : cancelSoon);
         if (fileSizeLimit) {
             setrlimit(RLIMIT_FSIZE, &old);
             std::signal(SIGXFSZ, oldHandler);
