@@ -307,6 +307,14 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
     return true;
 }
 
+// Opens the archive and lists its entries.
+bool openAndList(Reader &reader, const QString &archive, QList<Entry> *entries, QString *error)
+{
+    if (!reader.file())
+        return fail(error, damaged(archive));
+    return readEntries(reader.file(), archive, entries, error);
+}
+
 QString refusalList(const QString &archive, const QList<ZipArchive::Refusal> &refusals)
 {
     QStringList lines;
@@ -576,10 +584,8 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
 bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)
 {
     Reader reader(archive);
-    if (!reader.file())
-        return fail(error, damaged(archive));
     QList<Entry> result;
-    if (!readEntries(reader.file(), archive, &result, error))
+    if (!openAndList(reader, archive, &result, error))
         return false;
     if (entries)
         *entries = result;
@@ -591,9 +597,7 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
 {
     Reader reader(archive);
     QList<Entry> list;
-    if (!reader.file())
-        return fail(error, damaged(archive));
-    if (!readEntries(reader.file(), archive, &list, error))
+    if (!openAndList(reader, archive, &list, error))
         return false;
     qsizetype index = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -635,9 +639,7 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
         return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
     Reader reader(archive);
     QList<Entry> list;
-    if (!reader.file())
-        return fail(error, damaged(archive));
-    if (!readEntries(reader.file(), archive, &list, error))
+    if (!openAndList(reader, archive, &list, error))
         return false;
     const QList<Refusal> refused = refusals(list);
     if (!refused.isEmpty())

@@ -1,5 +1,6 @@
 // Zip export of checked records and import of archives into the records tree.
 #include "KrFileFaults.h"
+#include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "KrZipSpec.h"
@@ -16,7 +17,6 @@
 #include "records/zip/ZipArchive.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTextCodec>
 
 #include <memory>
@@ -24,24 +24,6 @@
 using Snapshot = QMap<QString, QByteArray>;
 
 namespace {
-
-// Every file and folder below a folder (folders as "name/"), hidden ones
-// included, with the sha256 of each file.
-Snapshot everything(const QString &folder)
-{
-    Snapshot result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(folder.size() + 1);
-        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
-            result.insert(relative + '/', QByteArray());
-        else
-            result.insert(relative, RecordsFixture::sha256(path));
-    }
-    return result;
-}
 
 QStringList entryNames(const QString &archive)
 {
@@ -255,7 +237,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, text);
         m_saveAnswer = home(target);
-        const Snapshot before = everything(QDir::homePath());
+        const Snapshot before = krtest::folderSnapshot(QDir::homePath());
         RecordingLauncher launcher;
         ScriptedDialogs dialogs;
         check({"a.edf"});
@@ -267,7 +249,7 @@ private slots:
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes.first().title, QString("Экспорт в .ZIP"));
         QVERIFY2(dialogs.boxes.first().text.contains(text), qPrintable(dialogs.boxes.first().text));
-        QCOMPARE(everything(QDir::homePath()), before);
+        QCOMPARE(krtest::folderSnapshot(QDir::homePath()), before);
         QVERIFY(launcher.urls.isEmpty());
     }
 
@@ -305,7 +287,7 @@ private slots:
         QVERIFY(QFile::link(home("Outside"), fixture->path("Study/outside")));
         table->refresh();
         const bool absoluteExisted = QFileInfo::exists("/tmp/abs");
-        const Snapshot before = everything(QDir::homePath());
+        const Snapshot before = krtest::folderSnapshot(QDir::homePath());
         const QStringList treeBefore = visibleTree();
         ScriptedDialogs dialogs;
         importInto("Study", home("Archives/hostile.zip"));
@@ -316,7 +298,7 @@ private slots:
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes.first().title, QString("Импорт из .ZIP"));
         QVERIFY2(dialogs.boxes.first().text.contains(told), qPrintable(dialogs.boxes.first().text));
-        QCOMPARE(everything(QDir::homePath()), before); // no staging folder left, nothing outside
+        QCOMPARE(krtest::folderSnapshot(QDir::homePath()), before); // no staging folder left, nothing outside
         QCOMPARE(QFileInfo::exists("/tmp/abs"), absoluteExisted);
         QCOMPARE(visibleTree(), treeBefore);
     }
@@ -341,7 +323,7 @@ private slots:
                                 {{"entries", QJsonArray{krtest::zipEntry("a.edf", newRecord),
                                                         krtest::zipEntry("a.edf.settings", newSidecar),
                                                         krtest::zipEntry("new.edf", "a new record")}}}));
-        const Snapshot before = everything(fixture->root().chopped(1));
+        const Snapshot before = krtest::folderSnapshot(fixture->root().chopped(1));
         ScriptedDialogs dialogs;
         dialogs.setAnswerRole(QMessageBox::ButtonRole(role));
         importInto("", home("Archives/clash.zip"));
@@ -356,7 +338,7 @@ private slots:
         }
         if (imported)
             expected["new.edf"] = QCryptographicHash::hash("a new record", QCryptographicHash::Sha256).toHex();
-        QCOMPARE(everything(fixture->root().chopped(1)), expected);
+        QCOMPARE(krtest::folderSnapshot(fixture->root().chopped(1)), expected);
         QCOMPARE(item("new.edf") != nullptr, imported);
         QCOMPARE(childTexts(table->rootItem).count("a"), 2); // the folder a and the record a, no second record
     }

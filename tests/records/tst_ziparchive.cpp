@@ -1,13 +1,13 @@
 // Zip archives: round trips, archives read by Python's zipfile and Info-ZIP,
 // archives made by zipfile, hostile archives and interrupted calls.
 #include "FileBytes.h"
+#include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrZipSpec.h"
 #include "records/zip/ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,20 +37,12 @@ QByteArray sha256(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-// Every file (by content) and folder (as "name/") below a folder, hidden ones included.
-Files contents(const QString &folder)
+// The snapshot (see krtest::folderSnapshot) of a folder holding these files and folders.
+Files hashed(const Files &files)
 {
     Files result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(folder.size() + 1);
-        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
-            result.insert(relative + '/', QByteArray());
-        else
-            result.insert(relative, recordstest::readAll(path));
-    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        result.insert(it.key(), it.key().endsWith('/') ? QByteArray() : sha256(it.value()));
     return result;
 }
 
@@ -144,7 +136,7 @@ private slots:
         QVERIFY2(ZipArchive::compressFolder(path("records.zip"), path("source"), &error), qPrintable(error));
         QVERIFY(QDir().mkdir(path("target")));
         QVERIFY2(ZipArchive::extractAll(path("records.zip"), path("target"), &error), qPrintable(error));
-        QCOMPARE(contents(path("target")), tree);
+        QCOMPARE(krtest::folderSnapshot(path("target")), hashed(tree));
         // No temporary file stays beside the archive.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"records.zip"});
     }
@@ -274,7 +266,7 @@ private slots:
         QVERIFY(ZipArchive::refusals(entries).isEmpty());
         QVERIFY(QDir().mkdir(path("target")));
         QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
-        QCOMPARE(contents(path("target")), expected);
+        QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
     }
 
     void hostileArchives_data()
@@ -345,13 +337,13 @@ private slots:
         QFETCH(bool, lastAloneRefused);
         const QString archive = makeArchive("hostile.zip", spec);
         writeFiles(path("sandbox"), {{"target/", {}}, {"neighbour.edf", "next to the target"}, {"a/", {}}});
-        const Files before = contents(path("sandbox"));
+        const Files before = krtest::folderSnapshot(path("sandbox"));
         const bool outsideExisted = !outside.isEmpty() && QFileInfo::exists(QDir(path("sandbox")).filePath(outside));
 
         QString error;
         QVERIFY(!ZipArchive::extractAll(archive, path("sandbox/target"), &error));
         QVERIFY2(error.contains(reason), qPrintable(error));
-        QCOMPARE(contents(path("sandbox")), before); // nothing stays inside the target, nothing around it
+        QCOMPARE(krtest::folderSnapshot(path("sandbox")), before); // nothing stays inside the target, nothing around it
         if (!outside.isEmpty() && !outsideExisted)
             QVERIFY(!QFileInfo::exists(QDir(path("sandbox/target")).filePath(outside)) &&
                     !QFileInfo::exists(QDir(path("sandbox")).filePath(outside)));
@@ -361,7 +353,7 @@ private slots:
         if (lastAloneRefused && ZipArchive::entries(archive, &entries)) {
             const QString last = entries.last().name;
             QVERIFY(!ZipArchive::extractEntry(archive, last, path("sandbox/target/one"), &error));
-            QCOMPARE(contents(path("sandbox")), before);
+            QCOMPARE(krtest::folderSnapshot(path("sandbox")), before);
         }
     }
 
@@ -370,13 +362,13 @@ private slots:
         writeFiles(path("source"), {{"a.edf", "archived"}, {"a.edf.settings", "archived sidecar"}});
         QVERIFY(ZipArchive::compressFolder(path("a.zip"), path("source")));
         writeFiles(path("target"), {{"a.edf.settings", "manual peak edits"}});
-        const Files before = contents(path("target"));
+        const Files before = krtest::folderSnapshot(path("target"));
         QString error;
         QVERIFY(!ZipArchive::extractAll(path("a.zip"), path("target"), &error));
         QVERIFY2(error.contains("exists already"), qPrintable(error));
-        QCOMPARE(contents(path("target")), before);
+        QCOMPARE(krtest::folderSnapshot(path("target")), before);
         QVERIFY(!ZipArchive::extractEntry(path("a.zip"), "a.edf.settings", path("target/a.edf.settings"), &error));
-        QCOMPARE(contents(path("target")), before);
+        QCOMPARE(krtest::folderSnapshot(path("target")), before);
         QVERIFY(ZipArchive::extractEntry(path("a.zip"), "a.edf.settings", path("target/copy"), &error));
         QCOMPARE(recordstest::readAll(path("target/copy")), QByteArray("archived sidecar"));
     }
@@ -391,7 +383,7 @@ private slots:
         QString error;
         QVERIFY(!ZipArchive::extractAll(path("a.zip"), path("target"), &error));
         QVERIFY2(error.contains("leads outside"), qPrintable(error));
-        QCOMPARE(contents(path("outside")), (Files{{"keep.txt", "outside"}}));
+        QCOMPARE(krtest::folderSnapshot(path("outside")), hashed({{"keep.txt", "outside"}}));
     }
 
     void interruptedCallsLeaveNothing_data()
@@ -413,7 +405,7 @@ private slots:
         if (extracting)
             QVERIFY(ZipArchive::compressFolder(path("out/a.zip"), path("source")));
         QVERIFY(QDir().mkpath(path("target")));
-        const Files outBefore = contents(path("out"));
+        const Files outBefore = krtest::folderSnapshot(path("out"));
 
         int calls = 0;
         const ZipArchive::Progress cancelSoon = [&calls](qint64, qint64) { return ++calls < 2; };
@@ -437,9 +429,9 @@ private slots:
         }
         QVERIFY(!done);
         QVERIFY(!error.isEmpty());
-        QCOMPARE(contents(path("target")), Files());
-        QCOMPARE(contents(path("out")), outBefore); // no archive, no temporary file
-        QCOMPARE(contents(path("source")), tree);
+        QCOMPARE(krtest::folderSnapshot(path("target")), Files());
+        QCOMPARE(krtest::folderSnapshot(path("out")), outBefore); // no archive, no temporary file
+        QCOMPARE(krtest::folderSnapshot(path("source")), hashed(tree));
     }
 
     void declaredSizeAboveTheFreeSpaceIsRefused()
@@ -452,7 +444,7 @@ private slots:
             QSKIP("cannot mount a small tmpfs here");
         QString error;
         const bool extracted = ZipArchive::extractAll(path("a.zip"), path("small"), &error);
-        const Files left = contents(path("small"));
+        const Files left = krtest::folderSnapshot(path("small"));
         runTool("umount", {path("small")});
         QVERIFY(!extracted);
         QVERIFY2(error.contains("only") && error.contains("MB are free"), qPrintable(error));
