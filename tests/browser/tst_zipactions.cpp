@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("one record directly in the records folder")
             << QStringList{"a.edf"} << "a.zip" << QStringList{"a.cnd", "a.edf",     "a.edf.settings",     "a.log",
                                                               "a.pdf", "a.raw.bdf", "a.raw.bdf.settings", "a.tdf"};
+        QTest::newRow("a record with its suffix in capitals: the proposal is no record file")
+            << QStringList{"Study/x.EDF"} << "Study/x.zip"
+            << QStringList{"Study/", "Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf"};
         QTest::newRow("a deep record and a Cyrillic one")
             << QStringList{"Study/Deep/Deeper/deep.edf", "Архив/запись [1].edf"} << "Study/Deep/Deeper/deep.zip"
             << QStringList{"Study/",
