@@ -77,6 +77,78 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>DataFiltersWidget</name>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Apply filters</source>
+        <translation>Apply filters</translation>
+    </message>
+    <message>
+        <source>Поканальный монтаж</source>
+        <translation>Per channel montage</translation>
+    </message>
+</context>
+<context>
+    <name>EEGRecordingWidget</name>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Нажмите для начала записи EDF и CND файла</source>
+        <translation>Click to start recording EDF and CND file</translation>
+    </message>
+    <message>
+        <source>Файлы сохраняются в папку</source>
+        <translation>Files are saved to a folder</translation>
+    </message>
+    <message>
+        <source>Нажмите, что остановить запись файла:</source>
+        <translation>Click to stop recording the file:</translation>
+    </message>
+    <message>
+        <source>Приостановить запись</source>
+        <translation>Pause recording</translation>
+    </message>
+    <message>
+        <source>Продолжить запись</source>
+        <translation>Continue recording</translation>
+    </message>
+</context>
+<context>
+    <name>FolderSelectWidget</name>
+    <message>
+        <source>Папка для записи:</source>
+        <translation>Record folder</translation>
+    </message>
+    <message>
+        <source>Записи</source>
+        <translation>Records</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Horizontal scale</source>
+        <translation>Horizontal scale</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Vertical scale</source>
+        <translation>Vertical scale</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -158,6 +230,17 @@ Restart now?</translation>
     <message>
         <source>The archive was not imported; the folder is unchanged.</source>
         <translation>The archive was not imported; the folder is unchanged.</translation>
+    </message>
+</context>
+<context>
+    <name>PageDevice</name>
+    <message>
+        <source>DeviceSearch</source>
+        <translation>Device search</translation>
+    </message>
+    <message>
+        <source>Signals</source>
+        <translation>Signals</translation>
     </message>
 </context>
 <context>

@@ -76,6 +76,78 @@ version</source>
     </message>
 </context>
 <context>
+    <name>DataFiltersWidget</name>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Apply filters</source>
+        <translation>Применить фильтры</translation>
+    </message>
+    <message>
+        <source>Поканальный монтаж</source>
+        <translation>Поканальный монтаж</translation>
+    </message>
+</context>
+<context>
+    <name>EEGRecordingWidget</name>
+    <message>
+        <source>Запись</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Нажмите для начала записи EDF и CND файла</source>
+        <translation>Нажмите для начала записи EDF и CND файла</translation>
+    </message>
+    <message>
+        <source>Файлы сохраняются в папку</source>
+        <translation>Файлы сохраняются в папку</translation>
+    </message>
+    <message>
+        <source>Нажмите, что остановить запись файла:</source>
+        <translation>Нажмите, чтобы остановить запись файла:</translation>
+    </message>
+    <message>
+        <source>Приостановить запись</source>
+        <translation>Приостановить запись</translation>
+    </message>
+    <message>
+        <source>Продолжить запись</source>
+        <translation>Продолжить запись</translation>
+    </message>
+</context>
+<context>
+    <name>FolderSelectWidget</name>
+    <message>
+        <source>Папка для записи:</source>
+        <translation>Папка для записи:</translation>
+    </message>
+    <message>
+        <source>Записи</source>
+        <translation>Записи</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Horizontal scale</source>
+        <translation>Горизонтальный масштаб</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Масштаб</translation>
+    </message>
+    <message>
+        <source>Vertical scale</source>
+        <translation>Вертикальный масштаб</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Вид</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -157,6 +229,17 @@ Restart now?</source>
     <message>
         <source>The archive was not imported; the folder is unchanged.</source>
         <translation>Архив не импортирован; папка не изменилась.</translation>
+    </message>
+</context>
+<context>
+    <name>PageDevice</name>
+    <message>
+        <source>DeviceSearch</source>
+        <translation>Поиск устройств</translation>
+    </message>
+    <message>
+        <source>Signals</source>
+        <translation>Сигналы</translation>
     </message>
 </context>
 <context>
