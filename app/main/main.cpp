@@ -3,6 +3,8 @@
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
 #include "app/window/CorvaneMainWindow.h"
+#include "app/window/Page.h"
+#include "live/PageDevice.h"
 
 #include <QApplication>
 
@@ -13,10 +15,10 @@ int main(int argc, char **argv)
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
 
-    // The device page (also the second device window of Ctrl+F1) and the
-    // record page come from PageFactories::setDevicePageFactory and
-    // PageFactories::setRecordPageFactory, set here before the window exists;
-    // without them the window shows stand-in pages.
+    // The device page, also the second device window of Ctrl+F1. The record
+    // page comes from PageFactories::setRecordPageFactory, set here before the
+    // window exists; without it the window shows a stand-in page.
+    PageFactories::setDevicePageFactory([](CorvaneModel *m) { return new PageDevice(m, nullptr); });
 
     // The window owns the model and destroys it when it goes, after the loop.
     CorvaneMainWindow window(model, nullptr);
