@@ -4,6 +4,7 @@
 #include "kit/MediaHelper.h"
 #include "kit/StyleHelper.h"
 #include "kit/properties/PropertyListControl.h"
+#include "live/MontageEditor.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -56,7 +57,30 @@ DataFiltersWidget::DataFiltersWidget(AbstractSettings *settings, RizevuCore *cor
     setContentsMargins(0, 0, 5, 0);
 }
 
+namespace {
+
+QPointer<MontageEditor> &openMontageEditor()
+{
+    static QPointer<MontageEditor> window;
+    return window;
+}
+
+} // namespace
+
+MontageEditor *DataFiltersWidget::montageWindow()
+{
+    return openMontageEditor();
+}
+
 void DataFiltersWidget::openMontageWindow()
 {
-    // Built once the montage editor exists.
+    QPointer<MontageEditor> &window = openMontageEditor();
+    if (window || !m_core)
+        return;
+    window = new MontageEditor(m_core, nullptr);
+    connect(window, &MontageEditor::closing, window, [] { openMontageEditor() = nullptr; });
+    // Gone when closed: a closed window keeps no hold on the core.
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint | Qt::Tool);
+    window->show();
 }

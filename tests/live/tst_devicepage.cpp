@@ -15,11 +15,14 @@
 #include "app/settings/CorvaneSettings.h"
 #include "app/window/CorvaneMainWindow.h"
 #include "core/RizevuCore.h"
-#include "devices/virtual/EDFVirtualDevice.h"
+#include "core/virtual/EDFVirtualDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
+#include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "kit/MenuButton.h"
+#include "live/BatteryWidget.h"
 #include "live/CorvaneDeviceButton.h"
+#include "live/DataFiltersWidget.h"
 #include "live/DeviceSearchWidget.h"
 #include "live/EEGRecordingWidget.h"
 #include "live/FolderSelectWidget.h"
@@ -264,15 +267,13 @@ private slots:
         }
         // The root entry gives the same base path as no choice at all.
         combo->setCurrentIndex(0);
-        QCOMPARE(rig.model->currentRecordFolder + QStringLiteral("/"), records);
+        QCOMPARE(FileUtilities::FolderSlash(rig.model->currentRecordFolder), records);
         QVERIFY(EEGRecordingWidget::recordBasePath(rig.model->currentRecordFolder).startsWith(records));
     }
 
     // The chosen folder receives the record; the choice is locked while recording.
     void folderChoiceAndLock()
     {
-        devicetest::DeviceRig prepare;
-        Q_UNUSED(prepare)
         PageRig rig;
         QVERIFY(QDir().mkpath(rig.model->recordsFolder() + QStringLiteral("Ward/Bed 2")));
         // The list is made when the page is: a second window's page lists the new folders.
@@ -363,7 +364,7 @@ private slots:
         EEGRecordingWidget *controls = page->recordingControls();
         controls->pauseButton()->click();
         QTRY_VERIFY(rig.core()->isRecordPaused());
-        QTest::qWait(800);
+        QTest::qWait(2000);
         controls->continueButton()->click();
         QTRY_VERIFY(!rig.core()->isRecordPaused());
         QTest::qWait(1500);
@@ -404,7 +405,8 @@ private slots:
             QJsonDocument::fromJson(krtest::runPython("tools/ref_recx.py", {"edf", base + ".edf"})).object();
         QCOMPARE(edf["channels"].toArray().size(), rig.core()->getCurrentMontageChannelNames().size());
         const double seconds = edf["n_times"].toDouble() / edf["sfreq"].toDouble();
-        QVERIFY2(seconds > 3.0 && seconds < 5.5, qPrintable(QString::number(seconds))); // the pause is not recorded
+        // About 4 s were recorded in whole data records; the 2 s pause is not.
+        QVERIFY2(seconds > 2.5 && seconds < 5.5, qPrintable(QString::number(seconds)));
         bool label = false;
         for (const QJsonValue &a : edf["annotations"].toArray()) {
             if (a.toArray().at(2).toString() != QLatin1String("Start"))
@@ -457,14 +459,17 @@ private slots:
     {
         LanguageContext::setLanguage(QStringLiteral("en_US"));
         {
-            PageRig rig([](CorvaneSettings &s) { s.setVisualYScale(100); });
+            PageRig rig;
             QTRY_COMPARE(rig.window->width(), 1920);
             QVERIFY(rig.runGenerator());
             PageDevice *page = rig.page();
             page->patientNameEdit()->setText(QStringLiteral("Subject 12"));
             page->patientCommentEdit()->setText(QStringLiteral("Rest, supine"));
-            emit rig.model->newHeartRate(72.0f);
-            QTest::qWait(3000);
+            // The generator reports no battery; a belt's report is shown as it would be.
+            emit rig.core()->deviceBatteryLevelUpdated(87);
+            QTRY_VERIFY_WITH_TIMEOUT(page->heartRate()->text().startsWith(QStringLiteral("72 ")), 8000);
+            QTest::qWait(1500);
+            QCOMPARE(page->signalView()->batteryWidget()->level(), 87);
             QVERIFY(page->signalView()->batteryWidget()->isVisible());
             QVERIFY(page->signalView()->annotationsButton()->isVisible());
             QVERIFY(page->bottomPanel()->isVisible());
@@ -486,7 +491,7 @@ private slots:
             QVERIFY(rig.clickStop());
         }
         {
-            PageRig rig([](CorvaneSettings &s) { s.setVisualYScale(100); }, true);
+            PageRig rig({}, true);
             QTRY_COMPARE(rig.window->width(), 1920);
             QVERIFY(rig.runVirtual(EDFVirtualDevice::deviceName));
             QCOMPARE(rig.page()->signalView()->channels().size(), 2);

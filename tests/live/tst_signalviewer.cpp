@@ -16,6 +16,7 @@
 #include "kit/StyleHelper.h"
 #include "kit/properties/PropertyListControl.h"
 #include "live/DataFiltersWidget.h"
+#include "live/DeviceSearchWidget.h"
 #include "live/MontageEditor.h"
 #include "live/PageDevice.h"
 #include "live/SignalGraphic.h"
@@ -188,6 +189,9 @@ private slots:
         PageRig rig;
         QVERIFY(rig.runGenerator());
         SignalGraphic *graphic = rig.page()->signalView()->graphic();
+        // The display also reads the keyboard's modifiers: none are held now.
+        QTest::keyRelease(rig.window, Qt::Key_Shift);
+        QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
         const Scales before = scalesOf(rig);
         const QPointF at(graphic->width() / 2.0, graphic->height() / 2.0);
         QWheelEvent event(at, graphic->mapToGlobal(at), QPoint(), angle, Qt::NoButton,

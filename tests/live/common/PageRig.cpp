@@ -20,7 +20,8 @@ PageRig::PageRig(const Prepare &prepare, bool withRecord100) : DeviceRig(prepare
 {
     PageFactories::setDevicePageFactory([](CorvaneModel *model) { return new PageDevice(model, nullptr); });
     openMainWindow();
-    QTest::qWaitForWindowExposed(window);
+    if (!QTest::qWaitForWindowExposed(window))
+        qWarning("The main window was not exposed");
 }
 
 PageRig::~PageRig()
