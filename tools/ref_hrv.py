@@ -148,13 +148,18 @@ def stats(case):
 
 
 def exact(csv, offset):
-    samples = np.loadtxt(csv, delimiter=",", skiprows=1, usecols=0)
-    rr = np.diff(samples) / 360.0 * 1000.0
+    samples = np.loadtxt(csv, delimiter=",", skiprows=1, usecols=0).astype(np.int64)
+    counts = np.diff(samples)  # intervals in samples
+    rr = counts / 360.0 * 1000.0
     m = np.median(rr)
-    kept = rr[(rr >= 0.6 * m) & (rr <= 1.4 * m)]
-    w = kept[offset:offset + 300]
+    keep = (rr >= 0.6 * m) & (rr <= 1.4 * m)
+    w = rr[keep][offset:offset + 300]
     out = time_domain(w)
-    out["pnn50"] = 100.0 * float(np.sum(np.abs(np.diff(w)) > 50.0)) / len(w)
+    # NN50 in whole samples: a difference of exactly 50 ms (18 samples) is not
+    # above 50, whatever the floating point makes of it.
+    differences = np.abs(np.diff(counts[keep][offset:offset + 300]))
+    out["pnn50"] = 100.0 * float(np.sum(differences * 1000 > 50 * 360)) / len(w)
+    kept = rr[keep]
     out["kept"] = int(len(kept))
     return out
 
