@@ -29,6 +29,225 @@
     </message>
 </context>
 <context>
+    <name>CalcType</name>
+    <message>
+        <source>HeartRate</source>
+        <translation>ЧСС</translation>
+    </message>
+    <message>
+        <source>RRNN</source>
+        <translation>RRNN</translation>
+    </message>
+    <message>
+        <source>SDNN</source>
+        <translation>SDNN</translation>
+    </message>
+    <message>
+        <source>RMSSD</source>
+        <translation>RMSSD</translation>
+    </message>
+    <message>
+        <source>pNN3</source>
+        <translation>pNN3</translation>
+    </message>
+    <message>
+        <source>pNN5</source>
+        <translation>pNN5</translation>
+    </message>
+    <message>
+        <source>pNN10</source>
+        <translation>pNN10</translation>
+    </message>
+    <message>
+        <source>CV</source>
+        <translation>CV</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Мо</translation>
+    </message>
+    <message>
+        <source>AMo</source>
+        <translation>АМо</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Мин</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Макс</translation>
+    </message>
+    <message>
+        <source>VariableRange</source>
+        <translation>ВР</translation>
+    </message>
+    <message>
+        <source>TensionIndex</source>
+        <translation>ИН</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodent</source>
+        <translation>ИНгр</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndex</source>
+        <translation>ИВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndex</source>
+        <translation>ВПР</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndex</source>
+        <translation>ПАПР</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>VLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HF_percent</source>
+        <translation>HF%</translation>
+    </message>
+    <message>
+        <source>LF_percent</source>
+        <translation>LF%</translation>
+    </message>
+    <message>
+        <source>VLF_percent</source>
+        <translation>VLF%</translation>
+    </message>
+    <message>
+        <source>LFtoHF</source>
+        <translation>LF/HF</translation>
+    </message>
+    <message>
+        <source>IC</source>
+        <translation>IC</translation>
+    </message>
+    <message>
+        <source>HeartRateDescription</source>
+        <translation>Частота сердечных сокращений (уд/мин)</translation>
+    </message>
+    <message>
+        <source>RRNNDescription</source>
+        <translation>Средняя длительность RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>SDNNDescription</source>
+        <translation>Стандартное отклонение нормальных RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>RMSSDDescription</source>
+        <translation>Квадратный корень из среднего квадрата разностей соседних RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>pNN3Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 3 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN5Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 5 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN10Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 10 мс (%)</translation>
+    </message>
+    <message>
+        <source>CVDescription</source>
+        <translation>Коэффициент вариации - нормированная оценка SDRR (%), CV = SDNN/ RRNN * 100%</translation>
+    </message>
+    <message>
+        <source>MoDescription</source>
+        <translation>Мода - наиболее часто встречающееся значение RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>AMoDescription</source>
+        <translation>Амплитуда моды - число кардиоинтервалов, равных значению моды</translation>
+    </message>
+    <message>
+        <source>MinDescription</source>
+        <translation>Минимальное значение RR</translation>
+    </message>
+    <message>
+        <source>MaxDescription</source>
+        <translation>Максимальное значение RR</translation>
+    </message>
+    <message>
+        <source>VariableRangeDescription</source>
+        <translation>Вариационный размах - разность между максимальным и минимальным значением RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>TensionIndexDescription</source>
+        <translation>Индекс напряжения, ИН=АМо/(2×ВР×Мо)</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodentDescription</source>
+        <translation>Индекс напряжения [для грызунов] (усл.ед.), ИН=(АМо/(2×ВР×Мо))×(50/7,8)×1000</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndexDescription</source>
+        <translation>Индекс вегетативного равновесия, ИВР = АМо/ВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndexDescription</source>
+        <translation>Вегетативный показатель ритма, ВПР = 1/(Мо×ВР)</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndexDescription</source>
+        <translation>Показатель адекватности процессов регуляции, ПАПР = АМо/Мо</translation>
+    </message>
+    <message>
+        <source>TPDescription</source>
+        <translation>Мощность спектра (мс²) в диапазоне частот</translation>
+    </message>
+    <message>
+        <source>HFDescription</source>
+        <translation>Мощность высокочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>LFDescription</source>
+        <translation>Мощность низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>VLFDescription</source>
+        <translation>Мощность очень низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>HF_percentDescription</source>
+        <translation>Доля высокочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LF_percentDescription</source>
+        <translation>Доля низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>VLF_percentDescription</source>
+        <translation>Доля очень низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LFtoHFDescription</source>
+        <translation>Индекс вагосимпатического взаимодействия</translation>
+    </message>
+    <message>
+        <source>ICDescription</source>
+        <translation>Индекс централизации, IC = (LF + HF) / VLF</translation>
+    </message>
+</context>
+<context>
     <name>CorvaneMainMenu</name>
     <message>
         <source>New
@@ -114,6 +333,14 @@ Restart now?</source>
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>ms2</source>
+        <translation>мс²</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
     </message>
 </context>
 <context>
@@ -505,6 +732,46 @@ Restart now?</source>
     <message>
         <source>No channels!</source>
         <translation>Нет каналов!</translation>
+    </message>
+    <message>
+        <source>О</source>
+        <translation>О</translation>
+    </message>
+    <message>
+        <source>RR_TS</source>
+        <translation>T, мс</translation>
+    </message>
+    <message>
+        <source>RR_raw</source>
+        <translation>RR, мс</translation>
+    </message>
+    <message>
+        <source>params</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <translation>Распределение</translation>
+    </message>
+    <message>
+        <source>values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Спектр</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
     </message>
 </context>
 <context>
