@@ -229,8 +229,16 @@ private slots:
             // The new sheet is the current one.
             QCOMPARE(doc.currentWorksheet()->cellAt(2, 2)->value().toInt(), first);
         }
+        // No file name holds "/"; a sheet may still be asked for such a name, twice.
+        for (int k = 0; k < 2; ++k) {
+            AnalysisSheet named;
+            named.name = "a/b[1]";
+            named.intervals = {900.0 + k, 800, 810, 790};
+            QVERIFY(named.writeTo(&doc));
+            firsts << 900 + k;
+        }
         const QStringList sheets = doc.sheetNames();
-        QCOMPARE(sheets.size(), 7);
+        QCOMPARE(sheets.size(), 9);
         QCOMPARE(sheets.at(2), QStringLiteral("Запись пациента"));
         QCOMPARE(sheets.at(3), QStringLiteral("rec"));
         QCOMPARE(sheets.at(5), QStringLiteral("rec (2)"));
