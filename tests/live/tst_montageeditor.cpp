@@ -72,7 +72,7 @@ private slots:
         QStringList headers;
         for (int c = 0; c < 6; ++c)
             headers << editor.table()->horizontalHeaderItem(c)->text();
-        QCOMPARE(headers, (QStringList{"HPF", "LPF", "BSF", "Divisor", "GraphicDivisor", "Offset"}));
+        QCOMPARE(headers, (QStringList{"HPF", "LPF", "BSF", "Divisor", "Graphic divisor", "Offset"}));
         QCOMPARE(box(editor, 0, Lpf)->value(), 70.0);
         QCOMPARE(box(editor, 0, Hpf)->value(), 0.5);
         QCOMPARE(box(editor, 0, Bsf)->value(), 50.0);

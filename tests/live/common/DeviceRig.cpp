@@ -49,10 +49,9 @@ DeviceRig::~DeviceRig()
 void DeviceRig::search(const QStringList &bleNames)
 {
     core()->startDeviceSearch();
-    for (const QString &name : bleNames) {
+    for (int i = 0; i < bleNames.size(); ++i) {
         if (ble.agent())
-            ble.agent()->report(
-                krtest::bleReport(name, QStringLiteral("00:11:22:33:44:%1").arg(bleNames.indexOf(name) + 10)));
+            ble.agent()->report(krtest::bleReport(bleNames.at(i), QStringLiteral("00:11:22:33:44:%1").arg(i + 10)));
     }
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();

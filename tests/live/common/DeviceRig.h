@@ -39,7 +39,8 @@ struct DeviceRig
     RizevuCore *core() const { return model->core(); }
 
     // Starts a search, has the fake agent report the named Bluetooth devices
-    // and lets the queued signals arrive.
+    // (the i-th at the address 00:11:22:33:44:<10 + i>) and lets the queued
+    // signals arrive.
     void search(const QStringList &bleNames = {});
     // The offer of a found device (empty name when there is none).
     DeviceInfo found(const QString &name) const;
