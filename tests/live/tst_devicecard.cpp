@@ -275,7 +275,7 @@ private slots:
         CorvaneDeviceButton beltCard(rig.found(kBeltName), rig.core());
         generatorCard.show();
         beltCard.show();
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         QTest::qWait(20);
         QVERIFY(!generatorCard.battery()->isVisible()); // -1 right after the start
         emit rig.core()->deviceBatteryLevelUpdated(87);

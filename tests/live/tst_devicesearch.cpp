@@ -241,7 +241,7 @@ private slots:
         DeviceSearchWidget::connectingTimeoutMs = 60000;
         DeviceSearchWidget slow(rig.model.get(), rig.core());
         slow.show();
-        QVERIFY(rig.startBle(kBeltName));
+        QVERIFY(rig.startBleDevice(kBeltName));
         QTRY_VERIFY(slow.connectingOverlay()->isHidden());
     }
 

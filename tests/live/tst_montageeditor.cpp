@@ -56,7 +56,7 @@ private slots:
     void fillsFromCore()
     {
         DeviceRig rig(lowPass70);
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         rig.core()->setChannelScale(1, 0.25, false);
         rig.core()->setChannelVisualScale(1, 0.5, false);
         rig.core()->setChannelOffset(1, -12, false);
@@ -109,7 +109,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, rebuilds);
         DeviceRig rig(lowPass70);
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         const QList<MontageChannel> before = rig.core()->getCurrentMontage();
         MontageEditor editor(rig.core());
         editor.show();
@@ -133,7 +133,7 @@ private slots:
     void cutOffNarrowedToFloat()
     {
         DeviceRig rig;
-        QVERIFY(rig.startBle(kBeltName));
+        QVERIFY(rig.startBleDevice(kBeltName));
         QCOMPARE(rig.core()->montageChannel(0).HP, 0.3);
         QCOMPARE(rig.core()->montageChannel(0).LP, 70.0);
         MontageEditor editor(rig.core());
@@ -157,7 +157,7 @@ private slots:
     {
         QFETCH(int, column);
         DeviceRig rig;
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         const auto scale = [&rig, column] {
             return column == Divisor ? rig.core()->getChannelScale(0) : rig.core()->getChannelVisualScale(0);
         };
@@ -205,7 +205,7 @@ private slots:
     void defaultsThenCancel()
     {
         DeviceRig rig(lowPass70);
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         rig.core()->setFilter(RizevuCore::LPF, 0, 40, false);
         MontageEditor editor(rig.core());
         QCOMPARE(box(editor, 0, Lpf)->value(), 40.0);
@@ -227,7 +227,7 @@ private slots:
     void applyKeepsCancelPoint()
     {
         DeviceRig rig(lowPass70);
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         MontageEditor editor(rig.core());
         editor.show();
         QTableWidget *table = editor.table();
@@ -270,7 +270,7 @@ private slots:
     void closeControl()
     {
         DeviceRig rig;
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         MontageEditor editor(rig.core());
         editor.show();
         QSignalSpy closing(&editor, &MontageEditor::closing);
@@ -281,7 +281,7 @@ private slots:
     void screenshot()
     {
         DeviceRig rig(lowPass70);
-        QVERIFY(rig.startGenerator());
+        QVERIFY(rig.runGenerator());
         MontageEditor editor(rig.core());
         editor.setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
         editor.resize(editor.sizeHint().width(), 220);
