@@ -14,6 +14,7 @@
 #include "foundation/LanguageContext.h"
 #include "kit/IconWidget.h"
 #include "kit/StyleHelper.h"
+#include "live/BatteryWidget.h"
 #include "live/CorvaneDeviceButton.h"
 #include "live/DeviceSearchWidget.h"
 
@@ -327,6 +328,18 @@ private slots:
         QVERIFY(rig.core()->startDevice(rig.found(kBeltName), {}, -1));
         QTRY_VERIFY(panel.connectingOverlay()->isVisible());
         QVERIFY(krtest::saveScreenshots(&panel, QStringLiteral("search-connecting")));
+
+        // The belt runs and reports its battery: its card alone, with the level.
+        auto *running = qobject_cast<krtest::FakeBleDevice *>(rig.core()->currentDevice());
+        QVERIFY(running);
+        running->sendBlock(50);
+        QTRY_VERIFY(panel.connectingOverlay()->isHidden());
+        emit rig.ble.agent()->canceled(); // as Qt's agent reports the core's stop of it
+        emit rig.core()->deviceBatteryLevelUpdated(87);
+        QTRY_VERIFY(belt->battery()->isVisible());
+        QTRY_VERIFY(panel.stopButton()->isVisible());
+        QCOMPARE(visibleCards(panel), QStringList{kBeltName});
+        QVERIFY(krtest::saveScreenshots(&panel, QStringLiteral("search-running")));
     }
 };
 
