@@ -32,28 +32,6 @@ using namespace devicetest;
 
 namespace {
 
-// Runs `inspect` on the next modal dialog, then closes it. Returns a counter
-// of the dialogs seen.
-std::shared_ptr<int> onModalDialog(std::function<void(QDialog *)> inspect, int giveUpMs = 3000)
-{
-    auto seen = std::make_shared<int>(0);
-    auto waited = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            ++*seen;
-            inspect(dialog);
-            dialog->reject();
-            return;
-        }
-        *waited += 10;
-        if (*waited < giveUpMs)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-    return seen;
-}
-
 DeviceInfo device(const QString &name, const QString &model, int channels, const QMap<int, float> &modes)
 {
     DeviceInfo info;

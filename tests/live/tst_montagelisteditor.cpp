@@ -90,20 +90,14 @@ T *cell(const MontageListEditor &editor, int row, int column)
     return qobject_cast<T *>(editor.table()->cellWidget(row, column));
 }
 
-// Runs `answer` on the editor's title dialog once the dialog runs modally
-// (it must close the dialog).
-void whenTitleDialogRuns(MontageListEditor &editor, std::function<void(MontageTitleDialog *)> answer)
+// Runs `answer` on the editor's title dialog once it runs modally.
+void whenTitleDialogRuns(std::function<void(MontageTitleDialog *)> answer)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [&editor, answer, poll] {
-        auto *dialog = editor.findChild<MontageTitleDialog *>();
-        if (dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog) {
-            answer(dialog);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    devicetest::onModalDialog([answer](QDialog *dialog) {
+        auto *title = qobject_cast<MontageTitleDialog *>(dialog);
+        QVERIFY(title);
+        answer(title);
+    });
 }
 
 // Replaces the text as a user edit (control characters included).
@@ -244,7 +238,7 @@ private slots:
         editor.setFolder(folder.montages());
         editor.setDeviceOptions(QString(), {500}, {chestMontage()});
         QString proposed;
-        whenTitleDialogRuns(editor, [&proposed](MontageTitleDialog *dialog) {
+        whenTitleDialogRuns([&proposed](MontageTitleDialog *dialog) {
             proposed = dialog->titleEdit()->text();
             retype(dialog->titleEdit(), QStringLiteral("ECG 2"));
             dialog->createButton()->click();
@@ -414,7 +408,7 @@ private slots:
         editor.setDeviceOptions(QString(), {500}, {chestMontage()});
         cell<QDoubleSpinBox>(editor, 0, MontageListEditor::HpfColumn)->setValue(1);
         const auto cloneAs = [&editor](QString *proposed) {
-            whenTitleDialogRuns(editor, [proposed](MontageTitleDialog *dialog) {
+            whenTitleDialogRuns([proposed](MontageTitleDialog *dialog) {
                 *proposed = dialog->titleEdit()->text();
                 retype(dialog->titleEdit(), *proposed + QLatin1Char(' ')); // an edit that keeps the title
                 dialog->createButton()->click();

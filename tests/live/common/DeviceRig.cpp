@@ -7,8 +7,10 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 namespace devicetest {
 
@@ -50,6 +52,41 @@ bool DeviceRig::runGenerator()
     if (!startGenerator())
         return false;
     return QTest::qWaitFor([this] { return core()->isDeviceStarted(); }, 5000);
+}
+
+namespace {
+
+struct ModalWait
+{
+    std::function<void(QDialog *)> answer;
+    int giveUpMs = 0;
+    int waitedMs = 0;
+    std::shared_ptr<int> seen = std::make_shared<int>(0);
+};
+
+void pollModal(const std::shared_ptr<ModalWait> &wait)
+{
+    if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        ++*wait->seen;
+        wait->answer(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+        return;
+    }
+    wait->waitedMs += 10;
+    if (wait->waitedMs < wait->giveUpMs)
+        QTimer::singleShot(10, [wait] { pollModal(wait); });
+}
+
+} // namespace
+
+std::shared_ptr<int> onModalDialog(std::function<void(QDialog *)> answer, int giveUpMs)
+{
+    auto wait = std::make_shared<ModalWait>();
+    wait->answer = std::move(answer);
+    wait->giveUpMs = giveUpMs;
+    QTimer::singleShot(0, [wait] { pollModal(wait); });
+    return wait->seen;
 }
 
 } // namespace devicetest

@@ -9,6 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QDialog;
+
 namespace devicetest {
 
 using livetest::kBeltName;
@@ -29,5 +34,10 @@ struct DeviceRig : livetest::LiveRig
     // reports it started.
     bool runGenerator();
 };
+
+// Hands the next dialog that runs modally to `answer`, and rejects it when
+// `answer` left it open. Returns the number of dialogs handed over (0 or 1),
+// which grows once the dialog ran; nothing is handed after `giveUpMs`.
+std::shared_ptr<int> onModalDialog(std::function<void(QDialog *)> answer, int giveUpMs = 3000);
 
 } // namespace devicetest
