@@ -20,6 +20,8 @@ PACKAGES=(
   libreoffice-calc-nogui
   # checks the autostart entries the kit writes
   desktop-file-utils
+  # reads back the PDF files the program writes
+  poppler-utils
 )
 
 SUDO=""
