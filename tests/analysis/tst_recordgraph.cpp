@@ -7,9 +7,11 @@
 #include "KrUiTest.h"
 
 #include "analysis/GeneralDataGraphic.h"
+#include "analysis/SignalCurve.h"
 #include "kit/ScreenDensity.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -432,6 +434,62 @@ private slots:
             QCOMPARE(range.first, qint64(60000));
             QVERIFY2(range.second > 60000 && range.second <= last, qPrintable(QString::number(range.second)));
         }
+    }
+
+    void reducedCurveLooksTheSame_data()
+    {
+        // The MIT-BIH record (360 Hz) at paper speeds from 5 down to 0.2 samples a pixel.
+        QTest::addColumn<double>("mmPerSecond");
+        QTest::newRow("200 mm/s") << 200.0;
+        QTest::newRow("50 mm/s") << 50.0;
+        QTest::newRow("25 mm/s") << 25.0;
+        QTest::newRow("10 mm/s") << 10.0;
+    }
+    void reducedCurveLooksTheSame()
+    {
+        QFETCH(double, mmPerSecond);
+        EDFDataProvider provider(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")));
+        QVERIFY(provider.isValid());
+        const double pxPerSample = mmPerSecond * kPxPerMm96 / provider.getSamplingRate();
+        const int width = 1900;
+        const QList<float> values =
+            provider.getSingleChannelDataSamples(0, 36000, 36000 + int(width / pxPerSample) + 1);
+        const auto render = [&](const QPolygonF &line) {
+            QImage image(width, 400, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(0xCC, 0x44, 0x44), 1));
+            painter.drawPolyline(line);
+            return image;
+        };
+        const double yScale = kPxPerMm96 / 50.0;
+        const QPolygonF full = SignalCurve::buildFull(values.constData(), values.size(), pxPerSample, yScale, 200);
+        const QPolygonF reduced = SignalCurve::build(values.constData(), values.size(), pxPerSample, yScale, 200);
+        // At most four points a pixel column.
+        QVERIFY(reduced.size() <= std::min<qsizetype>(full.size(), 4 * (width + 1)));
+        const QImage a = render(full);
+        const QImage b = render(reduced);
+        int inkA = 0;
+        int inkB = 0;
+        int differ = 0;
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor ca = a.pixelColor(x, y);
+                const QColor cb = b.pixelColor(x, y);
+                // Ink: visibly darker than the paper.
+                inkA += std::min({ca.red(), ca.green(), ca.blue()}) < 192;
+                inkB += std::min({cb.red(), cb.green(), cb.blue()}) < 192;
+                const int d = std::max({std::abs(ca.red() - cb.red()), std::abs(ca.green() - cb.green()),
+                                        std::abs(ca.blue() - cb.blue())});
+                differ += d > 64;
+                worst = std::max(worst, d);
+            }
+        }
+        // The same pixels inked; below one in a hundred differs by more than a quarter of the scale.
+        QVERIFY2(std::abs(inkA - inkB) <= inkA / 50, qPrintable(QStringLiteral("%1 / %2").arg(inkA).arg(inkB)));
+        QVERIFY2(differ <= inkA / 100, qPrintable(QStringLiteral("%1 of %2, worst %3").arg(differ).arg(inkA).arg(worst)));
     }
 
     void printPages_data()
