@@ -33,6 +33,75 @@ Restart now?</translation>
         <source>m</source>
         <translation>m</translation>
     </message>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Записи</source>
+        <translation>Records</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsTableWidget</name>
+    <message>
+        <source>Records</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Refresh records list</source>
+        <translation>Refresh records list</translation>
+    </message>
+    <message>
+        <source>Open record file</source>
+        <translation>Open record file</translation>
+    </message>
+    <message>
+        <source>Move this record to trash?</source>
+        <translation>Move this record to trash?</translation>
+    </message>
+    <message>
+        <source>Move these records to trash?</source>
+        <translation>Move these records to trash?</translation>
+    </message>
+    <message>
+        <source>Move this folder to trash?</source>
+        <translation>Move this folder to trash?</translation>
+    </message>
+    <message>
+        <source>Move these folders to trash?</source>
+        <translation>Move these folders to trash?</translation>
+    </message>
+    <message>
+        <source>Move these files and folders to trash?</source>
+        <translation>Move these files and folders to trash?</translation>
+    </message>
+    <message>
+        <source>Remove records</source>
+        <translation>Remove records</translation>
+    </message>
+    <message>
+        <source>These files could not be moved to the trash:</source>
+        <translation>These files could not be moved to the trash:</translation>
+    </message>
+    <message>
+        <source>Отрезок</source>
+        <translation>Segment</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsTreeWidget</name>
+    <message>
+        <source>Move records</source>
+        <translation>Move records</translation>
+    </message>
+    <message>
+        <source>These files could not be moved:</source>
+        <translation>These files could not be moved:</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>
@@ -319,6 +388,10 @@ Restart now?</translation>
     <message>
         <source>s</source>
         <translation>s</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
     </message>
     <message>
         <source>PatientName</source>

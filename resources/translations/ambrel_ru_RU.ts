@@ -33,6 +33,75 @@ Restart now?</source>
         <source>m</source>
         <translation>м</translation>
     </message>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Записи</source>
+        <translation>Записи</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsTableWidget</name>
+    <message>
+        <source>Records</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>Refresh records list</source>
+        <translation>Обновить список записей</translation>
+    </message>
+    <message>
+        <source>Open record file</source>
+        <translation>Открыть файл записи</translation>
+    </message>
+    <message>
+        <source>Move this record to trash?</source>
+        <translation>Переместить эту запись в корзину?</translation>
+    </message>
+    <message>
+        <source>Move these records to trash?</source>
+        <translation>Переместить эти записи в корзину?</translation>
+    </message>
+    <message>
+        <source>Move this folder to trash?</source>
+        <translation>Переместить эту папку в корзину?</translation>
+    </message>
+    <message>
+        <source>Move these folders to trash?</source>
+        <translation>Переместить эти папки в корзину?</translation>
+    </message>
+    <message>
+        <source>Move these files and folders to trash?</source>
+        <translation>Переместить эти файлы и папки в корзину?</translation>
+    </message>
+    <message>
+        <source>Remove records</source>
+        <translation>Удаление записей</translation>
+    </message>
+    <message>
+        <source>These files could not be moved to the trash:</source>
+        <translation>Эти файлы не удалось переместить в корзину:</translation>
+    </message>
+    <message>
+        <source>Отрезок</source>
+        <translation>Отрезок</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsTreeWidget</name>
+    <message>
+        <source>Move records</source>
+        <translation>Перемещение записей</translation>
+    </message>
+    <message>
+        <source>These files could not be moved:</source>
+        <translation>Эти файлы не удалось переместить:</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>
@@ -154,6 +223,10 @@ Restart now?</source>
     <message>
         <source>bpm</source>
         <translation>уд/мин</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
     </message>
 </context>
 <context>
@@ -397,6 +470,10 @@ Restart now?</source>
     <message>
         <source>s</source>
         <translation>с</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
     </message>
     <message>
         <source>PatientName</source>

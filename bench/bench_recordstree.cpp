@@ -1,0 +1,176 @@
+// Rebuilds the records tree over 200 one-hour records (10 folders of 20)
+// whose sidecars hold their R peaks, with and without filters set in the
+// sidecars, and compares with listing the same folders with QDir. Prints how
+// many filtered copies (".temp.") the rebuild left beside the records.
+//
+// The record reader here reads the sidecar's patient texts only; the record
+// page installs the analysis model's reader, which the figures then include.
+#include "app/PostProcessingSettings.h"
+#include "browser/RecordsTableWidget.h"
+#include "records/edf/EDFWriter.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr int kFolders = 10;
+constexpr int kRecordsPerFolder = 20;
+constexpr int kRate = 250;
+constexpr int kSeconds = 3600;
+constexpr int kRuns = 5;
+
+// One hour of one ECG-like channel at 250 Hz, a beat every 800 ms.
+bool writeRecord(const QString &path)
+{
+    EDFWriter writer(path, {QStringLiteral("ECG")}, kRate);
+    if (!writer.isFileOpen())
+        return false;
+    QList<QList<float>> second(1);
+    for (int s = 0; s < kSeconds; ++s) {
+        second[0].clear();
+        for (int k = 0; k < kRate; ++k) {
+            const double t = s + double(k) / kRate;
+            const double phase = std::fmod(t, 0.8) - 0.4;
+            second[0].append(float(1000.0 * std::exp(-phase * phase / 0.0002)));
+        }
+        writer.writeData(second);
+    }
+    return writer.close();
+}
+
+void writeSidecar(const QString &recordPath, int index, bool filtered)
+{
+    const QString path = recordPath + QStringLiteral(".settings");
+    {
+        PostProcessingSettings sidecar(path);
+        sidecar.setPatientName(QStringLiteral("Subject %1").arg(index));
+        sidecar.setPatientComment(QStringLiteral("Holter, day %1").arg(index % 7 + 1));
+        sidecar.setHPF(filtered ? 0.5f : 0.0f);
+        sidecar.setLPF(filtered ? 40.0f : 0.0f);
+        sidecar.save();
+    }
+    // The peaks the analysis found: 4500 times in milliseconds, one per line.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString xml = QString::fromUtf8(file.readAll());
+    file.close();
+    QString peaks;
+    for (int beat = 0; beat < kSeconds * 1000 / 800; ++beat)
+        peaks += QString::number(400.0 + beat * 800.0 + (beat % 5), 'f', 3) + QLatin1Char('\n');
+    const qsizetype end = xml.lastIndexOf(QStringLiteral("</"));
+    xml.insert(end, QStringLiteral("<RRData>") + peaks + QStringLiteral("</RRData>\n"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(xml.toUtf8());
+}
+
+int countFilteredCopies(const QString &root)
+{
+    int copies = 0;
+    QDirIterator it(root, {QStringLiteral("*.temp.*")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++copies;
+    }
+    return copies;
+}
+
+int listWithQDir(const QString &folder)
+{
+    QDir dir(folder);
+    int found = int(dir.entryList({QStringLiteral("*.edf")}, QDir::Files).size());
+    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        found += listWithQDir(folder + QLatin1Char('/') + sub);
+    return found;
+}
+
+template <typename Body>
+double bestMs(Body &&body)
+{
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        body();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+void measure(const QString &root, bool filtered)
+{
+    int index = 0;
+    for (int f = 0; f < kFolders; ++f) {
+        for (int r = 0; r < kRecordsPerFolder; ++r, ++index) {
+            const QString record = root + QStringLiteral("Study %1/2024.03.%2-10.15.30.123.edf")
+                                              .arg(f + 1, 2, 10, QLatin1Char('0'))
+                                              .arg(r + 1, 2, 10, QLatin1Char('0'));
+            writeSidecar(record, index, filtered);
+        }
+    }
+
+    RecordsTableWidget table(nullptr);
+    table.setRecordReader([](const QString &recordPath) {
+        PostProcessingSettings sidecar(recordPath + QStringLiteral(".settings"));
+        sidecar.reload();
+        RecordSummary summary;
+        summary.patientName = sidecar.getPatientName();
+        summary.patientComment = sidecar.getPatientComment();
+        summary.segments.append({QStringLiteral("Отрезок 1"), 0});
+        return summary;
+    });
+    table.resize(420, 700);
+    table.setRootFolder(root);
+    int listed = 0;
+    const double listMs = bestMs([&] { listed = listWithQDir(root); });
+    const double refreshMs = bestMs([&] { table.refresh(); });
+    int items = 0;
+    for (int f = 0; f < table.rootItem->childCount(); ++f)
+        items += table.rootItem->child(f)->childCount();
+    std::printf("filters %-3s  refresh %8.1f ms  QDir listing %6.2f ms  ratio %7.0fx  records %d/%d  "
+                "filtered copies %d  (target: under 2000 ms, no copy)\n",
+                filtered ? "on" : "off", refreshMs, listMs, refreshMs / listMs, items, listed,
+                countFilteredCopies(root));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/Records/");
+    const QString first = root + QStringLiteral("first.edf");
+    QDir().mkpath(root);
+    if (!writeRecord(first)) {
+        std::printf("cannot write %s\n", qPrintable(first));
+        return 1;
+    }
+    // Every record is a hard link to the same one-hour file: 200 records of
+    // 1.8 MB each without 360 MB of disk.
+    for (int f = 0; f < kFolders; ++f) {
+        const QString folder = root + QStringLiteral("Study %1/").arg(f + 1, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        for (int r = 0; r < kRecordsPerFolder; ++r) {
+            const QString record =
+                folder + QStringLiteral("2024.03.%1-10.15.30.123.edf").arg(r + 1, 2, 10, QLatin1Char('0'));
+            if (::link(QFile::encodeName(first).constData(), QFile::encodeName(record).constData()) != 0)
+                QFile::copy(first, record);
+        }
+    }
+    QFile::remove(first);
+    std::printf("%d records of %d s at %d Hz in %d folders, sidecars with %d peaks each; best of %d runs\n",
+                kFolders * kRecordsPerFolder, kSeconds, kRate, kFolders, kSeconds * 1000 / 800, kRuns);
+    measure(root, false);
+    measure(root, true);
+    return 0;
+}

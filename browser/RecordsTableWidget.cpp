@@ -1,0 +1,442 @@
+#include "browser/RecordsTableWidget.h"
+
+#include "browser/RecordsTreeWidget.h"
+#include "foundation/AppHelper.h"
+#include "kit/StyleHelper.h"
+#include "platform/Platform.h"
+#include "records/RecordFileGroup.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QPushButton *iconButton(const QString &icon, int size, const QString &toolTip)
+{
+    auto *button = new QPushButton;
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(size, size));
+    button->setToolTip(toolTip);
+    StyleHelper::SetButtonIcon(button, icon, QStringLiteral("#FFF"));
+    return button;
+}
+
+QStringList listFolders(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The EDF files of a folder (the suffix in any case), without the filtered
+// copies that a data provider leaves beside a record.
+QStringList listRecords(const QString &folder)
+{
+    QStringList records = QDir(folder).entryList({QStringLiteral("*.edf")}, QDir::Files);
+    records.removeIf([](const QString &name) { return RecordFileGroup::isFilteredCopy(name); });
+    return records;
+}
+
+} // namespace
+
+RecordsTableWidget::RecordsTableWidget(CorvaneModel *model, QWidget *parent) : QWidget(parent), model(model)
+{
+    tree = new RecordsTreeWidget(this);
+    m_title = new QLabel(tr("Records"));
+    m_title->setStyleSheet(QStringLiteral("font-weight: bold; margin-left: 4px"));
+    m_reloadButton = iconButton(QStringLiteral(":/Images/reload.svg"), 20, tr("Refresh records list"));
+    m_openButton = iconButton(QStringLiteral(":/Images/file-search-red.svg"), 24, tr("Open record file"));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(m_title, 0, 0, Qt::AlignLeft);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_reloadButton);
+    buttons->addWidget(m_openButton);
+    grid->addLayout(buttons, 0, 1, Qt::AlignRight);
+    grid->addWidget(tree, 2, 0, 1, 2);
+    grid->setRowStretch(2, 100);
+
+    connect(m_openButton, &QPushButton::clicked, this, &RecordsTableWidget::openRecord);
+    connect(m_reloadButton, &QPushButton::clicked, this, &RecordsTableWidget::refresh);
+    connect(tree, &QTreeWidget::customContextMenuRequested, this, &RecordsTableWidget::onContextMenuRequested);
+    connect(tree, &QTreeWidget::itemClicked, this, &RecordsTableWidget::onItemClicked);
+    connect(tree->header(), &QHeaderView::sortIndicatorChanged, tree,
+            [this](int column, Qt::SortOrder order) { tree->sortItems(column, order); });
+}
+
+RecordsTableWidget::~RecordsTableWidget() = default;
+
+RecordSummary RecordsTableWidget::readRecord(const QString &recordPath) const
+{
+    return m_reader ? m_reader(recordPath) : RecordSummary();
+}
+
+void RecordsTableWidget::setRootFolder(const QString &path)
+{
+    rootFolder = path.isEmpty() ? path : QDir::cleanPath(path) + QLatin1Char('/');
+    if (rootFolder == QLatin1String("//"))
+        rootFolder = QStringLiteral("/");
+    refresh();
+}
+
+void RecordsTableWidget::refresh()
+{
+    emit cleared();
+    uncheckAll();
+    cutItems.clear();
+
+    rootItem = new RootItem(tree, this);
+    tree->setSortingEnabled(false);
+    tree->resetColumns();
+    tree->addTopLevelItem(rootItem);
+    if (!rootFolder.isEmpty()) { // an empty path would list the working folder
+        for (const QString &folder : listFolders(rootFolder))
+            addFolderItem(rootItem, folder, true);
+        for (const QString &file : listRecords(rootFolder))
+            addFileItem(rootItem, file);
+    }
+    rootItem->setExpanded(true);
+    tree->setSortingEnabled(true);
+}
+
+FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &name, bool recursive)
+{
+    auto *item = new FolderItem(tree, this, {name});
+    parent->addCheckableChild(item);
+    if (recursive) {
+        const QString folder = itemPath(item);
+        for (const QString &sub : listFolders(folder))
+            addFolderItem(item, sub, true);
+        for (const QString &file : listRecords(folder))
+            addFileItem(item, file);
+    }
+    return item;
+}
+
+FileItem *RecordsTableWidget::addFileItem(BaseItem *parent, const QString &fileName)
+{
+    auto *item = new FileItem(tree, this, itemPath(parent), fileName);
+    parent->addCheckableChild(item);
+    return item;
+}
+
+QString RecordsTableWidget::itemPath(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return QString();
+    QString path = item->data(0, Qt::UserRole).toString();
+    for (const QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+        path = up->data(0, Qt::UserRole).toString() + QLatin1Char('/') + path;
+    return path;
+}
+
+BaseItem *RecordsTableWidget::findItem(const QString &path) const
+{
+    if (!rootItem)
+        return nullptr;
+    if (!path.contains(QLatin1Char('/')))
+        return rootItem;
+    const QString clean = QDir::cleanPath(path);
+    const QString rootPath = rootItem->key();
+    if (clean == rootPath)
+        return rootItem;
+    const QString prefix = rootPath + QLatin1Char('/');
+    if (!clean.startsWith(prefix))
+        return nullptr;
+    BaseItem *current = rootItem;
+    const QStringList parts = clean.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        BaseItem *next = nullptr;
+        for (int i = 0; i < current->childCount() && !next; ++i) {
+            auto *child = dynamic_cast<BaseItem *>(current->child(i));
+            if (child && child->key() == part)
+                next = child;
+        }
+        if (!next)
+            return nullptr;
+        current = next;
+    }
+    return current;
+}
+
+FolderItem *RecordsTableWidget::findFolderItem(QString name, BaseItem *start) const
+{
+    if (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    if (!start)
+        start = rootItem;
+    if (!start)
+        return nullptr;
+    for (int i = 0; i < start->childCount(); ++i) {
+        auto *folder = dynamic_cast<FolderItem *>(start->child(i));
+        if (!folder)
+            continue;
+        if (folder->name() == name)
+            return folder;
+        if (FolderItem *found = findFolderItem(name, folder))
+            return found;
+    }
+    return nullptr;
+}
+
+void RecordsTableWidget::selectFile(const QString &path, bool uncheckOthers)
+{
+    selectItem(findItem(path), uncheckOthers);
+}
+
+void RecordsTableWidget::selectItem(BaseItem *item, bool uncheckOthers)
+{
+    if (!item)
+        return;
+    if (uncheckOthers)
+        uncheckAll();
+    if (QCheckBox *box = item->checkBox())
+        box->setChecked(true);
+    item->setSelected(true);
+}
+
+void RecordsTableWidget::uncheckAll()
+{
+    for (QSet<BaseItem *> *set : checkedSets) {
+        for (BaseItem *item : std::as_const(*set)) {
+            if (QCheckBox *box = item->checkBox())
+                box->setChecked(false);
+        }
+        set->clear();
+    }
+    tree->clearSelection();
+}
+
+void RecordsTableWidget::moveItem(BaseItem *item, const QString &folderPath)
+{
+    emit filesSelected({});
+    BaseItem *target = findItem(folderPath);
+    if (!item || !item->parent() || !target || !(target->flags() & Qt::ItemIsDropEnabled))
+        return;
+    for (QTreeWidgetItem *up = target; up; up = up->parent()) {
+        if (up == item)
+            return; // never below itself
+    }
+    item->parent()->removeChild(item);
+    target->addChild(item);
+    addCheckBox(item);
+    addCheckBoxes(item);
+}
+
+void RecordsTableWidget::renameItem(BaseItem *item, const QString &newFileName)
+{
+    emit filesSelected({});
+    if (!item)
+        return;
+    if (auto *folder = dynamic_cast<FolderItem *>(item)) {
+        folder->setName(newFileName);
+        return;
+    }
+    item->setText(0, QFileInfo(newFileName).completeBaseName());
+    item->setData(0, Qt::UserRole, newFileName);
+}
+
+void RecordsTableWidget::addCheckBox(QTreeWidgetItem *item)
+{
+    auto *box = new QCheckBox;
+    box->blockSignals(true);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setChecked(false);
+    tree->setItemWidget(item, 3, box);
+}
+
+void RecordsTableWidget::addCheckBoxes(QTreeWidgetItem *item)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        addCheckBox(item->child(i));
+        addCheckBoxes(item->child(i));
+    }
+}
+
+void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
+{
+    struct Collected
+    {
+        BaseItem *item;
+        QString path;
+        bool folder;
+    };
+    QList<Collected> collected;
+    QSet<QString> paths;
+    for (QTreeWidgetItem *raw : items) {
+        auto *item = dynamic_cast<BaseItem *>(raw);
+        if (!item || item == rootItem || item->treeWidget() != tree || dynamic_cast<SegmentItem *>(item))
+            continue;
+        const QString path = itemPath(item);
+        if (paths.contains(path))
+            continue;
+        paths.insert(path);
+        collected.append({item, path, dynamic_cast<FolderItem *>(item) != nullptr});
+    }
+    // What lies inside a collected folder goes with it.
+    QSet<QTreeWidgetItem *> collectedItems;
+    for (const Collected &c : std::as_const(collected))
+        collectedItems.insert(c.item);
+    collected.removeIf([&collectedItems](const Collected &c) {
+        for (QTreeWidgetItem *up = c.item->parent(); up; up = up->parent()) {
+            if (collectedItems.contains(up))
+                return true;
+        }
+        return false;
+    });
+
+    int records = 0;
+    int folders = 0;
+    QStringList names;
+    for (const Collected &c : std::as_const(collected)) {
+        if (c.folder) {
+            ++folders;
+            names << displayPath(c.path);
+        } else {
+            ++records;
+            const QFileInfo info(displayPath(c.path));
+            names << (info.path() == QLatin1String(".") ? QString() : info.path() + QLatin1Char('/')) +
+                         info.completeBaseName();
+        }
+    }
+    QString question;
+    if (records >= 1 && folders == 0)
+        question = records == 1 ? tr("Move this record to trash?") : tr("Move these records to trash?");
+    else if (records == 0 && folders >= 1)
+        question = folders == 1 ? tr("Move this folder to trash?") : tr("Move these folders to trash?");
+    else
+        question = tr("Move these files and folders to trash?");
+    const QString text = question + QStringLiteral("\r\n\r\n") + names.join(QStringLiteral("\r\n"));
+    if (!AppHelper::confirmDialog(tr("Remove records"), text, QMessageBox::Information))
+        return;
+
+    emit filesSelected({});
+    uncheckAll();
+    QStringList failed;
+    for (const Collected &c : std::as_const(collected)) {
+        bool moved = false;
+        if (c.folder) {
+            moved = QFileInfo(c.path).isDir() && Platform::moveToTrash(c.path);
+            if (!moved)
+                failed << c.path;
+        } else {
+            moved = RecordFileGroup(c.path).moveToTrash(&failed);
+        }
+        if (moved) {
+            forget(c.item);
+            delete c.item;
+        }
+    }
+    if (!failed.isEmpty()) {
+        reportFailedFiles(tr("Remove records"), tr("These files could not be moved to the trash:"), failed);
+        refresh();
+    }
+}
+
+void RecordsTableWidget::addSegment(BaseItem *recordItem)
+{
+    if (!dynamic_cast<FileItem *>(recordItem))
+        return;
+    RecordSegment segment;
+    segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);
+    segment.offset = 0;
+    recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
+    emit segmentAdded(segment);
+}
+
+void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
+{
+    auto *segment = dynamic_cast<SegmentItem *>(segmentItem);
+    if (!segment || !segment->parent())
+        return;
+    const int index = segment->segmentIndex();
+    emit segmentRemovedAt(index);
+    QTreeWidgetItem *record = segment->parent();
+    for (int i = 0; i < record->childCount(); ++i) {
+        auto *sibling = dynamic_cast<SegmentItem *>(record->child(i));
+        if (sibling && sibling->segmentIndex() > index)
+            sibling->setSegmentIndex(sibling->segmentIndex() - 1);
+    }
+    forget(segment);
+    delete segment;
+}
+
+void RecordsTableWidget::resetSegments()
+{
+    if (!checkedSegments.isEmpty()) {
+        auto *record = dynamic_cast<BaseItem *>((*checkedSegments.cbegin())->parent());
+        if (record) {
+            const QList<QTreeWidgetItem *> children = record->takeChildren();
+            for (QTreeWidgetItem *child : children)
+                forget(child);
+            qDeleteAll(children);
+            addSegment(record);
+            emit tree->itemClicked(record, 0);
+        }
+    }
+    uncheckAll();
+}
+
+void RecordsTableWidget::setPatientName(const QString &path, const QString &text)
+{
+    if (auto *record = dynamic_cast<FileItem *>(findItem(path)))
+        record->setText(1, text);
+}
+
+void RecordsTableWidget::setPatientComment(const QString &path, const QString &text)
+{
+    if (auto *record = dynamic_cast<FileItem *>(findItem(path)))
+        record->setText(2, text);
+}
+
+void RecordsTableWidget::reportFailedFiles(const QString &title, const QString &text, const QStringList &paths) const
+{
+    QStringList names;
+    for (const QString &path : paths)
+        names << displayPath(path);
+    AppHelper::warningMessage(text + QStringLiteral("\r\n\r\n") + names.join(QStringLiteral("\r\n")), title);
+}
+
+void RecordsTableWidget::onItemClicked(QTreeWidgetItem *clicked, int column)
+{
+    auto *item = dynamic_cast<BaseItem *>(clicked);
+    if (!item || item == rootItem)
+        return;
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    if (column != 3 && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+        uncheckAll();
+    QCheckBox *box = item->checkBox();
+    item->setCheckedState(!(box && box->isChecked()));
+    emit filesSelected(checkedSegments.values());
+}
+
+void RecordsTableWidget::onContextMenuRequested(const QPoint &pos)
+{
+    QTreeWidgetItem *item = tree->itemAt(pos);
+    if (item && !item->isSelected())
+        emit tree->itemClicked(item, 0);
+}
+
+void RecordsTableWidget::forget(QTreeWidgetItem *item)
+{
+    auto *base = dynamic_cast<BaseItem *>(item);
+    for (QSet<BaseItem *> *set : checkedSets)
+        set->remove(base);
+    cutItems.remove(base);
+    for (int i = 0; i < item->childCount(); ++i)
+        forget(item->child(i));
+}
+
+QString RecordsTableWidget::displayPath(const QString &path) const
+{
+    if (!rootFolder.isEmpty() && path.startsWith(rootFolder))
+        return path.mid(rootFolder.size());
+    return path;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "browser/RecordReader.h"
+#include "browser/RecordsTreeItems.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class CorvaneModel;
+class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+class RecordsTreeWidget;
+
+// The records browser of the record page: a titled panel whose body is a tree
+// of the records folder with its sub-folders, one item per recording (EDF
+// file) and, below each recording, one item per named segment. Every item
+// but the root has a check box; the checked items are kept in three sets.
+//
+// Item path (itemPath): the item's key preceded by each ancestor's key and a
+// "/", up to the root item, whose key is the root folder without its last
+// "/". The path of a folder or record item is therefore the absolute path of
+// that folder or EDF file; a segment's path is its record's path, "/" and
+// the segment's offset, which names no file.
+//
+// Records are read through a record reader (patient texts and segments);
+// without one they show empty texts and no segments.
+//
+// Items obtained before a refresh must not be used after it. Main thread only.
+class RecordsTableWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RecordsTableWidget(CorvaneModel *model, QWidget *parent = nullptr);
+    ~RecordsTableWidget() override;
+
+    void setRecordReader(RecordReader reader) { m_reader = std::move(reader); }
+    RecordSummary readRecord(const QString &recordPath) const;
+
+    // Stores the folder (with a trailing "/") and rebuilds the tree.
+    void setRootFolder(const QString &path);
+    // Rebuilds the tree from the disk: emits cleared(), unchecks everything,
+    // forgets the cut items, then lists the sub-folders and "*.edf" files
+    // (ignoring case; filtered copies are left out) at every level.
+    void refresh();
+    FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
+    FileItem *addFileItem(BaseItem *parent, const QString &fileName);
+
+    static QString itemPath(const QTreeWidgetItem *item);
+    // The item at an item path. A path without "/" gives the root item; a
+    // path outside the root folder, or with a part that names no child,
+    // gives null.
+    BaseItem *findItem(const QString &path) const;
+    // The first folder item named so (one trailing "/" ignored) below the
+    // start item (the root item when null), depth first; null when none.
+    FolderItem *findFolderItem(QString name, BaseItem *start = nullptr) const;
+
+    // Mark the box and the selection of an item (found by path) without
+    // touching the checked sets and without a signal.
+    void selectFile(const QString &path, bool uncheckOthers);
+    void selectItem(BaseItem *item, bool uncheckOthers);
+    void uncheckAll();
+
+    // Tree-only operations; the caller has already changed the files.
+    void moveItem(BaseItem *item, const QString &folderPath);
+    void renameItem(BaseItem *item, const QString &newFileName);
+    void addCheckBox(QTreeWidgetItem *item);
+    void addCheckBoxes(QTreeWidgetItem *item);
+
+    // Moves the records and folders among the items to the system trash after
+    // a confirmation. Segment items and the root item are never collected; an
+    // item inside a collected folder goes with the folder. A record or folder
+    // that cannot be moved keeps its files and item; the failures are
+    // reported in one message, and the tree is then rebuilt from the disk.
+    void removeItems(const QList<QTreeWidgetItem *> &items);
+
+    // Segments. addSegment names the new one "Отрезок" and the record item's
+    // child count plus 1 (offset 0) and emits segmentAdded; removeSegment
+    // emits segmentRemovedAt with the segment's index in its record's list.
+    void addSegment(BaseItem *recordItem);
+    void removeSegment(BaseItem *segmentItem);
+    void resetSegments();
+
+    // Columns 1 and 2 of the record item at the path (nothing for any other path).
+    void setPatientName(const QString &path, const QString &text);
+    void setPatientComment(const QString &path, const QString &text);
+
+    // Shows one warning listing the files (relative to the root folder when inside it).
+    void reportFailedFiles(const QString &title, const QString &text, const QStringList &paths) const;
+
+    // The state the menu and zip actions read.
+    RootItem *rootItem = nullptr;
+    QSet<BaseItem *> checkedFiles;
+    QSet<BaseItem *> checkedFolders;
+    QSet<BaseItem *> checkedSegments;
+    const QList<QSet<BaseItem *> *> checkedSets = {&checkedFiles, &checkedFolders, &checkedSegments};
+    // Record and folder items marked by a cut; emptied by every refresh,
+    // removed items leave it.
+    QSet<BaseItem *> cutItems;
+    QString rootFolder;
+    RecordsTreeWidget *tree = nullptr;
+    CorvaneModel *model = nullptr;
+
+signals:
+    void filesSelected(QList<BaseItem *> segments);
+    void segmentAdded(RecordSegment segment);
+    void segmentRemovedAt(int segmentIndex);
+    void openRecord();
+    void onAddRecord(QString folder);
+    void cleared();
+
+private:
+    void onItemClicked(QTreeWidgetItem *item, int column);
+    void onContextMenuRequested(const QPoint &pos);
+    // Drops the item and everything below it from the checked sets and the cut items.
+    void forget(QTreeWidgetItem *item);
+    QString displayPath(const QString &path) const;
+
+    QLabel *m_title = nullptr;
+    QPushButton *m_reloadButton = nullptr;
+    QPushButton *m_openButton = nullptr;
+    RecordReader m_reader;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "browser/RecordReader.h"
+#include "foundation/ConnectionHelper.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidgetItem>
+
+class QCheckBox;
+class QTreeWidget;
+class RecordsTableWidget;
+
+// The items of the records tree. Column 0 holds the name, with the item's key
+// under Qt::UserRole (see RecordsTableWidget::itemPath); columns 1 and 2 the
+// subject's name and the comment (record items only); column 3 a check box
+// set as item widget. The box is not Qt's check state: it is transparent for
+// the mouse, and the records table toggles it on every click.
+//
+// Sort order, at every level: under the initial (descending) indicator,
+// folders before records and names in ascending text order, so "Отрезок 10"
+// stands before "Отрезок 2"; under the ascending indicator the reverse.
+class BaseItem : public QTreeWidgetItem
+{
+public:
+    BaseItem(QTreeWidget *tree, RecordsTableWidget *table, const QStringList &texts);
+    ~BaseItem() override;
+
+    bool operator<(const QTreeWidgetItem &other) const override;
+
+    // Checks or unchecks the item and what its kind carries along.
+    virtual void setCheckedState(bool checked) = 0;
+
+    // Adds the child below this item and gives it, and any children it
+    // already has, a new unchecked box. Returns the child.
+    BaseItem *addCheckableChild(BaseItem *child);
+    // The icon of column 0, drawn in "#FFF" in the dark theme, redrawn on
+    // every theme change for as long as the item lives.
+    void setThemedIcon(const QString &resourcePath);
+    // Selects or deselects the item, sets its box and updates the set.
+    void setChecked(bool checked, QSet<BaseItem *> &set);
+
+    QString key() const;
+    // The box in column 3; null for an item without one (the root item).
+    QCheckBox *checkBox() const;
+
+protected:
+    void setChildrenCheckedState(bool checked);
+
+    QTreeWidget *m_tree;
+    RecordsTableWidget *m_table;
+    ConnectionHelper m_connections;
+};
+
+// The records folder itself: the only top-level item, never selectable.
+class RootItem : public BaseItem
+{
+public:
+    RootItem(QTreeWidget *tree, RecordsTableWidget *table);
+    void setCheckedState(bool checked) override;
+};
+
+// A sub-folder; checking it checks everything below it.
+class FolderItem : public BaseItem
+{
+public:
+    // texts.first() is the folder's name.
+    FolderItem(QTreeWidget *tree, RecordsTableWidget *table, const QStringList &texts);
+    void setCheckedState(bool checked) override;
+
+    QString name() const { return m_name; }
+    // A new name: column 0, the key and the kept name.
+    void setName(const QString &name);
+
+private:
+    QString m_name;
+};
+
+// One recording (an EDF file) with its segments below it. The constructor
+// reads the record through the table's record reader.
+class FileItem : public BaseItem
+{
+public:
+    FileItem(QTreeWidget *tree, RecordsTableWidget *table, const QString &folder, const QString &fileName);
+    void setCheckedState(bool checked) override;
+};
+
+// One named segment of a recording. It knows its index in the record's
+// segment list, which the tree's sort order does not change.
+class SegmentItem : public BaseItem
+{
+public:
+    SegmentItem(QTreeWidget *tree, RecordsTableWidget *table, const RecordSegment &segment, int index);
+    void setCheckedState(bool checked) override;
+
+    RecordSegment segment() const { return m_segment; }
+    int segmentIndex() const { return m_index; }
+    void setSegmentIndex(int index) { m_index = index; }
+
+private:
+    RecordSegment m_segment;
+    int m_index;
+};

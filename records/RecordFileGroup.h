@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The files that belong to one recording, found in the record's folder:
+//   - the record file itself (for example "2024.03.01-10.15.30.123.edf");
+//   - its sidecar, the record file name followed by ".settings";
+//   - the record's complete base name followed by ".raw.bdf",
+//     ".raw.bdf.settings", ".tdf", ".log", ".cnd" or ".pdf".
+// Names are compared ignoring case, except in a folder that holds another
+// record (EDF or BDF) with the same base name ignoring case ("A.edf" or
+// "a.EDF" beside "a.edf"): there each record keeps exactly its own names. Nothing else is a
+// member: not the pulse-range file (base + "-bp.csv"), not the signal PDF
+// (base + "-signal.pdf"), not another record that merely starts with the same
+// text ("a.b.edf" beside "a.edf"), not a provider's filtered copy.
+//
+// Every member but the ".pdf" report holds recorded data.
+//
+// The folder is listed once, at construction; the moves work on that list.
+class RecordFileGroup
+{
+public:
+    explicit RecordFileGroup(const QString &recordPath);
+
+    // The record file's absolute path, its folder (absolute, without a
+    // trailing "/") and its complete base name ("a.b" for "a.b.edf").
+    QString recordPath() const { return m_folder + QLatin1Char('/') + m_fileName; }
+    QString folder() const { return m_folder; }
+    QString baseName() const { return m_baseName; }
+
+    // The members present on disk: the record file first, then the sidecar,
+    // then the others in the folder's name order.
+    QStringList names() const { return m_names; }
+    QStringList paths() const;
+    bool hasRecordFile() const { return !m_names.isEmpty() && m_names.first() == m_fileName; }
+
+    // Whether a file name (not a path) of this folder belongs to the group,
+    // present or not.
+    bool matches(const QString &fileName) const;
+    // Whether the member holds recorded data (all but the ".pdf" report).
+    bool holdsRecordedData(const QString &fileName) const;
+    QStringList recordedDataNames() const;
+
+    // Both moves refuse a group whose record file is missing (its path is then
+    // the one listed in failed).
+    //
+    // Moves every member into the folder under its own name, all or nothing:
+    // nothing moves when one of the names is taken there; when a move fails on
+    // the way, the members already moved are moved back. On failure the paths
+    // of the files that could not be moved (and of any that could not be moved
+    // back, at their new place) are appended to failed. Moving into the
+    // group's own folder does nothing and succeeds.
+    bool moveTo(const QString &targetFolder, QStringList *failed = nullptr);
+
+    // Moves every member to the system trash, all or nothing in the same way:
+    // when one member cannot be trashed, those already trashed are brought
+    // back. A member that cannot be brought back stays in the trash (nothing
+    // is deleted) and is listed in failed with the other failures.
+    bool moveToTrash(QStringList *failed = nullptr);
+
+    // Whether a file name is a provider's filtered copy of a record
+    // ("<record>.temp.<suffix>" or "<record>.temp.<tag>.<suffix>").
+    static bool isFilteredCopy(const QString &fileName);
+
+private:
+    QString m_folder;
+    QString m_fileName;
+    QString m_baseName;
+    Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
+    QStringList m_names;
+};

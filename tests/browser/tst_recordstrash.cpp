@@ -1,0 +1,220 @@
+// Moving records and folders of the records table to the system trash.
+#include "KrFileFaults.h"
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "RecordsFixture.h"
+#include "ScriptedDialogs.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeWidget.h"
+#include "kit/StyleHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
+
+class TestRecordsTrash : public QObject, RecordsTableHarness
+{
+    Q_OBJECT
+
+    static QString trash() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash"; }
+
+    // The original paths (relative to the records folder) of everything in
+    // the trash, read from the descriptions beside the trashed files.
+    QStringList trashedPaths() const
+    {
+        QStringList result;
+        const QStringList trashed = QDir(trash() + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QString &name : trashed) {
+            QFile info(trash() + "/info/" + name + ".trashinfo");
+            if (!info.open(QIODevice::ReadOnly)) {
+                result << "(no description) " + name;
+                continue;
+            }
+            for (const QByteArray &line : info.readAll().split('\n')) {
+                if (line.startsWith("Path=")) {
+                    const QString path = QUrl::fromPercentEncoding(line.mid(5));
+                    result << (path.startsWith(fixture->root()) ? path.mid(fixture->root().size()) : path);
+                }
+            }
+        }
+        result.sort();
+        return result;
+    }
+
+    // The snapshot without the entries below the given relative paths.
+    QMap<QString, QByteArray> without(QMap<QString, QByteArray> snapshot, const QStringList &gone) const
+    {
+        for (const QString &path : gone) {
+            snapshot.removeIf([&path](const QMap<QString, QByteArray>::iterator it) {
+                return it.key() == path || it.key().startsWith(path + '/');
+            });
+        }
+        return snapshot;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme("light");
+    }
+
+    void init()
+    {
+        QDir(trash()).removeRecursively();
+        fixture = std::make_unique<RecordsFixture>();
+        makeTable();
+        table->tree->expandAll();
+    }
+
+    void cleanup()
+    {
+        QFile::setPermissions(fixture->path("Study"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        krtest::setImmutable(fixture->path("Study/x.LOG"), false);
+        release();
+    }
+
+    void question_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one record") << QStringList{"a.edf"} << "Move this record to trash?\r\n\r\na";
+        QTest::newRow("two records") << QStringList{"a.edf", "Study/x.EDF"}
+                                     << "Move these records to trash?\r\n\r\na\r\nStudy/x";
+        QTest::newRow("same name in two folders")
+            << QStringList{"a.edf", "Study/a.edf"} << "Move these records to trash?\r\n\r\na\r\nStudy/a";
+        QTest::newRow("one folder") << QStringList{"Архив"} << "Move this folder to trash?\r\n\r\nАрхив";
+        QTest::newRow("one-character folder") << QStringList{"a"} << "Move this folder to trash?\r\n\r\na";
+        QTest::newRow("two folders") << QStringList{"Архив", "Study/Deep"}
+                                     << "Move these folders to trash?\r\n\r\nАрхив\r\nStudy/Deep";
+        QTest::newRow("a mix") << QStringList{"Архив", "a.b.edf"}
+                               << "Move these files and folders to trash?\r\n\r\nАрхив\r\na.b";
+        QTest::newRow("what lies inside a chosen folder goes with it")
+            << QStringList{"Study/x.EDF", "Study", "Study/Deep"} << "Move this folder to trash?\r\n\r\nStudy";
+        QTest::newRow("a record with its segments")
+            << QStringList{"a.edf", "a.edf/0", "Study/x.EDF/0"} << "Move this record to trash?\r\n\r\na";
+        QTest::newRow("segments alone are not collected")
+            << QStringList{"a.edf/0", "Study/x.EDF/0"} << "Move these files and folders to trash?\r\n\r\n";
+        QTest::newRow("the root item is not collected")
+            << QStringList{"", "a.b.edf"} << "Move this record to trash?\r\n\r\na.b";
+    }
+    void question()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, text);
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs(false);
+        table->removeItems(items(selected));
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes[0].title, QString("Remove records"));
+        QCOMPARE(dialogs.boxes[0].text, text);
+        QCOMPARE(dialogs.boxes[0].icon, QMessageBox::Information);
+        // Declined: nothing changes.
+        QCOMPARE(fixture->snapshot(), before);
+        for (const QString &path : selected)
+            QVERIFY(item(path));
+        QVERIFY(payloads.isEmpty());
+    }
+
+    void recordGoesToTheTrashWithItsGroup()
+    {
+        const auto before = fixture->snapshot();
+        table->cutItems.insert(item("a.edf"));
+        table->cutItems.insert(item("a.b.edf"));
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"a.edf"}));
+        const QStringList group = {"a.cnd", "a.edf", "a.edf.settings", "a.log", "a.pdf",
+                                   "a.raw.bdf", "a.raw.bdf.settings", "a.tdf"};
+        QCOMPARE(trashedPaths(), group);
+        QCOMPARE(fixture->snapshot(), without(before, group));
+        QVERIFY(QFile::exists(fixture->path("a-bp.csv")));
+        QCOMPARE(item("a.edf"), nullptr);
+        QCOMPARE(childTexts(table->rootItem), (QStringList{"Study", "a", "Архив", "2024.03.01-10.15.30.123", "a.b"}));
+        QCOMPARE(table->cutItems, QSet<BaseItem *>{item("a.b.edf")});
+        QCOMPARE(payloads, QList<QStringList>{{}});
+        QCOMPARE(dialogs.boxes.size(), 1);
+    }
+
+    void sameNamedRecordsInTwoFoldersAreBothMoved()
+    {
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"a.edf", "Study/a.edf"}));
+        const QStringList gone = {"Study/a.edf", "Study/a.edf.settings", "Study/a.log", "a.cnd", "a.edf",
+                                  "a.edf.settings", "a.log", "a.pdf", "a.raw.bdf", "a.raw.bdf.settings", "a.tdf"};
+        QCOMPARE(trashedPaths(), gone);
+        QCOMPARE(fixture->snapshot(), without(before, gone));
+        QCOMPARE(item("a.edf"), nullptr);
+        QCOMPARE(item("Study/a.edf"), nullptr);
+    }
+
+    void folderGoesToTheTrashWithItsContent()
+    {
+        const auto before = fixture->snapshot();
+        table->cutItems.insert(item("Study/Deep/Deeper/deep.edf"));
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"Study/x.EDF/0", "Study", "Study/Deep/Deeper/deep.edf"}));
+        QCOMPARE(trashedPaths(), QStringList{"Study"});
+        QVERIFY(QFile::exists(trash() + "/files/Study/Deep/Deeper/deep.edf"));
+        QCOMPARE(fixture->snapshot(), without(before, {"Study"}));
+        QCOMPARE(item("Study"), nullptr);
+        QVERIFY(table->cutItems.isEmpty());
+    }
+
+    void failedMoveKeepsTheRecord_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("trashed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only folder")
+            << "read-only" << QStringList{"a.b.edf", "Study/x.EDF"}
+            << QStringList{"a.b.edf", "a.b.edf.settings", "a.b.log"}
+            << "These files could not be moved to the trash:\r\n\r\nStudy/x.EDF";
+        QTest::newRow("a member that cannot move, after two that could")
+            << "immutable" << QStringList{"Study/x.EDF"} << QStringList{}
+            << "These files could not be moved to the trash:\r\n\r\nStudy/x.LOG";
+    }
+    void failedMoveKeepsTheRecord()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, trashed);
+        QFETCH(QString, message);
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        int cleared = 0;
+        connect(table.get(), &RecordsTableWidget::cleared, this, [&cleared]() { ++cleared; });
+        {
+            krtest::ObeyFilePermissions obey;
+            if (fault == "read-only") {
+                QVERIFY(QFile::setPermissions(fixture->path("Study"), QFile::ReadOwner | QFile::ExeOwner));
+                QFile probe(fixture->path("Study/probe"));
+                if (probe.open(QIODevice::WriteOnly)) {
+                    probe.remove();
+                    QSKIP("folder permissions are not obeyed here");
+                }
+            } else if (!krtest::setImmutable(fixture->path("Study/x.LOG"), true)) {
+                QSKIP("files cannot be made immutable here");
+            }
+            table->removeItems(items(selected));
+        }
+        QCOMPARE(trashedPaths(), trashed);
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), trashed.size());
+        QCOMPARE(fixture->snapshot(), without(before, trashed));
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes[1].title, QString("Remove records"));
+        QCOMPARE(dialogs.boxes[1].text, message);
+        // The tree shows the disk again.
+        QCOMPARE(cleared, 1);
+        QVERIFY(item("Study/x.EDF"));
+        QCOMPARE(childTexts(item("Study/x.EDF")), QStringList{"Отрезок 1"});
+        QCOMPARE(item("a.b.edf") != nullptr, trashed.isEmpty());
+    }
+};
+
+KR_TEST_MAIN(TestRecordsTrash)
+#include "tst_recordstrash.moc"
