@@ -180,11 +180,15 @@ void GeneralDataGraphic::updateScale()
     m_pxPerSecond = m_pxPerMm * m_mmPerSecond;
     m_scrollBar->setGeometry(0, height() - m_scrollBarHeight, width(), m_scrollBarHeight);
     m_visibleSeconds = m_pxPerSecond > 0.0 ? width() / m_pxPerSecond : 0.0;
+    const QSignalBlocker blocker(m_scrollBar);
     if (m_provider) {
         m_scrollBar->setSingleStep(1000);
         m_scrollBar->setPageStep(int(std::min(m_visibleSeconds * 1000.0, 2e9)));
         // The last whole-second start keeps the end of the record reachable.
         m_scrollBar->setMaximum(lastViewStart() * 1000);
+        // A wider view, or a shorter record, keeps the view inside the record.
+        m_viewStart = std::min(m_viewStart, double(lastViewStart()));
+        m_scrollBar->setValue(int(m_viewStart * 1000.0));
     } else {
         m_scrollBar->setMaximum(0);
     }

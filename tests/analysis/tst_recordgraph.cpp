@@ -268,6 +268,36 @@ private slots:
         QVERIFY(graph->lastViewStart() + graph->visibleSeconds() >= graph->durationSeconds());
     }
 
+    void viewStaysInsideTheRecord()
+    {
+        EDFDataProvider minute(record(QStringLiteral("minute"), 250, 60));
+        EDFDataProvider shorter(record(QStringLiteral("twenty"), 250, 20));
+        auto graph = shownGraph(&minute, 1000, 300);
+        QVERIFY(graph);
+        graph->setViewStart(50.0f);
+
+        // A shorter record: the view moves back to its end, the scroll bar with it.
+        graph->setDataProvider(&shorter);
+        QCOMPARE(graph->viewStart(), double(graph->lastViewStart()));
+        QCOMPARE(graph->scrollBar()->value(), graph->lastViewStart() * 1000);
+
+        // A slower paper speed shows more: the view keeps the end at the right edge.
+        graph->setDataProvider(&minute);
+        graph->setViewStart(50.0f);
+        graph->setMmPerSecond(25.0f);
+        QCOMPARE(graph->lastViewStart(), 50);
+        QCOMPARE(graph->viewStart(), 50.0);
+        graph->setMmPerSecond(10.0f);
+        QCOMPARE(graph->viewStart(), double(graph->lastViewStart()));
+        QCOMPARE(graph->scrollBar()->value(), graph->lastViewStart() * 1000);
+
+        // Without a record, and back: the bar and the view agree.
+        graph->setDataProvider(nullptr);
+        QCOMPARE(graph->scrollBar()->maximum(), 0);
+        graph->setDataProvider(&minute);
+        QCOMPARE(graph->scrollBar()->value(), int(graph->viewStart() * 1000));
+    }
+
     void wheelMovesOneSecondPerNotch_data()
     {
         QTest::addColumn<int>("angle");
