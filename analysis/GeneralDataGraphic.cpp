@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -170,8 +171,9 @@ double GeneralDataGraphic::durationSeconds() const
 
 int GeneralDataGraphic::lastViewStart() const
 {
+    // The scroll bar counts milliseconds in an int.
     const double last = std::ceil(durationSeconds() - m_visibleSeconds - 1e-9);
-    return last > 0.0 && std::isfinite(last) ? int(std::min(last, 1e9)) : 0;
+    return last > 0.0 && std::isfinite(last) ? int(std::min(last, double(INT_MAX / 1000))) : 0;
 }
 
 void GeneralDataGraphic::updateScale()
@@ -202,7 +204,7 @@ void GeneralDataGraphic::setViewStart(float seconds)
     if (!m_provider || !std::isfinite(seconds))
         return;
     const double s = std::floor(double(seconds));
-    if (s > lastViewStart() || s == m_viewStart)
+    if (s < 0.0 || s > lastViewStart() || s == m_viewStart)
         return;
     {
         const QSignalBlocker blocker(m_scrollBar);

@@ -110,8 +110,8 @@ public:
     // The latest whole second the view can start at, so that the end of the
     // record is in view; 0 when the record fits the width.
     int lastViewStart() const;
-    // Starts the view at the whole second at or before the time; a time past
-    // lastViewStart() is ignored.
+    // Starts the view at the whole second at or before the time; a time
+    // before the record or past lastViewStart() is ignored.
     void setViewStart(float seconds);
     double viewStart() const { return m_viewStart; }
     // Shows the time in the middle (the end of the record stays at the right edge).

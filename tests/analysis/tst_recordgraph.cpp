@@ -237,6 +237,7 @@ private slots:
         QTest::newRow("start within the last second") << "start" << 55.8f << 0.0 << 55.0;
         QTest::newRow("start past the end is ignored") << "start" << 56.0f << 10.0 << 10.0;
         QTest::newRow("start far past the end is ignored") << "start" << 1e6f << 10.0 << 10.0;
+        QTest::newRow("start before the record is ignored") << "start" << -3.0f << 10.0 << 10.0;
         QTest::newRow("centre in the middle") << "centre" << 30.0f << 0.0 << 27.0;
         QTest::newRow("centre near the start") << "centre" << 1.0f << 20.0 << 0.0;
         QTest::newRow("centre near the end shows the last span") << "centre" << 58.0f << 0.0 << 55.0;
