@@ -248,7 +248,8 @@ signals:
     void stateRecordStopped(int index);
     void stateRecognized(int index);
     void channelVisualScaleChanged(int channel, double scale);
-    // A recording could not be started; `reason` says why.
+    // A recording could not be started, or a record file that could not be
+    // written (a full disk) ended it; `path` is that file, `reason` says why.
     void recordFailed(QString path, QString reason);
 
 private:
@@ -262,6 +263,10 @@ private:
     QStringList filterAnnotationTexts() const;
     void resetRawMontageBuffers();
     void closeWriters();
+    // After the data path wrote a block: a record file that failed ends the
+    // recording once the data path is done (endFailedRecording).
+    void watchRecordWrites(bool textWritten);
+    void endFailedRecording();
     void onDeviceConnected();
     void scheduleReconnect(const QString &name, const QString &address);
     void onDiscovered(const QBluetoothDeviceInfo &report);
@@ -343,6 +348,7 @@ private:
     bool recordRawEDF = false;
     bool recordTDF = false;
     bool recordCND = true;
+    QString failedRecordFile; // a record file that failed, until its recording is ended
 
     QString reconnectTarget;
     QString reconnectAddress;

@@ -168,8 +168,8 @@ RizevuDataResult RizevuCore::addDataChannelWise(QList<QList<float>> block)
         }
         if (rawWriter)
             rawWriter->writeData(unfiltered);
-        if (textDataFile)
-            textDataFile->writeMultiSamples(filtered);
+        const bool textWritten = !textDataFile || textDataFile->writeMultiSamples(filtered);
+        watchRecordWrites(textWritten);
     }
     finishMeteringStep(metering, result);
     return result;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 QMap<QString, float> RizevuCore::recordPrefilterMap() const
 {
     QMap<QString, float> map;
@@ -204,6 +206,36 @@ QStringList RizevuCore::stopRecord()
     pauseActive = false;
     pauseByDisconnect = false;
     return paths;
+}
+
+void RizevuCore::watchRecordWrites(bool textWritten)
+{
+    if (!failedRecordFile.isEmpty())
+        return;
+    if (edfWriter && edfWriter->hasWriteFailed())
+        failedRecordFile = edfWriter->path();
+    else if (rawWriter && rawWriter->hasWriteFailed())
+        failedRecordFile = rawWriter->path();
+    else if (!textWritten)
+        failedRecordFile = textDataFile->path();
+    else
+        return;
+    qWarning() << "Recording fails: cannot write" << failedRecordFile;
+    // The data path holds the core's lock; the recording ends right after it.
+    QMetaObject::invokeMethod(this, &RizevuCore::endFailedRecording, Qt::QueuedConnection);
+}
+
+// A record file could not be written (a full disk): the recording ends, its
+// files are closed with what reached them, and the user is told why.
+void RizevuCore::endFailedRecording()
+{
+    const QString path = std::exchange(failedRecordFile, QString());
+    if (path.isEmpty())
+        return;
+    if (recordOpen && path.startsWith(recordBasePath + QLatin1Char('.')))
+        stopRecord();
+    emit recordFailed(path, tr("The recording was stopped: the record file cannot be written (is the disk full?): %1")
+                                .arg(QDir::toNativeSeparators(path)));
 }
 
 bool RizevuCore::pauseRecord()

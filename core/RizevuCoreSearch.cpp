@@ -215,6 +215,11 @@ QList<AbstractDevice *> RizevuCore::getDeviceList() const
 // signal generator keeps its waveform state for the whole run and stays.
 void RizevuCore::releaseIdleDevices()
 {
+    // A search may start from inside a driver's local wait (a click handled while
+    // a headset waits for its stop confirmation). A deferred deletion would run in
+    // that same wait, under the waiting call: the objects stay until a later search.
+    if (AbstractBleDevice::localWaitsInProgress() > 0)
+        return;
     const QList<AbstractDevice *> children = findChildren<AbstractDevice *>(Qt::FindDirectChildrenOnly);
     for (AbstractDevice *child : children) {
         if (child == device.data() || child == generatorDevice.data())

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -301,6 +302,21 @@ qint64 FileUtilities::filesize(const QString &path)
     if (!info.exists() || info.isDir())
         return 0;
     return info.size();
+}
+
+bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    // The explicit flush matters: a short write while the buffer is flushed
+    // (a full disk, a file-size limit) is not seen by commit() on its own.
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+                    file.commit();
+    if (!ok) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+    }
+    return ok;
 }
 
 QImage ImageUtilities::cleanImage(unsigned int width, unsigned int height, const QColor &color, QImage::Format format)

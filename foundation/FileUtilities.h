@@ -57,6 +57,11 @@ public:
     // empty. Refuses empty, relative, root and home folders (and folders holding home).
     static bool clearFolder(const QString &folder, bool leaveRemoved = false);
     static qint64 filesize(const QString &path);
+    // Replaces the file at `path` with `bytes` in one step: they go to a
+    // temporary file beside it, which takes the file's place only when every
+    // byte was written and flushed. On failure the old file stays as it was and
+    // `error` (when given) gets the reason.
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 };
 
 class ImageUtilities

@@ -93,12 +93,21 @@ bool LanguageContext::loadExistingLanguage(QString code)
 {
     if (!m_languages.contains(code))
         return false;
+    // The previous language goes first: left installed, it would still answer
+    // every text the new language's files do not hold.
+    for (QTranslator *old : std::as_const(m_installed)) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
+    m_installed.clear();
     for (const QString &file : m_languages.value(code)) {
         auto *translator = new QTranslator(translatorParent());
-        if (translator->load(file))
+        if (translator->load(file)) {
             QCoreApplication::installTranslator(translator);
-        else
+            m_installed.append(translator);
+        } else {
             delete translator;
+        }
     }
     m_current = code;
     return true;

@@ -46,4 +46,5 @@ private:
     QMap<QString, QList<QString>> m_languages;
     QString m_current;
     QMap<QString, QList<QTranslator *>> m_translators;
+    QList<QTranslator *> m_installed; // the translators of the current language
 };

@@ -38,9 +38,9 @@ class Signal:
 
 def header(signals, records, duration, plus=None, start=("01.02.24", "10.00.00"),
            patient="X X X X", recording="Startdate 01-FEB-2024 X X X", records_field=None,
-           duration_field=None, signals_field=None):
+           duration_field=None, signals_field=None, bdf=False):
     ns = len(signals)
-    out = field("0", 8)
+    out = b"\xffBIOSEMI" if bdf else field("0", 8)
     out += field(patient, 80) + field(recording, 80)
     out += field(start[0], 8) + field(start[1], 8)
     out += num(256 * (ns + 1), 8)
@@ -48,7 +48,8 @@ def header(signals, records, duration, plus=None, start=("01.02.24", "10.00.00")
     out += records_field if records_field is not None else num(records, 8)
     out += duration_field if duration_field is not None else num(duration, 8)
     out += signals_field if signals_field is not None else num(ns, 4)
-    out += b"".join(field("EDF Annotations" if s.annotation else s.label, 16) for s in signals)
+    annotations = "BDF Annotations" if bdf else "EDF Annotations"
+    out += b"".join(field(annotations if s.annotation else s.label, 16) for s in signals)
     out += b"".join(field("", 80) for s in signals)
     out += b"".join(field("" if s.annotation else s.dim, 8) for s in signals)
     out += b"".join(num(s.phys[0], 8) for s in signals)
@@ -81,7 +82,10 @@ def fmt_time(value):
     return text or "0"
 
 
-def samples(values):
+def samples(values, bdf=False):
+    """16-bit little-endian samples, or 24-bit ones for BDF."""
+    if bdf:
+        return b"".join((int(v) & 0xFFFFFF).to_bytes(3, "little") for v in values)
     return struct.pack("<%dh" % len(values), *values)
 
 
@@ -91,17 +95,22 @@ def write(path, data):
 
 
 def make_edfplus(records, rates, values, plus="EDF+C", subsecond=0.0, annotations=None,
-                 record_onsets=None, prefilter="", labels=None, **kw):
-    """values(signal, index) gives the digital sample of a signal."""
+                 record_onsets=None, prefilter="", labels=None, bdf=False, phys=(-32768, 32767), **kw):
+    """values(signal, index) gives the digital sample of a signal. With bdf the
+    file is BDF+ (24-bit samples, "BDF+C" unless plus says otherwise)."""
     annotations = annotations or {}
-    sigs = [Signal(labels[i] if labels else "S%d" % (i + 1), r, prefilter=prefilter) for i, r in enumerate(rates)]
-    sigs.append(Signal("", 30, phys=(-1, 1), annotation=True))
-    out = header(sigs, records, 1, plus=plus, **kw)
+    dig = (-8388608, 8388607) if bdf else (-32768, 32767)
+    if bdf and plus.startswith("EDF"):
+        plus = "BDF" + plus[3:]
+    sigs = [Signal(labels[i] if labels else "S%d" % (i + 1), r, phys=phys, dig=dig, prefilter=prefilter)
+            for i, r in enumerate(rates)]
+    sigs.append(Signal("", 30, phys=(-1, 1), dig=dig, annotation=True))
+    out = header(sigs, records, 1, plus=plus, bdf=bdf, **kw)
     for r in range(records):
         for i, rate in enumerate(rates):
-            out += samples([values(i, r * rate + k) for k in range(rate)])
+            out += samples([values(i, r * rate + k) for k in range(rate)], bdf)
         onset = record_onsets[r] if record_onsets else subsecond + r
-        out += tal_block(onset, annotations.get(r, []), 60)
+        out += tal_block(onset, annotations.get(r, []), 90 if bdf else 60)
     return out
 
 

@@ -2,7 +2,7 @@
 """Independent readers for the record-file tests (mne, openpyxl, struct).
 
 Usage:
-  ref_recx.py edf PATH        read an EDF/BDF file with mne and print JSON:
+  ref_recx.py edf PATH        read an EDF or BDF file with mne and print JSON:
                               channels, sfreq, n_times, data (in uV, channel-wise),
                               annotations [onset, duration, text], meas_date
   ref_recx.py xlsx PATH       read a workbook with openpyxl and print JSON: sheets in
@@ -24,7 +24,8 @@ import sys
 def read_edf(path):
     import mne
     mne.set_log_level("ERROR")
-    raw = mne.io.read_raw_edf(path, preload=True, verbose="ERROR")
+    read = mne.io.read_raw_bdf if path.lower().endswith(".bdf") else mne.io.read_raw_edf
+    raw = read(path, preload=True, verbose="ERROR")
     data = raw.get_data() * 1e6
     return {
         "channels": raw.ch_names,

@@ -2,10 +2,9 @@
 
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
-#include "foundation/AppHelper.h"
+#include "app/window/CorvaneMainWindow.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -14,15 +13,13 @@ int main(int argc, char **argv)
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
 
-    // Until the main window exists, an empty window stands in for it and the
-    // model is destroyed here after the event loop.
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Ambrel ") + AppHelper::appVersion(true));
-    window.resize(900, 700);
-    window.show();
-    startup.finishSplash(&window);
+    // The device page (also the second device window of Ctrl+F1) and the
+    // record page come from PageFactories::setDevicePageFactory and
+    // PageFactories::setRecordPageFactory, set here before the window exists;
+    // without them the window shows stand-in pages.
 
-    const int result = app.exec();
-    delete model;
-    return result;
+    // The window owns the model and destroys it when it goes, after the loop.
+    CorvaneMainWindow window(model, nullptr);
+    startup.finishSplash(&window);
+    return app.exec();
 }

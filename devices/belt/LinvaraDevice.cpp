@@ -524,7 +524,7 @@ void LinvaraDevice::innerStop()
                      << "family";
         } else {
             writeCommand(message);
-            localWait->waitUntil({}, StopWaitMs, StopWaitMs);
+            waitLocally({}, StopWaitMs, StopWaitMs);
         }
     }
     if (dataService) {

@@ -45,6 +45,16 @@ void AbstractBleDevice::setLocalEventWait(LocalEventWait *wait)
     localWait = wait ? wait : LocalEventWait::system();
 }
 
+qint64 AbstractBleDevice::waitLocally(const std::function<bool()> &done, qint64 limitMs, int sliceMs)
+{
+    struct InProgress
+    {
+        InProgress() { ++waitsInProgress; }
+        ~InProgress() { --waitsInProgress; }
+    } inProgress;
+    return localWait->waitUntil(done, limitMs, sliceMs);
+}
+
 void AbstractBleDevice::setWatchdogInterval(int ms)
 {
     watchdogIntervalMs = ms > 0 ? ms : WatchdogIntervalMs;

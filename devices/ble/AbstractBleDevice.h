@@ -42,6 +42,10 @@ public:
     // Not owned; null restores the real event loop.
     void setLocalEventWait(LocalEventWait *wait);
     LocalEventWait *localEventWait() const { return localWait; }
+    // How many local waits of any Bluetooth driver are running right now. Events
+    // of every kind run inside them, a deferred deletion included, while the
+    // waiting call is still on the stack: no driver may be released then.
+    static int localWaitsInProgress() { return waitsInProgress; }
 
     // Interval of the watchdog timer (1000 ms); tests set a long one and drive ticks themselves.
     void setWatchdogInterval(int ms);
@@ -59,6 +63,9 @@ public slots:
     void onWatchdogTick();
 
 protected:
+    // Every local wait of a driver runs through here (see localWaitsInProgress).
+    qint64 waitLocally(const std::function<bool()> &done, qint64 limitMs, int sliceMs);
+
     void onServicesDiscovered();
     void onBatteryServiceState(QLowEnergyService::ServiceState newState);
     void onBatteryValue(const BleCharacteristicHandle &characteristic, const QByteArray &value);
@@ -81,4 +88,5 @@ protected:
 
 private:
     bool inStop = false;
+    static inline int waitsInProgress = 0;
 };

@@ -213,7 +213,7 @@ bool CorvaneDevice::start(int samplingRate)
         return false;
     }
     headsetService->writeDescriptor(dataNotification, BleUuids::notificationsOn());
-    localWait->waitUntil({}, StartSettleMs, WaitSliceMs);
+    waitLocally({}, StartSettleMs, WaitSliceMs);
 
     const int used = supportedRate(samplingRate);
     rate = float(used);
@@ -241,7 +241,7 @@ void CorvaneDevice::innerStop()
             headsetService->writeCharacteristic(commandCharacteristic, QByteArray(2, '\0'),
                                                 QLowEnergyService::WriteWithResponse);
     }
-    const qint64 elapsed = localWait->waitUntil([this] { return stopAcknowledged; }, StopConfirmMs, WaitSliceMs);
+    const qint64 elapsed = waitLocally([this] { return stopAcknowledged; }, StopConfirmMs, WaitSliceMs);
     stopping = false;
     qDebug() << "STOPPED" << displayName << "in" << elapsed << "ms";
     close();

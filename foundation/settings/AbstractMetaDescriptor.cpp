@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QPoint>
 #include <QPointF>
-#include <QSaveFile>
 #include <QSize>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -112,15 +111,31 @@ bool readValue(QXmlStreamReader &reader, const QString &type, QMetaType property
         return true;
     }
     if (isStringListType(type)) {
+        // Lists are written as <Item> children. Files of the older text form
+        // hold the one entry as the element's text: without any <Item> child,
+        // text that is not blank is a one-entry list.
         QStringList list;
-        while (reader.readNextStartElement()) {
-            if (reader.name() == listItemTag)
-                list << reader.readElementText();
-            else
-                reader.skipCurrentElement();
+        bool haveItems = false;
+        QString text;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isEndElement())
+                break;
+            if (reader.isCharacters()) {
+                text += reader.text();
+            } else if (reader.isStartElement()) {
+                if (reader.name() == listItemTag) {
+                    haveItems = true;
+                    list << reader.readElementText();
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
         }
         if (reader.hasError())
             return false;
+        if (!haveItems && !text.trimmed().isEmpty())
+            list << text;
         value = list;
         return true;
     }
@@ -235,23 +250,13 @@ QString AbstractMetaDescriptor::saveAsXmlString()
 
 bool AbstractMetaDescriptor::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        qWarning() << "Cannot write" << path << file.errorString();
-        return false;
-    }
-    // The explicit flush matters: a short write while the buffer is flushed
-    // (a full disk, a file-size limit) is not seen by commit() on its own.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        qWarning() << "Cannot write" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (FileUtilities::writeFileAtomically(path, bytes, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    qWarning() << "Cannot write" << path << reason;
+    return false;
 }
 
 bool AbstractMetaDescriptor::readFile(const QString &path, QByteArray &bytes)

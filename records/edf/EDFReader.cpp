@@ -2,9 +2,11 @@
 
 #include "records/RizevuCommon.h"
 #include "records/edf/EDFReaderDepo.h"
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfText.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 
@@ -41,6 +43,7 @@ bool EDFReader::refuse(const QString &reason)
     if (m_handle >= 0)
         EdfLib::closeFile(m_handle);
     m_handle = -1;
+    m_repairDir.reset();
     if (m_openResult == 0)
         m_openResult = kRefused;
     m_error = reason;
@@ -61,11 +64,21 @@ bool EDFReader::openFile()
     }
     m_header = EdfLib::newHeader();
     EdfLib::Header &h = *m_header;
-    const int rc = EdfLib::openRead(m_path, &h, true);
+    m_repairDir.reset();
+    int rc = EdfLib::openRead(m_path, &h, true);
     if (rc < 0) {
-        // Every refusal of the library counts, including discontinuous files.
+        // Every refusal of the library counts, including discontinuous files;
+        // only a recording that was never finished is read another way.
         m_openResult = rc;
-        return refuse(EdfLib::openErrorText(rc));
+        const QString copy = repairedCopyOfUnfinished();
+        if (copy.isEmpty())
+            return refuse(EdfLib::openErrorText(rc));
+        rc = EdfLib::openRead(copy, &h, true);
+        if (rc < 0) {
+            m_openResult = rc;
+            return refuse(EdfLib::openErrorText(rc) + QStringLiteral(" (in the repaired copy of an unfinished recording)"));
+        }
+        m_openResult = 0;
     }
     m_handle = h.handle;
 
@@ -122,6 +135,40 @@ bool EDFReader::openFile()
     for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
         m_annotations.append(a);
     return true;
+}
+
+// A recording whose process died before it closed the file (a crash, a power
+// loss) has a header that still says -1 data records, which the library
+// refuses; its data records are on the disk. Such a file is read through a copy
+// in a private temporary folder whose header counts the whole records the file
+// holds; the original is never written, as it may still be growing. Returns
+// the copy's path, or an empty text for any other file.
+QString EDFReader::repairedCopyOfUnfinished()
+{
+    EdfLayout layout;
+    if (!EdfLayout::read(m_path, &layout) || layout.recordCount != -1)
+        return QString();
+    const qint64 records = layout.wholeRecords();
+    if (records < 1)
+        return QString();
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString copy = dir->isValid() ? dir->filePath(QFileInfo(m_path).fileName()) : QString();
+    QString reason = dir->errorString();
+    if (copy.isEmpty() || !EdfLayout::copyWithRecords(m_path, copy, layout, records, &reason)) {
+        EdfText::debug("EDFReader: cannot repair the unfinished recording", m_path, "-", reason);
+        return QString();
+    }
+    m_repairDir = std::move(dir);
+    m_error = QStringLiteral("the recording was not finished (its header holds no record count); "
+                             "%1 whole data records are read from a repaired copy, the file itself is unchanged")
+                  .arg(records);
+    EdfText::debug("EDFReader:", m_path, "-", m_error);
+    return copy;
+}
+
+QString EDFReader::repairedCopyPath() const
+{
+    return m_repairDir ? m_repairDir->filePath(QFileInfo(m_path).fileName()) : QString();
 }
 
 bool EDFReader::close()

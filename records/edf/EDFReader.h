@@ -2,7 +2,9 @@
 // Reads one EDF, EDF+, BDF or BDF+ file: its header, annotations and channel
 // samples by position. Samples are delivered with their sign inverted, matching
 // EDFWriter. Only continuous files whose signals share one sampling rate are
-// opened; anything else is refused with its reason in errorString().
+// opened; anything else is refused with its reason in errorString(). A
+// recording that was never finished (its process died) is opened through a
+// repaired copy, which errorString() then describes.
 
 #include "records/edf/EdfLib.h"
 #include "records/edf/PatientInfo.h"
@@ -15,7 +17,10 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class QTemporaryDir;
 
 struct EDFFileInfo
 {
@@ -47,6 +52,8 @@ public:
     int openResult() const { return m_openResult; }
     QString errorString() const { return m_error; }
     static constexpr int kRefused = -100;
+    // The private copy an unfinished recording is read through; empty for any other file.
+    QString repairedCopyPath() const;
 
     // Header; the montage holds one channel per signal while the file is open.
     QSharedPointer<Montage> getFileMontage() const { return m_montage; }
@@ -89,6 +96,7 @@ public:
 
 private:
     bool openFile();
+    QString repairedCopyOfUnfinished();
     bool refuse(const QString &reason);
     // Reads count samples of a channel from start into the read buffer; returns
     // the number read or -1.
@@ -102,6 +110,7 @@ private:
     QString m_error;
     int m_handle = -1;
     EdfLib::HeaderPtr m_header;
+    std::unique_ptr<QTemporaryDir> m_repairDir; // lives as long as the library may read the copy
     QSharedPointer<Montage> m_montage;
     QDateTime m_startTime;
     int m_channelCount = 0;

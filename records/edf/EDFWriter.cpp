@@ -1,6 +1,7 @@
 #include "records/edf/EDFWriter.h"
 
 #include "records/RizevuCommon.h"
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/edf/EdfText.h"
 
@@ -177,6 +178,9 @@ bool EDFWriter::open()
     m_fill = 0;
     m_headerWritten = false;
     m_writeFailed = false;
+    m_recordsOnDisk = 0;
+    m_headerBytes = 0;
+    m_recordBytes = 0;
     m_annotations.clear();
     m_annotationSignals = kAnnotationSignals;
     const QString problem = capacityProblem(m_channelCount, m_samplesPerRecord, m_bdf);
@@ -254,17 +258,36 @@ void EDFWriter::storeSamples(int channel, int slot, const float *from, int count
     }
 }
 
-void EDFWriter::flushRecord()
+bool EDFWriter::flushRecord()
 {
     if (!m_open || m_handle < 0)
-        return;
-    if (EdfLib::writeRecordPhysical(m_handle, m_buffer.data()) < 0) {
-        if (!m_writeFailed)
-            EdfText::debug("EDFWriter: writing a data record failed for", m_path);
+        return true;
+    if (m_writeFailed)
+        return false;
+    if (EdfLib::writeRecordPhysical(m_handle, m_buffer.data()) < 0 || !recordReachedDisk()) {
         m_writeFailed = true;
-        return;
+        EdfText::debug("EDFWriter: writing a data record failed for", m_path, "- the file holds", m_recordsOnDisk,
+                       "whole data records; nothing more is written");
+        return false;
     }
+    ++m_recordsOnDisk;
     m_headerWritten = true;
+    return true;
+}
+
+// The library writes every data record through to the file, but it reports no
+// failure of the disk (a full disk, a file-size limit): the file's size tells
+// whether the record arrived whole.
+bool EDFWriter::recordReachedDisk()
+{
+    if (m_recordBytes <= 0) {
+        EdfLayout layout;
+        if (!EdfLayout::read(m_path, &layout))
+            return false;
+        m_headerBytes = layout.headerBytes;
+        m_recordBytes = layout.recordBytes;
+    }
+    return QFileInfo(m_path).size() == m_headerBytes + (m_recordsOnDisk + 1) * m_recordBytes;
 }
 
 void EDFWriter::writeData(int count, const float *samples)
@@ -282,10 +305,13 @@ void EDFWriter::writeData(int count, const float *samples)
         m_fill += take;
         done += take;
         if (m_fill == n) {
+            m_fill = 0;
+            if (m_writeFailed)
+                continue; // the file holds what reached it; later data are not counted
             ++m_records;
             emit recordDurationChanged(m_records);
-            flushRecord();
-            m_fill = 0;
+            if (!flushRecord())
+                m_records = int(std::min<qint64>(m_records, m_recordsOnDisk));
         }
     }
 }
@@ -400,7 +426,7 @@ bool EDFWriter::close()
     bool ok = false;
     if (wasOpen) {
         const int capacity = m_records * m_annotationSignals;
-        if (m_records == 0 && !m_annotations.isEmpty()) {
+        if (m_records == 0 && !m_annotations.isEmpty() && !m_writeFailed) {
             // Nothing written yet: the library pads the file with empty records,
             // one per annotation, which it supports with one annotation signal only.
             EdfLib::setAnnotationSignals(m_handle, 1);
@@ -408,7 +434,10 @@ bool EDFWriter::close()
         ok = EdfLib::closeFile(m_handle) == 0;
         m_handle = -1;
         m_closedPath = m_path;
-        if (ok && m_records > 0 && m_annotations.size() > capacity) {
+        if (m_writeFailed) {
+            finishFailedFile();
+            ok = false;
+        } else if (ok && m_records > 0 && m_annotations.size() > capacity) {
             const int needed = int((m_annotations.size() + m_records - 1) / m_records);
             const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);
             if (m_annotations.size() > qsizetype(m_records) * signalCount)
@@ -419,6 +448,25 @@ bool EDFWriter::close()
     }
     emit recordStopped(m_path);
     return ok;
+}
+
+// The library wrote its own count of data records into the header, records
+// that never reached the disk included, so the file would not read back. The
+// header is set to the records the file holds whole, and the file is cut after
+// them.
+void EDFWriter::finishFailedFile()
+{
+    EdfLayout layout;
+    QString reason = QStringLiteral("no data record reached the file");
+    if (m_recordsOnDisk > 0 && EdfLayout::read(m_path, &layout, &reason)) {
+        const qint64 records = std::min(layout.wholeRecords(), m_recordsOnDisk);
+        m_records = int(records);
+        if (EdfLayout::finish(m_path, layout, records, &reason)) {
+            EdfText::debug("EDFWriter:", m_path, "was closed with the", records, "data records it holds");
+            return;
+        }
+    }
+    EdfText::debug("EDFWriter: cannot finish", m_path, "after the failed write -", reason);
 }
 
 // The library keeps as many annotations per data record as the file has
@@ -480,8 +528,14 @@ bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
     for (const Annotation &a : std::as_const(m_annotations))
         if (ok)
             ok = EdfLib::writeAnnotation(out, a.onset, a.duration, a.text) == 0;
+    const long long records = hdr->datarecords_in_file;
     EdfLib::closeFile(in);
     ok = EdfLib::closeFile(out) == 0 && ok;
+    // The library reports no failure of the disk: the copy takes the file's
+    // place only when its header and size show every data record.
+    EdfLayout copy;
+    ok = ok && EdfLayout::read(tmpPath, &copy) && copy.recordCount == records &&
+         copy.fileBytes == copy.headerBytes + records * copy.recordBytes;
     if (!ok) {
         QFile::remove(tmpPath);
         return false;

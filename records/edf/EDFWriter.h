@@ -73,7 +73,12 @@ public:
     void takeStartTime(long long ms);
     void resetStartTime();
 
+    // Closes the file. After a failed write the header counts the data records
+    // that reached the file whole, the file ends after them, and false is returned.
     bool close();
+    // A data record did not reach the file (a full disk, a file-size limit);
+    // nothing more is written from then on.
+    bool hasWriteFailed() const { return m_writeFailed; }
 
     // Queries and setters (setters take effect for a file opened afterwards)
     QString path() const { return m_path; }
@@ -128,7 +133,9 @@ private:
     bool applyStartTime(qint64 ms);
     Range rangeOf(int channel) const;
     void storeSamples(int channel, int slot, const float *from, int count);
-    void flushRecord();
+    bool flushRecord();
+    bool recordReachedDisk();
+    void finishFailedFile();
     void storeAnnotation(long long onset, long long duration, const QByteArray &text);
     qint64 now() const { return m_now(); }
     qint64 runTimeMs() const;
@@ -150,6 +157,9 @@ private:
     int m_records = 0;
     bool m_headerWritten = false;
     bool m_writeFailed = false;
+    qint64 m_recordsOnDisk = 0; // data records the file holds whole
+    qint64 m_headerBytes = 0;   // of the file as the library wrote it
+    qint64 m_recordBytes = 0;
     qint64 m_accumulatedMs = 0;
     qint64 m_runStartMs = 0;
     qint64 m_lastOnsetR = 0;

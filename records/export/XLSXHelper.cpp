@@ -1,13 +1,11 @@
 #include "records/export/XLSXHelper.h"
 
+#include "foundation/FileUtilities.h"
 #include "records/xlsx/XlsxDocument.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QTableWidget>
-#include <QTextStream>
 #include <memory>
 
 namespace {
@@ -45,18 +43,9 @@ QString XLSXHelper::csvField(const QString &text, const QString &separator)
 // replaced only when everything was written.
 bool XLSXHelper::writeTextFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "XLSXHelper: cannot open" << path << file.errorString();
-        return false;
-    }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream.setGenerateByteOrderMark(true);
-    stream << text;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        qDebug() << "XLSXHelper: cannot write" << path << file.errorString();
+    QString error;
+    if (!FileUtilities::writeFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(), &error)) {
+        qDebug() << "XLSXHelper: cannot write" << path << error;
         return false;
     }
     return true;

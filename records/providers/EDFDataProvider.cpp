@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,23 @@
 const QString EDFDataProvider::kOwner = QStringLiteral("prov");
 
 namespace {
+std::atomic<quint64> providerCount{0};
+
+// Reserves a new file name beside the record for a filtered copy: two
+// providers on one record never write or read each other's copy.
+QString reserveCopyPath(const QString &record)
+{
+    const QString suffix = QFileInfo(record).suffix();
+    QTemporaryFile file(record + QStringLiteral(".temp.XXXXXX") +
+                        (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    // The copy may become the record (saveChanges): it gets the record's permissions.
+    file.setPermissions(QFileInfo(record).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return file.fileName();
+}
+
 // Moves `from` over `to`, replacing it in one step: the target is never missing
 // and never half-written. Across file systems the copy is staged beside the target.
 bool replaceFile(const QString &from, const QString &to)
@@ -40,16 +58,17 @@ bool replaceFile(const QString &from, const QString &to)
 }
 } // namespace
 
-EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent) : GeneralDataProvider(parent)
+EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
+    : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount))
 {
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
-    m_reader = depo->reader(path, kOwner);
+    m_reader = depo->reader(path, m_owner);
     m_valid = m_reader && m_reader->open();
     if (m_valid) {
         m_path = path;
     } else {
         qDebug() << "INVALID FILE" << path;
-        depo->close(path, kOwner);
+        depo->close(path, m_owner);
         m_reader = nullptr;
     }
 }
@@ -58,7 +77,7 @@ EDFDataProvider::~EDFDataProvider()
 {
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     if (m_reader)
-        depo->close(m_path, kOwner);
+        depo->close(m_path, m_owner);
     releaseCopy(!m_copyPath.isEmpty() && m_copyPath != m_path);
 }
 
@@ -147,7 +166,7 @@ void EDFDataProvider::releaseCopy(bool removeFile)
     if (m_copyPath.isEmpty())
         return;
     if (m_copyReader)
-        EDFReaderDepo::Instance()->close(m_copyPath, kOwner);
+        EDFReaderDepo::Instance()->close(m_copyPath, m_owner);
     m_copyReader = nullptr;
     if (removeFile)
         QFile::remove(m_copyPath);
@@ -167,10 +186,14 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
     if (!(hpf > 0) && !(lpf > 0) && !(bsf > 0) && scale == 1.0)
         return;
 
-    m_copyPath = m_path + QStringLiteral(".temp.") + QFileInfo(m_path).suffix();
+    m_copyPath = reserveCopyPath(m_path);
+    if (m_copyPath.isEmpty()) {
+        qDebug() << "EDFDataProvider: cannot create a filtered copy beside" << m_path;
+        return;
+    }
     if (!writeCopy())
         qDebug() << "EDFDataProvider: cannot write the filtered copy" << m_copyPath;
-    m_copyReader = EDFReaderDepo::Instance()->reader(m_copyPath, kOwner);
+    m_copyReader = EDFReaderDepo::Instance()->reader(m_copyPath, m_owner);
     if (m_copyReader && !m_copyReader->open())
         qDebug() << "EDFDataProvider: cannot read the filtered copy" << m_copyPath;
 }
@@ -198,7 +221,7 @@ bool EDFDataProvider::writeCopy()
         return false;
 
     const bool bdf = EDFWriter::isFilenameBDF(m_copyPath);
-    QFile::remove(m_copyPath);
+    // The reserved (empty) file is truncated by the library's open.
     const int handle = EdfLib::openWrite(m_copyPath, bdf, channels);
     if (handle < 0)
         return false;
@@ -300,8 +323,8 @@ bool EDFDataProvider::saveChanges(QString target)
     }
 
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
-    depo->close(m_path, kOwner);
-    depo->close(m_copyPath, kOwner);
+    depo->close(m_path, m_owner);
+    depo->close(m_copyPath, m_owner);
     m_reader = nullptr;
     m_copyReader = nullptr;
 
@@ -314,10 +337,10 @@ bool EDFDataProvider::saveChanges(QString target)
         qDebug() << "EDFDataProvider: cannot move" << m_copyPath << "to" << target;
     }
     // Read on from live readers rather than from closed ones.
-    m_reader = depo->reader(m_path, kOwner);
+    m_reader = depo->reader(m_path, m_owner);
     m_valid = m_reader && m_reader->open();
     if (!m_copyPath.isEmpty()) {
-        m_copyReader = depo->reader(m_copyPath, kOwner);
+        m_copyReader = depo->reader(m_copyPath, m_owner);
         if (m_copyReader)
             m_copyReader->open();
     }

@@ -29,9 +29,14 @@ public:
     void applyFilters(double hpf, double lpf, double bsf, double scale);
     bool saveChanges(QString target);
     QString path() const { return m_path; }
-    // Path of the filtered copy; empty while there is none.
+    // Path of the filtered copy; empty while there is none. Every provider
+    // writes a copy of its own beside the record (the record's name, ".temp.",
+    // a unique part and the record's suffix) and removes it when it is destroyed.
     QString copyPath() const { return m_copyPath; }
+    // The name under which this provider holds its readers in the registry.
+    QString owner() const { return m_owner; }
 
+    // Prefix of every provider's owner name.
     static const QString kOwner;
 
 private:
@@ -41,6 +46,7 @@ private:
     EDFReader *m_reader = nullptr;
     EDFReader *m_copyReader = nullptr;
     bool m_valid = false;
+    QString m_owner;
     QString m_path;
     QString m_copyPath;
     double m_lpf = 0.0;

@@ -38,6 +38,8 @@ bool TextDataFile::openForWrite(const QStringList &channels, double frequency, c
 {
     fileChannels = channels;
     fileFrequency = frequency;
+    fileSampleCount = 0;
+    flushedSampleCount = 0;
 
     delete outputFile;
     outputFile = new QFile(dataFilePath);
@@ -92,6 +94,14 @@ bool TextDataFile::writeMultiSamples(const QList<QList<float>> &block)
         if (!writeLn(line.join(QLatin1Char(';'))))
             return false;
         ++fileSampleCount;
+    }
+    // The lines reach the file at least once per second of samples, so a
+    // recording that is interrupted keeps all but its last second; a flush that
+    // fails (a full disk) is reported.
+    if (fileSampleCount - flushedSampleCount >= fileFrequency) {
+        if (!outputFile->flush())
+            return false;
+        flushedSampleCount = fileSampleCount;
     }
     return true;
 }

@@ -50,6 +50,7 @@ private:
     double fileFrequency = 0.0;
     int valuePrecision = 2;
     int fileSampleCount = 0;
+    int flushedSampleCount = 0; // sample lines handed to the file system
     QStringList fileChannels;
     QString dataFilePath;
     QFile *outputFile = nullptr;

@@ -34,6 +34,10 @@ Restart now?</translation>
         <translation>m</translation>
     </message>
     <message>
+        <source>RRDetector</source>
+        <translation>RR detector</translation>
+    </message>
+    <message>
         <source>Filename</source>
         <translation>Filename</translation>
     </message>
@@ -186,9 +190,102 @@ Restart now?</translation>
         <source>Отрезок</source>
         <translation>Segment</translation>
     </message>
+    <message>
+        <source>No channels!</source>
+        <translation>No channels!</translation>
+    </message>
+</context>
+<context>
+    <name>RizevuCore</name>
+    <message>
+        <source>No device is running.</source>
+        <translation>No device is running.</translation>
+    </message>
+    <message>
+        <source>The record file cannot be written: %1</source>
+        <translation>The record file cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
+        <translation>The recording was stopped: the record file cannot be written (is the disk full?): %1</translation>
+    </message>
 </context>
 <context>
     <name>Generic</name>
+    <message>
+        <source>Annotations</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Available during record only</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Collecting data, please wait</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Continue visual data</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Make all channels visible</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Pause visual data</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Select exclusive</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Select visible channels</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Toggle channel visibility</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Peak detector</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Comment</translation>
+    </message>
     <message>
         <source>Language</source>
         <translation>Language</translation>
@@ -429,17 +526,77 @@ Restart now?</translation>
         <source>s</source>
         <translation>s</translation>
     </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Manual</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>Open app manual</source>
+        <translation>Open app manual</translation>
+    </message>
+    <message>
+        <source>Open API in browser</source>
+        <translation>Open API in browser</translation>
+    </message>
+    <message>
+        <source>ChangeLog</source>
+        <translation>ChangeLog</translation>
+    </message>
+    <message>
+        <source>Open change log</source>
+        <translation>Open change log</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>New version</translation>
+    </message>
     <message>
         <source>Filename</source>
         <translation>Filename</translation>
     </message>
+</context>
+<context>
+    <name>NewVersionChecker</name>
     <message>
-        <source>PatientName</source>
-        <translation>Subject</translation>
+        <source>Click to download new version</source>
+        <translation>Click to download new version</translation>
+    </message>
+</context>
+<context>
+    <name>PageAbout</name>
+    <message>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
     </message>
     <message>
-        <source>PatientComment</source>
-        <translation>Comment</translation>
+        <source>Anna Example</source>
+        <translation>Anna Example</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Boris Sample</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Clara Placeholder</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Dmitri Demo</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Elena Mock</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPageStandIn</name>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
     </message>
 </context>
 <context>
@@ -507,6 +664,81 @@ Restart now?</translation>
     <message>
         <source>или левой кнопкой мыши + ALT на клавиатуре</source>
         <translation>or the left mouse button + ALT on the keyboard</translation>
+    </message>
+</context>
+<context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Developers</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>1 Example Street, Example City, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>New
+version</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Device connection and data</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>View recorded data for current profile</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>System, device and connection settings</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Program info and feedback</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>New version</translation>
     </message>
 </context>
 </TS>

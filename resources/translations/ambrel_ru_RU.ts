@@ -34,6 +34,10 @@ Restart now?</source>
         <translation>м</translation>
     </message>
     <message>
+        <source>RRDetector</source>
+        <translation>Детектор RR</translation>
+    </message>
+    <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
@@ -186,6 +190,10 @@ Restart now?</source>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
     </message>
+    <message>
+        <source>No channels!</source>
+        <translation>Нет каналов!</translation>
+    </message>
 </context>
 <context>
     <name>GeneratorType</name>
@@ -219,7 +227,77 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>RizevuCore</name>
+    <message>
+        <source>No device is running.</source>
+        <translation>Ни одно устройство не запущено.</translation>
+    </message>
+    <message>
+        <source>The record file cannot be written: %1</source>
+        <translation>Не удаётся записать файл записи: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
+        <translation>Запись остановлена: не удаётся записать файл записи (диск заполнен?): %1</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
+    <message>
+        <source>Annotations</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Возможно добавить только во время записи</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Батарея</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Сбор данных, пожалуйста, подождите</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Продолжить отображение</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Экспорт данных</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Показать все каналы</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Приостановить отображение</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Показать только этот канал</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Выбрать видимые каналы</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Показать или скрыть канал</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
     <message>
         <source>EDFPath</source>
         <translation>Файл EDF</translation>
@@ -264,13 +342,32 @@ Restart now?</source>
         <source>bpm</source>
         <translation>уд/мин</translation>
     </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
     <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Пиковый детектор</translation>
     </message>
 </context>
 <context>
     <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Испытуемый</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Комментарий</translation>
+    </message>
     <message>
         <source>Language</source>
         <translation>Язык</translation>
@@ -511,17 +608,77 @@ Restart now?</source>
         <source>s</source>
         <translation>с</translation>
     </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Manual</source>
+        <translation>Руководство</translation>
+    </message>
+    <message>
+        <source>Open app manual</source>
+        <translation>Открыть руководство пользователя</translation>
+    </message>
+    <message>
+        <source>Open API in browser</source>
+        <translation>Открыть API в браузере</translation>
+    </message>
+    <message>
+        <source>ChangeLog</source>
+        <translation>Список изменений</translation>
+    </message>
+    <message>
+        <source>Open change log</source>
+        <translation>Открыть список изменений (ChangeLog)</translation>
+    </message>
+    <message>
+        <source>New version</source>
+        <translation>Новая версия</translation>
+    </message>
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
+</context>
+<context>
+    <name>NewVersionChecker</name>
     <message>
-        <source>PatientName</source>
-        <translation>Испытуемый</translation>
+        <source>Click to download new version</source>
+        <translation>Скачать новую версию</translation>
+    </message>
+</context>
+<context>
+    <name>PageAbout</name>
+    <message>
+        <source>Tarvix</source>
+        <translation>Tarvix</translation>
     </message>
     <message>
-        <source>PatientComment</source>
-        <translation>Комментарий</translation>
+        <source>Anna Example</source>
+        <translation>Анна Пример</translation>
+    </message>
+    <message>
+        <source>Boris Sample</source>
+        <translation>Борис Образец</translation>
+    </message>
+    <message>
+        <source>Clara Placeholder</source>
+        <translation>Клара Заглушка</translation>
+    </message>
+    <message>
+        <source>Dmitri Demo</source>
+        <translation>Дмитрий Демо</translation>
+    </message>
+    <message>
+        <source>Elena Mock</source>
+        <translation>Елена Макет</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPageStandIn</name>
+    <message>
+        <source>File does not exist</source>
+        <translation>Файл не существует</translation>
     </message>
 </context>
 <context>
@@ -589,6 +746,80 @@ Restart now?</source>
     <message>
         <source>или левой кнопкой мыши + ALT на клавиатуре</source>
         <translation>или левой кнопкой мыши + ALT на клавиатуре</translation>
+    </message>
+</context>
+<context>
+    <name>AboutAppWidget</name>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>Обратная связь</translation>
+    </message>
+    <message>
+        <source>Developers</source>
+        <translation>Разработчики</translation>
+    </message>
+    <message>
+        <source>1 Example Street, Example City, 00000</source>
+        <translation>ул. Примерная, 1, г. Пример, 00000</translation>
+    </message>
+    <message>
+        <source>+1 555 0100</source>
+        <translation>+1 555 0100</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainMenu</name>
+    <message>
+        <source>New
+version</source>
+        <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneMainWindow</name>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Device connection and data</source>
+        <translation>Подключение устройства и данные</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>View recorded data for current profile</source>
+        <translation>Просмотреть записи текущего профиля</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>System, device and connection settings</source>
+        <translation>Настройки системы, устройств и подключений</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Program info and feedback</source>
+        <translation>Информация и поддержка</translation>
+    </message>
+    <message>
+        <source>Новая версия</source>
+        <translation>Новая версия</translation>
     </message>
 </context>
 </TS>

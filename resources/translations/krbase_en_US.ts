@@ -47,6 +47,14 @@
         <source>Language</source>
         <translation>Language</translation>
     </message>
+    <message>
+        <source>HannWindowSize</source>
+        <translation>Hann window</translation>
+    </message>
+    <message>
+        <source>CalcType</source>
+        <translation>Data type</translation>
+    </message>
 </context>
 <context>
     <name>ColorThemeEnum</name>
@@ -87,6 +95,70 @@
     </message>
 </context>
 <context>
+    <name>KeyValueTableWidget</name>
+    <message>
+        <source>Key/Name</source>
+        <translation>Key/Name</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+</context>
+<context>
+    <name>KeyValueWidget</name>
+    <message>
+        <source>Ключ</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Новый</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+</context>
+<context>
+    <name>MultilineKeyValueTable</name>
+    <message>
+        <source>Key</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Key already exists!</source>
+        <translation>Key already exists!</translation>
+    </message>
+    <message>
+        <source>Define different key!</source>
+        <translation>Define different key!</translation>
+    </message>
+</context>
+<context>
+    <name>QTableWidgetWithCopyPaste</name>
+    <message>
+        <source>Invalid clipboard data, unable to perform paste operation.</source>
+        <translation>Invalid clipboard data, unable to perform paste operation.</translation>
+    </message>
+    <message>
+        <source>Invalid clipboard data, incorrect number of columns.</source>
+        <translation>Invalid clipboard data, incorrect number of columns.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+</context>
+<context>
     <name>SpecialPropertyView</name>
     <message>
         <source>Open</source>
@@ -95,6 +167,141 @@
     <message>
         <source>Любой файл</source>
         <translation>Any file</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumAnalisysSettings</name>
+    <message>
+        <source>Introduction</source>
+        <translation>&lt;h3&gt;Signal spectrum parameters calculations&lt;/h3&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumAnalysisWidget</name>
+    <message>
+        <source>SpectrumTable</source>
+        <translation>Spectrum table</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Расшифровка и математика</source>
+        <translation>Explanation and math</translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>частота дискретизации</source>
+        <translation>sampling rate</translation>
+    </message>
+    <message>
+        <source>выбранное время</source>
+        <translation>selected time</translation>
+    </message>
+    <message>
+        <source>отсчётов данных</source>
+        <translation>data samples</translation>
+    </message>
+    <message>
+        <source>отсчётов данных для Фурье преобразований (степень двойки)</source>
+        <translation>data samples for the Fourier transform (a power of two)</translation>
+    </message>
+    <message>
+        <source>размер спектра (количество столбцов)</source>
+        <translation>spectrum size (number of bars)</translation>
+    </message>
+    <message>
+        <source>дискрет спектра (величина x одного столбца)</source>
+        <translation>spectrum step (x size of one bar)</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumCalcVar</name>
+    <message>
+        <source>PowerIndex</source>
+        <translation>Power index, %</translation>
+    </message>
+    <message>
+        <source>PowerIndexDescription</source>
+        <translation>&lt;i&gt;Relative power index&lt;/i&gt;
+The ratio of the area under the corresponding sections of the spectrogram to the total area of the entire spectrogram, multiplied by 100%</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Power, μV²/Hz</translation>
+    </message>
+    <message>
+        <source>PowerDescription</source>
+        <translation>The area under the corresponding sections of the spectrogram (squared) in the frequency range of the rhythm divided by the step of the spectrogram (relative to the frequencies)</translation>
+    </message>
+    <message>
+        <source>PowerSum</source>
+        <translation>Power sum, μV²</translation>
+    </message>
+    <message>
+        <source>PowerSumDescription</source>
+        <translation>&lt;i&gt;Total power or absolute power value&lt;/i&gt;
+The area under the corresponding sections of the spectrogram (squared) in the frequency range of the rhythm</translation>
+    </message>
+    <message>
+        <source>Sum</source>
+        <translation>Sum, μV</translation>
+    </message>
+    <message>
+        <source>SumDescription</source>
+        <translation>Sum of all spectrum values of rhythm's frequency range</translation>
+    </message>
+    <message>
+        <source>Percentage</source>
+        <translation>Percentage, %</translation>
+    </message>
+    <message>
+        <source>PercentageDescription</source>
+        <translation>The sum of the spectrogram samples for the frequency range of the rhythm, divided by the sum of all the spectrogram samples and multiplied by 100%</translation>
+    </message>
+    <message>
+        <source>Integral</source>
+        <translation>Intergal value, μV*Hz</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Max value, μV</translation>
+    </message>
+    <message>
+        <source>MaximumDescription</source>
+        <translation>The highest amplitude of the spectrum in the frequency range of the rhythm</translation>
+    </message>
+    <message>
+        <source>Dominant</source>
+        <translation>Dominant frequency, Hz</translation>
+    </message>
+    <message>
+        <source>DominantDescription</source>
+        <translation>The frequency value with the largest amplitude of the spectrum in the frequency range of the rhythm</translation>
+    </message>
+    <message>
+        <source>DominantCoarse</source>
+        <translation>Sm. dominant frequency, Hz</translation>
+    </message>
+    <message>
+        <source>WeightedAverage</source>
+        <translation>Weighted average frequency, Hz</translation>
     </message>
 </context>
 <context>

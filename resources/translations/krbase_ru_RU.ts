@@ -47,6 +47,14 @@
         <source>Language</source>
         <translation>Язык</translation>
     </message>
+    <message>
+        <source>HannWindowSize</source>
+        <translation>Окно Ханна</translation>
+    </message>
+    <message>
+        <source>CalcType</source>
+        <translation>Тип данных</translation>
+    </message>
 </context>
 <context>
     <name>ColorThemeEnum</name>
@@ -137,6 +145,70 @@
     </message>
 </context>
 <context>
+    <name>KeyValueTableWidget</name>
+    <message>
+        <source>Key/Name</source>
+        <translation>Ключ/Имя</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+</context>
+<context>
+    <name>KeyValueWidget</name>
+    <message>
+        <source>Ключ</source>
+        <translation>Ключ</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Новый</source>
+        <translation>Новый</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <translation>+</translation>
+    </message>
+</context>
+<context>
+    <name>MultilineKeyValueTable</name>
+    <message>
+        <source>Key</source>
+        <translation>Ключ</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <source>Key already exists!</source>
+        <translation>Ключ уже существует!</translation>
+    </message>
+    <message>
+        <source>Define different key!</source>
+        <translation>Укажите другой ключ!</translation>
+    </message>
+</context>
+<context>
+    <name>QTableWidgetWithCopyPaste</name>
+    <message>
+        <source>Invalid clipboard data, unable to perform paste operation.</source>
+        <translation>Неверные данные в буфере обмена, вставка невозможна.</translation>
+    </message>
+    <message>
+        <source>Invalid clipboard data, incorrect number of columns.</source>
+        <translation>Неверные данные в буфере обмена: неправильное число столбцов.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+</context>
+<context>
     <name>SpecialPropertyView</name>
     <message>
         <source>Open</source>
@@ -145,6 +217,157 @@
     <message>
         <source>Любой файл</source>
         <translation>Любой файл</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumAnalisysSettings</name>
+    <message>
+        <source>Introduction</source>
+        <translation>&lt;h3&gt;Расчёт параметров спектра сигнала&lt;/h3&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumAnalysisWidget</name>
+    <message>
+        <source>SpectrumTable</source>
+        <translation>Таблица спектра</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Амплитуда</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>по</translation>
+    </message>
+    <message>
+        <source>Расшифровка и математика</source>
+        <translation>Расшифровка и математика</translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Гц</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>частота дискретизации</source>
+        <translation>частота дискретизации</translation>
+    </message>
+    <message>
+        <source>выбранное время</source>
+        <translation>выбранное время</translation>
+    </message>
+    <message>
+        <source>отсчётов данных</source>
+        <translation>отсчётов данных</translation>
+    </message>
+    <message>
+        <source>отсчётов данных для Фурье преобразований (степень двойки)</source>
+        <translation>отсчётов данных для Фурье преобразований (степень двойки)</translation>
+    </message>
+    <message>
+        <source>размер спектра (количество столбцов)</source>
+        <translation>размер спектра (количество столбцов)</translation>
+    </message>
+    <message>
+        <source>дискрет спектра (величина x одного столбца)</source>
+        <translation>дискрет спектра (величина x одного столбца)</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumCalcVar</name>
+    <message>
+        <source>PowerIndex</source>
+        <translation>Индекс мощности, %</translation>
+    </message>
+    <message>
+        <source>PowerIndexDescription</source>
+        <translation>&lt;i&gt;Индекс относительной мощности&lt;/i&gt;
+Отношение площади под соответствующими участками спектрограммы к общей площади всей спектрограммы, умноженное на 100%</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Мощность, мкВ²/Гц</translation>
+    </message>
+    <message>
+        <source>PowerDescription</source>
+        <translation>Площадь под соответствующими участками спектрограммы (в квадрате) в частотном диапазоне ритма, делённая на шаг спектрограммы (по частотам)</translation>
+    </message>
+    <message>
+        <source>PowerSum</source>
+        <translation>Суммарная мощность, мкВ²</translation>
+    </message>
+    <message>
+        <source>PowerSumDescription</source>
+        <translation>&lt;i&gt;Суммарная мощность или абсолютное значение мощности&lt;/i&gt;
+Площадь под соответствующими участками спектрограммы (в квадрате) в частотном диапазоне ритма</translation>
+    </message>
+    <message>
+        <source>Sum</source>
+        <translation>Сумма, мкВ</translation>
+    </message>
+    <message>
+        <source>SumDescription</source>
+        <translation>Сумма всех значений спектра в частотном диапазоне ритма</translation>
+    </message>
+    <message>
+        <source>Percentage</source>
+        <translation>Процент, %</translation>
+    </message>
+    <message>
+        <source>PercentageDescription</source>
+        <translation>Сумма отсчётов спектрограммы в частотном диапазоне ритма, делённая на сумму всех отсчётов спектрограммы и умноженная на 100%</translation>
+    </message>
+    <message>
+        <source>Integral</source>
+        <translation>Интегральное значение, мкВ*Гц</translation>
+    </message>
+    <message>
+        <source>IntegralDescription</source>
+        <translation>Площадь участка ритмограммы в частотном диапазоне ритма, делённая на шаг спектрограммы</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Максимальное значение, мкВ</translation>
+    </message>
+    <message>
+        <source>MaximumDescription</source>
+        <translation>Наибольшая амплитуда спектра в частотном диапазоне ритма</translation>
+    </message>
+    <message>
+        <source>Dominant</source>
+        <translation>Доминирующая частота, Гц</translation>
+    </message>
+    <message>
+        <source>DominantDescription</source>
+        <translation>Значение частоты с наибольшей амплитудой спектра в частотном диапазоне ритма</translation>
+    </message>
+    <message>
+        <source>DominantCoarse</source>
+        <translation>Сгл. доминирующая частота, Гц</translation>
+    </message>
+    <message>
+        <source>DominantCoarseDescription</source>
+        <translation>&lt;i&gt;Сглаженная доминирующая частота&lt;/i&gt;
+Частота с наибольшей амплитудой спектра в частотном диапазоне ритма
+При шаге спектрограммы меньше 0.05 Гц отсчёты объединяются в массивы одинакового размера, из которых берётся наибольшее значение
+Это сглаживает резкие выбросы отдельных частот на длительном отрезке времени</translation>
+    </message>
+    <message>
+        <source>WeightedAverage</source>
+        <translation>Средневзвешенная частота, Гц</translation>
+    </message>
+    <message>
+        <source>WeightedAverageDescription</source>
+        <translation>Частота каждого столбца умножается на значение этого столбца, и произведения в частотном диапазоне ритма суммируются
+Сумма делится на площадь под кривой спектра в этом диапазоне</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@ float ECGProcessor::process(bool wavelet, QList<float> &samples, float fs, float
     m_markedIntervals.clear();
     m_acceptedIntervals.clear();
     m_rPeakTimes.clear();
+    m_rPeakPositions.clear();
     annotations.clear();
     heartRate = -1.0f;
 
@@ -97,11 +98,14 @@ float ECGProcessor::calculateHeartRate(const std::vector<int> &peaks, const std:
     m_markedIntervals.clear();
     m_acceptedIntervals.clear();
     m_rPeakTimes.clear();
+    m_rPeakPositions.clear();
     heartRate = -1.0f;
 
     const float k = 1000.0f / fs;
-    for (int p : peaks)
+    for (int p : peaks) {
         m_rPeakTimes.append(float(p) * k);
+        m_rPeakPositions.append(p);
+    }
     for (int j = 1; j < m_rPeakTimes.size(); ++j) {
         if (std::size_t(j - 1) < pairs.size() && pairs[std::size_t(j - 1)])
             m_rrIntervals.append(m_rPeakTimes[j] - m_rPeakTimes[j - 1]);

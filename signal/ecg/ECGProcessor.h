@@ -26,6 +26,10 @@ public:
     QList<float> rrIntervals() const { return m_rrIntervals; }
     QList<float> markedRRIntervals() const { return m_markedIntervals; }
     QList<float> rPeakTimes() const { return m_rPeakTimes; }
+    // Sample indexes of the R peaks of the last processing, ascending; exact
+    // where rPeakTimes() (single-precision milliseconds) loses precision on
+    // long records.
+    QList<int> rPeakPositions() const { return m_rPeakPositions; }
     QList<float> acceptedRRIntervals() const { return m_acceptedIntervals; }
 
     void setSmoothingWindow(quint8 window);
@@ -52,6 +56,7 @@ private:
     QList<float> m_rrIntervals;
     QList<float> m_markedIntervals;
     QList<float> m_rPeakTimes;
+    QList<int> m_rPeakPositions;
     QList<float> m_acceptedIntervals;
     float heartRate = -1.0f;
     QMap<int, QString> annotations;

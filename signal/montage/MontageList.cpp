@@ -1,8 +1,9 @@
 #include "signal/montage/MontageList.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -27,12 +28,13 @@ int readInt(QStringView text)
     return ok ? v : 0;
 }
 
-// A device channel index from a file: a decimal integer within [minimum, max].
-bool readIndex(QStringView text, int minimum, int *out)
+// A device channel index from a file: a decimal integer from -1 (none yet) up
+// to the highest index.
+bool readIndex(QStringView text, int *out)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < minimum || v > MontageList::kMaxChannelIndex)
+    if (!ok || v < -1 || v > MontageList::kMaxChannelIndex)
         return false;
     *out = v;
     return true;
@@ -63,7 +65,6 @@ MontageList *MontageList::read(QString path, MontageList *list)
         const QStringView element = xml.name();
         if (element.compare(QLatin1String("channel"), Qt::CaseInsensitive) == 0) {
             MontageChannel ch;
-            bool haveG1 = false;
             QString badG1, badG2; // the later attribute wins, as for every field
             const QXmlStreamAttributes attributes = xml.attributes();
             for (const QXmlStreamAttribute &a : attributes) {
@@ -72,10 +73,9 @@ MontageList *MontageList::read(QString path, MontageList *list)
                 if (key == QLatin1String("name")) {
                     ch.name = value.toString();
                 } else if (key == QLatin1String("g1")) {
-                    haveG1 = readIndex(value, 0, &ch.G1);
-                    badG1 = haveG1 ? QString() : QStringLiteral("G1=\"%1\"").arg(value);
+                    badG1 = readIndex(value, &ch.G1) ? QString() : QStringLiteral("G1=\"%1\"").arg(value);
                 } else if (key == QLatin1String("g2")) {
-                    badG2 = readIndex(value, -1, &ch.G2) ? QString() : QStringLiteral("G2=\"%1\"").arg(value);
+                    badG2 = readIndex(value, &ch.G2) ? QString() : QStringLiteral("G2=\"%1\"").arg(value);
                 } else if (key == QLatin1String("lp") || key == QLatin1String("lpf")) {
                     ch.LP = readReal(value);
                 } else if (key == QLatin1String("hp") || key == QLatin1String("hpf")) {
@@ -96,9 +96,11 @@ MontageList *MontageList::read(QString path, MontageList *list)
             }
             if (ch.name.isEmpty())
                 continue;
-            // The channel's device channels index the data: an index that is
-            // missing, not a number or out of range refuses the channel.
-            QString refused = badG1.isEmpty() && !haveG1 ? QStringLiteral("no G1") : badG1;
+            // The channel's device channels index the data: an index that is not
+            // a number or out of range refuses the channel. -1 (also a missing
+            // index) is a channel not yet given a source, as the editor creates it;
+            // the core checks every index against the running device.
+            QString refused = badG1;
             if (!badG2.isEmpty())
                 refused += (refused.isEmpty() ? QString() : QStringLiteral(", ")) + badG2;
             if (!refused.isEmpty()) {
@@ -171,14 +173,10 @@ bool MontageList::saveAs(QString path) const
 {
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "MontageList: cannot write" << path << file.errorString();
-        return false;
-    }
-    file.write(saveAsString().toUtf8());
-    if (!file.commit()) {
-        qWarning() << "MontageList: writing" << path << "failed:" << file.errorString();
+    // The old file is replaced only when the whole new one is on the disk.
+    QString error;
+    if (!FileUtilities::writeFileAtomically(path, saveAsString().toUtf8(), &error)) {
+        qWarning() << "MontageList: cannot write" << path << error;
         return false;
     }
     return true;

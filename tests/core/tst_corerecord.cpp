@@ -307,6 +307,47 @@ private slots:
                  2); // blocker, settings
     }
 
+    // The disk fills up during a recording (here a file-size limit): the
+    // recording ends visibly, and both record files are closed with what
+    // reached them, so they read back.
+    void fullDiskEndsTheRecording()
+    {
+        RecordTextSink::setFactory({});
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("full/rec");
+        QVERIFY(rig.core->startRecord(base, true));
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy stopped(rig.core.get(), &RizevuCore::recordStopped);
+        int ticksRun = 0;
+        {
+            krtest::FileSizeLimit limit(32 * 1024);
+            QVERIFY(limit.isActive());
+            for (; ticksRun < 2400 && rig.core->isRecording(); ++ticksRun) // up to two minutes
+                rig.tick(50);
+        }
+        QVERIFY2(!rig.core->isRecording(), "the recording went on after the disk was full");
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), base + ".raw.bdf"); // the larger file fills up first
+        QVERIFY(failed.at(0).at(1).toString().contains("rec.raw.bdf"));
+        QCOMPARE(stopped.size(), 1);
+        const QStringList paths = stopped.at(0).at(0).toStringList();
+        QVERIFY(paths.contains(base + ".edf") && paths.contains(base + ".raw.bdf"));
+        const int seconds = int(stopped.at(0).at(1).toFloat());
+        QVERIFY2(seconds > 5 && seconds <= ticksRun / 20, qPrintable(QString("%1 s in %2 ticks").arg(seconds).arg(ticksRun)));
+        QCOMPARE(rig.core->stopRecord(), QStringList());
+
+        EDFReader edf(base + ".edf");
+        QVERIFY2(edf.open(), qPrintable(edf.errorString()));
+        QCOMPARE(edf.samplesInFile(), seconds * 250);
+        EDFReader bdf(base + ".raw.bdf");
+        QVERIFY2(bdf.open(), qPrintable(bdf.errorString()));
+        QVERIFY(bdf.samplesInFile() >= 250);
+        QVERIFY(bdf.samplesInFile() <= edf.samplesInFile());
+    }
+
     void startAndStopRules()
     {
         Rig rig;
@@ -396,25 +437,36 @@ private slots:
         QCOMPARE(prefilter.value("BS"), 50.0f);
     }
 
-    // The process dies in the middle of a recording: the data records written
-    // so far are readable (mne takes the record count from the file size).
+    // The process dies in the middle of a recording (it is killed): what it
+    // wrote reads back through the program's reader and through mne, the EDF
+    // file, the raw BDF file and the text data file with the generator's values,
+    // and the log holds every annotation made before the kill.
     void killedRecordingStaysReadable()
     {
+        const QList<MontageChannel> plain{plainChannel("A", 0), plainChannel("B", 1)};
         if (qEnvironmentVariableIsSet("KR_CORE_CHILD_RECORD")) {
+            RecordTextSink::setFactory({}); // the real text data file
             Rig rig;
-            QVERIFY(rig.startGenerator({"A", "B"}, 250));
+            rig.core->setFilters(0, 0, 0, 0); // the files hold the generator's values
+            QVERIFY(rig.startGenerator({"A", "B"}, 250, plain));
+            rig.core->enableRecordRawEDF(true);
+            rig.core->enableRecordTDF(true);
             rig.tick(50);
             QVERIFY(rig.core->startRecord(qEnvironmentVariable("KR_CORE_CHILD_RECORD"), true));
-            ticks(rig, 200); // ten seconds
-            std::fputs("READY\n", stdout);
-            std::fflush(stdout);
-            for (;;) {
+            ticks(rig, 100); // five seconds
+            for (int n = 0;; ++n) {
+                if (n % 10 == 0) {
+                    const QByteArray label = "Label " + QByteArray::number(n / 10);
+                    rig.core->addAnnotation(QString::fromLatin1(label), -1, -1);
+                    std::printf("ANNOTATED %s\n", label.constData());
+                    if (n == 30)
+                        std::fputs("READY\n", stdout);
+                    std::fflush(stdout);
+                }
                 rig.tick(50);
                 QThread::msleep(20);
             }
         }
-        if (!krtest::havePython())
-            QSKIP("python3 with mne is not installed");
         QTemporaryDir dir;
         const QString base = dir.filePath("killed/rec");
         QProcess child;
@@ -429,9 +481,76 @@ private slots:
         QVERIFY2(out.contains("READY"), out.constData());
         child.kill();
         QVERIFY(child.waitForFinished());
-        const QJsonObject edf = readWithMne(base + ".edf");
-        QCOMPARE(edf.value("sfreq").toDouble(), 250.0);
-        QVERIFY2(edf.value("n_times").toInt() >= 250 * 5, qPrintable(QString::number(edf.value("n_times").toInt())));
+        out += child.readAllStandardOutput();
+
+        // Every annotation the child made before it died is in the log.
+        const QString log = readAll(base + ".log");
+        int annotated = 0;
+        for (const QByteArray &line : out.split('\n')) {
+            if (!line.startsWith("ANNOTATED "))
+                continue;
+            ++annotated;
+            const QString entry = "\tAnnotation\t" + QString::fromLatin1(line.mid(10)) + "\r\n";
+            QVERIFY2(log.contains(entry), qPrintable(entry + " missing in\n" + log));
+        }
+        QVERIFY(annotated >= 4);
+
+        EDFReader edf(base + ".edf");
+        QVERIFY2(edf.open(), qPrintable(edf.errorString()));
+        QVERIFY2(edf.errorString().contains("not finished"), qPrintable(edf.errorString()));
+        EDFReader bdf(base + ".raw.bdf");
+        QVERIFY2(bdf.open(), qPrintable(bdf.errorString()));
+        TextDataFile tdf(base + ".tdf");
+        QVERIFY(tdf.openForRead());
+        const int samples = edf.samplesInFile();
+        QVERIFY2(samples >= 250 * 5, qPrintable(QString::number(samples)));
+        QVERIFY(bdf.samplesInFile() >= 250 * 5);
+        QVERIFY(tdf.lineCount() >= 250 * 5);
+
+        // The generator's values: a second core started the same way hands them out.
+        Rig reference;
+        reference.core->setFilters(0, 0, 0, 0);
+        QVERIFY(reference.startGenerator({"A", "B"}, 250, plain));
+        reference.tick(50);
+        QList<QList<float>> expected(2);
+        connect(reference.core.get(), &RizevuCore::newDataByChannel, this, [&](const QList<QList<float>> &block) {
+            for (int c = 0; c < 2; ++c)
+                expected[c] += block.at(c);
+        });
+        const int longest = std::max({samples, bdf.samplesInFile(), tdf.lineCount()});
+        while (expected.at(0).size() < longest)
+            reference.tick(50);
+        const QList<QList<float>> text = tdf.readChannelWise(0, tdf.lineCount());
+        for (int c = 0; c < 2; ++c) {
+            const QList<float> stored = edf.getChannelDataFloat(unsigned(c), 0, samples);
+            const QList<float> raw = bdf.getChannelDataFloat(unsigned(c), 0, bdf.samplesInFile());
+            for (int k = 0; k < longest; ++k) {
+                const float x = expected.at(c).at(k);
+                const QString where = QString("channel %1 sample %2: %3").arg(c).arg(k).arg(x);
+                if (k < samples)
+                    QVERIFY2(std::abs(stored.at(k) - x) < 1.01f, qPrintable(where)); // 1 uV steps
+                if (k < raw.size())
+                    QVERIFY2(std::abs(raw.at(k) - x) < 0.05f, qPrintable(where));
+                if (k < text.at(c).size())
+                    QVERIFY2(std::abs(text.at(c).at(k) - x) < 0.006f, qPrintable(where));
+            }
+        }
+
+        if (!krtest::havePython())
+            QSKIP("python3 with mne is not installed");
+        // mne takes the record count from the file's size; the repaired copy
+        // states it, and both give what the program reads.
+        for (const QString &path : {base + ".edf", edf.repairedCopyPath()}) {
+            const QJsonObject mne = readWithMne(path);
+            QCOMPARE(mne.value("sfreq").toDouble(), 250.0);
+            QCOMPARE(mne.value("n_times").toInt(), samples);
+            const QJsonArray data = mne.value("data").toArray();
+            for (int c = 0; c < 2; ++c) {
+                const QList<float> stored = edf.getChannelDataFloat(unsigned(c), 0, samples);
+                for (int k = 0; k < samples; ++k)
+                    QVERIFY(std::abs(-data.at(c).toArray().at(k).toDouble() - stored.at(k)) < 0.001);
+            }
+        }
     }
 };
 

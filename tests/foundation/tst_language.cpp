@@ -109,6 +109,20 @@ private slots:
         QCOMPARE(QCoreApplication::translate("Filesize", "TB"), QString::fromUtf8("Тб"));
     }
 
+    void switchingBackLeavesNoTextOfTheOtherLanguage()
+    {
+        // Sampling rate texts of the record reader have no English entry: only a
+        // Russian translator left installed would still answer them.
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QVERIFY(QCoreApplication::translate("EDFReader", "Sampling rate") != QString("Sampling rate"));
+        QCOMPARE(LanguageContext::setLanguage("en_US"), QString("en_US"));
+        QCOMPARE(QCoreApplication::translate("EDFReader", "Sampling rate"), QString("Sampling rate"));
+        QCOMPARE(QCoreApplication::translate("Generic", "Cancel"), QString("Cancel"));
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QCOMPARE(QCoreApplication::translate("Generic", "Cancel"), QString::fromUtf8("Отмена"));
+        LanguageContext::setLanguage("en_US");
+    }
+
     void autoDetect_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -30,23 +30,11 @@
 
 namespace {
 
-QLabel *caption(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setObjectName("graytext");
-    return label;
-}
+using krtest::caption;
 
 QWidget *column(const QList<QWidget *> &widgets)
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    layout->addStretch(1);
-    return box;
+    return krtest::lineUp(widgets, Qt::Vertical);
 }
 
 QTreeWidget *recordsTree()

@@ -1,10 +1,41 @@
 #include "EdfTestUtil.h"
+#include "FileBytes.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+float ramp(int channel, int k)
+{
+    return float((k % 700) * (channel == 0 ? 1 : -2));
+}
+
+// A recording of 3 s (2 channels, 250 Hz) whose process died before it closed
+// the file: the header still says -1 data records, and the file ends after
+// `keepRecords` whole records and `tailBytes` bytes of the next one.
+QString unfinishedFile(const QTemporaryDir &dir, const QString &suffix, int keepRecords, int tailBytes)
+{
+    const QString path = dir.filePath("unfinished" + suffix);
+    EDFWriter writer(path, {"A", "B"}, 250);
+    writer.writeData(edftest::block(2, 0, 750, ramp));
+    writer.close();
+    QByteArray bytes = recordstest::readAll(path);
+    const int header = bytes.mid(184, 8).trimmed().toInt();
+    const int record = (int(bytes.size()) - header) / 3;
+    bytes.replace(236, 8, "-1      ");
+    bytes.truncate(header + keepRecords * record + tailBytes);
+    recordstest::writeBytes(path, bytes);
+    return path;
+}
+
+} // namespace
 
 class TestEDFReader : public QObject
 {
@@ -145,7 +176,6 @@ private slots:
         QTest::newRow("record duration 0") << "corrupt/duration0.edf" << "format";
         QTest::newRow("negative record duration") << "corrupt/durationneg.edf" << "format";
         QTest::newRow("huge record count") << "corrupt/hugecount.edf" << "format";
-        QTest::newRow("record count -1") << "corrupt/countminus1.edf" << "format";
         QTest::newRow("zero signals") << "corrupt/zerosignals.edf" << "format";
         QTest::newRow("huge signal count") << "corrupt/hugesignals.edf" << "format";
         QTest::newRow("count not a number") << "corrupt/textcount.edf" << "format";
@@ -176,6 +206,72 @@ private slots:
         QVERIFY(!r.close());
         // The library has no file left open for it.
         QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // A recording that was never finished (its header says -1 data records) is
+    // read through a repaired copy holding its whole data records; the file
+    // itself is never changed. Without a whole record it is refused.
+    void unfinishedRecordings_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("keepRecords");
+        QTest::addColumn<int>("tailBytes");
+        QTest::addColumn<int>("records"); // read; 0: refused
+        QTest::newRow("EDF, cut inside a record") << ".edf" << 2 << 700 << 2;
+        QTest::newRow("EDF, cut after a record") << ".edf" << 3 << 0 << 3;
+        QTest::newRow("BDF, cut inside a record") << ".raw.bdf" << 1 << 5 << 1;
+        QTest::newRow("header only") << ".edf" << 0 << 0 << 0;
+        QTest::newRow("part of the first record") << ".edf" << 0 << 999 << 0;
+    }
+    void unfinishedRecordings()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, keepRecords);
+        QFETCH(int, tailBytes);
+        QFETCH(int, records);
+        QTemporaryDir dir;
+        const QString path = unfinishedFile(dir, suffix, keepRecords, tailBytes);
+        const QByteArray before = recordstest::readAll(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QString copy;
+        {
+            EDFReader r(path);
+            if (records == 0) {
+                QVERIFY(!r.open());
+                QVERIFY2(r.errorString().contains("format"), qPrintable(r.errorString()));
+                QVERIFY(r.repairedCopyPath().isEmpty());
+            } else {
+                QVERIFY2(r.open(), qPrintable(r.errorString()));
+                QVERIFY2(r.errorString().contains("not finished"), qPrintable(r.errorString()));
+                copy = r.repairedCopyPath();
+                QVERIFY(QFileInfo::exists(copy));
+                QVERIFY(!copy.startsWith(dir.path()));
+                QCOMPARE(r.getChannelNames(), (QStringList{"A", "B"}));
+                QCOMPARE(r.samplingRate(), 250.0f);
+                QCOMPARE(r.samplesInFile(), records * 250);
+                QCOMPARE(r.durationSeconds(), double(records));
+                for (int c = 0; c < 2; ++c) {
+                    const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, records * 250);
+                    for (int k = 0; k < records * 250; ++k) // BDF steps are 0.048 uV, EDF steps 1 uV
+                        QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f,
+                                 qPrintable(QString("%1 %2: %3").arg(c).arg(k).arg(got.at(k))));
+                }
+            }
+        }
+        QCOMPARE(recordstest::readAll(path), before);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        if (!copy.isEmpty())
+            QVERIFY(!QFileInfo::exists(copy)); // gone with the reader
+        QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // The same for a file of another writer (one signal at 10 Hz, 3 records).
+    void unfinishedFileOfAnotherWriter()
+    {
+        EDFReader r(krtest::dataPath("corrupt/countminus1.edf"));
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        QCOMPARE(r.samplesInFile(), 30);
+        QCOMPARE(r.samplingRate(), 10.0f);
     }
 
     // Mutated headers and cut files never crash the reader: it refuses them or

@@ -4,6 +4,7 @@
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
@@ -330,6 +331,63 @@ private slots:
                 QVERIFY(std::abs(got[k] - float(2000 + k)) < 0.05f); // one BDF step
             QCOMPARE(r.getPatientName(), QStringLiteral("Patient Name"));
         }
+    }
+
+    // A disk that fills up during a recording (here a file-size limit): the
+    // failure is reported, nothing more is counted, and the file is closed with
+    // the data records that reached it whole, so it reads back.
+    void fullDiskKeepsWhatReachedTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("edf") << "full.edf";
+        QTest::newRow("raw bdf") << "full.raw.bdf";
+    }
+    void fullDiskKeepsWhatReachedTheFile()
+    {
+        QFETCH(QString, name);
+        const QString path = file(name);
+        EDFWriter w(path, QStringList{"A", "B"}, 250);
+        QVERIFY(w.isFileOpen());
+        w.addAnnotation(QStringLiteral("early"), 1500, -1);
+        {
+            krtest::FileSizeLimit limit(20000);
+            QVERIFY(limit.isActive());
+            for (int s = 0; s < 40; ++s)
+                w.writeData(block(2, s * 250, 250, ramp));
+            QVERIFY(w.hasWriteFailed());
+            QVERIFY(!w.close());
+        }
+        const int seconds = int(w.getDurationSeconds());
+        QVERIFY2(seconds > 1 && seconds < 40, qPrintable(QString::number(seconds)));
+        EDFReader r(path);
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        QCOMPARE(r.samplesInFile(), seconds * 250);
+        const QList<float> last = r.getChannelDataFloat(1, seconds * 250 - 3, 3);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(std::abs(last[k] - ramp(1, seconds * 250 - 3 + k)) < 0.05f);
+        QCOMPARE(r.getAnnotations().value(1500), QStringLiteral("early"));
+    }
+
+    // At close, more annotations than the data records hold make the writer
+    // copy the file with more annotation signals; when the disk cannot take
+    // that copy, the file keeps its place as it is.
+    void fullDiskKeepsTheFileAtTheAnnotationRewrite()
+    {
+        const QString path = file("rewrite.edf");
+        EDFWriter w(path, QStringList{"A", "B"}, 50);
+        for (int i = 0; i < 20; ++i)
+            w.addAnnotation(QStringLiteral("Label %1").arg(i), i * 100, -1);
+        w.writeData(block(2, 0, 150, ramp));
+        {
+            krtest::FileSizeLimit limit(QFileInfo(path).size());
+            QVERIFY(limit.isActive());
+            w.close();
+        }
+        QVERIFY(!QFile::exists(path + ".annotations.tmp"));
+        EDFReader r(path);
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        QCOMPARE(r.samplesInFile(), 150);
+        QVERIFY(r.getAnnotations().size() >= 6); // what the file's own annotation signals hold
     }
 
     void annotationTextCutAtCharacter()

@@ -3,6 +3,7 @@
 #include "records/export/XLSXHelper.h"
 #include "records/xlsx/XlsxDocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonArray>
@@ -90,6 +91,29 @@ private slots:
         const QString empty = dir.filePath("none.csv");
         QVERIFY(XLSXHelper::dataToCSV(XLSXHelper::NamedTables{}, empty, ";", "\r\n"));
         QVERIFY(readAll(empty).size() <= 3);
+    }
+
+    // A write that fails half-way (a file-size limit, as on a full disk) is
+    // reported and leaves the previous file as it was.
+    void failedWriteKeepsThePreviousFile()
+    {
+        const QString csv = dir.filePath("kept/table.csv");
+        const QString xlsx = dir.filePath("kept/table.xlsx");
+        QVERIFY(QDir().mkpath(dir.filePath("kept")));
+        QVERIFY(XLSXHelper::dataToCSV(XLSXHelper::Table{{1}}, csv, "T", ";", "\r\n"));
+        QVERIFY(XLSXHelper::dataToXLSX(XLSXHelper::Table{{1}}, xlsx, "S"));
+        const QByteArray csvBefore = readAll(csv);
+        const QByteArray xlsxBefore = readAll(xlsx);
+        const XLSXHelper::Table large{{QString(300, QLatin1Char('x')), 2}};
+        {
+            krtest::FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            QVERIFY(!XLSXHelper::dataToCSV(large, csv, "T", ";", "\r\n"));
+            QVERIFY(!XLSXHelper::dataToXLSX(large, xlsx, "S"));
+        }
+        QCOMPARE(readAll(csv), csvBefore);
+        QCOMPARE(readAll(xlsx), xlsxBefore);
+        QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files), (QStringList{"table.csv", "table.xlsx"}));
     }
 
     void widgetToWorkbook_data()

@@ -3,11 +3,15 @@
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 QJsonObject mneRead(const QString &path)
@@ -96,9 +100,10 @@ private slots:
         EDFDataProvider provider(record);
         provider.applyFilters(0, 0, 0, 2.0);
         QVERIFY(provider.isFiltered());
-        const QString copy = record + ".temp.edf";
-        QCOMPARE(provider.copyPath(), copy);
+        const QString copy = provider.copyPath();
+        QVERIFY2(copy.startsWith(record + ".temp.") && copy.endsWith(".edf"), qPrintable(copy));
         QVERIFY(QFile::exists(copy));
+        QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(record).permissions());
         const QList<float> v = provider.getSingleChannelDataSamples(0, 0, -1);
         QCOMPARE(v.size(), 2600); // the record's length, not the copy's whole seconds
         for (int k = 0; k < v.size(); k += 37)
@@ -108,6 +113,31 @@ private slots:
         QVERIFY(!provider.isFiltered());
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(provider.getSingleChannelDataSamples(0, 0, 3), QList<float>({fixtureA(0), fixtureA(1), fixtureA(2)}));
+    }
+
+    // Two providers on one record filter into copies of their own; each
+    // reads its own samples and removes only its own copy.
+    void copiesPerProvider()
+    {
+        const QString record = freshRecord("shared.edf");
+        auto first = std::make_unique<EDFDataProvider>(record);
+        auto second = std::make_unique<EDFDataProvider>(record);
+        QVERIFY(first->owner() != second->owner());
+        first->applyFilters(0, 0, 0, 2.0);
+        second->applyFilters(0, 0, 0, -3.0);
+        QVERIFY(first->copyPath() != second->copyPath());
+        QVERIFY(QFile::exists(first->copyPath()) && QFile::exists(second->copyPath()));
+        for (int k = 0; k < 2600; k += 97) {
+            QVERIFY(qAbs(first->getSingleChannelDataSamples(0, k, k + 1).value(0) - 2 * fixtureA(k)) <= 1.0f);
+            QVERIFY(qAbs(second->getSingleChannelDataSamples(0, k, k + 1).value(0) + 3 * fixtureA(k)) <= 1.0f);
+        }
+        const QString firstCopy = first->copyPath(), secondCopy = second->copyPath();
+        first.reset();
+        QVERIFY(!QFile::exists(firstCopy));
+        QVERIFY(QFile::exists(secondCopy));
+        QCOMPARE(second->getSingleChannelDataSamples(0, 5, 6).value(0), -3 * fixtureA(5));
+        second.reset();
+        QCOMPARE(QDir(dir.path()).entryList({"shared.edf.temp.*"}, QDir::Files), QStringList());
     }
 
     void copyPrefiltersUnderOwnKeys()
@@ -135,9 +165,10 @@ private slots:
         {
             EDFDataProvider provider(record);
             provider.applyFilters(0, 0, 0, 2.0);
+            const QString copy = provider.copyPath();
             QVERIFY(provider.saveChanges(QString()));
             QCOMPARE(provider.path(), record);
-            QVERIFY(!QFile::exists(record + ".temp.edf"));
+            QVERIFY(!QFile::exists(copy));
             // Reads go on through a live reader.
             QCOMPARE(provider.getSingleChannelDataSamples(0, 1, 2).value(0), 2 * fixtureA(1));
         }

@@ -207,6 +207,31 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("Frequency;1.00;Samples;00000001\r\nA\r\n-1.00\r\n"));
     }
 
+    // While a recording runs, its samples reach the file at least once per
+    // second of samples: a process that dies keeps all but its last second. A
+    // disk that fills up (here a file-size limit) is reported by the write.
+    void samplesReachTheFileEverySecond()
+    {
+        const QString path = dir.filePath("running.tdf");
+        TextDataFile file(path);
+        QVERIFY(file.openForWrite({"A", "B"}, 250.0));
+        QList<QList<float>> block(2, QList<float>(25, 1.5f));
+        for (int i = 0; i < 19; ++i)
+            QVERIFY(file.writeMultiSamples(block));
+        QCOMPARE(readAll(path).count("\r\n"), 2 + 250); // the first second
+        QVERIFY(file.writeMultiSamples(block));
+        QCOMPARE(readAll(path).count("\r\n"), 2 + 500);
+        {
+            krtest::FileSizeLimit limit(readAll(path).size() + 100);
+            QVERIFY(limit.isActive());
+            bool written = true;
+            for (int i = 0; i < 10 && written; ++i)
+                written = file.writeMultiSamples(block);
+            QVERIFY(!written);
+        }
+        file.close();
+    }
+
     void unwritable()
     {
         TextDataFile file(dir.filePath("missing/folder/x.tdf"));

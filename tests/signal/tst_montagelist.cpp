@@ -5,6 +5,7 @@
 
 #include "signal/montage/MontageList.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -158,12 +159,13 @@ private slots:
         QTest::newRow("empty name") << wrap("<Channel name=\"\" G1=\"0\"/>") << QStringList{} << 250.0f << QString();
         QTest::newRow("G1 text") << wrap("<Channel name=\"a\" G1=\"abc\"/><Channel name=\"b\" G1=\"1\"/>")
                                  << QStringList{"b"} << 250.0f << "channel \"a\" .* refused: G1=\"abc\"";
-        QTest::newRow("G1 negative") << wrap("<Channel name=\"a\" G1=\"-1\"/>") << QStringList{} << 250.0f
-                                     << "refused: G1=\"-1\"";
+        QTest::newRow("G1 -1, no source yet") << wrap("<Channel name=\"a\" G1=\"-1\"/>") << QStringList{"a"} << 250.0f
+                                              << QString();
+        QTest::newRow("G1 below -1") << wrap("<Channel name=\"a\" G1=\"-2\"/>") << QStringList{} << 250.0f
+                                     << "refused: G1=\"-2\"";
         QTest::newRow("G1 too large") << wrap("<Channel name=\"a\" G1=\"99999999999\"/>") << QStringList{} << 250.0f
                                       << "refused: G1=\"99999999999\"";
-        QTest::newRow("G1 missing") << wrap("<Channel name=\"a\" LP=\"40\"/>") << QStringList{} << 250.0f
-                                    << "refused: no G1";
+        QTest::newRow("G1 missing") << wrap("<Channel name=\"a\" LP=\"40\"/>") << QStringList{"a"} << 250.0f << QString();
         QTest::newRow("G2 text") << wrap("<Channel name=\"a\" G1=\"0\" G2=\"x1\"/>") << QStringList{} << 250.0f
                                  << "refused: G2=\"x1\"";
         QTest::newRow("G2 below -1") << wrap("<Channel name=\"a\" G1=\"0\" G2=\"-2\"/>") << QStringList{} << 250.0f
@@ -195,6 +197,8 @@ private slots:
             got << c.name;
         QCOMPARE(got, names);
         QCOMPARE(l.frequency(), frequency);
+        if (QTest::currentDataTag() == QLatin1String("G1 missing"))
+            QCOMPARE(l.channels()[0].G1, -1);
         if (QTest::currentDataTag() == QLatin1String("text in reals")) {
             QCOMPARE(l.channels()[0].LP, 0.0);
             QCOMPARE(l.channels()[0].scale, 0.0);
@@ -227,6 +231,45 @@ private slots:
             QCOMPARE(back.channels().size(), 1);
             QCOMPARE(back.channels()[0], c);
         }
+    }
+
+    // A channel as the editor creates it (no source yet: G1 and G2 -1) is
+    // saved and read back like any other.
+    void defaultChannelReadsBack()
+    {
+        MontageList l;
+        fillPlain(l);
+        MontageChannel fresh;
+        fresh.name = QStringLiteral("New channel");
+        l.addChannel(fresh);
+        const QString path = tmp.filePath("fresh.xml");
+        QVERIFY(l.saveAs(path));
+        QVERIFY(readBytes(path).contains("<Channel name=\"New channel\" G1=\"-1\" LP=\"0\" HP=\"0\" BS=\"0\"/>"));
+        const MontageList back(path);
+        QCOMPARE(back.channels(), l.channels());
+    }
+
+    // A write that fails half-way (a file-size limit, as on a full disk) is
+    // reported and leaves the previous file whole.
+    void failedWriteKeepsThePreviousFile()
+    {
+        const QString path = tmp.filePath("full/montage.xml");
+        QVERIFY(QDir().mkpath(tmp.filePath("full")));
+        MontageList small;
+        fillPlain(small);
+        QVERIFY(small.saveAs(path));
+        const QByteArray before = readBytes(path);
+        MontageList large;
+        fillChest(large);
+        QVERIFY(large.saveAsString().toUtf8().size() > 200);
+        {
+            krtest::FileSizeLimit limit(64);
+            QVERIFY(limit.isActive());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write"));
+            QVERIFY(!large.saveAs(path));
+        }
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(QDir(tmp.filePath("full")).entryList(QDir::Files), QStringList{"montage.xml"}); // no temporary left
     }
 
     void readAppendsAndReloadReplaces()

@@ -28,6 +28,24 @@ QString sharedDataPath(const QString &relative);
 bool havePython();
 QByteArray runPython(const QString &scriptRelativeToSource, const QStringList &args, int timeoutMs = 120000);
 
+// While it lives, no file this process writes may grow beyond `bytes`: a write
+// past the limit fails as on a full disk (the signal the system would raise
+// for it is ignored). The previous limit and signal handling come back at the end.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    bool m_active = false;
+    unsigned long long m_previousLimit = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 } // namespace krtest
 
 #define KR_TEST_MAIN(TestObject)                                                                                       \

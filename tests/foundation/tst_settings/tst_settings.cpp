@@ -547,6 +547,34 @@ private slots:
         QTEST(list, "after");
     }
 
+    // String lists read back from both forms a settings file may hold: the
+    // <Item> children written now, and the element text of older files, which
+    // holds one entry.
+    void stringListForms_data()
+    {
+        QTest::addColumn<QString>("content"); // of the Channels element
+        QTest::addColumn<QStringList>("channels");
+        QTest::newRow("items") << "<Item>beta</Item><Item>gamma</Item>" << QStringList{"beta", "gamma"};
+        QTest::newRow("items, formatted") << "\n        <Item>beta</Item>\n        <Item></Item>\n    "
+                                          << QStringList{"beta", ""};
+        QTest::newRow("one item") << "<Item>beta gamma</Item>" << QStringList{"beta gamma"};
+        QTest::newRow("text form") << "beta gamma" << QStringList{"beta gamma"};
+        QTest::newRow("text form, escaped") << "a &amp; &lt;b&gt;" << QStringList{"a & <b>"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("blank") << "\n    " << QStringList{};
+        QTest::newRow("items win over text") << "stray<Item>beta</Item>" << QStringList{"beta"};
+        QTest::newRow("foreign children skipped") << "<Other>x</Other><Item>beta</Item>" << QStringList{"beta"};
+    }
+    void stringListForms()
+    {
+        QFETCH(QString, content);
+        FixtureSettings s;
+        s.setChannels({"before"});
+        QVERIFY(s.loadFromXMLString("<R><Channels>" + content + "</Channels><Name>after</Name></R>"));
+        QTEST(s.getChannels(), "channels");
+        QCOMPARE(s.getName(), QStringLiteral("after")); // the reading goes on
+    }
+
     void componentsDocument()
     {
         QList<KRSettings *> none;

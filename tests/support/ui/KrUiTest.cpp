@@ -3,7 +3,9 @@
 #include "kit/StyleHelper.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -99,6 +101,25 @@ QColor inkOf(const QImage &image)
 QColor inkOf(const QIcon &icon)
 {
     return inkOf(icon.pixmap(24, 24).toImage());
+}
+
+QLabel *caption(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("graytext"));
+    return label;
+}
+
+QWidget *lineUp(const QList<QWidget *> &widgets, Qt::Orientation orientation)
+{
+    auto *box = new QWidget;
+    auto *layout = new QBoxLayout(orientation == Qt::Vertical ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    layout->addStretch(1);
+    return box;
 }
 
 } // namespace krtest

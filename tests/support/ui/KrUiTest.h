@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace krtest {
@@ -39,5 +41,10 @@ QImage renderWidget(QWidget *widget);
 QColor inkOf(const QImage &image);
 // The same for an icon at 24 x 24.
 QColor inkOf(const QIcon &icon);
+
+// Gallery parts: a caption in the look's grey, and widgets lined up in a row
+// or column with 8-pixel gaps and the free room after the last one.
+QLabel *caption(const QString &text);
+QWidget *lineUp(const QList<QWidget *> &widgets, Qt::Orientation orientation);
 
 } // namespace krtest

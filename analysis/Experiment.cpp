@@ -1,0 +1,328 @@
+#include "analysis/Experiment.h"
+
+#include "app/CorvaneModel.h"
+#include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
+#include "foundation/AppHelper.h"
+#include "foundation/NumericHelpers.h"
+#include "foundation/settings/AbstractMetaDescription.h"
+#include "records/providers/EDFDataProvider.h"
+#include "signal/ecg/ECGProcessor.h"
+
+#include <QDebug>
+#include <QMessageBox>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void registerTypes()
+{
+    static const bool registered = [] {
+        AmbrelCommon::registerTypes();
+        qRegisterMetaType<Experiment::RRAlgorithm>("Experiment::RRAlgorithm");
+        qRegisterMetaType<Experiment::RRAlgorithm>("RRAlgorithm");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+// Application settings whose change alters a band range.
+bool namesBandRange(const QString &name)
+{
+    for (const char *band : {"LF", "HF", "UHF", "TP", "VLF"}) {
+        if (name.contains(QLatin1String(band)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Experiment::Experiment(QString recordPath, Access access)
+    : PostProcessingSettings(recordPath + QStringLiteral(".settings")), m_recordPath(recordPath),
+      m_readOnly(access == Access::ReadOnly)
+{
+    registerTypes();
+    // Display texts of the analysis keys.
+    Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "RRDetector"))
+    Q_UNUSED(QT_TRANSLATE_NOOP("RRAlgorithm", "ECG"))
+    Q_UNUSED(QT_TRANSLATE_NOOP("RRAlgorithm", "PeakDetector"))
+    if (m_readOnly)
+        setAutoSave(false);
+
+    m_connections << connect(this, &PostProcessingSettings::changedECGTemplate, this,
+                             &Experiment::updateSpectrumBands);
+    connectApplicationSettings();
+    updateSpectrumBands();
+
+    m_provider = new EDFDataProvider(recordPath, this);
+    if (!m_provider->isValid())
+        return;
+    if (m_provider->getChannelCount() < 1) {
+        if (!m_readOnly)
+            AppHelper::warningMessage(tr("No channels!"), QString(), QMessageBox::Warning);
+        return;
+    }
+    if (!m_readOnly) {
+        // While the sidecar loads, the reload reaction applies the filters and
+        // reads or detects the peaks once for all keys read.
+        auto filtersChanged = [this] {
+            if (!isLoading())
+                applyRecordFilters();
+        };
+        connect(this, &PostProcessingSettings::changedHPF, this, filtersChanged);
+        connect(this, &PostProcessingSettings::changedLPF, this, filtersChanged);
+        connect(this, &PostProcessingSettings::changedBSF, this, filtersChanged);
+        connect(this, &PostProcessingSettings::changedScale, this, filtersChanged);
+        connect(this, &Experiment::changedRRDetector, this, [this] {
+            if (!isLoading())
+                redetectRPeaks();
+        });
+    }
+    connect(this, &Experiment::changedSpectrumOffset, this, &Experiment::recalculateInCurrentDimension);
+    connect(this, &KRSettings::reloaded, this, &Experiment::onReloaded);
+}
+
+Experiment::~Experiment()
+{
+    if (m_reacted)
+        saveRRDataAndSegments();
+}
+
+KR_SETTING(Experiment, Experiment::RRAlgorithm, RRDetector, m_rrDetector)
+KR_SETTING(Experiment, QString, RRData, m_rrData)
+KR_SETTING(Experiment, QString, SegmentsData, m_segmentsData)
+
+// The application model exists only in the program; without it (the
+// command-line tools, the tests) a record uses its template's default bands
+// and follows no application setting.
+void Experiment::connectApplicationSettings()
+{
+    CorvaneModel *model = CorvaneModel::Instance();
+    if (!model || !model->settings())
+        return;
+    m_connections << connect(model->settings(), &AbstractSettings::propertyChanged, this,
+                             [this](const QString &name) {
+                                 if (namesBandRange(name))
+                                     updateSpectrumBands();
+                             });
+}
+
+QList<SpectrumBand> Experiment::templateBands() const
+{
+    CorvaneModel *model = CorvaneModel::Instance();
+    if (model && model->settings())
+        return model->settings()->spectrumBands(getECGTemplate());
+    return defaultSpectrumBands(getECGTemplate());
+}
+
+// The defaults are those the application settings declare for their band ranges.
+QList<SpectrumBand> Experiment::defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl)
+{
+    const QString prefix = tmpl == AmbrelCommon::Rodent ? QStringLiteral("Rodent") : QStringLiteral("Human");
+    const QMetaObject &settings = CorvaneSettings::staticMetaObject;
+    QList<SpectrumBand> bands;
+    for (const QString &name : CorvaneSettings::bandNames) {
+        double from = 0.0, to = 0.0;
+        const int index = settings.indexOfClassInfo(QString(prefix + name + QStringLiteral("Default")).toUtf8());
+        if (index >= 0)
+            MetaDescription::parsePointOrSize(QString::fromUtf8(settings.classInfo(index).value()), from, to);
+        bands.append(SpectrumBand{name, float(from), float(to)});
+    }
+    return bands;
+}
+
+void Experiment::updateSpectrumBands()
+{
+    m_bands = templateBands();
+    recalculateInCurrentDimension();
+}
+
+void Experiment::recalculateInCurrentDimension()
+{
+    recalculate(AmbrelCommon::currentDimensionRR);
+}
+
+void Experiment::recalculate(DimensionRR d)
+{
+    calculateRR(d);
+    calculateHistogram(d);
+    calculateRhythmogram();
+}
+
+// The reaction to a read sidecar. A second reload replaces the segments and
+// keeps the one ChannelIndex reaction.
+void Experiment::onReloaded()
+{
+    m_segments = SidecarText::readSegmentsData(getSegmentsData());
+    if (!m_readOnly)
+        applyRecordFilters();
+    calculateRPeaks();
+    if (!m_readOnly && !m_channelReaction) {
+        connect(this, &PostProcessingSettings::changedChannelIndex, this, &Experiment::onChannelIndexChanged);
+        m_channelReaction = true;
+    }
+    m_reacted = !m_readOnly;
+}
+
+void Experiment::onChannelIndexChanged()
+{
+    emit channelChanged(getChannelIndex() - 1);
+    redetectRPeaks();
+}
+
+void Experiment::applyRecordFilters()
+{
+    m_provider->applyFilters(double(getHPF()), double(getLPF()), double(getBSF()), double(getScale()));
+}
+
+double Experiment::recordEndMs() const
+{
+    const double rate = m_provider ? double(m_provider->getSamplingRate()) : 0.0;
+    if (!(rate > 0.0))
+        return std::numeric_limits<double>::infinity();
+    return double(m_provider->getDurationSamples()) * 1000.0 / rate;
+}
+
+QList<double> Experiment::readPeaks(const QString &text) const
+{
+    SidecarText::RPeaksReading reading = SidecarText::readRRData(text, recordEndMs());
+    if (reading.dropped > 0)
+        qDebug() << "Experiment: dropped" << reading.dropped << "R-peak entries that are not times within the record"
+                 << m_recordPath;
+    return reading.times;
+}
+
+void Experiment::calculateRPeaks()
+{
+    m_rPeaks.clear();
+    const QString text = getRRData();
+    if (!text.isEmpty()) {
+        m_rPeaks = readPeaks(text);
+        return;
+    }
+    if (m_readOnly || !m_provider || !m_provider->isValid() || m_provider->getChannelCount() < 1)
+        return;
+    const QString detected = SidecarText::rrDataText(detectRPeaks());
+    // The model keeps the times as the sidecar stores them.
+    m_rPeaks = readPeaks(detected);
+    setRRData(detected);
+}
+
+QList<double> Experiment::detectRPeaks()
+{
+    const int count = m_provider->getChannelCount();
+    const int index = getChannelIndex();
+    const unsigned channel = (index < 1 || index > count) ? 0u : unsigned(index - 1);
+    QList<float> samples = m_provider->getSingleChannelDataSamples(channel, 0, -1);
+    const float rate = m_provider->getSamplingRate();
+    ECGProcessor processor;
+    processor.process(getRRDetector() == ECG, samples, rate, getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f,
+                      1.0f);
+    QList<double> times;
+    const QList<int> positions = processor.rPeakPositions();
+    times.reserve(positions.size());
+    for (int p : positions)
+        times.append(double(p) * 1000.0 / double(rate));
+    return times;
+}
+
+void Experiment::setRPeaks(const QList<double> &times)
+{
+    const double end = recordEndMs();
+    bool clean = true;
+    for (qsizetype i = 0; i < times.size() && clean; ++i) {
+        const double t = times.at(i);
+        clean = std::isfinite(t) && t >= 0.0 && t <= end && (i == 0 || t > times.at(i - 1));
+    }
+    QString text = SidecarText::rrDataText(times);
+    if (!clean)
+        text = SidecarText::rrDataText(SidecarText::readRRData(text, end).times);
+    setRRData(text);
+    calculateRPeaks();
+}
+
+void Experiment::redetectRPeaks()
+{
+    setRRData(QString());
+    calculateRPeaks();
+}
+
+void Experiment::calculateRR(DimensionRR d)
+{
+    m_rawRR = RRSeries::rawIntervals(m_rPeaks);
+    m_filteredRR = RRSeries::filteredIntervals(m_rawRR);
+    m_validRR = RRSeries::acceptedIntervals(m_filteredRR);
+    m_filteredRRInDimension.clear();
+    m_validRRInDimension.clear();
+    m_minRR = m_maxRR = 0.0f;
+    m_minRRInDimension = m_maxRRInDimension = 0.0f;
+    if (m_filteredRR.isEmpty())
+        return;
+    if (m_validRR.isEmpty()) {
+        qDebug() << "Filtered values is empty!";
+        return;
+    }
+    int lo = 0, hi = 0;
+    minmax(m_validRR, lo, hi);
+    m_minRR = float(lo);
+    m_maxRR = float(hi);
+    m_validRRInDimension = RRSeries::inDimension(m_validRR, d);
+    m_filteredRRInDimension = RRSeries::inDimension(m_filteredRR, d);
+    m_minRRInDimension = AmbrelCommon::fromMs(d, m_minRR);
+    m_maxRRInDimension = AmbrelCommon::fromMs(d, m_maxRR);
+}
+
+void Experiment::calculateHistogram(DimensionRR d)
+{
+    m_histogram = RRSeries::buildHistogram(m_validRR, spectrumOffset(), d);
+}
+
+void Experiment::calculateRhythmogram()
+{
+    m_rhythmogram.clear();
+    if (m_filteredRRInDimension.size() != m_filteredRR.size())
+        return;
+    m_rhythmogram.reserve(m_filteredRRInDimension.size());
+    for (qsizetype i = 0; i < m_filteredRRInDimension.size(); ++i) {
+        // Accepted intervals are positive in milliseconds, whatever the unit gives.
+        if (m_rhythmogrammMode == Original || m_filteredRR.at(i) > 0)
+            m_rhythmogram.append(float(m_filteredRRInDimension.at(i)));
+    }
+    if (m_rhythmogrammMode == Smoothened)
+        m_rhythmogram = smoothenVector(m_rhythmogram, 5);
+}
+
+void Experiment::setSpectrumOffset(int offset)
+{
+    if (m_currentSegment < 0 || m_currentSegment >= m_segments.size())
+        return;
+    // Before the series is built any offset from 0 up is kept.
+    int &stored = m_segments[m_currentSegment].offset;
+    stored = qMax(offset, 0);
+    if (!m_validRR.isEmpty())
+        stored = qMin(stored, int(m_validRR.size()) - 1);
+    emit changedSpectrumOffset(m_segments.at(m_currentSegment).offset);
+}
+
+int Experiment::spectrumOffset() const
+{
+    if (m_currentSegment < 0 || m_currentSegment >= m_segments.size() || m_validRR.isEmpty())
+        return 0;
+    return qBound(0, m_segments.at(m_currentSegment).offset, int(m_validRR.size()) - 1);
+}
+
+void Experiment::saveRRDataAndSegments()
+{
+    if (m_readOnly)
+        return;
+    // One write of the whole file instead of one per key.
+    const bool autoSave = getAutoSave();
+    setAutoSave(false);
+    setRRData(SidecarText::rrDataText(m_rPeaks));
+    setSegmentsData(SidecarText::segmentsDataText(m_segments));
+    setAutoSave(autoSave);
+    save();
+}

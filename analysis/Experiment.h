@@ -1,0 +1,216 @@
+#pragma once
+
+#include "analysis/RRSeries.h"
+#include "app/AmbrelCommon.h"
+#include "app/PostProcessingSettings.h"
+#include "app/Segment.h"
+#include "app/SpectrumBand.h"
+#include "foundation/ConnectionHelper.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class EDFDataProvider;
+
+// The analysis model of one record file (EDF or BDF): its sidecar settings
+// (the record path followed by ".settings"), its data provider, its R peaks
+// and the RR series built from them.
+//
+// Use:
+//   Experiment e(path);           // reads nothing yet
+//   e.reload();                   // reads the sidecar; reads or detects the R peaks
+//   e.recalculate(unit);          // builds the RR series, histogram and rhythmogram
+//   ...                           // edits: setRPeaks, setSpectrumOffset, key setters
+//   delete / destroy              // saves the peaks and segments into the sidecar
+//
+// A model whose record cannot be read, or that was never reloaded, writes
+// nothing to its sidecar. A model opened with Access::ReadOnly never writes
+// the sidecar, applies no filters (so writes no filtered copy), never detects
+// peaks (it reads them from the sidecar only) and shows no message.
+//
+// Times are milliseconds from the record start (doubles, kept to 0.001 ms);
+// intervals are whole milliseconds, converted to the user's unit only in the
+// lists and values named "InDimension". Everything runs in the caller's thread.
+class Experiment : public PostProcessingSettings
+{
+    Q_OBJECT
+
+    Q_CLASSINFO("RRDetectorEditable", "true")
+    Q_CLASSINFO("RRDetectorDefault", "Experiment::RRAlgorithm::ECG")
+    Q_PROPERTY(Experiment::RRAlgorithm RRDetector READ getRRDetector WRITE setRRDetector RESET resetRRDetector NOTIFY
+                   changedRRDetector)
+
+    Q_CLASSINFO("RRDataEditable", "true")
+    Q_CLASSINFO("RRDataDefault", "\"\"")
+    Q_CLASSINFO("RRDataNotVisible", "true")
+    Q_PROPERTY(QString RRData READ getRRData WRITE setRRData RESET resetRRData NOTIFY changedRRData)
+
+    Q_CLASSINFO("SegmentsDataEditable", "true")
+    Q_CLASSINFO("SegmentsDataDefault", "\"\"")
+    Q_CLASSINFO("SegmentsDataNotVisible", "true")
+    Q_PROPERTY(QString SegmentsData READ getSegmentsData WRITE setSegmentsData RESET resetSegmentsData NOTIFY
+                   changedSegmentsData)
+
+public:
+    enum RhythmogrammMode
+    {
+        Original = 0,
+        Filtered = 1,
+        Smoothened = 2
+    };
+    Q_ENUM(RhythmogrammMode)
+
+    // ECG: the wavelet QRS detector; PeakDetector: the threshold detector.
+    enum RRAlgorithm
+    {
+        ECG = 0,
+        PeakDetector = 1
+    };
+    Q_ENUM(RRAlgorithm)
+
+    enum class Access
+    {
+        Analysis, // the full model, as the record page uses it
+        ReadOnly  // reads the sidecar and the record, changes nothing on disk
+    };
+
+    using DimensionRR = AmbrelCommon::DimensionRR;
+
+    explicit Experiment(QString recordPath, Access access = Access::Analysis);
+    ~Experiment() override;
+
+    bool isReadOnly() const { return m_readOnly; }
+    EDFDataProvider *dataProvider() const { return m_provider; }
+    QString recordPath() const { return m_recordPath; }
+
+    // Keys of the sidecar that belong to the analysis.
+    Q_INVOKABLE RRAlgorithm getRRDetector() const { return m_rrDetector.value; }
+    Q_INVOKABLE QString getRRData() const { return m_rrData.value; }
+    Q_INVOKABLE QString getSegmentsData() const { return m_segmentsData.value; }
+
+    // Calculation, synchronous. recalculate runs calculateRR, calculateHistogram
+    // and calculateRhythmogram with the unit d.
+    void recalculate(DimensionRR d);
+    // Fills the peaks from RRData, or, when RRData is empty, detects them on
+    // the record's channel and stores them in RRData.
+    void calculateRPeaks();
+    // Raw, filtered and accepted intervals, their minimum and maximum, and
+    // their conversions to d. A series without accepted intervals leaves the
+    // converted lists, minimum and maximum empty.
+    void calculateRR(DimensionRR d);
+    // The histogram of the current segment's window of accepted intervals.
+    void calculateHistogram(DimensionRR d);
+    // The rhythmogram from the filtered series in the unit of the last calculateRR.
+    void calculateRhythmogram();
+    static RRSeries::Histogram buildHistogram(const QList<int> &intervalsMs, int offset, DimensionRR d)
+    {
+        return RRSeries::buildHistogram(intervalsMs, offset, d);
+    }
+
+    // R peaks. setRPeaks stores the times (sorted, without repeats, within the
+    // record) in RRData, which saves the sidecar, and reads them back; the
+    // caller recalculates. redetectRPeaks clears RRData and detects again
+    // (manual corrections are lost); the caller recalculates.
+    void setRPeaks(const QList<double> &times);
+
+    // Segments. The offset of a segment indexes the accepted series.
+    QList<Segment> &segments() { return m_segments; }
+    const QList<Segment> &segments() const { return m_segments; }
+    int currentSegment() const { return m_currentSegment; }
+    void setCurrentSegment(int index) { m_currentSegment = index; }
+    // Stores the offset (limited to the accepted series) in the current
+    // segment and emits changedSpectrumOffset, which recalculates; does
+    // nothing when there is no current segment.
+    void setSpectrumOffset(int offset);
+    // The current segment's offset limited to 0 .. N - 1 of the accepted
+    // series (0 without a current segment or without accepted intervals).
+    int spectrumOffset() const;
+
+    // Writes RRData and SegmentsData from the peaks and segments and saves the
+    // sidecar (even when nothing changed). Does nothing in read-only access.
+    void saveRRDataAndSegments();
+
+    // Read access to the series.
+    const QList<double> &rPeaks() const { return m_rPeaks; }
+    const QList<int> &rawRR() const { return m_rawRR; }
+    const QList<int> &filteredRR() const { return m_filteredRR; }
+    const QList<int> &filteredRRInDimension() const { return m_filteredRRInDimension; }
+    const QList<int> &validRR() const { return m_validRR; }
+    const QList<int> &validRRInDimension() const { return m_validRRInDimension; }
+    float minRR() const { return m_minRR; }
+    float maxRR() const { return m_maxRR; }
+    float minRRInDimension() const { return m_minRRInDimension; }
+    float maxRRInDimension() const { return m_maxRRInDimension; }
+    const QMap<int, int> &histogram() const { return m_histogram.bins; }
+    float histogramMinCount() const { return m_histogram.minCount; }
+    float histogramMaxCount() const { return m_histogram.maxCount; }
+    const QList<float> &rhythmogram() const { return m_rhythmogram; }
+    RhythmogrammMode rhythmogrammMode() const { return m_rhythmogrammMode; }
+    const QList<SpectrumBand> &bands() const { return m_bands; }
+
+    // The HRV bands of a template with the ranges the application settings have by default.
+    static QList<SpectrumBand> defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl);
+
+public slots:
+    void setRRDetector(Experiment::RRAlgorithm value);
+    void setRRData(QString value);
+    void setSegmentsData(QString value);
+    void resetRRDetector();
+    void resetRRData();
+    void resetSegmentsData();
+
+    void redetectRPeaks();
+    // Reads the bands of the record's template (from the application settings
+    // when the program runs, else the defaults) and recalculates with the
+    // program's current RR unit.
+    void updateSpectrumBands();
+
+signals:
+    void changedRRDetector(Experiment::RRAlgorithm value);
+    void changedRRData(QString value);
+    void changedSegmentsData(QString value);
+    void changedSpectrumOffset(int offset);
+    // ChannelIndex changed after the sidecar was read: the 0-based channel,
+    // emitted before the peaks are detected again.
+    void channelChanged(int index);
+
+private:
+    void connectApplicationSettings();
+    QList<SpectrumBand> templateBands() const;
+    void onReloaded();
+    void onChannelIndexChanged();
+    void applyRecordFilters();
+    void recalculateInCurrentDimension();
+    double recordEndMs() const;
+    QList<double> readPeaks(const QString &text) const;
+    QList<double> detectRPeaks();
+
+    QString m_recordPath;
+    bool m_readOnly = false;
+    bool m_reacted = false;          // the reload reaction ran: the sidecar is saved on release
+    bool m_channelReaction = false;  // the ChannelIndex reaction is connected
+
+    PlainSetting<RRAlgorithm> m_rrDetector{ECG};
+    PlainSetting<QString> m_rrData{QString()};
+    PlainSetting<QString> m_segmentsData{QString()};
+
+    int m_currentSegment = 0;
+    QList<int> m_filteredRR;
+    QList<int> m_filteredRRInDimension;
+    QList<int> m_validRR;
+    QList<int> m_validRRInDimension;
+    QList<SpectrumBand> m_bands;
+    RRSeries::Histogram m_histogram;
+    QList<Segment> m_segments;
+    QList<double> m_rPeaks;
+    QList<int> m_rawRR;
+    RhythmogrammMode m_rhythmogrammMode = Original;
+    QList<float> m_rhythmogram;
+    float m_minRR = 0.0f;
+    float m_maxRR = 0.0f;
+    float m_minRRInDimension = 0.0f;
+    float m_maxRRInDimension = 0.0f;
+    EDFDataProvider *m_provider = nullptr;
+    ConnectionHelper m_connections;
+};

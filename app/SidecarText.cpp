@@ -1,0 +1,97 @@
+#include "app/SidecarText.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace SidecarText {
+
+QString rrDataText(const QList<double> &times)
+{
+    QByteArray out;
+    out.reserve(times.size() * 12);
+    char buffer[64];
+    for (double t : times) {
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, t, std::chars_format::fixed, 3);
+        if (result.ec == std::errc()) {
+            out.append(buffer, int(result.ptr - buffer));
+        } else {
+            out.append(QByteArray::number(t, 'f', 3)); // beyond the buffer: an absurd time, kept as it is
+        }
+        out.append('\n');
+    }
+    return QString::fromLatin1(out);
+}
+
+RPeaksReading readRRData(QStringView text, double endMs)
+{
+    RPeaksReading reading;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    double last = -1.0;
+    while (start < size) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = size;
+        const QStringView part = text.mid(start, end - start);
+        start = end + 1;
+        if (part.isEmpty())
+            continue;
+        bool ok = false;
+        double t = part.toDouble(&ok);
+        if (!ok || !std::isfinite(t) || t < 0.0 || t > endMs) {
+            ++reading.dropped;
+            continue;
+        }
+        t += 0.0; // -0 reads as 0
+        if (t <= last)
+            reading.reordered = true;
+        last = std::max(last, t);
+        reading.times.append(t);
+    }
+    if (reading.reordered) {
+        std::sort(reading.times.begin(), reading.times.end());
+        reading.times.erase(std::unique(reading.times.begin(), reading.times.end()), reading.times.end());
+    }
+    return reading;
+}
+
+QString segmentsDataText(const QList<Segment> &segments)
+{
+    QString text;
+    for (const Segment &s : segments)
+        text += s.name + QLatin1Char(':') + QString::number(s.offset) + QLatin1Char('\n');
+    return text;
+}
+
+QList<Segment> readSegmentsData(const QString &text)
+{
+    QList<Segment> segments;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        Segment segment;
+        segment.name = parts.at(0);
+        if (parts.size() > 1) {
+            bool ok = false;
+            const int offset = parts.at(1).toInt(&ok);
+            segment.offset = ok && offset > 0 ? offset : 0;
+        }
+        segments.append(segment);
+    }
+    if (segments.isEmpty())
+        segments.append(Segment{defaultSegmentName(1), 0});
+    return segments;
+}
+
+QString defaultSegmentName(int number)
+{
+    return QCoreApplication::translate("Experiment", "Отрезок") + QLatin1Char(' ') + QString::number(number);
+}
+
+} // namespace SidecarText

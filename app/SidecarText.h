@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/Segment.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <limits>
+
+// The text forms of the two list keys of a record sidecar.
+//
+// RRData: the record's R-peak times in milliseconds from the record start,
+// one per line, each line ended by "\n". Written in fixed notation with three
+// decimals ("1234567.812"), so a time keeps its microsecond at any record
+// length; older sidecars hold the general form with six significant digits
+// ("1.23457e+06"), which is read as well.
+//
+// SegmentsData: one line "name:offset\n" per segment. A name is cut at its
+// first ":" when read back.
+namespace SidecarText {
+
+struct RPeaksReading
+{
+    QList<double> times;  // ascending, without repeats
+    int dropped = 0;      // entries that were not usable times
+    bool reordered = false; // the usable entries were not ascending or held repeats
+};
+
+// The RRData text of the given times, in the given order.
+QString rrDataText(const QList<double> &times);
+
+// Reads an RRData text. A sidecar is outside input: entries that are not
+// numbers, are not finite, are negative or lie past endMs are dropped; the
+// rest is sorted and repeats are removed.
+RPeaksReading readRRData(QStringView text, double endMs = std::numeric_limits<double>::infinity());
+
+// The SegmentsData text of the given segments.
+QString segmentsDataText(const QList<Segment> &segments);
+
+// Reads a SegmentsData text. A line's first ":"-separated part is the name,
+// the second the offset (0 when it is missing, not an integer or negative).
+// A text without any segment gives the single default segment.
+QList<Segment> readSegmentsData(const QString &text);
+
+// The name of the n-th default segment ("Segment 1" in English), translated in
+// the context "Experiment".
+QString defaultSegmentName(int number);
+
+} // namespace SidecarText

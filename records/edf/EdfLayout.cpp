@@ -1,0 +1,125 @@
+#include "records/edf/EdfLayout.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <edflib.h>
+
+namespace {
+
+constexpr qint64 kFixedHeaderBytes = 256;
+constexpr qint64 kHeaderBytesOffset = 184;
+constexpr qint64 kSignalCountOffset = 252;
+// Per signal: label, transducer, dimension, physical and digital ranges,
+// prefilter; then the samples per data record.
+constexpr qint64 kSignalFieldsBeforeSamples = 16 + 80 + 8 + 8 + 8 + 8 + 8 + 80;
+constexpr qint64 kMaxSamplesPerRecord = 100000000;
+
+bool number(const QByteArray &header, qint64 offset, int length, qint64 *out)
+{
+    bool ok = false;
+    *out = header.mid(offset, length).trimmed().toLongLong(&ok);
+    return ok;
+}
+
+bool fail(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+QByteArray recordCountField(qint64 records)
+{
+    return QByteArray::number(records).leftJustified(EdfLayout::kRecordCountBytes, ' ', true);
+}
+
+} // namespace
+
+qint64 EdfLayout::wholeRecords() const
+{
+    if (recordBytes <= 0 || fileBytes < headerBytes)
+        return 0;
+    return (fileBytes - headerBytes) / recordBytes;
+}
+
+bool EdfLayout::read(const QString &path, EdfLayout *layout, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(reason, file.errorString());
+    EdfLayout l;
+    l.fileBytes = file.size();
+    const QByteArray fixed = file.read(kFixedHeaderBytes);
+    if (fixed.size() < kFixedHeaderBytes)
+        return fail(reason, QStringLiteral("the header is cut short"));
+    if (fixed.startsWith("\xff" "BIOSEMI"))
+        l.bdf = true;
+    else if (fixed.left(8) != QByteArray("0       "))
+        return fail(reason, QStringLiteral("not an EDF or BDF header"));
+    qint64 signalCount = 0;
+    if (!number(fixed, kHeaderBytesOffset, 8, &l.headerBytes) ||
+        !number(fixed, kRecordCountOffset, kRecordCountBytes, &l.recordCount) ||
+        !number(fixed, kSignalCountOffset, 4, &signalCount))
+        return fail(reason, QStringLiteral("unreadable numbers in the header"));
+    if (signalCount < 1 || signalCount > EDFLIB_MAXSIGNALS || l.headerBytes != kFixedHeaderBytes * (signalCount + 1))
+        return fail(reason, QStringLiteral("the header's size does not match its signals"));
+    l.signalCount = int(signalCount);
+    const QByteArray signalFields = file.read(l.headerBytes - kFixedHeaderBytes);
+    if (signalFields.size() < l.headerBytes - kFixedHeaderBytes)
+        return fail(reason, QStringLiteral("the header is cut short"));
+    qint64 samples = 0;
+    for (int i = 0; i < l.signalCount; ++i) {
+        qint64 n = 0;
+        if (!number(signalFields, kSignalFieldsBeforeSamples * signalCount + 8 * i, 8, &n) || n < 1 ||
+            n > kMaxSamplesPerRecord)
+            return fail(reason, QStringLiteral("invalid samples per data record of signal %1").arg(i + 1));
+        samples += n;
+    }
+    l.recordBytes = samples * (l.bdf ? 3 : 2);
+    *layout = l;
+    return true;
+}
+
+bool EdfLayout::finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason)
+{
+    QFile file(path);
+    const QByteArray field = recordCountField(records);
+    const bool ok = file.open(QIODevice::ReadWrite) && file.seek(kRecordCountOffset) &&
+                    file.write(field) == field.size() && file.flush() &&
+                    file.resize(layout.headerBytes + records * layout.recordBytes);
+    if (!ok)
+        return fail(reason, file.errorString());
+    file.close();
+    return true;
+}
+
+bool EdfLayout::copyWithRecords(const QString &from, const QString &to, const EdfLayout &layout, qint64 records,
+                                QString *reason)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(reason, in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(reason, out.errorString());
+    QByteArray header = in.read(layout.headerBytes);
+    if (header.size() != layout.headerBytes)
+        return fail(reason, QStringLiteral("the header is cut short"));
+    header.replace(kRecordCountOffset, kRecordCountBytes, recordCountField(records));
+    if (out.write(header) != header.size())
+        return fail(reason, out.errorString());
+    constexpr qint64 kChunk = 1 << 20;
+    for (qint64 left = records * layout.recordBytes; left > 0;) {
+        const QByteArray chunk = in.read(std::min(left, kChunk));
+        if (chunk.isEmpty())
+            return fail(reason, QStringLiteral("the data records are cut short"));
+        if (out.write(chunk) != chunk.size())
+            return fail(reason, out.errorString());
+        left -= chunk.size();
+    }
+    if (!out.flush())
+        return fail(reason, out.errorString());
+    out.close();
+    return true;
+}

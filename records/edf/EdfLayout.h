@@ -1,0 +1,38 @@
+#pragma once
+// The byte layout of an EDF or BDF file as its header gives it: where the data
+// records start, how long each is and how many the header claims. Enough to
+// find the whole data records of a file without the library, for recordings
+// cut short: a process that died before it wrote the record count (the header
+// still says -1), or a disk that filled up while it wrote.
+
+#include <QByteArray>
+#include <QString>
+
+struct EdfLayout
+{
+    bool bdf = false;
+    int signalCount = 0;    // annotation signals included
+    qint64 headerBytes = 0; // 256 per signal plus 256
+    qint64 recordBytes = 0; // one data record of every signal
+    qint64 recordCount = 0; // as the header says; -1 while a recording is unfinished
+    qint64 fileBytes = 0;
+
+    // Data records that lie whole in the file; a cut-off record at its end is not counted.
+    qint64 wholeRecords() const;
+
+    // Reads the fixed header and the signals' header fields of a file. False,
+    // with the reason, when they are not those of an EDF or BDF file.
+    static bool read(const QString &path, EdfLayout *layout, QString *reason = nullptr);
+
+    // Sets the header's record count of the file in place and cuts the file
+    // after that many records. The caller makes sure they lie whole in the file.
+    static bool finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason = nullptr);
+
+    // Writes a copy of the file holding its header, with the record count set
+    // to `records`, and those records; the original is only read.
+    static bool copyWithRecords(const QString &from, const QString &to, const EdfLayout &layout, qint64 records,
+                                QString *reason = nullptr);
+
+    static constexpr qint64 kRecordCountOffset = 236;
+    static constexpr int kRecordCountBytes = 8;
+};

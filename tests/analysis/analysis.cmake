@@ -1,0 +1,17 @@
+# The analysis dump tool (tools/analysis_dump.cpp): prints a record's peaks and
+# RR series as JSON, as the record page computes them. The peak test runs it.
+add_executable(analysis_dump ${PROJECT_SOURCE_DIR}/tools/analysis_dump.cpp)
+target_link_libraries(analysis_dump PRIVATE analysis Qt6::Widgets)
+target_include_directories(analysis_dump PRIVATE ${PROJECT_SOURCE_DIR})
+if(TARGET analysis_tst_experimentpeaks)
+  add_dependencies(analysis_tst_experimentpeaks analysis_dump)
+  target_compile_definitions(analysis_tst_experimentpeaks PRIVATE
+    KR_ANALYSIS_DUMP="$<TARGET_FILE:analysis_dump>")
+endif()
+# Sanitizer runs: what the application model keeps until the process ends by
+# design is not reported as a leak (lsan.supp).
+if(KR_SANITIZE AND TARGET analysis_tst_experimentlife)
+  set_property(TEST analysis_tst_experimentlife APPEND PROPERTY ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)

@@ -1,0 +1,310 @@
+// Lifetime of the analysis model: what it writes to the sidecar and when,
+// filtered copies of its record, reading only, repeated reloads, segments
+// and offsets, and the HRV bands of its template.
+
+#include "AnalysisTestUtil.h"
+#include "KrTest.h"
+
+#include "analysis/Experiment.h"
+#include "app/CorvaneModel.h"
+#include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
+#include "FakeBle.h"
+#include "foundation/LanguageContext.h"
+#include "foundation/settings/AbstractMetaDescriptor.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using analysistest::sha256;
+
+class TestExperimentLife : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString source; // two minutes, two channels, 250 Hz, with its peaks in its sidecar
+
+    QString freshRecord(const QString &name)
+    {
+        const QString path = analysistest::copyFile(source, dir.filePath(name));
+        if (path.isEmpty())
+            qFatal("cannot copy the record");
+        return path;
+    }
+
+    // A sidecar as the program writes it when a recording stops.
+    static void writeRecordingSidecar(const QString &record, float hpf = 0.0f, float scale = 1.0f)
+    {
+        PostProcessingSettings s(record + ".settings");
+        s.setPatientName("Subject");
+        s.setHPF(hpf);
+        s.setScale(scale);
+        s.save();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(LanguageContext::setLanguage("en_US"), QStringLiteral("en_US"));
+        source = dir.filePath("source.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(source, 250, 120, 2));
+    }
+
+    // A model that is never reloaded writes nothing, whatever it is used for.
+    void neverReloadedWritesNothing()
+    {
+        const QString record = freshRecord("plain.edf");
+        writeRecordingSidecar(record);
+        const QByteArray before = sha256(record + ".settings");
+        {
+            Experiment e(record);
+            QCOMPARE(e.bands().size(), 5);
+            e.recalculate(AmbrelCommon::BPM);
+        }
+        QCOMPARE(sha256(record + ".settings"), before);
+
+        const QString missing = dir.filePath("missing.edf");
+        analysistest::writeAll(missing + ".settings", analysistest::readAll(record + ".settings"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("INVALID FILE"));
+        {
+            Experiment e(missing); // a record that cannot be read: reloaded, but no reaction
+            QVERIFY(e.reload());
+            QCOMPARE(e.getPatientName(), QStringLiteral("Subject"));
+            QVERIFY(e.segments().isEmpty());
+            QVERIFY(e.rPeaks().isEmpty());
+        }
+        QCOMPARE(sha256(missing + ".settings"), before);
+    }
+
+    // A reloaded model detects once and, when released, writes the default
+    // segment and the analysis keys under its own root element.
+    void reloadedWritesDefaultSegment()
+    {
+        const QString record = freshRecord("fresh.edf");
+        writeRecordingSidecar(record);
+        QVERIFY(analysistest::readAll(record + ".settings").contains("<PostProcessingSettings>"));
+        {
+            Experiment e(record);
+            QVERIFY(e.reload());
+            QCOMPARE(e.segments(), (QList<Segment>{{"Segment 1", 0}}));
+            QCOMPARE(e.getRRDetector(), Experiment::ECG);
+            QVERIFY(e.getSegmentsData().isEmpty()); // written on release
+        }
+        const QByteArray file = analysistest::readAll(record + ".settings");
+        QVERIFY(file.contains("<Experiment>"));
+        QVERIFY(file.contains("<SegmentsData>Segment 1:0\n</SegmentsData>"));
+        QVERIFY(file.contains("<RRDetector>ECG</RRDetector>"));
+        QVERIFY(file.contains("<PatientName>Subject</PatientName>"));
+        Experiment back(record, Experiment::Access::ReadOnly);
+        QVERIFY(back.reload());
+        QVERIFY(back.rPeaks().size() > 100);
+        QCOMPARE(back.getSegmentsData(), QStringLiteral("Segment 1:0\n"));
+    }
+
+    // Two models on one filtered record each read their own filtered copy
+    // and leave no temporary file behind.
+    void twoModelsOnOneFilteredRecord()
+    {
+        const QString record = freshRecord("shared.edf");
+        writeRecordingSidecar(record, 0.0f, 2.0f);
+        EDFDataProvider plain(record);
+        const QList<float> raw = plain.getSingleChannelDataSamples(0, 0, 500);
+        {
+            auto a = std::make_unique<Experiment>(record);
+            auto b = std::make_unique<Experiment>(record);
+            QVERIFY(a->reload());
+            QVERIFY(b->reload());
+            QVERIFY(!a->dataProvider()->copyPath().isEmpty());
+            QVERIFY(a->dataProvider()->copyPath() != b->dataProvider()->copyPath());
+            QCOMPARE(analysistest::temporaryCopies(dir.path()).size(), 2);
+            b->setScale(-3.0f);
+            const QList<float> va = a->dataProvider()->getSingleChannelDataSamples(0, 0, 500);
+            const QList<float> vb = b->dataProvider()->getSingleChannelDataSamples(0, 0, 500);
+            for (int k = 0; k < 500; k += 7) {
+                QVERIFY(qAbs(va.at(k) - 2 * raw.at(k)) <= 1.0f);
+                QVERIFY(qAbs(vb.at(k) + 3 * raw.at(k)) <= 1.5f);
+            }
+            a.reset();
+            QCOMPARE(analysistest::temporaryCopies(dir.path()).size(), 1);
+            QCOMPARE(b->dataProvider()->getSingleChannelDataSamples(0, 10, 11).value(0), vb.at(10));
+        }
+        QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
+    }
+
+    // Reading only: no filtered copy, no detection, no write, no message.
+    void readOnlyChangesNothing()
+    {
+        const QString record = freshRecord("readonly.edf");
+        writeRecordingSidecar(record, 0.5f, 2.0f);
+        const QByteArray before = sha256(record + ".settings");
+        {
+            Experiment e(record, Experiment::Access::ReadOnly);
+            QVERIFY(e.isReadOnly());
+            QVERIFY(e.reload());
+            QCOMPARE(e.getHPF(), 0.5f);
+            QVERIFY(e.dataProvider()->copyPath().isEmpty());
+            QVERIFY(e.rPeaks().isEmpty());
+            QCOMPARE(e.segments(), (QList<Segment>{{"Segment 1", 0}}));
+            e.setPatientComment("not saved");
+            e.setChannelIndex(2);
+            e.setRRDetector(Experiment::PeakDetector);
+            QVERIFY(e.rPeaks().isEmpty());
+            e.saveRRDataAndSegments();
+        }
+        QCOMPARE(sha256(record + ".settings"), before);
+        QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
+    }
+
+    // A second reload replaces the segments and keeps one channel reaction.
+    void secondReload()
+    {
+        const QString record = freshRecord("twice.edf");
+        Experiment e(record);
+        e.setSegmentsData("Rest:0\nLoad:3\n");
+        QVERIFY(e.reload());
+        QVERIFY(e.reload());
+        QCOMPARE(e.segments(), (QList<Segment>{{"Rest", 0}, {"Load", 3}}));
+        QSignalSpy channel(&e, &Experiment::channelChanged);
+        e.setChannelIndex(2);
+        QCOMPARE(channel.size(), 1);
+    }
+
+    // Keys read while the sidecar loads take effect after the load: the
+    // filters are applied, and the file's peaks are kept (a PeakDetector
+    // key read from the file detects nothing).
+    void loadKeepsFileValues()
+    {
+        const QString record = freshRecord("load.edf");
+        const QList<double> peaks{1000, 1800, 2600};
+        {
+            Experiment e(record);
+            e.setRRDetector(Experiment::PeakDetector);
+            e.setHPF(0.5f);
+            e.setLPF(40.0f);
+            e.setRPeaks(peaks);
+        }
+        QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
+        Experiment e(record);
+        QSignalSpy rrData(&e, &Experiment::changedRRData);
+        QVERIFY(e.reload());
+        QCOMPARE(e.getRRDetector(), Experiment::PeakDetector);
+        QCOMPARE(e.rPeaks(), peaks);
+        QCOMPARE(rrData.size(), 1); // the file's text only
+        QVERIFY(!e.dataProvider()->copyPath().isEmpty());
+        QCOMPARE(analysistest::temporaryCopies(dir.path()).size(), 1);
+    }
+
+    void spectrumOffset()
+    {
+        const QString record = freshRecord("offset.edf");
+        Experiment e(record);
+        QVERIFY(e.reload());
+        e.recalculate(AmbrelCommon::MS);
+        const int n = int(e.validRR().size());
+        QVERIFY(n > 100);
+        QSignalSpy offset(&e, &Experiment::changedSpectrumOffset);
+        e.setSpectrumOffset(40);
+        QCOMPARE(offset.size(), 1);
+        QCOMPARE(e.spectrumOffset(), 40);
+        e.setSpectrumOffset(40); // emitted also when unchanged
+        QCOMPARE(offset.size(), 2);
+        e.setSpectrumOffset(1000000000);
+        QCOMPARE(e.spectrumOffset(), n - 1);
+        e.setSpectrumOffset(-7);
+        QCOMPARE(e.spectrumOffset(), 0);
+        e.setCurrentSegment(3); // no such segment
+        e.setSpectrumOffset(10);
+        QCOMPARE(offset.size(), 4);
+        QCOMPARE(e.spectrumOffset(), 0);
+        QCOMPARE(e.segments().first().offset, 0);
+    }
+
+    // The file holds the eight record keys and the three analysis keys in
+    // this order; the property editor shows all but the two lists.
+    void sidecarKeys()
+    {
+        const QString record = freshRecord("keys.edf");
+        Experiment e(record);
+        QCOMPARE(e.getPropertiesNames(),
+                 (QStringList{"PatientName", "PatientComment", "ECGTemplate", "ChannelIndex", "HPF", "LPF", "BSF",
+                              "Scale", "RRDetector", "RRData", "SegmentsData"}));
+        QStringList shown;
+        for (AbstractMetaDescription *d : e.metaDescriptor()->getProperties()) {
+            QVERIFY(d->editable);
+            if (d->visible)
+                shown << d->name;
+        }
+        QCOMPARE(shown.size(), 9);
+        QVERIFY(!shown.contains("RRData") && !shown.contains("SegmentsData"));
+        QVERIFY(e.setTextValue("RRDetector", "PeakDetector"));
+        QCOMPARE(e.getRRDetector(), Experiment::PeakDetector);
+        e.metaDescriptor()->propertyByName("RRDetector")->setDefault();
+        QCOMPARE(e.getRRDetector(), Experiment::ECG);
+    }
+
+    // In the program the bands come from the application settings and follow
+    // their changes; their defaults are the ones a model-less record uses.
+    void bandsOfApplicationSettings()
+    {
+        auto same = [](const QList<SpectrumBand> &a, const QList<SpectrumBand> &b) {
+            if (a.size() != b.size())
+                return false;
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                if (a[i].name != b[i].name || a[i].from != b[i].from || a[i].to != b[i].to)
+                    return false;
+            }
+            return true;
+        };
+        const QString record = freshRecord("model.edf");
+        const QString data = dir.filePath("Data/");
+        QVERIFY(QDir().mkpath(data));
+        BaseCorvaneSettings::settingsFilePath = data + "Settings.xml";
+        {
+            CorvaneSettings settings;
+            settings.setStartDeviceSearchOnStartup(false);
+        }
+        krtest::FakeBleScope ble;
+        auto model = std::make_unique<CorvaneModel>(data);
+        CorvaneSettings *settings = model->settings();
+        for (auto tmpl : {AmbrelCommon::Human, AmbrelCommon::Rodent})
+            QVERIFY(same(Experiment::defaultSpectrumBands(tmpl), settings->spectrumBands(tmpl)));
+
+        Experiment e(record);
+        QVERIFY(same(e.bands(), settings->spectrumBands(AmbrelCommon::Human)));
+        settings->setHumanLF(QPointF(0.05, 0.2));
+        QCOMPARE(e.bands().at(1).from, 0.05f);
+        QCOMPARE(e.bands().at(1).to, 0.2f);
+        e.setECGTemplate(AmbrelCommon::Rodent);
+        settings->setRodentHF(QPointF(1.0, 3.0));
+        QVERIFY(same(e.bands(), settings->spectrumBands(AmbrelCommon::Rodent)));
+        QCOMPARE(e.bands().at(2).from, 1.0f);
+        model.reset(); // no model any more: the record keeps the bands it has
+        QCOMPARE(e.bands().at(2).to, 3.0f);
+    }
+
+    void bandsOfTemplate()
+    {
+        const QString record = freshRecord("bands.edf");
+        Experiment e(record);
+        auto names = [&] {
+            QStringList out;
+            for (const SpectrumBand &b : e.bands())
+                out << b.name;
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"VLF", "LF", "HF", "UHF", "TP"}));
+        QCOMPARE(e.bands().at(1).from, 0.04f);
+        QCOMPARE(e.bands().at(4).to, 0.4f);
+        e.setECGTemplate(AmbrelCommon::Rodent);
+        QCOMPARE(names(), (QStringList{"VLF", "LF", "HF", "UHF", "TP"}));
+        QCOMPARE(e.bands().at(1).from, 0.32f);
+        QCOMPARE(e.bands().at(2).to, 3.5f);
+    }
+};
+
+KR_TEST_MAIN(TestExperimentLife)
+#include "tst_experimentlife.moc"

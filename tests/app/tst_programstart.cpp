@@ -1,0 +1,56 @@
+// The built program starts: offscreen and in an empty home it makes its data
+// folder with "Records/" and "Montages/" and keeps running with its window.
+
+#include "KrTest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsAndRuns()
+    {
+        const QString program = QStringLiteral(KR_BINARY_DIR) + "/app/main/ambrel";
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+        env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+        env.remove("XDG_DOCUMENTS_DIR");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, {});
+        QVERIFY(process.waitForStarted(5000));
+
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        auto ready = [&]() {
+            return QDir(data).exists() && QDir(data + "Records").exists() && QDir(data + "Montages").exists();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready() && clock.elapsed() < 10000 && process.state() == QProcess::Running)
+            QTest::qWait(100);
+        QVERIFY2(ready(), process.readAll().constData());
+        // Still running a moment later: the window is up and the loop runs.
+        QTest::qWait(500);
+        QCOMPARE(process.state(), QProcess::Running);
+
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
+
+KR_TEST_MAIN(TestProgramStart)
+#include "tst_programstart.moc"
