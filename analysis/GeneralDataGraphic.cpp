@@ -648,8 +648,10 @@ GeneralDataGraphic::PrintResult GeneralDataGraphic::print(QPrinter *printer, con
         frame.endSample = std::min(plan.samples, frame.firstSample + plan.samplesPerPage);
         frame.lastMarker = frame.firstSample + plan.samplesPerPage - 1;
         paintFrame(painter, frame, look);
+        // The scale stands on the top edge of the graph, in the margin.
+        painter.setClipping(false);
         painter.setPen(look.text);
-        painter.drawText(QRect(0, 0, plan.width, plan.height), Qt::AlignLeft | Qt::AlignTop, scaleText);
+        painter.drawText(QPoint(0, -painter.fontMetrics().descent()), scaleText);
     }
     return painter.end() ? PrintResult::Printed : PrintResult::Failed;
 }

@@ -14,6 +14,8 @@
 //    reading the same samples from the record.
 //
 // Options: --quick (paint only, and the PDF of the first 2 hours).
+#include "analysis/ECGGraphic.h"
+#include "analysis/Experiment.h"
 #include "analysis/GeneralDataGraphic.h"
 #include "analysis/SignalCurve.h"
 #include "records/edf/EDFWriter.h"
@@ -26,8 +28,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +154,66 @@ void benchPaint(const QString &folder)
     }
 }
 
+void benchEdit(const QString &folder)
+{
+    std::printf("\n== Control-click deleting one of 100 000 R peaks, to the markers shown again ==\n");
+    const int rate = 250;
+    const int seconds = 24 * 3600;
+    const QString path = folder + QStringLiteral("/edit.edf");
+    if (!writeRecord(path, rate, seconds, 1)) {
+        std::printf("cannot write %s\n", qPrintable(path));
+        return;
+    }
+    QList<double> peaks;
+    for (int i = 0; i < 100000; ++i)
+        peaks.append(400.0 + i * 800.0);
+    Experiment experiment(path);
+    experiment.reload();
+    experiment.setRPeaks(peaks);
+
+    ECGGraphic view;
+    view.resize(kWidth, kHeight);
+    view.graph()->setPxPerMm(kPxPerMm);
+    view.setData(experiment.dataProvider(), &experiment);
+    // As the record page answers an edit: the markers again from the stored peaks.
+    QObject::connect(&view, &ECGGraphic::changed, &view, [&] {
+        view.clearMarkers();
+        view.showRPeaks();
+    });
+    view.showRPeaks();
+    QImage image(view.graph()->size(), QImage::Format_ARGB32_Premultiplied);
+
+    double storeMs = 0.0, markersMs = 0.0, paintMs = 0.0;
+    const int runs = 7;
+    std::vector<double> totals;
+    for (int run = 0; run < runs; ++run) {
+        const qint64 peakSample = qint64(std::llround(experiment.rPeaks().at(50000 + run) * rate / 1000.0));
+        view.graph()->centerOn(float(peakSample) / rate);
+        const int x = view.graph()->sampleToX(peakSample);
+        QElapsedTimer t;
+        t.start();
+        const QPointF at(x, 100);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.graph()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view.graph(), &press);
+        view.graph()->render(&image);
+        totals.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(totals.begin(), totals.end());
+    const int left = int(experiment.rPeaks().size());
+    // The parts: storing the list, rebuilding the markers, one repaint.
+    const QList<double> now = experiment.rPeaks();
+    storeMs = medianMs(5, [&] { experiment.setRPeaks(now); });
+    markersMs = medianMs(5, [&] {
+        view.clearMarkers();
+        view.showRPeaks();
+    });
+    paintMs = medianMs(9, [&] { view.graph()->render(&image); });
+    std::printf("peaks left %d (of 100000, %d deleted)\n", left, runs);
+    std::printf("edit to shown: %.2f ms (median of %d)  = store %.2f + markers %.2f + repaint %.2f; x repaint %.1f\n",
+                totals[totals.size() / 2], runs, storeMs, markersMs, paintMs, totals[totals.size() / 2] / paintMs);
+}
+
 void benchPdf(const QString &folder, int hours)
 {
     std::printf("\n== Signal PDF, 50 mm/s, 1 channel at 250 Hz, A4 landscape 300 dpi ==\n");
@@ -175,11 +237,7 @@ void benchPdf(const QString &folder, int hours)
 
     const QString pdf = folder + QStringLiteral("/signal.pdf");
     QPrinter printer(QPrinter::PrinterResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setResolution(300);
-    printer.setOutputFileName(pdf);
+    ECGGraphic::setUpPdfPrinter(printer, pdf);
     const GeneralDataGraphic::PrintPlan plan = graph.printPlan(&printer);
     const qint64 pagesPerHour = (plan.pages + hours - 1) / hours;
 
@@ -221,6 +279,8 @@ int main(int argc, char **argv)
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     QTemporaryDir folder;
     benchPaint(folder.path());
+    if (!quick)
+        benchEdit(folder.path());
     benchPdf(folder.path(), quick ? 2 : 24);
     return 0;
 }

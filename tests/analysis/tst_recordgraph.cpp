@@ -6,6 +6,7 @@
 #include "KrTest.h"
 #include "KrUiTest.h"
 
+#include "analysis/ECGGraphic.h"
 #include "analysis/GeneralDataGraphic.h"
 #include "analysis/SignalCurve.h"
 #include "kit/ScreenDensity.h"
@@ -49,15 +50,6 @@ public:
 private:
     EDFDataProvider m_inner;
 };
-
-void setUpPdf(QPrinter &printer, const QString &path)
-{
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setResolution(300);
-    printer.setOutputFileName(path);
-}
 
 // Columns of a rendered page where the curve lies at least `depth` pixels
 // away from its baseline (the row holding most of it): spikes, one x per run
@@ -547,7 +539,7 @@ private slots:
         GeneralDataGraphic probe;
         probe.setMmPerSecond(mmPerSecond);
         QPrinter probePrinter(QPrinter::PrinterResolution);
-        setUpPdf(probePrinter, m_dir.filePath(QStringLiteral("probe.pdf")));
+        ECGGraphic::setUpPdfPrinter(probePrinter, m_dir.filePath(QStringLiteral("probe.pdf")));
         const double pxPerSample = probe.printPlan(&probePrinter).pxPerSecond / rate;
         const qint64 perPage = GeneralDataGraphic::samplesPerPage(probe.printPlan(&probePrinter).width, pxPerSample);
         const int seconds = std::max(1, int(std::floor(pageWidths * perPage / rate)));
@@ -564,7 +556,7 @@ private slots:
 
         QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
-        setUpPdf(printer, pdf);
+        ECGGraphic::setUpPdfPrinter(printer, pdf);
         const GeneralDataGraphic::PrintPlan plan = graph.printPlan(&printer);
         QCOMPARE(plan.samplesPerPage, perPage);
         QCOMPARE(plan.samples, qint64(seconds) * rate);
@@ -586,7 +578,7 @@ private slots:
         graph.setMmPerUnit(1.0f / 50.0f);
         QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(QStringLiteral("spikes.pdf"));
-        setUpPdf(printer, pdf);
+        ECGGraphic::setUpPdfPrinter(printer, pdf);
         const GeneralDataGraphic::PrintPlan empty = graph.printPlan(&printer);
         const qint64 perPage = GeneralDataGraphic::samplesPerPage(empty.width, empty.pxPerSecond / 250);
         // Not a whole number of seconds per page: the pages do not start on seconds.
@@ -631,7 +623,7 @@ private slots:
         GeneralDataGraphic graph;
         QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));
-        setUpPdf(printer, pdf);
+        ECGGraphic::setUpPdfPrinter(printer, pdf);
         QCOMPARE(graph.print(&printer), GeneralDataGraphic::PrintResult::NoRecord);
         QVERIFY(!QFile::exists(pdf));
     }
