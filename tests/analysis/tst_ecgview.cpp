@@ -360,12 +360,15 @@ private slots:
 
     // ---------------------------------------------------------------- mouse edits
 
-    void altClickAdds_data()
+    // One row per sampling rate.
+    static void rateRows(std::initializer_list<int> rates)
     {
         QTest::addColumn<int>("rate");
-        for (int rate : {125, 250, 256, 512})
+        for (int rate : rates)
             QTest::addRow("%d Hz", rate) << rate;
     }
+
+    void altClickAdds_data() { rateRows({125, 250, 256, 512}); }
     void altClickAdds()
     {
         QFETCH(int, rate);
@@ -401,12 +404,7 @@ private slots:
         QCOMPARE(o->sidecar(), before);
     }
 
-    void ctrlClickDeletes_data()
-    {
-        QTest::addColumn<int>("rate");
-        for (int rate : {125, 250, 256, 512})
-            QTest::addRow("%d Hz", rate) << rate;
-    }
+    void ctrlClickDeletes_data() { rateRows({125, 250, 256, 512}); }
     void ctrlClickDeletes()
     {
         QFETCH(int, rate);
@@ -502,12 +500,7 @@ private slots:
         QCOMPARE(o->graph()->markerSample(3), peak + shift);
     }
 
-    void menuDeletesAndAdds_data()
-    {
-        QTest::addColumn<int>("rate");
-        for (int rate : {250, 256, 512})
-            QTest::addRow("%d Hz", rate) << rate;
-    }
+    void menuDeletesAndAdds_data() { rateRows({250, 256, 512}); }
     void menuDeletesAndAdds()
     {
         QFETCH(int, rate);
