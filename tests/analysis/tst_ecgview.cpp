@@ -31,7 +31,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -133,8 +135,9 @@ std::unique_ptr<Opened> openRecord(const QString &folder, int rate, int seconds 
     for (qint64 s = 50; s < qint64(seconds) * rate; s += period)
         o->peaks.append(s);
     const QList<qint64> peaks = o->peaks;
+    const QSet<qint64> beats(peaks.cbegin(), peaks.cend());
     if (!graphtest::writeRecord(o->path, {QStringLiteral("ECG1"), QStringLiteral("ECG2")}, rate, seconds,
-                                [&](int, qint64 i) { return peaks.contains(i) ? 1000.0f : 0.0f; }))
+                                [&](int, qint64 i) { return beats.contains(i) ? 1000.0f : 0.0f; }))
         return nullptr;
     {
         QList<double> times;
@@ -840,6 +843,36 @@ private slots:
         o->view->exportPdf(o->path);
         QVERIFY(m_messages.isEmpty());
         QVERIFY(m_launcher.opened.isEmpty());
+    }
+
+    void exportPdfShowsProgressAndStops()
+    {
+        // An hour of record takes more than a second to print: the progress
+        // shows, and cancelling it leaves no half-written file.
+        auto o = openRecord(m_dir.path(), 250, 3600);
+        QVERIFY(o);
+        const QString target = m_dir.filePath(QStringLiteral("stopped.pdf"));
+        UserDialogs::setSaveFileName(
+            [&](QWidget *, const QString &, const QString &, const QString &, QString *, QFileDialog::Options) {
+                return target;
+            });
+        bool shown = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(window);
+                if (progress && progress->isVisible() && progress->value() > 0) {
+                    shown = true;
+                    progress->cancel();
+                }
+            }
+        });
+        cancel.start(50);
+        o->view->exportPdf(o->path);
+        QVERIFY(shown);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(m_launcher.opened.isEmpty());
+        QVERIFY(m_messages.isEmpty());
     }
 
     // ---------------------------------------------------------------- screenshots
