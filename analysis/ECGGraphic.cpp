@@ -262,9 +262,7 @@ void ECGGraphic::drawHoverHint(QPainter &painter, int x, int y)
         return;
     // The peak takes the cursor's place.
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillRect(QRect(QPoint(0, 0), painter.device() ? QSize(painter.device()->width(), painter.device()->height())
-                                                          : m_graph->size()),
-                     Qt::transparent);
+    painter.fillRect(painter.window(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const int peakX = m_graph->sampleToX(near.firstKey());
     painter.setPen(QColor(0x00, 0xCC, 0xFF));
