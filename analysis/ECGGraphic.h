@@ -111,7 +111,7 @@ public:
     qint64 sample() const { return m_sample; }
     qint64 peakSample() const { return m_peak; }
     // The sample a move entry puts the peak on: whole samples of the rate per
-    // step, the same in both directions.
+    // step, the same in both directions, never before the first sample.
     static qint64 movedSample(qint64 sample, double rate, int milliseconds);
 
 private:

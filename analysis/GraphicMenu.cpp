@@ -28,7 +28,8 @@ qint64 GraphicMenu::movedSample(qint64 sample, double rate, int milliseconds)
     if (std::abs(milliseconds) == 1)
         step = std::max(step, 1.0);
     const qint64 samples = qint64(step);
-    return milliseconds < 0 ? sample - samples : sample + samples;
+    // Not before the record's first sample (-1 would mean "no peak").
+    return milliseconds < 0 ? std::max<qint64>(0, sample - samples) : sample + samples;
 }
 
 GraphicMenu::GraphicMenu(QPoint pos, GeneralDataProvider *provider, GeneralDataGraphic *graph, ECGGraphic *owner)

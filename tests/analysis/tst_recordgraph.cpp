@@ -552,6 +552,8 @@ private slots:
         graph.setMmPerSecond(mmPerSecond);
         graph.resize(800, 300);
         graph.setDataProvider(&provider);
+        graph.setViewStart(float(graph.lastViewStart()));
+        const double viewStart = graph.viewStart();
         const QPen signal = graph.signalPen;
 
         QPrinter printer(QPrinter::PrinterResolution);
@@ -567,6 +569,8 @@ private slots:
         // The screen keeps its view and colours.
         QCOMPARE(graph.signalPen, signal);
         QCOMPARE(graph.pxPerMm(), kPxPerMm96);
+        QCOMPARE(graph.viewStart(), viewStart);
+        QCOMPARE(graph.scrollBar()->value(), int(viewStart * 1000));
     }
 
     void printShowsEverySampleOnce()

@@ -132,6 +132,7 @@ private slots:
     void menuInformation();
     void tactileMove();
     void editsNeedARecord();
+    void movesStayInsideTheRecord();
     void hoverHint_data();
     void hoverHint();
     void themeColours_data();

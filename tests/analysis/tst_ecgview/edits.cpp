@@ -244,3 +244,25 @@ void TestEcgView::editsNeedARecord()
     QTest::mouseClick(view.graph(), Qt::LeftButton, Qt::AltModifier, QPoint(10, 10));
     QCOMPARE(changed.count(), 0);
 }
+
+void TestEcgView::movesStayInsideTheRecord()
+{
+    auto o = openRecord(m_dir.path(), 250, 5);
+    QVERIFY(o);
+    const qint64 last = 5 * 250 - 1;
+    QCOMPARE(GraphicMenu::movedSample(2, 250, -10), qint64(0));
+    QCOMPARE(GraphicMenu::movedSample(0, 250, -1), qint64(0));
+
+    // Past the end: onto the last sample, not out of the record.
+    QList<qint64> expected = o->peaks;
+    o->view->replaceRPeak(expected.last(), last + 40);
+    expected.last() = last;
+    QCOMPARE(o->stored(), expected);
+
+    // Before the start: onto the first sample; the peak is kept, not deleted.
+    o->view->replaceRPeak(expected.first(), GraphicMenu::movedSample(expected.first(), 250, -1000));
+    expected.first() = 0;
+    QCOMPARE(o->stored(), expected);
+    o->view->replaceRPeak(0, GraphicMenu::movedSample(0, 250, -10));
+    QCOMPARE(o->stored(), expected);
+}
