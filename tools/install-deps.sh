@@ -22,6 +22,8 @@ PACKAGES=(
   desktop-file-utils
   # zip archives of records: checked and benchmarked against Info-ZIP
   zip unzip
+  # reads back the PDF files the program writes
+  poppler-utils
 )
 
 SUDO=""

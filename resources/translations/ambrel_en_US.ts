@@ -842,6 +842,46 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Add peak</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Delete peak</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 is a file of the record. Choose another name for the PDF file.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>The PDF file could not be written:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -1477,6 +1517,73 @@ Restart now?</translation>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>A folder with this name already exists</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Sample number</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Signal values</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Signal value</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>μV</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Move this R peak</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>By touch (right-click the graph once more)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Right by 1 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Right by 5 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Right by 10 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Left by 1 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Left by 5 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Left by 10 ms</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Delete this R peak</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Add a new R peak</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>or the left mouse button + ALT on the keyboard</translation>
     </message>
 </context>
 </TS>

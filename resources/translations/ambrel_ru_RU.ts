@@ -801,6 +801,46 @@ version</source>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Добавить пик</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Удалить пик</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт в PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 — файл записи. Выберите другое имя для файла PDF.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Запись файла PDF...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>Не удалось записать файл PDF:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -1518,6 +1558,73 @@ Restart now?</source>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>Папка с таким именем уже существует</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Номер отсчёта</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Величины сигналов</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Величина сигнала</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>мкВ</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Подвинуть этот R-пик</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>Тактильно (нажмите на график правой кнопкой ещё раз)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Вправо на 1 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Вправо на 5 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Вправо на 10 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Влево на 1 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Влево на 5 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Влево на 10 мс</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Удалить этот R-пик</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Добавить новый R-пик</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>или левой кнопкой мыши + ALT на клавиатуре</translation>
     </message>
 </context>
 </TS>
