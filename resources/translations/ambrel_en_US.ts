@@ -29,6 +29,256 @@
     </message>
 </context>
 <context>
+    <name>CorvaneDeviceButton</name>
+    <message>
+        <source>Автомонтаж</source>
+        <translation>Automontage</translation>
+    </message>
+    <message>
+        <source>к.</source>
+        <translation>ch</translation>
+    </message>
+    <message>
+        <source>Отметить устройство как &quot;любимое&quot;</source>
+        <translation>Mark device as favorite</translation>
+    </message>
+    <message>
+        <source>Любимые устройства автоматически запускаются при старте программы</source>
+        <translation>Favorite device will start automatically</translation>
+    </message>
+    <message>
+        <source>Подключение через</source>
+        <translation>Connecting in</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Нажмите, чтобы прервать.</source>
+        <translation>Click to disconnect.</translation>
+    </message>
+</context>
+<context>
+    <name>CalcType</name>
+    <message>
+        <source>HeartRate</source>
+        <translation>HR</translation>
+    </message>
+    <message>
+        <source>RRNN</source>
+        <translation>RRNN</translation>
+    </message>
+    <message>
+        <source>SDNN</source>
+        <translation>SDNN</translation>
+    </message>
+    <message>
+        <source>RMSSD</source>
+        <translation>RMSSD</translation>
+    </message>
+    <message>
+        <source>pNN3</source>
+        <translation>pNN3</translation>
+    </message>
+    <message>
+        <source>pNN5</source>
+        <translation>pNN5</translation>
+    </message>
+    <message>
+        <source>pNN10</source>
+        <translation>pNN10</translation>
+    </message>
+    <message>
+        <source>CV</source>
+        <translation>CV</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>AMo</source>
+        <translation>AMo</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>VariableRange</source>
+        <translation>VR</translation>
+    </message>
+    <message>
+        <source>TensionIndex</source>
+        <translation>TI</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodent</source>
+        <translation>TIrod</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndex</source>
+        <translation>VBI</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndex</source>
+        <translation>VRI</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndex</source>
+        <translation>ARPI</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>VLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HF_percent</source>
+        <translation>HF%</translation>
+    </message>
+    <message>
+        <source>LF_percent</source>
+        <translation>LF%</translation>
+    </message>
+    <message>
+        <source>VLF_percent</source>
+        <translation>VLF%</translation>
+    </message>
+    <message>
+        <source>LFtoHF</source>
+        <translation>LF/HF</translation>
+    </message>
+    <message>
+        <source>IC</source>
+        <translation>IC</translation>
+    </message>
+    <message>
+        <source>HeartRateDescription</source>
+        <translation>Heart rate (bpm)</translation>
+    </message>
+    <message>
+        <source>RRNNDescription</source>
+        <translation>Average RR duration (ms)</translation>
+    </message>
+    <message>
+        <source>SDNNDescription</source>
+        <translation>Standard deviation of normal RR intervals (ms)</translation>
+    </message>
+    <message>
+        <source>RMSSDDescription</source>
+        <translation>Square root of mean-square sequential RR intervals (ms)</translation>
+    </message>
+    <message>
+        <source>pNN3Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 3 ms (%)</translation>
+    </message>
+    <message>
+        <source>pNN5Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 5 ms (%)</translation>
+    </message>
+    <message>
+        <source>pNN10Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 10 ms (%)</translation>
+    </message>
+    <message>
+        <source>CVDescription</source>
+        <translation>Variation coefficient - normalized evaluation of SDRR (%), CV = SDNN/ RRNN * 100%</translation>
+    </message>
+    <message>
+        <source>MoDescription</source>
+        <translation>Mode - most occuring RR intervals value range (ms)</translation>
+    </message>
+    <message>
+        <source>AMoDescription</source>
+        <translation>Mode amplitude - the amount of cardiosignals equal to the Mode value</translation>
+    </message>
+    <message>
+        <source>MinDescription</source>
+        <translation>Minimum RR value</translation>
+    </message>
+    <message>
+        <source>MaxDescription</source>
+        <translation>Maximum RR value</translation>
+    </message>
+    <message>
+        <source>VariableRangeDescription</source>
+        <translation>Variation range - difference between max and min value of RR intervals (мс)</translation>
+    </message>
+    <message>
+        <source>TensionIndexDescription</source>
+        <translation>Tension index, TI=AMo/(2×V×Mo)</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodentDescription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VegBalanceIndexDescription</source>
+        <translation>Vegetation balance index, VBI = AMo/VR</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndexDescription</source>
+        <translation>Vegetation rhythm index, VRI = 1/(Mo×VR)</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndexDescription</source>
+        <translation>Adaptation index of regulatory processes, ARPI = AMo/Mo</translation>
+    </message>
+    <message>
+        <source>TPDescription</source>
+        <translation>Spectrum power (ms²) in frequency range of</translation>
+    </message>
+    <message>
+        <source>HFDescription</source>
+        <translation>High frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>LFDescription</source>
+        <translation>Low frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>VLFDescription</source>
+        <translation>Very low frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>HF_percentDescription</source>
+        <translation>High frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>LF_percentDescription</source>
+        <translation>Low frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>VLF_percentDescription</source>
+        <translation>Very low frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>LFtoHFDescription</source>
+        <translation>Vagosympathetic interaction index</translation>
+    </message>
+    <message>
+        <source>ICDescription</source>
+        <translation>Index of centralization, IC = (LF + HF) / VLF</translation>
+    </message>
+</context>
+<context>
     <name>CorvaneMainMenu</name>
     <message>
         <source>New
@@ -74,6 +324,37 @@ version</translation>
     <message>
         <source>Новая версия</source>
         <translation>New version</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchWidget</name>
+    <message>
+        <source>Устройства не найдены</source>
+        <translation>No devices found</translation>
+    </message>
+    <message>
+        <source>Filter found devices by name</source>
+        <translation>Filter found devices by name</translation>
+    </message>
+    <message>
+        <source>Stop device</source>
+        <translation>Stop device</translation>
+    </message>
+    <message>
+        <source>Bluetooth is not found or is disabled</source>
+        <translation>Bluetooth is not found or is disabled</translation>
+    </message>
+    <message>
+        <source>Подключение к устройству</source>
+        <translation>Connect to device</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Searching for devices...</translation>
+    </message>
+    <message>
+        <source>Start searching</source>
+        <translation>Start searching</translation>
     </message>
 </context>
 <context>
@@ -140,12 +421,116 @@ version</translation>
         <translation>Scale</translation>
     </message>
     <message>
+        <source>Montage</source>
+        <translation>Montage</translation>
+    </message>
+    <message>
+        <source>Create montage</source>
+        <translation>Create montage</translation>
+    </message>
+    <message>
+        <source>Montage title</source>
+        <translation>Montage title</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Title cannot be empty</source>
+        <translation>Title cannot be empty</translation>
+    </message>
+    <message>
+        <source>Montage with this name already exists</source>
+        <translation>Montage with this name already exists</translation>
+    </message>
+    <message>
+        <source>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</source>
+        <translation>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>EDFPath</source>
+        <translation>EDF file</translation>
+    </message>
+    <message>
+        <source>GeneratorAmplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>GeneratorBaseFrequency</source>
+        <translation>Base frequency</translation>
+    </message>
+    <message>
+        <source>GeneratorChannelNames</source>
+        <translation>Channel names</translation>
+    </message>
+    <message>
+        <source>GeneratorECGHRV</source>
+        <translation>ECG rate variability</translation>
+    </message>
+    <message>
+        <source>GeneratorECGbpm</source>
+        <translation>ECG heart rate</translation>
+    </message>
+    <message>
+        <source>GeneratorFrequencyIncrement</source>
+        <translation>Frequency step</translation>
+    </message>
+    <message>
+        <source>GeneratorSamplingRate</source>
+        <translation>Sampling rate</translation>
+    </message>
+    <message>
+        <source>GeneratorSecondFrequency</source>
+        <translation>Second frequency</translation>
+    </message>
+    <message>
+        <source>SignalType</source>
+        <translation>Signal type</translation>
+    </message>
+    <message>
         <source>Vertical scale</source>
         <translation>Vertical scale</translation>
     </message>
     <message>
         <source>View</source>
         <translation>View</translation>
+    </message>
+    <message>
+        <source>ms2</source>
+        <translation>ms²</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Automontage</source>
+        <translation>Automontage</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>Divisor</source>
+        <translation>Divisor</translation>
+    </message>
+    <message>
+        <source>GraphicDivisor</source>
+        <translation>Graphic divisor</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
     </message>
 </context>
 <context>
@@ -570,6 +955,46 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Add peak</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Delete peak</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 is a file of the record. Choose another name for the PDF file.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>The PDF file could not be written:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -589,6 +1014,46 @@ Restart now?</translation>
     <message>
         <source>No channels!</source>
         <translation>No channels!</translation>
+    </message>
+    <message>
+        <source>О</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>RR_TS</source>
+        <translation>T, ms</translation>
+    </message>
+    <message>
+        <source>RR_raw</source>
+        <translation>RR, ms</translation>
+    </message>
+    <message>
+        <source>params</source>
+        <translation>Param</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <translation>Deviation</translation>
+    </message>
+    <message>
+        <source>values</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Intervallogramm</translation>
     </message>
 </context>
 <context>
@@ -666,6 +1131,33 @@ Restart now?</translation>
     <message>
         <source>PeakDetector</source>
         <translation>Peak detector</translation>
+    </message>
+</context>
+<context>
+    <name>MontageListEditor</name>
+    <message>
+        <source>New empty montage</source>
+        <translation>New empty montage</translation>
+    </message>
+    <message>
+        <source>Clone current montage</source>
+        <translation>Clone current montage</translation>
+    </message>
+    <message>
+        <source>Remove current montage</source>
+        <translation>Remove current montage</translation>
+    </message>
+    <message>
+        <source>Save montage</source>
+        <translation>Save montage</translation>
+    </message>
+    <message>
+        <source>Montage removal</source>
+        <translation>Montage removal</translation>
+    </message>
+    <message>
+        <source>Remove montage</source>
+        <translation>Remove montage</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1600,73 @@ Restart now?</translation>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>A folder with this name already exists</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Sample number</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Signal values</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Signal value</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>μV</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Move this R peak</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>By touch (right-click the graph once more)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Right by 1 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Right by 5 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Right by 10 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Left by 1 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Left by 5 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Left by 10 ms</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Delete this R peak</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Add a new R peak</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>or the left mouse button + ALT on the keyboard</translation>
     </message>
 </context>
 </TS>

@@ -29,6 +29,256 @@
     </message>
 </context>
 <context>
+    <name>CorvaneDeviceButton</name>
+    <message>
+        <source>Автомонтаж</source>
+        <translation>Автомонтаж</translation>
+    </message>
+    <message>
+        <source>к.</source>
+        <translation>к.</translation>
+    </message>
+    <message>
+        <source>Отметить устройство как &quot;любимое&quot;</source>
+        <translation>Отметить устройство как &quot;любимое&quot;</translation>
+    </message>
+    <message>
+        <source>Любимые устройства автоматически запускаются при старте программы</source>
+        <translation>Любимые устройства автоматически запускаются при старте программы</translation>
+    </message>
+    <message>
+        <source>Подключение через</source>
+        <translation>Подключение через</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>c</translation>
+    </message>
+    <message>
+        <source>Нажмите, чтобы прервать.</source>
+        <translation>Нажмите, чтобы прервать.</translation>
+    </message>
+</context>
+<context>
+    <name>CalcType</name>
+    <message>
+        <source>HeartRate</source>
+        <translation>ЧСС</translation>
+    </message>
+    <message>
+        <source>RRNN</source>
+        <translation>RRNN</translation>
+    </message>
+    <message>
+        <source>SDNN</source>
+        <translation>SDNN</translation>
+    </message>
+    <message>
+        <source>RMSSD</source>
+        <translation>RMSSD</translation>
+    </message>
+    <message>
+        <source>pNN3</source>
+        <translation>pNN3</translation>
+    </message>
+    <message>
+        <source>pNN5</source>
+        <translation>pNN5</translation>
+    </message>
+    <message>
+        <source>pNN10</source>
+        <translation>pNN10</translation>
+    </message>
+    <message>
+        <source>CV</source>
+        <translation>CV</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Мо</translation>
+    </message>
+    <message>
+        <source>AMo</source>
+        <translation>АМо</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Мин</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Макс</translation>
+    </message>
+    <message>
+        <source>VariableRange</source>
+        <translation>ВР</translation>
+    </message>
+    <message>
+        <source>TensionIndex</source>
+        <translation>ИН</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodent</source>
+        <translation>ИНгр</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndex</source>
+        <translation>ИВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndex</source>
+        <translation>ВПР</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndex</source>
+        <translation>ПАПР</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>VLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HF_percent</source>
+        <translation>HF%</translation>
+    </message>
+    <message>
+        <source>LF_percent</source>
+        <translation>LF%</translation>
+    </message>
+    <message>
+        <source>VLF_percent</source>
+        <translation>VLF%</translation>
+    </message>
+    <message>
+        <source>LFtoHF</source>
+        <translation>LF/HF</translation>
+    </message>
+    <message>
+        <source>IC</source>
+        <translation>IC</translation>
+    </message>
+    <message>
+        <source>HeartRateDescription</source>
+        <translation>Частота сердечных сокращений (уд/мин)</translation>
+    </message>
+    <message>
+        <source>RRNNDescription</source>
+        <translation>Средняя длительность RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>SDNNDescription</source>
+        <translation>Стандартное отклонение нормальных RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>RMSSDDescription</source>
+        <translation>Квадратный корень из среднего квадрата разностей соседних RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>pNN3Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 3 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN5Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 5 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN10Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 10 мс (%)</translation>
+    </message>
+    <message>
+        <source>CVDescription</source>
+        <translation>Коэффициент вариации - нормированная оценка SDRR (%), CV = SDNN/ RRNN * 100%</translation>
+    </message>
+    <message>
+        <source>MoDescription</source>
+        <translation>Мода - наиболее часто встречающееся значение RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>AMoDescription</source>
+        <translation>Амплитуда моды - число кардиоинтервалов, равных значению моды</translation>
+    </message>
+    <message>
+        <source>MinDescription</source>
+        <translation>Минимальное значение RR</translation>
+    </message>
+    <message>
+        <source>MaxDescription</source>
+        <translation>Максимальное значение RR</translation>
+    </message>
+    <message>
+        <source>VariableRangeDescription</source>
+        <translation>Вариационный размах - разность между максимальным и минимальным значением RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>TensionIndexDescription</source>
+        <translation>Индекс напряжения, ИН=АМо/(2×ВР×Мо)</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodentDescription</source>
+        <translation>Индекс напряжения [для грызунов] (усл.ед.), ИН=(АМо/(2×ВР×Мо))×(50/7,8)×1000</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndexDescription</source>
+        <translation>Индекс вегетативного равновесия, ИВР = АМо/ВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndexDescription</source>
+        <translation>Вегетативный показатель ритма, ВПР = 1/(Мо×ВР)</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndexDescription</source>
+        <translation>Показатель адекватности процессов регуляции, ПАПР = АМо/Мо</translation>
+    </message>
+    <message>
+        <source>TPDescription</source>
+        <translation>Мощность спектра (мс²) в диапазоне частот</translation>
+    </message>
+    <message>
+        <source>HFDescription</source>
+        <translation>Мощность высокочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>LFDescription</source>
+        <translation>Мощность низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>VLFDescription</source>
+        <translation>Мощность очень низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>HF_percentDescription</source>
+        <translation>Доля высокочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LF_percentDescription</source>
+        <translation>Доля низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>VLF_percentDescription</source>
+        <translation>Доля очень низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LFtoHFDescription</source>
+        <translation>Индекс вагосимпатического взаимодействия</translation>
+    </message>
+    <message>
+        <source>ICDescription</source>
+        <translation>Индекс централизации, IC = (LF + HF) / VLF</translation>
+    </message>
+</context>
+<context>
     <name>CorvaneMainMenu</name>
     <message>
         <source>New
@@ -73,6 +323,37 @@ version</source>
     <message>
         <source>Новая версия</source>
         <translation>Новая версия</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceSearchWidget</name>
+    <message>
+        <source>Устройства не найдены</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+    <message>
+        <source>Filter found devices by name</source>
+        <translation>Отфильтровать найденные устройства по названию</translation>
+    </message>
+    <message>
+        <source>Stop device</source>
+        <translation>Остановить устройство</translation>
+    </message>
+    <message>
+        <source>Bluetooth is not found or is disabled</source>
+        <translation>Bluetooth не найден или отключен</translation>
+    </message>
+    <message>
+        <source>Подключение к устройству</source>
+        <translation>Подключение к устройству</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Поиск устройств...</translation>
+    </message>
+    <message>
+        <source>Start searching</source>
+        <translation>Начать поиск</translation>
     </message>
 </context>
 <context>
@@ -139,12 +420,76 @@ version</source>
         <translation>Масштаб</translation>
     </message>
     <message>
+        <source>Montage</source>
+        <translation>Монтаж</translation>
+    </message>
+    <message>
+        <source>Create montage</source>
+        <translation>Создать монтаж</translation>
+    </message>
+    <message>
+        <source>Montage title</source>
+        <translation>Название монтажа</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Title cannot be empty</source>
+        <translation>Название не может быть пустым</translation>
+    </message>
+    <message>
+        <source>Montage with this name already exists</source>
+        <translation>Монтаж с таким названием уже существует</translation>
+    </message>
+    <message>
+        <source>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</source>
+        <translation>Название не может содержать \ / : * ? &quot; &lt; &gt; и не может быть &quot;.&quot; или &quot;..&quot;</translation>
+    </message>
+    <message>
         <source>Vertical scale</source>
         <translation>Вертикальный масштаб</translation>
     </message>
     <message>
         <source>View</source>
         <translation>Вид</translation>
+    </message>
+    <message>
+        <source>ms2</source>
+        <translation>мс²</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+    <message>
+        <source>Automontage</source>
+        <translation>Автомонтаж</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Divisor</source>
+        <translation>Делитель</translation>
+    </message>
+    <message>
+        <source>GraphicDivisor</source>
+        <translation>Граф.делитель</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Смещение</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
     </message>
 </context>
 <context>
@@ -186,6 +531,33 @@ Restart now?</source>
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>MontageListEditor</name>
+    <message>
+        <source>New empty montage</source>
+        <translation>Новый пустой монтаж</translation>
+    </message>
+    <message>
+        <source>Clone current montage</source>
+        <translation>Копировать текущий монтаж</translation>
+    </message>
+    <message>
+        <source>Remove current montage</source>
+        <translation>Удалить текущий монтаж</translation>
+    </message>
+    <message>
+        <source>Save montage</source>
+        <translation>Сохранить монтаж</translation>
+    </message>
+    <message>
+        <source>Montage removal</source>
+        <translation>Удаление монтажа</translation>
+    </message>
+    <message>
+        <source>Remove montage</source>
+        <translation>Удалить монтаж</translation>
     </message>
 </context>
 <context>
@@ -569,6 +941,46 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Добавить пик</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Удалить пик</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт в PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 — файл записи. Выберите другое имя для файла PDF.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Запись файла PDF...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>Не удалось записать файл PDF:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -588,6 +1000,46 @@ Restart now?</source>
     <message>
         <source>No channels!</source>
         <translation>Нет каналов!</translation>
+    </message>
+    <message>
+        <source>О</source>
+        <translation>О</translation>
+    </message>
+    <message>
+        <source>RR_TS</source>
+        <translation>T, мс</translation>
+    </message>
+    <message>
+        <source>RR_raw</source>
+        <translation>RR, мс</translation>
+    </message>
+    <message>
+        <source>params</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <translation>Распределение</translation>
+    </message>
+    <message>
+        <source>values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Спектр</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
     </message>
 </context>
 <context>
@@ -1189,6 +1641,73 @@ Restart now?</source>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>Папка с таким именем уже существует</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Номер отсчёта</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Величины сигналов</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Величина сигнала</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>мкВ</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Подвинуть этот R-пик</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>Тактильно (нажмите на график правой кнопкой ещё раз)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Вправо на 1 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Вправо на 5 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Вправо на 10 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Влево на 1 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Влево на 5 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Влево на 10 мс</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Удалить этот R-пик</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Добавить новый R-пик</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>или левой кнопкой мыши + ALT на клавиатуре</translation>
     </message>
 </context>
 </TS>
