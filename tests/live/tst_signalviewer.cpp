@@ -29,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <memory>
 
 using pagetest::PageRig;
 
@@ -125,11 +126,18 @@ private slots:
         }
         QCOMPARE(page->signalView()->isVisible(), mainShowsLive);
 
-        // As the window reports it: the step and whether the key was taken.
+        // As the window reports it: the step, whether the key was taken, and
+        // that one live view took it.
+        QSignalSpy mainSteps(page->signalView()->graphic(), &SignalGraphic::onWheelEvent);
+        std::unique_ptr<QSignalSpy> secondSteps;
+        if (rig.secondPage())
+            secondSteps = std::make_unique<QSignalSpy>(rig.secondPage()->signalView()->graphic(),
+                                                       &SignalGraphic::onWheelEvent);
         const Scales before = scalesOf(rig);
         bool decline = false;
         emit rig.window->keyPressed(Qt::Key(key), ctrl, alt, decline);
         QCOMPARE(decline, dx != 0 || dy != 0);
+        QCOMPARE(mainSteps.size() + (secondSteps ? secondSteps->size() : 0), dx != 0 || dy != 0 ? 1 : 0);
         QCOMPARE(scalesOf(rig).x, before.x + dx);
         QCOMPARE(scalesOf(rig).y, before.y + dy);
 
