@@ -80,6 +80,26 @@ bool whileMenuOpen(MenuButton *button, const std::function<bool()> &check)
     return result;
 }
 
+// Opens the second device window on its live view, with "Blocked" chosen in
+// its folder list and a plain file put in that folder's place since: a
+// record folder that cannot be made, whoever runs the test. Null on failure.
+PageDevice *pageWithBlockedFolder(PageRig &rig)
+{
+    const QString blocked = rig.model->recordsFolder() + QStringLiteral("Blocked");
+    if (!QDir().mkpath(blocked))
+        return nullptr;
+    QTest::keyRelease(rig.window, Qt::Key_F1, Qt::ControlModifier);
+    PageDevice *page = rig.secondPage();
+    QFile file(blocked);
+    if (!page || !QDir().rmdir(blocked) || !file.open(QIODevice::WriteOnly))
+        return nullptr;
+    file.close();
+    page->selectTab(page->signalView(), true);
+    QComboBox *combo = page->folderSelector()->comboBox();
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Blocked")));
+    return page;
+}
+
 } // namespace
 
 class TestDevicePage : public QObject
@@ -301,17 +321,9 @@ private slots:
     {
         PageRig rig;
         const QString blocked = rig.model->recordsFolder() + QStringLiteral("Blocked");
-        QVERIFY(QDir().mkpath(blocked));
-        QTest::keyRelease(rig.window, Qt::Key_F1, Qt::ControlModifier);
-        PageDevice *page = rig.secondPage();
+        PageDevice *page = pageWithBlockedFolder(rig);
         QVERIFY(page);
-        page->selectTab(page->signalView(), true);
-        QVERIFY(QDir().rmdir(blocked));
-        QFile file(blocked);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
         QComboBox *combo = page->folderSelector()->comboBox();
-        combo->setCurrentIndex(combo->findText(QStringLiteral("Blocked")));
         QCOMPARE(rig.model->currentRecordFolder, blocked);
         QVERIFY(rig.runGenerator());
 
@@ -489,6 +501,14 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(page->recordingControls()->stopButton()->text(), QStringLiteral("00:03"), 6000);
             QVERIFY(krtest::saveScreenshots(rig.window, "device-page-recording"));
             QVERIFY(rig.clickStop());
+
+            // A recording the core refuses, in the second device window.
+            PageDevice *second = pageWithBlockedFolder(rig);
+            QVERIFY(second);
+            second->patientNameEdit()->setText(QStringLiteral("Subject 12"));
+            second->recordingControls()->recordButton()->click();
+            QTRY_VERIFY(second->recordingControls()->failureLabel()->isVisible());
+            QVERIFY(krtest::saveScreenshots(second, "device-page-record-refused"));
         }
         {
             PageRig rig({}, true);
