@@ -97,8 +97,7 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
             m_core->continueRecord(QStringLiteral("PAUSED"));
     });
 
-    m_connections << connect(core, &RizevuCore::recordPaused, this, &EEGRecordingWidget::refresh,
-                             Qt::QueuedConnection);
+    m_connections << connect(core, &RizevuCore::recordPaused, this, &EEGRecordingWidget::refresh, Qt::QueuedConnection);
     m_connections << connect(core, &RizevuCore::recordContinued, this, &EEGRecordingWidget::refresh,
                              Qt::QueuedConnection);
     m_connections << connect(core, &RizevuCore::isRecordingChanged, this, &EEGRecordingWidget::refresh,
@@ -113,8 +112,7 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
         Qt::QueuedConnection);
     m_connections << connect(
         core, &RizevuCore::recordDurationChanged, this,
-        [this](float seconds) { m_stopButton->setText(EDFReader::timeToText(seconds, false)); },
-        Qt::QueuedConnection);
+        [this](float seconds) { m_stopButton->setText(EDFReader::timeToText(seconds, false)); }, Qt::QueuedConnection);
     m_connections << connect(
         core, &RizevuCore::recordFailed, this, [this](const QString &, const QString &reason) { showFailure(reason); },
         Qt::QueuedConnection);

@@ -33,8 +33,7 @@ FolderSelectWidget::FolderSelectWidget(CorvaneModel *model, QWidget *parent) : Q
 
 void FolderSelectWidget::fill(const QString &path, int depth, QSet<QString> &entered)
 {
-    const QStringList names =
-        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString folder = path + QLatin1Char('/') + name;
         m_combo->addItem(QString(depth, QChar(0x2014)) + name, folder);

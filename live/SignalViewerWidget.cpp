@@ -64,8 +64,8 @@ SignalViewerWidget::SignalViewerWidget(CorvaneModel *model, RizevuCore *core, QW
 
     SignalGraphic *graphic = m_graphic;
     connections << connect(
-        core, &RizevuCore::newAnnotation, graphic, [graphic](const QString &text, int) { graphic->addAnnotation(text); },
-        Qt::QueuedConnection);
+        core, &RizevuCore::newAnnotation, graphic,
+        [graphic](const QString &text, int) { graphic->addAnnotation(text); }, Qt::QueuedConnection);
     connections << connect(
         core, &RizevuCore::channelVisualScaleChanged, this, [this](int, double) { syncChannelScales(); },
         Qt::QueuedConnection);
@@ -90,8 +90,9 @@ SignalViewerWidget::SignalViewerWidget(CorvaneModel *model, RizevuCore *core, QW
 
     // Connected directly: the key's decline flag is a reference.
     if (BaseCorvaneMainWindow *window = BaseCorvaneMainWindow::Instance())
-        connections << connect(window, &BaseCorvaneMainWindow::keyPressed, this,
-                               [this](Qt::Key key, bool ctrl, bool, bool &decline) { onWindowKey(key, ctrl, decline); });
+        connections << connect(
+            window, &BaseCorvaneMainWindow::keyPressed, this,
+            [this](Qt::Key key, bool ctrl, bool, bool &decline) { onWindowKey(key, ctrl, decline); });
 
     applyThemeColors();
     connections << connect(StyleHelper::Instance(), &StyleHelper::changed, this, [this] {

@@ -55,7 +55,8 @@ private slots:
         QVERIFY(reader.durationSeconds() < written + 2.0);
         // The data are the generator's ECG, not an empty file of zeros.
         const QList<float> samples = reader.getChannelDataFloat(0, 0, reader.samplesInFile());
-        QVERIFY(*std::max_element(samples.cbegin(), samples.cend()) - *std::min_element(samples.cbegin(), samples.cend()) >
+        QVERIFY(*std::max_element(samples.cbegin(), samples.cend()) -
+                    *std::min_element(samples.cbegin(), samples.cend()) >
                 100.0f);
         reader.close();
 

@@ -217,8 +217,8 @@ private slots:
                      .match(base)
                      .hasMatch(),
                  qPrintable(base));
-        QVERIFY(base.contains(QRegularExpression(QStringLiteral(
-            "Records/\\d{4}\\.\\d\\d\\.\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}"))));
+        QVERIFY(base.contains(
+            QRegularExpression(QStringLiteral("Records/\\d{4}\\.\\d\\d\\.\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}"))));
         QVERIFY(controls->stopButton()->toolTip().contains(base + QStringLiteral(".edf")));
         QTRY_COMPARE_WITH_TIMEOUT(controls->stopButton()->text(), QStringLiteral("00:02"), 5000);
         QVERIFY(controls->pauseContinueStack()->isVisible());
@@ -251,13 +251,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("folders");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("A/B/C and D") << QStringList{"A/B/C", "D"}
-                                     << QStringList{"Записи", "A", "—B", "——C", "D"};
+        QTest::newRow("A/B/C and D") << QStringList{"A/B/C", "D"} << QStringList{"Записи", "A", "—B", "——C", "D"};
         QTest::newRow("no subfolders") << QStringList{} << QStringList{"Записи"};
         QTest::newRow("case ignored") << QStringList{"b", "A", "c/x"} << QStringList{"Записи", "A", "b", "c", "—x"};
         QTest::newRow("a file is no folder") << QStringList{"A", "file.edf"} << QStringList{"Записи", "A"};
-        QTest::newRow("a link loop ends") << QStringList{"A/B", "A/B/up->.."}
-                                          << QStringList{"Записи", "A", "—B", "——up"};
+        QTest::newRow("a link loop ends")
+            << QStringList{"A/B", "A/B/up->.."} << QStringList{"Записи", "A", "—B", "——up"};
     }
     void folderList()
     {
@@ -309,7 +308,8 @@ private slots:
         QVERIFY(rig.clickRecord());
         QTRY_VERIFY(!rig.page()->folderSelector()->isEnabled());
         QTRY_VERIFY(!second->folderSelector()->isEnabled());
-        QVERIFY(rig.core()->lastRecordFileName().startsWith(rig.model->recordsFolder() + QStringLiteral("Ward/Bed 2/")));
+        QVERIFY(
+            rig.core()->lastRecordFileName().startsWith(rig.model->recordsFolder() + QStringLiteral("Ward/Bed 2/")));
         QVERIFY(rig.clickStop());
         QTRY_VERIFY(rig.page()->folderSelector()->isEnabled());
         QVERIFY(QFileInfo::exists(rig.core()->lastRecordFileName() + QStringLiteral(".edf")));
@@ -401,8 +401,7 @@ private slots:
         QCOMPARE(lines.last(), QString());
         int lastSecond = -1;
         for (const QString &line : lines.mid(0, lines.size() - 1)) {
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("^(\\d+);(\\d+);(\\d+)$")).match(line);
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+);(\\d+);(\\d+)$")).match(line);
             QVERIFY2(m.hasMatch(), qPrintable(line));
             const int max = m.captured(2).toInt();
             const int min = m.captured(3).toInt();

@@ -95,10 +95,9 @@ private slots:
         QTest::newRow("live view hidden") << int(Qt::Key_Up) << true << false << false << 0 << 0 << 0;
         QTest::newRow("second window on the search") << int(Qt::Key_Up) << true << false << true << 1 << 0 << -10;
         QTest::newRow("two live views: one step") << int(Qt::Key_Up) << true << false << true << 2 << 0 << -10;
-        QTest::newRow("two live views: one step across")
-            << int(Qt::Key_Right) << true << false << true << 2 << 5 << 0;
-        QTest::newRow("only the second window's live view") << int(Qt::Key_Up) << true << false << false << 2 << 0
-                                                            << -10;
+        QTest::newRow("two live views: one step across") << int(Qt::Key_Right) << true << false << true << 2 << 5 << 0;
+        QTest::newRow("only the second window's live view")
+            << int(Qt::Key_Up) << true << false << false << 2 << 0 << -10;
     }
     void arrowKeys()
     {
@@ -131,8 +130,8 @@ private slots:
         QSignalSpy mainSteps(page->signalView()->graphic(), &SignalGraphic::onWheelEvent);
         std::unique_ptr<QSignalSpy> secondSteps;
         if (rig.secondPage())
-            secondSteps = std::make_unique<QSignalSpy>(rig.secondPage()->signalView()->graphic(),
-                                                       &SignalGraphic::onWheelEvent);
+            secondSteps =
+                std::make_unique<QSignalSpy>(rig.secondPage()->signalView()->graphic(), &SignalGraphic::onWheelEvent);
         const Scales before = scalesOf(rig);
         bool decline = false;
         emit rig.window->keyPressed(Qt::Key(key), ctrl, alt, decline);
@@ -202,8 +201,8 @@ private slots:
         QCOMPARE(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
         const Scales before = scalesOf(rig);
         const QPointF at(graphic->width() / 2.0, graphic->height() / 2.0);
-        QWheelEvent event(at, graphic->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
-                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QWheelEvent event(at, graphic->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::KeyboardModifiers(modifiers),
+                          Qt::NoScrollPhase, false);
         QApplication::sendEvent(graphic, &event);
         QCOMPARE(scalesOf(rig).x, before.x + dx);
         QCOMPARE(scalesOf(rig).y, before.y + dy);
@@ -221,6 +220,25 @@ private slots:
         QTRY_COMPARE(graphic->mmPerSecond(), 25.0);
         rig.model->settings()->setVisualYScale(100);
         QTRY_COMPARE(graphic->pixelsPerUnit(), unitsBefore / 2);
+    }
+
+    // The montage's visual scale of a channel reaches the sweep, also for a
+    // channel shown again after it was hidden.
+    void visualScaleFollowsTheMontage()
+    {
+        PageRig rig;
+        QVERIFY(rig.runGenerator());
+        SignalViewerWidget *view = rig.page()->signalView();
+        QCOMPARE(view->channels(), (QStringList{"ECG", "V5"}));
+        rig.core()->setChannelVisualScale(1, 0.25, false);
+        QCOMPARE(view->graphic()->channelScale(1), 1.0); // queued
+        QTRY_COMPARE(view->graphic()->channelScale(1), 0.25);
+        QVERIFY(view->setChannelVisible(QStringLiteral("V5"), false));
+        rig.core()->setChannelVisualScale(1, 4.0, false);
+        QTest::qWait(50);
+        QCOMPARE(view->graphic()->channelScale(1), 0.25); // a hidden channel is left alone
+        QVERIFY(view->setChannelVisible(QStringLiteral("V5"), true));
+        QCOMPARE(view->graphic()->channelScale(1), 4.0);
     }
 
     void antialiasingHidesRawMode()
