@@ -364,6 +364,13 @@ private slots:
         page->patientCommentEdit()->setText(QString::fromUtf8("после нагрузки"));
         // The test drives the pulse-range timer: a range every second.
         rig.model->pulseRangeCalculator->start(1);
+        QSignalSpy ranges(rig.model->pulseRangeCalculator, &PulseRangeCalculator::pulseRangeCalculated);
+        // The ranges found while the recording is open.
+        qsizetype firstRange = 0;
+        qsizetype endRange = 0;
+        QObject context;
+        connect(rig.core(), &RizevuCore::isRecordingChanged, &context,
+                [&](bool open) { (open ? firstRange : endRange) = ranges.size(); });
 
         QElapsedTimer clock;
         clock.start();
@@ -396,17 +403,25 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("RECORD_PAUSE")), 1);
         QCOMPARE(log.count(QStringLiteral("RECORD_CONTINUE")), 1);
 
-        const QStringList lines = readText(base + QStringLiteral("-bp.csv")).split(QStringLiteral("\r\n"));
-        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('|'))); // at least two lines and the empty end
-        QCOMPARE(lines.last(), QString());
-        int lastSecond = -1;
-        for (const QString &line : lines.mid(0, lines.size() - 1)) {
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d+);(\\d+);(\\d+)$")).match(line);
-            QVERIFY2(m.hasMatch(), qPrintable(line));
-            const int max = m.captured(2).toInt();
-            const int min = m.captured(3).toInt();
-            QVERIFY2(min > 40 && min <= max && max < 120, qPrintable(line)); // around 72 bpm
-            QVERIFY(m.captured(1).toInt() >= lastSecond);
+        // One line per range found while recording, the maximum first, at
+        // the seconds recorded so far.
+        QList<QPair<int, int>> found; // (max, min)
+        for (qsizetype i = firstRange; i < endRange; ++i) {
+            if (ranges.at(i).at(0).toInt() > 0)
+                found.append({ranges.at(i).at(1).toInt(), ranges.at(i).at(0).toInt()});
+        }
+        QStringList lines = readText(base + QStringLiteral("-bp.csv")).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.takeLast(), QString());
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+        QCOMPARE(lines.size(), found.size());
+        int lastSecond = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^(\\d+);(\\d+);(\\d+)$")).match(lines[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+            QCOMPARE(m.captured(2).toInt(), found[i].first);
+            QCOMPARE(m.captured(3).toInt(), found[i].second);
+            QVERIFY(m.captured(1).toInt() >= lastSecond && m.captured(1).toInt() <= 5);
             lastSecond = m.captured(1).toInt();
         }
 
