@@ -3,6 +3,8 @@
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
 #include "app/window/CorvaneMainWindow.h"
+#include "analysis/PulseRangeViewer.h"
+#include "live/PulseRangeViewerFactory.h"
 
 #include <QApplication>
 
@@ -17,6 +19,12 @@ int main(int argc, char **argv)
     // record page come from PageFactories::setDevicePageFactory and
     // PageFactories::setRecordPageFactory, set here before the window exists;
     // without them the window shows stand-in pages.
+    //
+    // The device page's pulse-range button, on the calculator the page
+    // hands over (the model's live one).
+    PulseRangeViewerFactory::setFactory([](PulseRangeCalculator *calculator, QWidget *parent) -> QWidget * {
+        return new PulseRangeViewer(calculator, parent);
+    });
 
     // The window owns the model and destroys it when it goes, after the loop.
     CorvaneMainWindow window(model, nullptr);

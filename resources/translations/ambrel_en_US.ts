@@ -77,6 +77,13 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>DeviationChart</name>
+    <message>
+        <source>Deviation</source>
+        <translation>Deviation</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -115,6 +122,28 @@ Restart now?</translation>
     <message>
         <source>Filename</source>
         <translation>Filename</translation>
+    </message>
+</context>
+<context>
+    <name>PoincarePlot</name>
+    <message>
+        <source>Poincare</source>
+        <translation>Scattergram</translation>
+    </message>
+    <message>
+        <source>Auto scale min and max</source>
+        <translation>Auto scale min and max</translation>
+    </message>
+</context>
+<context>
+    <name>PulseRangeStatsViewer</name>
+    <message>
+        <source>Pulse range</source>
+        <translation>Pulse variation</translation>
+    </message>
+    <message>
+        <source>Blood pressure</source>
+        <translation>Blood pressure</translation>
     </message>
 </context>
 <context>
@@ -180,6 +209,37 @@ Restart now?</translation>
     <message>
         <source>These files could not be moved:</source>
         <translation>These files could not be moved:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Intervallogramm</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>No data to display</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Filtered and smoothened</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Filtered</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Original (default)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Show height from 0</translation>
     </message>
 </context>
 <context>

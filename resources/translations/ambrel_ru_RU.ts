@@ -76,6 +76,13 @@ version</source>
     </message>
 </context>
 <context>
+    <name>DeviationChart</name>
+    <message>
+        <source>Deviation</source>
+        <translation>Распределение</translation>
+    </message>
+</context>
+<context>
     <name>Generic</name>
     <message>
         <source>Language change</source>
@@ -114,6 +121,28 @@ Restart now?</source>
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
+    </message>
+</context>
+<context>
+    <name>PoincarePlot</name>
+    <message>
+        <source>Poincare</source>
+        <translation>Скаттерограмма</translation>
+    </message>
+    <message>
+        <source>Auto scale min and max</source>
+        <translation>Автомасштаб</translation>
+    </message>
+</context>
+<context>
+    <name>PulseRangeStatsViewer</name>
+    <message>
+        <source>Pulse range</source>
+        <translation>Изменение пульса</translation>
+    </message>
+    <message>
+        <source>Blood pressure</source>
+        <translation>Кровяное давление</translation>
     </message>
 </context>
 <context>
@@ -179,6 +208,37 @@ Restart now?</source>
     <message>
         <source>These files could not be moved:</source>
         <translation>Эти файлы не удалось переместить:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>Нет данных для отображения</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Отфильтрованные и сглаженные</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Отфильтрованные</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Первоначальные (по умолчанию)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Показать высоту от 0</translation>
     </message>
 </context>
 <context>
