@@ -11,12 +11,15 @@
 #include "analysis/PoincarePlot.h"
 #include "analysis/PulseRangeStatsViewer.h"
 #include "analysis/RhythmogrammWidget.h"
+#include "signal/ecg/PulseRangeCalculator.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <functional>
@@ -77,6 +80,40 @@ void comparePens(const BaseDataSequenceWidget &view, const ThemePens &pens)
 }
 
 using ViewMaker = std::function<BaseDataSequenceWidget *()>;
+
+// The pulse ranges of successive minutes of a record's accepted intervals.
+QList<PulseRangeSample> minuteRanges(const Experiment &e)
+{
+    QList<PulseRangeSample> ranges;
+    QList<float> minute;
+    double elapsed = 0;
+    for (int rr : e.validRR()) {
+        minute.append(float(rr));
+        elapsed += rr;
+        if (elapsed >= 60000) {
+            ranges.append(PulseRangeCalculator::rangeOf(minute, false));
+            minute.clear();
+            elapsed = 0;
+        }
+    }
+    return ranges;
+}
+
+// A page whose painting is every view's print painting.
+class PrintedPage : public QWidget
+{
+public:
+    QList<BaseDataSequenceWidget *> views;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        for (BaseDataSequenceWidget *view : std::as_const(views))
+            view->paintForPrint(&painter);
+    }
+};
 
 } // namespace
 
@@ -279,6 +316,44 @@ private slots:
             if (op.kind != PaintOp::Text)
                 QVERIFY(pageRect.contains(r.topLeft()) && pageRect.contains(r.bottomRight()));
         }
+    }
+
+    // The analysis views of the MIT-BIH record as the record page lays them
+    // out (the rhythmogram above a row of the others), and all of them
+    // painted for print onto one A4 page.
+    void screenshots()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *rhythmogram = new RhythmogrammWidget;
+        auto *row = new QSplitter(Qt::Horizontal);
+        auto *deviation = new DeviationChart;
+        auto *poincare = new PoincarePlot;
+        auto *ranges = new PulseRangeStatsViewer;
+        layout->addWidget(rhythmogram, 1);
+        layout->addWidget(row, 2);
+        for (QWidget *w : {static_cast<QWidget *>(deviation), static_cast<QWidget *>(poincare),
+                           static_cast<QWidget *>(ranges)})
+            row->addWidget(w);
+        const QList<BaseDataSequenceWidget *> views{rhythmogram, poincare, ranges, deviation};
+        mit->setSpectrumOffset(600);
+        for (BaseDataSequenceWidget *view : views) {
+            view->setDimensionRR(AmbrelCommon::MS);
+            view->setExperiment(mit.get());
+        }
+        poincare->setAutoScale(true);
+        ranges->setValues(minuteRanges(*mit));
+        page.resize(1600, 600);
+        row->setSizes({1600 / 3, 1600 / 6, 1600 / 6, 1600 / 3});
+        shownGrab(page, QSize(1600, 600));
+        QVERIFY(krtest::saveScreenshots(&page, "analysis-views"));
+
+        PrintedPage printed;
+        printed.views = views;
+        shownGrab(printed, QSize(794, 1123));
+        QVERIFY(krtest::saveScreenshots(&printed, "analysis-views-print"));
+        mit->setSpectrumOffset(0);
     }
 
     // Without a model, and after the model is destroyed while set, every
