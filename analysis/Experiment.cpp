@@ -8,6 +8,7 @@
 #include "foundation/settings/AbstractMetaDescription.h"
 #include "records/providers/EDFDataProvider.h"
 #include "signal/ecg/ECGProcessor.h"
+#include "signal/spectrum/SpectrumAnalyzer.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -23,6 +24,9 @@ void registerTypes()
         AmbrelCommon::registerTypes();
         qRegisterMetaType<Experiment::RRAlgorithm>("Experiment::RRAlgorithm");
         qRegisterMetaType<Experiment::RRAlgorithm>("RRAlgorithm");
+        qRegisterMetaType<Experiment::CalcType>("Experiment::CalcType");
+        qRegisterMetaType<Experiment::CalcType>("CalcType");
+        qRegisterMetaType<StatValue>("StatValue");
         return true;
     }();
     Q_UNUSED(registered)
@@ -51,6 +55,12 @@ Experiment::Experiment(QString recordPath, Access access)
     Q_UNUSED(QT_TRANSLATE_NOOP("RRAlgorithm", "PeakDetector"))
     if (m_readOnly)
         setAutoSave(false);
+
+    // The RR spectrum: a 20 % taper at the window's edges; one window per
+    // spectrum, so the step is the analyser's smallest.
+    m_spectrumAnalyzer = new SpectrumAnalyzer(this);
+    m_spectrumAnalyzer->setSmoothingWindowPercent(20.0f);
+    m_spectrumAnalyzer->setWindowStep(0.0f);
 
     m_connections << connect(this, &PostProcessingSettings::changedECGTemplate, this,
                              &Experiment::updateSpectrumBands);
@@ -150,6 +160,7 @@ void Experiment::recalculate(DimensionRR d)
     calculateRR(d);
     calculateHistogram(d);
     calculateRhythmogram();
+    calculateStatistics(d);
 }
 
 // The reaction to a read sidecar. A second reload replaces the segments and

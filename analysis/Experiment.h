@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/RRSeries.h"
+#include "analysis/StatValue.h"
 #include "app/AmbrelCommon.h"
 #include "app/PostProcessingSettings.h"
 #include "app/Segment.h"
@@ -12,6 +13,7 @@
 #include <QString>
 
 class EDFDataProvider;
+class SpectrumAnalyzer;
 
 // The analysis model of one record file (EDF or BDF): its sidecar settings
 // (the record path followed by ".settings"), its data provider, its R peaks
@@ -20,7 +22,7 @@ class EDFDataProvider;
 // Use:
 //   Experiment e(path);           // reads nothing yet
 //   e.reload();                   // reads the sidecar; reads or detects the R peaks
-//   e.recalculate(unit);          // builds the RR series, histogram and rhythmogram
+//   e.recalculate(unit);          // builds the RR series, histogram, rhythmogram and statistics
 //   ...                           // edits: setRPeaks, setSpectrumOffset, key setters
 //   delete / destroy              // saves the peaks and segments into the sidecar
 //
@@ -69,6 +71,42 @@ public:
     };
     Q_ENUM(RRAlgorithm)
 
+    // The heart-rate-variability statistics, in the order of their rows. The
+    // keys name the rows (translated in the context "CalcType"), the keys
+    // followed by "Description" describe them. BreathsPerMinute has no row.
+    enum CalcType
+    {
+        HeartRate = 0,
+        RRNN = 1,
+        SDNN = 2,
+        RMSSD = 3,
+        pNN3 = 4,
+        pNN5 = 5,
+        pNN10 = 6,
+        CV = 7,
+        BreathsPerMinute = 8,
+        Mo = 100,
+        AMo = 101,
+        Min = 102,
+        Max = 103,
+        VariableRange = 104,
+        TensionIndex = 105,
+        TensionIndexRodent = 106,
+        VegBalanceIndex = 107,
+        VegRhythmIndex = 108,
+        AdaptProcRegIndex = 109,
+        TP = 200,
+        HF = 201,
+        LF = 202,
+        VLF = 203,
+        HF_percent = 204,
+        LF_percent = 205,
+        VLF_percent = 206,
+        LFtoHF = 207,
+        IC = 208
+    };
+    Q_ENUM(CalcType)
+
     enum class Access
     {
         Analysis, // the full model, as the record page uses it
@@ -89,8 +127,8 @@ public:
     Q_INVOKABLE QString getRRData() const { return m_rrData.value; }
     Q_INVOKABLE QString getSegmentsData() const { return m_segmentsData.value; }
 
-    // Calculation, synchronous. recalculate runs calculateRR, calculateHistogram
-    // and calculateRhythmogram with the unit d.
+    // Calculation, synchronous. recalculate runs calculateRR, calculateHistogram,
+    // calculateRhythmogram and calculateStatistics with the unit d.
     void recalculate(DimensionRR d);
     // Fills the peaks from RRData, or, when RRData is empty, detects them on
     // the record's channel and stores them in RRData.
@@ -103,6 +141,13 @@ public:
     void calculateHistogram(DimensionRR d);
     // The rhythmogram from the filtered series in the unit of the last calculateRR.
     void calculateRhythmogram();
+    // The statistics rows, the statistic map and the RR spectrum of the current
+    // segment: the time-domain values and the histogram indices over its up to
+    // 300 accepted intervals from its offset, the spectrum over up to 258.
+    // Values are in ms, beats per minute, percent or ms^2 whatever d is.
+    // Emits statsUpdated; a series without accepted intervals empties the
+    // rows, the map and the spectrum.
+    void calculateStatistics(DimensionRR d);
     static RRSeries::Histogram buildHistogram(const QList<int> &intervalsMs, int offset, DimensionRR d)
     {
         return RRSeries::buildHistogram(intervalsMs, offset, d);
@@ -149,6 +194,24 @@ public:
     RhythmogrammMode rhythmogrammMode() const { return m_rhythmogrammMode; }
     const QList<SpectrumBand> &bands() const { return m_bands; }
 
+    // Statistics of the last calculateStatistics.
+    const QList<StatValue> &statValues() const { return m_statValues; }
+    // HeartRate, RRNN, SDNN, RMSSD, pNN3, pNN5, pNN10 or CV; -1 for any other
+    // type or before the statistics are calculated.
+    double statValue(CalcType type) const { return m_statMap.value(type, -1.0); }
+    // Amplitudes of the RR spectrum and the frequency of each, in Hz.
+    const QList<float> &spectrum() const { return m_spectrum; }
+    const QList<float> &frequencies() const { return m_frequencies; }
+    // Whether the RR values are smoothed (moving average of 5) before the spectrum.
+    bool useSmoothing() const { return m_useSmoothing; }
+    // Stores the flag and recalculates the statistics in the program's current unit.
+    void setUseSmoothing(bool on);
+
+    // The row name (description false) or the description of a statistic,
+    // translated in the context "CalcType". The descriptions of TP, HF, LF and
+    // VLF end with the experiment's band range, as " 0.15-0.4 Hz".
+    static QString calcTypeText(const QMetaEnum &types, const Experiment *experiment, CalcType type, bool description);
+
     // The HRV bands of a template with the ranges the application settings have by default.
     static QList<SpectrumBand> defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl);
 
@@ -174,6 +237,10 @@ signals:
     // ChannelIndex changed after the sidecar was read: the 0-based channel,
     // emitted before the peaks are detected again.
     void channelChanged(int index);
+    // The statistics rows and the spectrum were calculated anew.
+    void statsUpdated();
+    // The pulse-range file was written anew (or could not be written).
+    void pulseRangeCalculated();
 
 private:
     void connectApplicationSettings();
@@ -211,6 +278,12 @@ private:
     float m_maxRR = 0.0f;
     float m_minRRInDimension = 0.0f;
     float m_maxRRInDimension = 0.0f;
+    QList<float> m_spectrum;
+    QList<float> m_frequencies;
+    QList<StatValue> m_statValues;
+    QMap<CalcType, double> m_statMap;
+    bool m_useSmoothing = true;
+    SpectrumAnalyzer *m_spectrumAnalyzer = nullptr;
     EDFDataProvider *m_provider = nullptr;
     ConnectionHelper m_connections;
 };

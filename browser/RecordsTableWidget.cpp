@@ -1,5 +1,6 @@
 #include "browser/RecordsTableWidget.h"
 
+#include "browser/RecordsMenu.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
 #include "kit/StyleHelper.h"
@@ -422,6 +423,9 @@ void RecordsTableWidget::onContextMenuRequested(const QPoint &pos)
     QTreeWidgetItem *item = tree->itemAt(pos);
     if (item && !item->isSelected())
         emit tree->itemClicked(item, 0);
+    RecordsMenu menu(dynamic_cast<BaseItem *>(item), this);
+    connect(&menu, &RecordsMenu::onAddRecord, this, &RecordsTableWidget::onAddRecord);
+    menu.exec(tree->viewport()->mapToGlobal(pos));
 }
 
 void RecordsTableWidget::forget(QTreeWidgetItem *item)

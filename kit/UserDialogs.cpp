@@ -10,6 +10,12 @@ UserDialogs::OpenFileNameFunction &openFileNameFunction()
     return function;
 }
 
+UserDialogs::SaveFileNameFunction &saveFileNameFunction()
+{
+    static UserDialogs::SaveFileNameFunction function;
+    return function;
+}
+
 UserDialogs::ExistingDirectoryFunction &existingDirectoryFunction()
 {
     static UserDialogs::ExistingDirectoryFunction function;
@@ -34,6 +40,16 @@ QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter, options);
 }
 
+QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                  QString *selectedFilter, QFileDialog::Options options)
+{
+    if (saveFileNameFunction())
+        return saveFileNameFunction()(parent, caption, dir, filter, selectedFilter, options);
+    if (!canShowDialogs())
+        return QString();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+}
+
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                        QFileDialog::Options options)
 {
@@ -47,6 +63,11 @@ QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, 
 void UserDialogs::setOpenFileName(OpenFileNameFunction function)
 {
     openFileNameFunction() = std::move(function);
+}
+
+void UserDialogs::setSaveFileName(SaveFileNameFunction function)
+{
+    saveFileNameFunction() = std::move(function);
 }
 
 void UserDialogs::setExistingDirectory(ExistingDirectoryFunction function)

@@ -23,11 +23,20 @@ public:
     using OpenFileNameFunction = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
                                                        const QString &filter, QString *selectedFilter,
                                                        QFileDialog::Options options)>;
+    using SaveFileNameFunction = std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                                                       const QString &filter, QString *selectedFilter,
+                                                       QFileDialog::Options options)>;
     using ExistingDirectoryFunction = std::function<QString(QWidget *parent, const QString &caption,
                                                             const QString &dir, QFileDialog::Options options)>;
 
     // The chosen file's full path; an empty text when cancelled.
     static QString openFileName(QWidget *parent = nullptr, const QString &caption = QString(),
+                                const QString &dir = QString(), const QString &filter = QString(),
+                                QString *selectedFilter = nullptr, QFileDialog::Options options = {});
+    // The full path of the file to write (the dialog has asked before an
+    // existing file is replaced); an empty text when cancelled. `dir` may name
+    // the proposed file.
+    static QString saveFileName(QWidget *parent = nullptr, const QString &caption = QString(),
                                 const QString &dir = QString(), const QString &filter = QString(),
                                 QString *selectedFilter = nullptr, QFileDialog::Options options = {});
     // The chosen folder; an empty text when cancelled.
@@ -36,6 +45,7 @@ public:
                                      QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 
     static void setOpenFileName(OpenFileNameFunction function);
+    static void setSaveFileName(SaveFileNameFunction function);
     static void setExistingDirectory(ExistingDirectoryFunction function);
 
     // Whether the platform can show a dialog to a user.

@@ -1,7 +1,8 @@
 // Opens a record the way the record page does and prints its analysis as JSON:
 // an analysis model on the record, its sidecar read, the R peaks read from the
 // sidecar or detected and stored there (the sidecar is written as the record
-// page writes it), then the RR series built in one unit.
+// page writes it), then the RR series, the statistics and the RR spectrum
+// built in one unit.
 //
 // usage: analysis_dump RECORD [--unit BPM|MS]
 //   --unit  the RR unit of the converted series (default BPM, the program's default)
@@ -11,7 +12,10 @@
 // "filteredRR", "validRR" (ms), "filteredRRInDimension", "validRRInDimension",
 // "minRR", "maxRR", "minRRInDimension", "maxRRInDimension", "histogram"
 // (pairs [value, count]), "histogramMinCount", "histogramMaxCount" and
-// "rhythmogram". Exit code 2 when the record cannot be read.
+// "rhythmogram", "statistics" (one object per row in row order: "name",
+// "unit", "integer" and "value", null when not finite; no translation is
+// loaded, so the names are the statistics' keys), "spectrum" and
+// "frequencies" (Hz). Exit code 2 when the record cannot be read.
 
 #include "analysis/Experiment.h"
 #include "records/providers/EDFDataProvider.h"
@@ -22,6 +26,7 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -101,6 +106,18 @@ int main(int argc, char **argv)
     out[QStringLiteral("histogramMinCount")] = double(experiment.histogramMinCount());
     out[QStringLiteral("histogramMaxCount")] = double(experiment.histogramMaxCount());
     out[QStringLiteral("rhythmogram")] = toArray(experiment.rhythmogram());
+    QJsonArray statistics;
+    for (const StatValue &row : experiment.statValues()) {
+        const double value = double(row.value);
+        statistics.append(
+            QJsonObject{{QStringLiteral("name"), row.name},
+                        {QStringLiteral("unit"), row.unit},
+                        {QStringLiteral("integer"), row.isInteger},
+                        {QStringLiteral("value"), std::isfinite(value) ? QJsonValue(value) : QJsonValue()}});
+    }
+    out[QStringLiteral("statistics")] = statistics;
+    out[QStringLiteral("spectrum")] = toArray(experiment.spectrum());
+    out[QStringLiteral("frequencies")] = toArray(experiment.frequencies());
     const QByteArray json = QJsonDocument(out).toJson(QJsonDocument::Compact);
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fputc('\n', stdout);

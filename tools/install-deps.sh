@@ -20,6 +20,8 @@ PACKAGES=(
   libreoffice-calc-nogui
   # checks the autostart entries the kit writes
   desktop-file-utils
+  # zip archives of records: checked and benchmarked against Info-ZIP
+  zip unzip
 )
 
 SUDO=""

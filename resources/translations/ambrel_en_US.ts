@@ -29,6 +29,225 @@
     </message>
 </context>
 <context>
+    <name>CalcType</name>
+    <message>
+        <source>HeartRate</source>
+        <translation>HR</translation>
+    </message>
+    <message>
+        <source>RRNN</source>
+        <translation>RRNN</translation>
+    </message>
+    <message>
+        <source>SDNN</source>
+        <translation>SDNN</translation>
+    </message>
+    <message>
+        <source>RMSSD</source>
+        <translation>RMSSD</translation>
+    </message>
+    <message>
+        <source>pNN3</source>
+        <translation>pNN3</translation>
+    </message>
+    <message>
+        <source>pNN5</source>
+        <translation>pNN5</translation>
+    </message>
+    <message>
+        <source>pNN10</source>
+        <translation>pNN10</translation>
+    </message>
+    <message>
+        <source>CV</source>
+        <translation>CV</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>AMo</source>
+        <translation>AMo</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>VariableRange</source>
+        <translation>VR</translation>
+    </message>
+    <message>
+        <source>TensionIndex</source>
+        <translation>TI</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodent</source>
+        <translation>TIrod</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndex</source>
+        <translation>VBI</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndex</source>
+        <translation>VRI</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndex</source>
+        <translation>ARPI</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>VLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HF_percent</source>
+        <translation>HF%</translation>
+    </message>
+    <message>
+        <source>LF_percent</source>
+        <translation>LF%</translation>
+    </message>
+    <message>
+        <source>VLF_percent</source>
+        <translation>VLF%</translation>
+    </message>
+    <message>
+        <source>LFtoHF</source>
+        <translation>LF/HF</translation>
+    </message>
+    <message>
+        <source>IC</source>
+        <translation>IC</translation>
+    </message>
+    <message>
+        <source>HeartRateDescription</source>
+        <translation>Heart rate (bpm)</translation>
+    </message>
+    <message>
+        <source>RRNNDescription</source>
+        <translation>Average RR duration (ms)</translation>
+    </message>
+    <message>
+        <source>SDNNDescription</source>
+        <translation>Standard deviation of normal RR intervals (ms)</translation>
+    </message>
+    <message>
+        <source>RMSSDDescription</source>
+        <translation>Square root of mean-square sequential RR intervals (ms)</translation>
+    </message>
+    <message>
+        <source>pNN3Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 3 ms (%)</translation>
+    </message>
+    <message>
+        <source>pNN5Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 5 ms (%)</translation>
+    </message>
+    <message>
+        <source>pNN10Description</source>
+        <translation>Percentage of RR intervals, different from the previous one for more than 10 ms (%)</translation>
+    </message>
+    <message>
+        <source>CVDescription</source>
+        <translation>Variation coefficient - normalized evaluation of SDRR (%), CV = SDNN/ RRNN * 100%</translation>
+    </message>
+    <message>
+        <source>MoDescription</source>
+        <translation>Mode - most occuring RR intervals value range (ms)</translation>
+    </message>
+    <message>
+        <source>AMoDescription</source>
+        <translation>Mode amplitude - the amount of cardiosignals equal to the Mode value</translation>
+    </message>
+    <message>
+        <source>MinDescription</source>
+        <translation>Minimum RR value</translation>
+    </message>
+    <message>
+        <source>MaxDescription</source>
+        <translation>Maximum RR value</translation>
+    </message>
+    <message>
+        <source>VariableRangeDescription</source>
+        <translation>Variation range - difference between max and min value of RR intervals (мс)</translation>
+    </message>
+    <message>
+        <source>TensionIndexDescription</source>
+        <translation>Tension index, TI=AMo/(2×V×Mo)</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodentDescription</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>VegBalanceIndexDescription</source>
+        <translation>Vegetation balance index, VBI = AMo/VR</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndexDescription</source>
+        <translation>Vegetation rhythm index, VRI = 1/(Mo×VR)</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndexDescription</source>
+        <translation>Adaptation index of regulatory processes, ARPI = AMo/Mo</translation>
+    </message>
+    <message>
+        <source>TPDescription</source>
+        <translation>Spectrum power (ms²) in frequency range of</translation>
+    </message>
+    <message>
+        <source>HFDescription</source>
+        <translation>High frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>LFDescription</source>
+        <translation>Low frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>VLFDescription</source>
+        <translation>Very low frequency spectrum power (ms²) in range of</translation>
+    </message>
+    <message>
+        <source>HF_percentDescription</source>
+        <translation>High frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>LF_percentDescription</source>
+        <translation>Low frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>VLF_percentDescription</source>
+        <translation>Very low frequency spectrum portion (%)</translation>
+    </message>
+    <message>
+        <source>LFtoHFDescription</source>
+        <translation>Vagosympathetic interaction index</translation>
+    </message>
+    <message>
+        <source>ICDescription</source>
+        <translation>Index of centralization, IC = (LF + HF) / VLF</translation>
+    </message>
+</context>
+<context>
     <name>CorvaneMainMenu</name>
     <message>
         <source>New
@@ -123,6 +342,76 @@ Restart now?</translation>
         <source>Filename</source>
         <translation>Filename</translation>
     </message>
+    <message>
+        <source>ms2</source>
+        <translation>ms²</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+</context>
+<context>
+    <name>ImportFromZipAction</name>
+    <message>
+        <source>Импорт из .zip</source>
+        <translation>Import from .zip</translation>
+    </message>
+    <message>
+        <source>Импорт из .ZIP</source>
+        <translation>Import from .zip</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>The archive was not imported.</source>
+        <translation>The archive was not imported.</translation>
+    </message>
+    <message>
+        <source>These files exist already in the folder:</source>
+        <translation>These files exist already in the folder:</translation>
+    </message>
+    <message>
+        <source>Overwrite them with the files of the archive?</source>
+        <translation>Overwrite them with the files of the archive?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>Skip existing</source>
+        <translation>Skip existing</translation>
+    </message>
+    <message>
+        <source>Extracting the archive…</source>
+        <translation>Extracting the archive…</translation>
+    </message>
+    <message>
+        <source>The archive was not imported; the folder is unchanged.</source>
+        <translation>The archive was not imported; the folder is unchanged.</translation>
+    </message>
+</context>
+<context>
+    <name>PasteAction</name>
+    <message>
+        <source>Вставить</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>These files and folders could not be moved:</source>
+        <translation>These files and folders could not be moved:</translation>
+    </message>
+    <message>
+        <source>a folder cannot be moved into itself or into one of its sub-folders</source>
+        <translation>a folder cannot be moved into itself or into one of its sub-folders</translation>
+    </message>
 </context>
 <context>
     <name>PoincarePlot</name>
@@ -151,6 +440,29 @@ Restart now?</translation>
     <message>
         <source>Записи</source>
         <translation>Records</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsMenu</name>
+    <message>
+        <source>Показать в проводнике</source>
+        <translation>Show in explorer</translation>
+    </message>
+    <message>
+        <source>Добавить запись</source>
+        <translation>Add record</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>Добавить отрезок</source>
+        <translation>Add segment</translation>
+    </message>
+    <message>
+        <source>Удалить отрезок</source>
+        <translation>Remove segment</translation>
     </message>
 </context>
 <context>
@@ -209,6 +521,199 @@ Restart now?</translation>
     <message>
         <source>These files could not be moved:</source>
         <translation>These files could not be moved:</translation>
+    </message>
+</context>
+<context>
+    <name>RenameAction</name>
+    <message>
+        <source>Переименовать</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>These files or folders could not be renamed:</source>
+        <translation>These files or folders could not be renamed:</translation>
+    </message>
+</context>
+<context>
+    <name>ZipArchive</name>
+    <message>
+        <source>%1 exists already.</source>
+        <translation>%1 exists already.</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not a folder.</source>
+        <translation>%1 exists and is not a folder.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder.</source>
+        <translation>%1 is a folder.</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder.</source>
+        <translation>%1 is not a folder.</translation>
+    </message>
+    <message>
+        <source>%1 is not a zip archive or is damaged.</source>
+        <translation>%1 is not a zip archive or is damaged.</translation>
+    </message>
+    <message>
+        <source>%1 leads outside the target folder.</source>
+        <translation>%1 leads outside the target folder.</translation>
+    </message>
+    <message>
+        <source>%1: CRC error, the data is damaged.</source>
+        <translation>%1: CRC error, the data is damaged.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is damaged or cut short.</source>
+        <translation>%1: the entry is damaged or cut short.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is damaged.</source>
+        <translation>%1: the entry is damaged.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is longer than its declared size.</source>
+        <translation>%1: the entry is longer than its declared size.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is shorter than its declared size.</source>
+        <translation>%1: the entry is shorter than its declared size.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: %2</source>
+        <translation>Cannot create %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the archive %1: %2</source>
+        <translation>Cannot create the archive %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Cannot create the folder %1.</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the archive %1.</source>
+        <translation>Cannot write the archive %1.</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds entries that cannot be extracted safely:</source>
+        <translation>The archive %1 holds entries that cannot be extracted safely:</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds no entry %2.</source>
+        <translation>The archive %1 holds no entry %2.</translation>
+    </message>
+    <message>
+        <source>The archive needs %1 MB, but only %2 MB are free in %3.</source>
+        <translation>The archive needs %1 MB, but only %2 MB are free in %3.</translation>
+    </message>
+    <message>
+        <source>absolute path</source>
+        <translation>absolute path</translation>
+    </message>
+    <message>
+        <source>backslash in the name</source>
+        <translation>backslash in the name</translation>
+    </message>
+    <message>
+        <source>control characters in the name</source>
+        <translation>control characters in the name</translation>
+    </message>
+    <message>
+        <source>drive letter</source>
+        <translation>drive letter</translation>
+    </message>
+    <message>
+        <source>duplicate name</source>
+        <translation>duplicate name</translation>
+    </message>
+    <message>
+        <source>empty name</source>
+        <translation>empty name</translation>
+    </message>
+    <message>
+        <source>empty or "." part in the path</source>
+        <translation>empty or "." part in the path</translation>
+    </message>
+    <message>
+        <source>encrypted</source>
+        <translation>encrypted</translation>
+    </message>
+    <message>
+        <source>not a file name</source>
+        <translation>not a file name</translation>
+    </message>
+    <message>
+        <source>parent folder (..) in the path</source>
+        <translation>parent folder (..) in the path</translation>
+    </message>
+    <message>
+        <source>symbolic link</source>
+        <translation>symbolic link</translation>
+    </message>
+    <message>
+        <source>the name is used for a file and for a folder</source>
+        <translation>the name is used for a file and for a folder</translation>
+    </message>
+    <message>
+        <source>unsupported compression method %1</source>
+        <translation>unsupported compression method %1</translation>
+    </message>
+</context>
+<context>
+    <name>ZipImport</name>
+    <message>
+        <source>The target folder does not exist.</source>
+        <translation>The target folder does not exist.</translation>
+    </message>
+    <message>
+        <source>a folder of this name exists in the target folder</source>
+        <translation>a folder of this name exists in the target folder</translation>
+    </message>
+    <message>
+        <source>%1 exists in the target folder and is not a folder</source>
+        <translation>%1 exists in the target folder and is not a folder</translation>
+    </message>
+    <message>
+        <source>%1 leads outside the target folder</source>
+        <translation>%1 leads outside the target folder</translation>
+    </message>
+    <message>
+        <source>The archive holds entries that cannot be imported.</source>
+        <translation>The archive holds entries that cannot be imported.</translation>
+    </message>
+    <message>
+        <source>Cannot write in the folder %1.</source>
+        <translation>Cannot write in the folder %1.</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1.</source>
+        <translation>Cannot replace %1.</translation>
+    </message>
+    <message>
+        <source>Cannot move %1 into place.</source>
+        <translation>Cannot move %1 into place.</translation>
+    </message>
+    <message>
+        <source>These files could not be restored; the replaced ones are kept in %1:</source>
+        <translation>These files could not be restored; the replaced ones are kept in %1:</translation>
     </message>
 </context>
 <context>
@@ -289,6 +794,46 @@ Restart now?</translation>
         <source>No channels!</source>
         <translation>No channels!</translation>
     </message>
+    <message>
+        <source>О</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>RR_TS</source>
+        <translation>T, ms</translation>
+    </message>
+    <message>
+        <source>RR_raw</source>
+        <translation>RR, ms</translation>
+    </message>
+    <message>
+        <source>params</source>
+        <translation>Param</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <translation>Deviation</translation>
+    </message>
+    <message>
+        <source>values</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Intervallogramm</translation>
+    </message>
 </context>
 <context>
     <name>RizevuCore</name>
@@ -307,6 +852,80 @@ Restart now?</translation>
 </context>
 <context>
     <name>Generic</name>
+    <message>
+        <source>Annotations</source>
+        <translation>Annotations</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Available during record only</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Battery</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Collecting data, please wait</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Continue visual data</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Export data</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Make all channels visible</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Pause visual data</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Select exclusive</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Select visible channels</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Toggle channel visibility</translation>
+    </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Peak detector</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Filename</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Subject</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Comment</translation>
+    </message>
     <message>
         <source>Language</source>
         <translation>Language</translation>
@@ -547,29 +1166,6 @@ Restart now?</translation>
         <source>s</source>
         <translation>s</translation>
     </message>
-    <message>
-        <source>Filename</source>
-        <translation>Filename</translation>
-    </message>
-    <message>
-        <source>PatientName</source>
-        <translation>Subject</translation>
-    </message>
-    <message>
-        <source>PatientComment</source>
-        <translation>Comment</translation>
-    </message>
-</context>
-<context>
-    <name>RRAlgorithm</name>
-    <message>
-        <source>ECG</source>
-        <translation>ECG</translation>
-    </message>
-    <message>
-        <source>PeakDetector</source>
-        <translation>Peak detector</translation>
-    </message>
 </context>
 <context>
     <name>Generic</name>
@@ -641,6 +1237,121 @@ Restart now?</translation>
     <message>
         <source>File does not exist</source>
         <translation>File does not exist</translation>
+    </message>
+</context>
+<context>
+    <name>CopyAction</name>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Copy record</source>
+        <translation>Copy record</translation>
+    </message>
+    <message>
+        <source>These files could not be copied:</source>
+        <translation>These files could not be copied:</translation>
+    </message>
+</context>
+<context>
+    <name>CreateFolderAction</name>
+    <message>
+        <source>Создать папку</source>
+        <translation>Create folder</translation>
+    </message>
+    <message>
+        <source>Новая папка</source>
+        <translation>New folder</translation>
+    </message>
+    <message>
+        <source>Create folder</source>
+        <translation>Create folder</translation>
+    </message>
+    <message>
+        <source>This folder could not be created:</source>
+        <translation>This folder could not be created:</translation>
+    </message>
+</context>
+<context>
+    <name>CutAction</name>
+    <message>
+        <source>Вырезать</source>
+        <translation>Cut</translation>
+    </message>
+</context>
+<context>
+    <name>ExportToZipAction</name>
+    <message>
+        <source>Экспорт выбранных в .zip</source>
+        <translation>Export selected files to .zip</translation>
+    </message>
+    <message>
+        <source>Отметьте файлы для экспорта!</source>
+        <translation>Select the files for export!</translation>
+    </message>
+    <message>
+        <source>Нет выбранных файлов!</source>
+        <translation>No files selected!</translation>
+    </message>
+    <message>
+        <source>Экспорт в .ZIP</source>
+        <translation>Export to .zip</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Archive</translation>
+    </message>
+    <message>
+        <source>These records could not be found:</source>
+        <translation>These records could not be found:</translation>
+    </message>
+    <message>
+        <source>The archive cannot replace a file of an exported record:</source>
+        <translation>The archive cannot replace a file of an exported record:</translation>
+    </message>
+    <message>
+        <source>Writing the archive…</source>
+        <translation>Writing the archive…</translation>
+    </message>
+    <message>
+        <source>The archive could not be written:</source>
+        <translation>The archive could not be written:</translation>
+    </message>
+</context>
+<context>
+    <name>FilenameDialog</name>
+    <message>
+        <source>Ок</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Задайте непустое имя папки</source>
+        <translation>Please specify a non-empty folder name</translation>
+    </message>
+    <message>
+        <source>Название папки не может быть пустым</source>
+        <translation>Folder name cannot be empty</translation>
+    </message>
+    <message>
+        <source>The name must not begin with "." and must not begin or end with a space</source>
+        <translation>The name must not begin with "." and must not begin or end with a space</translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation>Invalid name</translation>
+    </message>
+    <message>
+        <source>Задайте уникальное имя для папки</source>
+        <translation>Please specify a unique folder name</translation>
+    </message>
+    <message>
+        <source>Папка с таким именем уже существует</source>
+        <translation>A folder with this name already exists</translation>
     </message>
 </context>
 </TS>

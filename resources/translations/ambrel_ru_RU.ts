@@ -29,6 +29,225 @@
     </message>
 </context>
 <context>
+    <name>CalcType</name>
+    <message>
+        <source>HeartRate</source>
+        <translation>ЧСС</translation>
+    </message>
+    <message>
+        <source>RRNN</source>
+        <translation>RRNN</translation>
+    </message>
+    <message>
+        <source>SDNN</source>
+        <translation>SDNN</translation>
+    </message>
+    <message>
+        <source>RMSSD</source>
+        <translation>RMSSD</translation>
+    </message>
+    <message>
+        <source>pNN3</source>
+        <translation>pNN3</translation>
+    </message>
+    <message>
+        <source>pNN5</source>
+        <translation>pNN5</translation>
+    </message>
+    <message>
+        <source>pNN10</source>
+        <translation>pNN10</translation>
+    </message>
+    <message>
+        <source>CV</source>
+        <translation>CV</translation>
+    </message>
+    <message>
+        <source>Mo</source>
+        <translation>Мо</translation>
+    </message>
+    <message>
+        <source>AMo</source>
+        <translation>АМо</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>Мин</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>Макс</translation>
+    </message>
+    <message>
+        <source>VariableRange</source>
+        <translation>ВР</translation>
+    </message>
+    <message>
+        <source>TensionIndex</source>
+        <translation>ИН</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodent</source>
+        <translation>ИНгр</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndex</source>
+        <translation>ИВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndex</source>
+        <translation>ВПР</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndex</source>
+        <translation>ПАПР</translation>
+    </message>
+    <message>
+        <source>TP</source>
+        <translation>TP</translation>
+    </message>
+    <message>
+        <source>HF</source>
+        <translation>HF</translation>
+    </message>
+    <message>
+        <source>LF</source>
+        <translation>LF</translation>
+    </message>
+    <message>
+        <source>VLF</source>
+        <translation>VLF</translation>
+    </message>
+    <message>
+        <source>HF_percent</source>
+        <translation>HF%</translation>
+    </message>
+    <message>
+        <source>LF_percent</source>
+        <translation>LF%</translation>
+    </message>
+    <message>
+        <source>VLF_percent</source>
+        <translation>VLF%</translation>
+    </message>
+    <message>
+        <source>LFtoHF</source>
+        <translation>LF/HF</translation>
+    </message>
+    <message>
+        <source>IC</source>
+        <translation>IC</translation>
+    </message>
+    <message>
+        <source>HeartRateDescription</source>
+        <translation>Частота сердечных сокращений (уд/мин)</translation>
+    </message>
+    <message>
+        <source>RRNNDescription</source>
+        <translation>Средняя длительность RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>SDNNDescription</source>
+        <translation>Стандартное отклонение нормальных RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>RMSSDDescription</source>
+        <translation>Квадратный корень из среднего квадрата разностей соседних RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>pNN3Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 3 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN5Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 5 мс (%)</translation>
+    </message>
+    <message>
+        <source>pNN10Description</source>
+        <translation>Доля RR-интервалов, отличающихся от предыдущего более чем на 10 мс (%)</translation>
+    </message>
+    <message>
+        <source>CVDescription</source>
+        <translation>Коэффициент вариации - нормированная оценка SDRR (%), CV = SDNN/ RRNN * 100%</translation>
+    </message>
+    <message>
+        <source>MoDescription</source>
+        <translation>Мода - наиболее часто встречающееся значение RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>AMoDescription</source>
+        <translation>Амплитуда моды - число кардиоинтервалов, равных значению моды</translation>
+    </message>
+    <message>
+        <source>MinDescription</source>
+        <translation>Минимальное значение RR</translation>
+    </message>
+    <message>
+        <source>MaxDescription</source>
+        <translation>Максимальное значение RR</translation>
+    </message>
+    <message>
+        <source>VariableRangeDescription</source>
+        <translation>Вариационный размах - разность между максимальным и минимальным значением RR-интервалов (мс)</translation>
+    </message>
+    <message>
+        <source>TensionIndexDescription</source>
+        <translation>Индекс напряжения, ИН=АМо/(2×ВР×Мо)</translation>
+    </message>
+    <message>
+        <source>TensionIndexRodentDescription</source>
+        <translation>Индекс напряжения [для грызунов] (усл.ед.), ИН=(АМо/(2×ВР×Мо))×(50/7,8)×1000</translation>
+    </message>
+    <message>
+        <source>VegBalanceIndexDescription</source>
+        <translation>Индекс вегетативного равновесия, ИВР = АМо/ВР</translation>
+    </message>
+    <message>
+        <source>VegRhythmIndexDescription</source>
+        <translation>Вегетативный показатель ритма, ВПР = 1/(Мо×ВР)</translation>
+    </message>
+    <message>
+        <source>AdaptProcRegIndexDescription</source>
+        <translation>Показатель адекватности процессов регуляции, ПАПР = АМо/Мо</translation>
+    </message>
+    <message>
+        <source>TPDescription</source>
+        <translation>Мощность спектра (мс²) в диапазоне частот</translation>
+    </message>
+    <message>
+        <source>HFDescription</source>
+        <translation>Мощность высокочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>LFDescription</source>
+        <translation>Мощность низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>VLFDescription</source>
+        <translation>Мощность очень низкочастотной части спектра (мс²) в диапазоне</translation>
+    </message>
+    <message>
+        <source>HF_percentDescription</source>
+        <translation>Доля высокочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LF_percentDescription</source>
+        <translation>Доля низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>VLF_percentDescription</source>
+        <translation>Доля очень низкочастотной части спектра (%)</translation>
+    </message>
+    <message>
+        <source>LFtoHFDescription</source>
+        <translation>Индекс вагосимпатического взаимодействия</translation>
+    </message>
+    <message>
+        <source>ICDescription</source>
+        <translation>Индекс централизации, IC = (LF + HF) / VLF</translation>
+    </message>
+</context>
+<context>
     <name>CorvaneMainMenu</name>
     <message>
         <source>New
@@ -122,6 +341,76 @@ Restart now?</source>
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
+    <message>
+        <source>ms2</source>
+        <translation>мс²</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+</context>
+<context>
+    <name>ImportFromZipAction</name>
+    <message>
+        <source>Импорт из .zip</source>
+        <translation>Импорт из .zip</translation>
+    </message>
+    <message>
+        <source>Импорт из .ZIP</source>
+        <translation>Импорт из .ZIP</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>The archive was not imported.</source>
+        <translation>Архив не импортирован.</translation>
+    </message>
+    <message>
+        <source>These files exist already in the folder:</source>
+        <translation>Эти файлы уже есть в папке:</translation>
+    </message>
+    <message>
+        <source>Overwrite them with the files of the archive?</source>
+        <translation>Заменить их файлами из архива?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Заменить</translation>
+    </message>
+    <message>
+        <source>Skip existing</source>
+        <translation>Пропустить существующие</translation>
+    </message>
+    <message>
+        <source>Extracting the archive…</source>
+        <translation>Распаковка архива…</translation>
+    </message>
+    <message>
+        <source>The archive was not imported; the folder is unchanged.</source>
+        <translation>Архив не импортирован; папка не изменилась.</translation>
+    </message>
+</context>
+<context>
+    <name>PasteAction</name>
+    <message>
+        <source>Вставить</source>
+        <translation>Вставить</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Вставка</translation>
+    </message>
+    <message>
+        <source>These files and folders could not be moved:</source>
+        <translation>Эти файлы и папки не удалось переместить:</translation>
+    </message>
+    <message>
+        <source>a folder cannot be moved into itself or into one of its sub-folders</source>
+        <translation>папку нельзя переместить в неё саму или в одну из её вложенных папок</translation>
+    </message>
 </context>
 <context>
     <name>PoincarePlot</name>
@@ -150,6 +439,29 @@ Restart now?</source>
     <message>
         <source>Записи</source>
         <translation>Записи</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsMenu</name>
+    <message>
+        <source>Показать в проводнике</source>
+        <translation>Показать в проводнике</translation>
+    </message>
+    <message>
+        <source>Добавить запись</source>
+        <translation>Добавить запись</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Добавить отрезок</source>
+        <translation>Добавить отрезок</translation>
+    </message>
+    <message>
+        <source>Удалить отрезок</source>
+        <translation>Удалить отрезок</translation>
     </message>
 </context>
 <context>
@@ -208,6 +520,199 @@ Restart now?</source>
     <message>
         <source>These files could not be moved:</source>
         <translation>Эти файлы не удалось переместить:</translation>
+    </message>
+</context>
+<context>
+    <name>RenameAction</name>
+    <message>
+        <source>Переименовать</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Переименование</translation>
+    </message>
+    <message>
+        <source>These files or folders could not be renamed:</source>
+        <translation>Эти файлы или папки не удалось переименовать:</translation>
+    </message>
+</context>
+<context>
+    <name>ZipArchive</name>
+    <message>
+        <source>%1 exists already.</source>
+        <translation>%1 уже существует.</translation>
+    </message>
+    <message>
+        <source>%1 exists and is not a folder.</source>
+        <translation>%1 существует и не является папкой.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder.</source>
+        <translation>%1 — папка.</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder.</source>
+        <translation>%1 — не папка.</translation>
+    </message>
+    <message>
+        <source>%1 is not a zip archive or is damaged.</source>
+        <translation>%1 — не zip-архив или архив повреждён.</translation>
+    </message>
+    <message>
+        <source>%1 leads outside the target folder.</source>
+        <translation>%1 ведёт за пределы папки назначения.</translation>
+    </message>
+    <message>
+        <source>%1: CRC error, the data is damaged.</source>
+        <translation>%1: ошибка CRC, данные повреждены.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is damaged or cut short.</source>
+        <translation>%1: элемент повреждён или обрезан.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is damaged.</source>
+        <translation>%1: элемент повреждён.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is longer than its declared size.</source>
+        <translation>%1: элемент длиннее заявленного размера.</translation>
+    </message>
+    <message>
+        <source>%1: the entry is shorter than its declared size.</source>
+        <translation>%1: элемент короче заявленного размера.</translation>
+    </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Отменено.</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: %2</source>
+        <translation>Не удаётся создать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the archive %1: %2</source>
+        <translation>Не удаётся создать архив %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Не удаётся создать папку %1.</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удаётся записать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the archive %1.</source>
+        <translation>Не удаётся записать архив %1.</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds entries that cannot be extracted safely:</source>
+        <translation>В архиве %1 есть элементы, которые нельзя безопасно распаковать:</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds no entry %2.</source>
+        <translation>В архиве %1 нет элемента %2.</translation>
+    </message>
+    <message>
+        <source>The archive needs %1 MB, but only %2 MB are free in %3.</source>
+        <translation>Архиву нужно %1 МБ, а в %3 свободно только %2 МБ.</translation>
+    </message>
+    <message>
+        <source>absolute path</source>
+        <translation>абсолютный путь</translation>
+    </message>
+    <message>
+        <source>backslash in the name</source>
+        <translation>обратная косая черта в имени</translation>
+    </message>
+    <message>
+        <source>control characters in the name</source>
+        <translation>управляющие символы в имени</translation>
+    </message>
+    <message>
+        <source>drive letter</source>
+        <translation>буква диска</translation>
+    </message>
+    <message>
+        <source>duplicate name</source>
+        <translation>повторяющееся имя</translation>
+    </message>
+    <message>
+        <source>empty name</source>
+        <translation>пустое имя</translation>
+    </message>
+    <message>
+        <source>empty or "." part in the path</source>
+        <translation>пустая часть или "." в пути</translation>
+    </message>
+    <message>
+        <source>encrypted</source>
+        <translation>зашифрован</translation>
+    </message>
+    <message>
+        <source>not a file name</source>
+        <translation>не имя файла</translation>
+    </message>
+    <message>
+        <source>parent folder (..) in the path</source>
+        <translation>родительская папка (..) в пути</translation>
+    </message>
+    <message>
+        <source>symbolic link</source>
+        <translation>символическая ссылка</translation>
+    </message>
+    <message>
+        <source>the name is used for a file and for a folder</source>
+        <translation>имя используется и для файла, и для папки</translation>
+    </message>
+    <message>
+        <source>unsupported compression method %1</source>
+        <translation>неподдерживаемый метод сжатия %1</translation>
+    </message>
+</context>
+<context>
+    <name>ZipImport</name>
+    <message>
+        <source>The target folder does not exist.</source>
+        <translation>Папка назначения не существует.</translation>
+    </message>
+    <message>
+        <source>a folder of this name exists in the target folder</source>
+        <translation>в папке назначения есть папка с таким именем</translation>
+    </message>
+    <message>
+        <source>%1 exists in the target folder and is not a folder</source>
+        <translation>%1 есть в папке назначения и не является папкой</translation>
+    </message>
+    <message>
+        <source>%1 leads outside the target folder</source>
+        <translation>%1 ведёт за пределы папки назначения</translation>
+    </message>
+    <message>
+        <source>The archive holds entries that cannot be imported.</source>
+        <translation>В архиве есть элементы, которые нельзя импортировать.</translation>
+    </message>
+    <message>
+        <source>Cannot write in the folder %1.</source>
+        <translation>Не удаётся записать в папку %1.</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1.</source>
+        <translation>Не удаётся заменить %1.</translation>
+    </message>
+    <message>
+        <source>Cannot move %1 into place.</source>
+        <translation>Не удаётся переместить %1 на место.</translation>
+    </message>
+    <message>
+        <source>These files could not be restored; the replaced ones are kept in %1:</source>
+        <translation>Эти файлы не удалось восстановить; заменённые сохранены в %1:</translation>
     </message>
 </context>
 <context>
@@ -288,6 +793,46 @@ Restart now?</source>
         <source>No channels!</source>
         <translation>Нет каналов!</translation>
     </message>
+    <message>
+        <source>О</source>
+        <translation>О</translation>
+    </message>
+    <message>
+        <source>RR_TS</source>
+        <translation>T, мс</translation>
+    </message>
+    <message>
+        <source>RR_raw</source>
+        <translation>RR, мс</translation>
+    </message>
+    <message>
+        <source>params</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>Deviation</source>
+        <translation>Распределение</translation>
+    </message>
+    <message>
+        <source>values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>Спектр</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Значения</translation>
+    </message>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
+    </message>
 </context>
 <context>
     <name>GeneratorType</name>
@@ -338,6 +883,61 @@ Restart now?</source>
 <context>
     <name>Generic</name>
     <message>
+        <source>Annotations</source>
+        <translation>Метки</translation>
+    </message>
+    <message>
+        <source>Available during record only</source>
+        <translation>Возможно добавить только во время записи</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>Батарея</translation>
+    </message>
+    <message>
+        <source>Collecting data, please wait</source>
+        <translation>Сбор данных, пожалуйста, подождите</translation>
+    </message>
+    <message>
+        <source>Continue visual data</source>
+        <translation>Продолжить отображение</translation>
+    </message>
+    <message>
+        <source>Export data</source>
+        <translation>Экспорт данных</translation>
+    </message>
+    <message>
+        <source>Make all channels visible</source>
+        <translation>Показать все каналы</translation>
+    </message>
+    <message>
+        <source>Pause visual data</source>
+        <translation>Приостановить отображение</translation>
+    </message>
+    <message>
+        <source>Select exclusive</source>
+        <translation>Показать только этот канал</translation>
+    </message>
+    <message>
+        <source>Select visible channels</source>
+        <translation>Выбрать видимые каналы</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Toggle channel visibility</source>
+        <translation>Показать или скрыть канал</translation>
+    </message>
+</context>
+<context>
+    <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
         <source>EDFPath</source>
         <translation>Файл EDF</translation>
     </message>
@@ -381,13 +981,32 @@ Restart now?</source>
         <source>bpm</source>
         <translation>уд/мин</translation>
     </message>
+</context>
+<context>
+    <name>RRAlgorithm</name>
     <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
+        <source>ECG</source>
+        <translation>ЭКГ</translation>
+    </message>
+    <message>
+        <source>PeakDetector</source>
+        <translation>Пиковый детектор</translation>
     </message>
 </context>
 <context>
     <name>Generic</name>
+    <message>
+        <source>Filename</source>
+        <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>PatientName</source>
+        <translation>Испытуемый</translation>
+    </message>
+    <message>
+        <source>PatientComment</source>
+        <translation>Комментарий</translation>
+    </message>
     <message>
         <source>Language</source>
         <translation>Язык</translation>
@@ -628,29 +1247,6 @@ Restart now?</source>
         <source>s</source>
         <translation>с</translation>
     </message>
-    <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
-    </message>
-    <message>
-        <source>PatientName</source>
-        <translation>Испытуемый</translation>
-    </message>
-    <message>
-        <source>PatientComment</source>
-        <translation>Комментарий</translation>
-    </message>
-</context>
-<context>
-    <name>RRAlgorithm</name>
-    <message>
-        <source>ECG</source>
-        <translation>ЭКГ</translation>
-    </message>
-    <message>
-        <source>PeakDetector</source>
-        <translation>Пиковый детектор</translation>
-    </message>
 </context>
 <context>
     <name>Generic</name>
@@ -722,6 +1318,121 @@ Restart now?</source>
     <message>
         <source>File does not exist</source>
         <translation>Файл не существует</translation>
+    </message>
+</context>
+<context>
+    <name>CopyAction</name>
+    <message>
+        <source>Копировать</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Copy record</source>
+        <translation>Копирование записи</translation>
+    </message>
+    <message>
+        <source>These files could not be copied:</source>
+        <translation>Эти файлы не удалось скопировать:</translation>
+    </message>
+</context>
+<context>
+    <name>CreateFolderAction</name>
+    <message>
+        <source>Создать папку</source>
+        <translation>Создать папку</translation>
+    </message>
+    <message>
+        <source>Новая папка</source>
+        <translation>Новая папка</translation>
+    </message>
+    <message>
+        <source>Create folder</source>
+        <translation>Создание папки</translation>
+    </message>
+    <message>
+        <source>This folder could not be created:</source>
+        <translation>Эту папку не удалось создать:</translation>
+    </message>
+</context>
+<context>
+    <name>CutAction</name>
+    <message>
+        <source>Вырезать</source>
+        <translation>Вырезать</translation>
+    </message>
+</context>
+<context>
+    <name>ExportToZipAction</name>
+    <message>
+        <source>Экспорт выбранных в .zip</source>
+        <translation>Экспорт выбранных в .zip</translation>
+    </message>
+    <message>
+        <source>Отметьте файлы для экспорта!</source>
+        <translation>Отметьте файлы для экспорта!</translation>
+    </message>
+    <message>
+        <source>Нет выбранных файлов!</source>
+        <translation>Нет выбранных файлов!</translation>
+    </message>
+    <message>
+        <source>Экспорт в .ZIP</source>
+        <translation>Экспорт в .ZIP</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>These records could not be found:</source>
+        <translation>Эти записи не найдены:</translation>
+    </message>
+    <message>
+        <source>The archive cannot replace a file of an exported record:</source>
+        <translation>Архив не может заменить файл экспортируемой записи:</translation>
+    </message>
+    <message>
+        <source>Writing the archive…</source>
+        <translation>Запись архива…</translation>
+    </message>
+    <message>
+        <source>The archive could not be written:</source>
+        <translation>Не удалось записать архив:</translation>
+    </message>
+</context>
+<context>
+    <name>FilenameDialog</name>
+    <message>
+        <source>Ок</source>
+        <translation>Ок</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Задайте непустое имя папки</source>
+        <translation>Задайте непустое имя папки</translation>
+    </message>
+    <message>
+        <source>Название папки не может быть пустым</source>
+        <translation>Название папки не может быть пустым</translation>
+    </message>
+    <message>
+        <source>The name must not begin with "." and must not begin or end with a space</source>
+        <translation>Имя не может начинаться с точки, а также начинаться или заканчиваться пробелом</translation>
+    </message>
+    <message>
+        <source>Invalid name</source>
+        <translation>Недопустимое имя</translation>
+    </message>
+    <message>
+        <source>Задайте уникальное имя для папки</source>
+        <translation>Задайте уникальное имя для папки</translation>
+    </message>
+    <message>
+        <source>Папка с таким именем уже существует</source>
+        <translation>Папка с таким именем уже существует</translation>
     </message>
 </context>
 </TS>

@@ -15,3 +15,9 @@ if(KR_SANITIZE AND TARGET analysis_tst_experimentlife)
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
+# The statistics reference test runs the dump tool on record 100.
+if(TARGET analysis_tst_hrvreference)
+  add_dependencies(analysis_tst_hrvreference analysis_dump)
+  target_compile_definitions(analysis_tst_hrvreference PRIVATE
+    KR_ANALYSIS_DUMP="$<TARGET_FILE:analysis_dump>")
+endif()

@@ -2,6 +2,7 @@
 // finding items by path, segments and the patient columns.
 #include "KrTest.h"
 #include "KrUiTest.h"
+#include "ModalScript.h"
 #include "RecordsFixture.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
@@ -168,6 +169,7 @@ private slots:
         QVERIFY(showTable());
         click("a.edf", Qt::KeyboardModifiers(), 0);
         payloads.clear();
+        ModalScript menus; // closes each menu the request opens
         auto requestOn = [this](const QString &relative) {
             table->tree->scrollToItem(item(relative));
             emit table->tree->customContextMenuRequested(table->tree->visualItemRect(item(relative)).center());
@@ -177,6 +179,7 @@ private slots:
         requestOn("Study/x.EDF"); // not selected: a plain click on it
         QCOMPARE(checkedPaths(), (QStringList{"Study/x.EDF", "Study/x.EDF/0", "Study/x.EDF/40", "Study/x.EDF/80"}));
         QCOMPARE(payloads.size(), 1);
+        QCOMPARE(menus.unexpected(), 2); // a menu opened each time
     }
 
     void groups_data()

@@ -3,9 +3,6 @@
 #include "SweepFixture.h"
 #include "kit/StyleHelper.h"
 #include "live/SignalGraphic.h"
-#include "foundation/NumericHelpers.h"
-#include "records/edf/EDFReader.h"
-#include "signal/filters/DataFilterTool.h"
 
 #include <QFontMetrics>
 #include <QScreen>
@@ -24,16 +21,6 @@ double g_probeDpi = 0;
 double probe(const QScreen *)
 {
     return g_probeDpi;
-}
-
-// The theme colours of the layers, as the live view binds them.
-void applyThemeColours(SignalGraphic &g)
-{
-    const QList<QPair<int, const char *>> roles{{1, "--n-grid-time-text"}, {0, "--n-grid-time"}, {2, "--n-text"},
-                                                {3, "--n-grid-line"},      {4, "--n-grid-sub-line"}, {5, "--n-bg"}};
-    for (const auto &role : roles)
-        g.setColor(role.first, StyleHelper::ThemeColor(QLatin1String(role.second)));
-    g.drawOverlay(); // the ruler's halo takes the new background at once
 }
 
 // The sample index of the reference beat nearest to a time.
@@ -679,24 +666,11 @@ private slots:
 
     void screenshotsOfARecordedEcg()
     {
-        EDFReader reader(krtest::sharedDataPath("mitdb-100/100.edf"));
-        QVERIFY(reader.open());
-        QCOMPARE(reader.getChannelNames(), (QStringList{"MLII", "V5"}));
-        const int rate = int(reader.samplingRate());
-        QCOMPARE(rate, 360);
+        const int rate = kRecordedEcgRate;
         const int seconds = 12;
-        // The reader hands samples over negated (this program stores them so); this
-        // file keeps the usual polarity, so it is turned back for an upright ECG.
-        // The device page shows the core's filtered blocks: the program's default
-        // filters (high-pass 0.5 Hz, low-pass 100 Hz, notch 50 Hz) after the offset.
-        QList<QList<float>> signal;
-        for (unsigned ch = 0; ch < 2; ++ch) {
-            QList<float> samples = reader.getChannelDataFloat(ch, 0, seconds * rate);
-            const float offset = -average(samples);
-            for (float &v : samples)
-                v = -v - offset;
-            signal.append(DataFilterTool::process(samples, rate, 100, 0.5f, 50));
-        }
+        // The device page shows the core's filtered blocks.
+        const QList<QList<float>> signal = recordedEcg(seconds);
+        QCOMPARE(signal.size(), 2);
 
         SignalGraphic g; // the screen's own paper scale
         g.resize(1600, 600);
@@ -711,15 +685,7 @@ private slots:
         g.setRawGraphicMode(false);
         g.setChannels({"ECG", "V5"});
 
-        // 40 ms blocks, as the playback device delivers them, drawn as they come.
-        int fed = 0;
-        for (int block = 1; fed < seconds * rate; ++block) {
-            const int end = std::min(seconds * rate, int(block * rate * 0.04));
-            g.addData({signal.at(0).mid(fed, end - fed), signal.at(1).mid(fed, end - fed)});
-            fed = end;
-            if (block % 8 == 0)
-                QVERIFY(waitDrawn(g));
-        }
+        feedInBlocks(g, signal, rate);
         QTRY_VERIFY(g.pendingSamples(0) <= g.drawStep());
         QVERIFY(g.sweepPosition() > 0.6 * 1600 && g.sweepPosition() < 1600);
 

@@ -8,9 +8,12 @@ ScriptedDialogs::ScriptedDialogs(bool confirm) : m_confirm(confirm)
 {
     AppHelper::setDialogAnswerer([this](QMessageBox *box) {
         boxes.append({box->windowTitle(), box->text(), box->icon()});
+        if (onBox)
+            onBox(box);
+        const QMessageBox::ButtonRole wanted =
+            m_role != QMessageBox::InvalidRole ? m_role : (m_confirm ? QMessageBox::YesRole : QMessageBox::NoRole);
         for (QAbstractButton *button : box->buttons()) {
-            const QMessageBox::ButtonRole role = box->buttonRole(button);
-            if ((m_confirm && role == QMessageBox::YesRole) || (!m_confirm && role == QMessageBox::NoRole)) {
+            if (box->buttonRole(button) == wanted) {
                 button->click();
                 return;
             }

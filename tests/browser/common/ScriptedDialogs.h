@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class ScriptedDialogs
 {
 public:
@@ -22,8 +24,14 @@ public:
     ~ScriptedDialogs();
 
     void setConfirm(bool confirm) { m_confirm = confirm; }
+    // Answers with the button of this role instead (for example the reject
+    // role of a question with a cancel button).
+    void setAnswerRole(QMessageBox::ButtonRole role) { m_role = role; }
+    // Called with each box, shown, before it is answered.
+    std::function<void(QMessageBox *box)> onBox;
     QList<Box> boxes;
 
 private:
     bool m_confirm;
+    QMessageBox::ButtonRole m_role = QMessageBox::InvalidRole;
 };

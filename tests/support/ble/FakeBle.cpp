@@ -19,6 +19,11 @@ FakeBleDevice::FakeBleDevice(const QBluetoothDeviceInfo &report, QObject *parent
     : AbstractDevice(parent), model(std::move(model)), mode(std::move(mode))
 {
     displayName = report.name();
+    // The serial number is the part in parentheses, as the headset driver reads it.
+    const qsizetype open = displayName.indexOf(QLatin1Char('('));
+    const qsizetype close = displayName.indexOf(QLatin1Char(')'));
+    if (open >= 0 && open < close)
+        serial = displayName.mid(open + 1, close - open - 1);
     channelTotal = channelsFor.value(report.name(), 2);
     for (int i = 0; i < channelTotal; ++i)
         channelList << QStringLiteral("Ch%1").arg(i);

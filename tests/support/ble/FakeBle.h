@@ -55,7 +55,8 @@ public:
     int stops = 0;
 };
 
-// A Bluetooth driver stand-in: named as advertised, with a channel count the
+// A Bluetooth driver stand-in: named as advertised (the serial number is the
+// part of the name in parentheses), with a channel count the
 // test chooses (channelsFor, default 2); data and losses are driven by the test.
 class FakeBleDevice : public AbstractDevice
 {

@@ -1,0 +1,284 @@
+#include "browser/RecordsActions.h"
+
+#include "browser/FilenameDialog.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
+#include "browser/RecordsTreeWidget.h"
+#include "kit/StyleHelper.h"
+#include "records/RecordFileGroup.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+bool taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// A member's name in the group of a record whose base name is newBase: only
+// the leading base name changes ("f.edf" renamed to "g" is "g.edf").
+QString memberFor(const RecordFileGroup &group, const QString &name, const QString &newBase)
+{
+    return newBase + name.mid(group.baseName().size());
+}
+
+// The members whose new names are taken in the folder. Names are compared
+// ignoring case, as the group collects them; the group's own files do not count.
+QStringList clashes(const RecordFileGroup &group, const QString &newBase)
+{
+    QSet<QString> present;
+    const QStringList entries =
+        QDir(group.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        present.insert(entry.toLower());
+    for (const QString &name : group.names())
+        present.remove(name.toLower());
+    QStringList result;
+    for (const QString &name : group.names()) {
+        const QString newName = memberFor(group, name, newBase);
+        if (present.contains(newName.toLower()))
+            result << group.folder() + QLatin1Char('/') + newName;
+    }
+    return result;
+}
+
+// Renames every member of the group to the new base name, all or nothing.
+bool renameGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
+{
+    if (!group.hasRecordFile()) {
+        *failed << group.recordPath();
+        return false;
+    }
+    const QStringList taken = clashes(group, newBase);
+    if (!taken.isEmpty()) {
+        *failed << taken;
+        return false;
+    }
+    const QString folder = group.folder() + QLatin1Char('/');
+    QStringList done;
+    for (const QString &name : group.names()) {
+        if (QFile::rename(folder + name, folder + memberFor(group, name, newBase))) {
+            done << name;
+            continue;
+        }
+        qWarning() << "Cannot rename" << folder + name;
+        *failed << folder + name;
+        for (auto it = done.crbegin(); it != done.crend(); ++it) {
+            if (!QFile::rename(folder + memberFor(group, *it, newBase), folder + *it))
+                *failed << folder + memberFor(group, *it, newBase);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Copies every member of the group under the new base name, all or nothing.
+bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
+{
+    const QString folder = group.folder() + QLatin1Char('/');
+    QStringList made;
+    for (const QString &name : group.names()) {
+        const QString copy = folder + memberFor(group, name, newBase);
+        if (QFile::copy(folder + name, copy)) {
+            made << copy;
+            continue;
+        }
+        qWarning() << "Cannot copy" << folder + name << "to" << copy;
+        *failed << folder + name;
+        for (const QString &path : std::as_const(made))
+            QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QString &text, const QStringList &paths)
+{
+    table->reportFailedFiles(title, text, paths);
+    table->refresh();
+}
+
+} // namespace
+
+void setThemedActionIcon(QAction *action, const QString &resourcePath)
+{
+    const QString colour = QStringLiteral("#FFF");
+    action->setIcon(StyleHelper::ColoredIcon(resourcePath, colour));
+    QObject::connect(StyleHelper::Instance(), &StyleHelper::changed, action, [action, resourcePath, colour]() {
+        action->setIcon(StyleHelper::ColoredIcon(resourcePath, colour));
+    });
+}
+
+CopyAction::CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Копировать"), parent ? parent : table), m_item(item), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/copy.svg"));
+    connect(this, &QAction::triggered, this, &CopyAction::run);
+}
+
+void CopyAction::run()
+{
+    auto *record = dynamic_cast<FileItem *>(m_item);
+    if (!record || !record->parent())
+        return;
+    const RecordFileGroup group(RecordsTableWidget::itemPath(record));
+    QStringList failed;
+    if (!group.hasRecordFile()) {
+        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), {group.recordPath()});
+        return;
+    }
+    QString newBase;
+    for (int n = 1;; ++n) {
+        newBase = QStringLiteral("%1 (%2)").arg(group.baseName(), QString::number(n));
+        if (clashes(group, newBase).isEmpty())
+            break;
+    }
+    if (!copyGroup(group, newBase, &failed)) {
+        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), failed);
+        return;
+    }
+    m_table->addFileItem(static_cast<BaseItem *>(record->parent()), memberFor(group, record->key(), newBase));
+}
+
+RenameAction::RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Переименовать"), parent ? parent : table), m_item(item), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/rename.svg"));
+    connect(this, &QAction::triggered, this, &RenameAction::run);
+}
+
+void RenameAction::run()
+{
+    const bool record = dynamic_cast<FileItem *>(m_item) != nullptr;
+    if (!m_item || !m_item->parent() || (!record && !dynamic_cast<FolderItem *>(m_item)))
+        return;
+    const QString path = RecordsTableWidget::itemPath(m_item);
+    const QFileInfo info(path);
+    const QString suffix = record ? QLatin1Char('.') + info.suffix() : QString();
+    FilenameDialog dialog(info.absoluteDir(), m_item->text(0), suffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString chosen = dialog.chosenName();
+    // The tree first: the record page lets go of an open record before its
+    // files change their names.
+    m_item->setCheckedState(false);
+    m_table->renameItem(m_item, chosen);
+    QStringList failed;
+    bool renamed = false;
+    if (record) {
+        renamed = renameGroup(RecordFileGroup(path), QFileInfo(chosen).completeBaseName(), &failed);
+    } else {
+        const QString target = info.absolutePath() + QLatin1Char('/') + chosen;
+        renamed = !taken(target) && QDir().rename(path, target);
+        if (!renamed)
+            failed << path;
+    }
+    if (!renamed)
+        reportAndRefresh(m_table, tr("Rename"), tr("These files or folders could not be renamed:"), failed);
+}
+
+CreateFolderAction::CreateFolderAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Создать папку"), parent ? parent : table), m_item(item), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/new_folder.svg"));
+    connect(this, &QAction::triggered, this, &CreateFolderAction::run);
+}
+
+void CreateFolderAction::run()
+{
+    if (!m_item || (m_item != m_table->rootItem && !dynamic_cast<FolderItem *>(m_item)))
+        return;
+    const QString parentFolder = RecordsTableWidget::itemPath(m_item);
+    FilenameDialog dialog(QDir(parentFolder), tr("Новая папка"), QString());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.chosenName();
+    if (!QDir(parentFolder).mkdir(name)) {
+        reportAndRefresh(m_table, tr("Create folder"), tr("This folder could not be created:"),
+                         {parentFolder + QLatin1Char('/') + name});
+        return;
+    }
+    m_table->addFolderItem(m_item, name, true);
+}
+
+CutAction::CutAction(const QList<QTreeWidgetItem *> &items, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Вырезать"), parent ? parent : table), m_items(items), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/cut.svg"));
+    connect(this, &QAction::triggered, this, &CutAction::run);
+}
+
+void CutAction::run()
+{
+    m_table->cutItems.clear();
+    const QSet<QTreeWidgetItem *> captured(m_items.cbegin(), m_items.cend());
+    for (QTreeWidgetItem *raw : std::as_const(m_items)) {
+        auto *item = dynamic_cast<BaseItem *>(raw);
+        if (!item || !item->parent() || item->treeWidget() != m_table->tree)
+            continue;
+        if (dynamic_cast<SegmentItem *>(item))
+            item = static_cast<BaseItem *>(item->parent());
+        bool inside = false;
+        for (QTreeWidgetItem *up = item->parent(); up && !inside; up = up->parent())
+            inside = captured.contains(up);
+        if (!inside && item->parent())
+            m_table->cutItems.insert(item);
+    }
+}
+
+PasteAction::PasteAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
+    : QAction(tr("Вставить"), parent ? parent : table), m_item(item), m_table(table)
+{
+    setThemedActionIcon(this, QStringLiteral(":/Images/paste.svg"));
+    connect(this, &QAction::triggered, this, &PasteAction::run);
+}
+
+void PasteAction::run()
+{
+    BaseItem *destination = m_item;
+    if (dynamic_cast<FileItem *>(m_item))
+        destination = static_cast<BaseItem *>(m_item->parent());
+    if (!destination || (destination != m_table->rootItem && !dynamic_cast<FolderItem *>(destination)))
+        return;
+    const QString target = RecordsTableWidget::itemPath(destination);
+
+    // In a stable order: by path.
+    QList<BaseItem *> items = m_table->cutItems.values();
+    std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
+        return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
+    });
+    // The record page lets go of an open record before files move.
+    emit m_table->filesSelected({});
+    QStringList failed;
+    for (BaseItem *item : std::as_const(items)) {
+        if (item->parent() == destination)
+            continue;
+        const QString path = RecordsTableWidget::itemPath(item);
+        if (auto *folder = dynamic_cast<FolderItem *>(item)) {
+            if (target == path || target.startsWith(path + QLatin1Char('/'))) {
+                failed << path + QStringLiteral(" (") +
+                              tr("a folder cannot be moved into itself or into one of its sub-folders") +
+                              QLatin1Char(')');
+                continue;
+            }
+            const QString moved = target + QLatin1Char('/') + folder->name();
+            if (taken(moved) || !QDir().rename(path, moved)) {
+                qWarning() << "Cannot move" << path << "to" << target;
+                failed << path;
+                continue;
+            }
+        } else if (!RecordFileGroup(path).moveTo(target, &failed)) {
+            continue;
+        }
+        m_table->moveItem(item, target);
+    }
+    m_table->cutItems.clear();
+    if (!failed.isEmpty())
+        reportAndRefresh(m_table, tr("Paste"), tr("These files and folders could not be moved:"), failed);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QAction>
+#include <QList>
+#include <QString>
+
+class BaseItem;
+class QTreeWidgetItem;
+class RecordsTableWidget;
+
+// Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
+// theme, and draws it again on every theme change while the entry lives.
+void setThemedActionIcon(QAction *action, const QString &resourcePath);
+
+// The file actions of the records menu. Each one captures what it acts on
+// when the menu is built and does its work when triggered. A failing file
+// operation is reported in one message and the tree is then rebuilt from the
+// disk; a record is never left split between two names or two folders.
+
+// Copies a record (every file of its group) beside it as "<name> (<n>)",
+// with the smallest n for which none of the copy's file names is taken.
+class CopyAction : public QAction
+{
+    Q_OBJECT
+public:
+    CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *parent = nullptr);
+    void run();
+
+private:
+    BaseItem *m_item;
+    RecordsTableWidget *m_table;
+};
+
+// Renames a record (every file of its group: only the leading base name of
+// each changes) or a folder, after asking for the new name.
+class RenameAction : public QAction
+{
+    Q_OBJECT
+public:
+    RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *parent = nullptr);
+    void run();
+
+private:
+    BaseItem *m_item;
+    RecordsTableWidget *m_table;
+};
+
+// Creates a sub-folder of a folder or of the records folder, after asking
+// for its name.
+class CreateFolderAction : public QAction
+{
+    Q_OBJECT
+public:
+    CreateFolderAction(BaseItem *item, RecordsTableWidget *table, QObject *parent = nullptr);
+    void run();
+
+private:
+    BaseItem *m_item;
+    RecordsTableWidget *m_table;
+};
+
+// Marks the captured records and folders for a later paste: an item inside
+// another captured one goes with it; a segment stands for its record.
+class CutAction : public QAction
+{
+    Q_OBJECT
+public:
+    CutAction(const QList<QTreeWidgetItem *> &items, RecordsTableWidget *table, QObject *parent = nullptr);
+    void run();
+
+private:
+    QList<QTreeWidgetItem *> m_items;
+    RecordsTableWidget *m_table;
+};
+
+// Moves the cut records and folders into the folder of the item (a folder,
+// the records folder, or the folder that holds a record). A folder is never
+// moved into itself or below itself.
+class PasteAction : public QAction
+{
+    Q_OBJECT
+public:
+    PasteAction(BaseItem *item, RecordsTableWidget *table, QObject *parent = nullptr);
+    void run();
+
+private:
+    BaseItem *m_item;
+    RecordsTableWidget *m_table;
+};

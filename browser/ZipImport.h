@@ -1,0 +1,54 @@
+#pragma once
+
+#include "records/zip/ZipArchive.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Unpacks a zip archive of records into a folder, all or nothing.
+//
+// prepare() reads the archive and checks it: any entry the archive facade
+// refuses, a destination that leads outside the folder (through a symbolic
+// link) and a file that would replace a folder or the other way round make
+// the whole archive refused. The files the archive would replace are listed.
+//
+// run() unpacks everything into a hidden staging folder inside the target
+// (the same file system), then moves the files into place. A replaced file is
+// kept aside until every file is in place. On any failure what was moved is
+// moved back, the replaced files are restored, the folders it created are
+// removed, and the target is as it was.
+class ZipImport
+{
+public:
+    enum class Existing
+    {
+        Overwrite,
+        Skip
+    };
+
+    ZipImport(const QString &archive, const QString &targetFolder);
+
+    bool prepare();
+    // After prepare() failed: the refused entries with their reasons (empty
+    // when the archive itself could not be read), and the reason in words.
+    QList<ZipArchive::Refusal> refused() const { return m_refused; }
+    QString error() const { return m_error; }
+    // Files of the archive that exist already in the target, relative to it.
+    QStringList existing() const { return m_existing; }
+
+    bool run(Existing existing, const ZipArchive::Progress &progress = {});
+    // After run(): the records (EDF files) of the archive, relative to the
+    // target, in archive order; skipped ones included, since they are there.
+    QStringList records() const { return m_records; }
+
+private:
+    QString m_archive;
+    QString m_target; // canonical
+    QList<ZipArchive::Entry> m_entries;
+    QList<ZipArchive::Refusal> m_refused;
+    QStringList m_existing;
+    QStringList m_records;
+    QString m_error;
+    bool m_prepared = false;
+};

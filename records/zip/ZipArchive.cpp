@@ -1,0 +1,682 @@
+#include "records/zip/ZipArchive.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStorageInfo>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Entry = ZipArchive::Entry;
+using Progress = ZipArchive::Progress;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ZipArchive", text);
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+constexpr qint64 kChunk = 1 << 20;
+constexpr uLong kMadeByUnix = (3u << 8) | 30u; // host Unix, zip 3.0
+constexpr uLong kUtf8Flag = 0x800;
+constexpr quint32 kTypeMask = 0170000;
+constexpr quint32 kSymlinkType = 0120000;
+
+// The upper half of code page 437, the encoding of names without bit 11.
+const char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+QString decodeName(const QByteArray &raw, bool utf8Flag)
+{
+    if (utf8Flag)
+        return QString::fromUtf8(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(raw);
+    if (!utf8.hasError())
+        return decoded;
+    QString result;
+    result.reserve(raw.size());
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        result += byte < 0x80 ? QChar(byte) : QChar(kCp437High[byte - 0x80]);
+    }
+    return result;
+}
+
+QString withoutSlash(const QString &name)
+{
+    return name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+}
+
+// Whether a canonical path is the canonical folder itself or lies below it.
+bool inside(const QString &canonicalPath, const QString &canonicalFolder)
+{
+    if (canonicalPath.isEmpty())
+        return false;
+    if (canonicalPath == canonicalFolder)
+        return true;
+    const QString prefix =
+        canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
+    return canonicalPath.startsWith(prefix);
+}
+
+bool taken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// ---- writing --------------------------------------------------------------
+
+struct Item
+{
+    QString file; // empty for a folder entry
+    QByteArray name;
+    bool folder = false;
+};
+
+void setDate(zip_fileinfo *info, const QDateTime &time)
+{
+    const QDateTime local = time.isValid() ? time.toLocalTime() : QDateTime::currentDateTime();
+    const QDate date = local.date();
+    const QTime clock = local.time();
+    info->tmz_date.tm_year = uInt(qBound(1980, date.year(), 2107));
+    info->tmz_date.tm_mon = uInt(date.month() - 1);
+    info->tmz_date.tm_mday = uInt(date.day());
+    info->tmz_date.tm_hour = uInt(clock.hour());
+    info->tmz_date.tm_min = uInt(clock.minute());
+    info->tmz_date.tm_sec = uInt(clock.second());
+    info->dosDate = 0;
+}
+
+QString cannotWrite(const QString &archive)
+{
+    return tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
+}
+
+// Writes one entry; returns the problem, empty on success.
+QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 *done, qint64 total,
+                  const Progress &progress)
+{
+    zip_fileinfo info{};
+    QFile file(item.file);
+    quint64 size = 0;
+    if (!item.folder) {
+        if (!file.open(QIODevice::ReadOnly))
+            return tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
+        size = quint64(file.size());
+        setDate(&info, QFileInfo(item.file).lastModified());
+        info.external_fa = uLong(S_IFREG | 0644u) << 16;
+    } else {
+        setDate(&info, item.file.isEmpty() ? QDateTime::currentDateTime() : QFileInfo(item.file).lastModified());
+        info.external_fa = (uLong(S_IFDIR | 0755u) << 16) | 0x10u;
+    }
+    // Sizes or offsets past 4 GiB need zip64 fields in the local header,
+    // which must be chosen before the data is written.
+    const bool zip64 = size >= 0xFFFFFFFFull || quint64(compressBound(uLong(size))) >= 0xFFFFFFFFull;
+    if (zipOpenNewFileInZip4_64(zip, item.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                item.folder ? 0 : Z_DEFLATED, item.folder ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
+                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Flag,
+                                zip64 ? 1 : 0) != ZIP_OK)
+        return cannotWrite(archive);
+    QString problem;
+    if (!item.folder) {
+        QByteArray buffer(kChunk, Qt::Uninitialized);
+        while (problem.isEmpty()) {
+            const qint64 n = file.read(buffer.data(), buffer.size());
+            if (n < 0)
+                problem = tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
+            if (n <= 0)
+                break;
+            if (zipWriteInFileInZip(zip, buffer.constData(), unsigned(n)) != ZIP_OK) {
+                problem = cannotWrite(archive);
+                break;
+            }
+            *done += n;
+            if (progress && !progress(*done, total))
+                problem = tr("Cancelled.");
+        }
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK && problem.isEmpty())
+        problem = cannotWrite(archive);
+    return problem;
+}
+
+bool syncFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+bool writeArchive(const QString &archive, const QList<Item> &items, QString *error, const Progress &progress)
+{
+    const QFileInfo target(archive);
+    if (target.isDir())
+        return fail(error, tr("%1 is a folder.").arg(QDir::toNativeSeparators(archive)));
+    qint64 total = 0;
+    for (const Item &item : items) {
+        if (!item.folder)
+            total += QFileInfo(item.file).size();
+    }
+    // Written under a hidden name beside the target and renamed over it when
+    // complete; the temporary file is removed on every failure.
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(error,
+                    tr("Cannot create the archive %1: %2").arg(QDir::toNativeSeparators(archive), temp.errorString()));
+    const QString tempPath = temp.fileName();
+    temp.close();
+    zipFile zip = zipOpen64(QFile::encodeName(tempPath).constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        return fail(error, cannotWrite(archive));
+    QString problem;
+    qint64 done = 0;
+    for (const Item &item : items) {
+        problem = writeItem(zip, item, archive, &done, total, progress);
+        if (!problem.isEmpty())
+            break;
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK && problem.isEmpty())
+        problem = cannotWrite(archive);
+    if (problem.isEmpty() && !syncFile(tempPath))
+        problem = cannotWrite(archive);
+    if (problem.isEmpty() &&
+        std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(archive).constData()) != 0)
+        problem = tr("Cannot create the archive %1: %2")
+                      .arg(QDir::toNativeSeparators(archive), QString::fromLocal8Bit(std::strerror(errno)));
+    if (!problem.isEmpty())
+        return fail(error, problem);
+    temp.setAutoRemove(false);
+    return true;
+}
+
+// The folders and files below a folder, depth first in name order, folders
+// before the files inside them; symbolic links and the skipped paths left out.
+void collectFolder(const QString &folder, const QString &relative, const QSet<QString> &skipped, QList<Item> *items)
+{
+    const QFileInfoList children =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &child : children) {
+        if (child.isSymLink() || skipped.contains(child.absoluteFilePath()))
+            continue;
+        const QString name = relative + child.fileName();
+        if (child.isDir()) {
+            items->append({child.absoluteFilePath(), (name + QLatin1Char('/')).toUtf8(), true});
+            collectFolder(child.absoluteFilePath(), name + QLatin1Char('/'), skipped, items);
+        } else if (child.isFile()) {
+            items->append({child.absoluteFilePath(), name.toUtf8(), false});
+        }
+    }
+}
+
+// ---- reading --------------------------------------------------------------
+
+class Reader
+{
+public:
+    explicit Reader(const QString &path) : m_file(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Reader()
+    {
+        if (m_file)
+            unzClose(m_file);
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+    unzFile file() const { return m_file; }
+
+private:
+    unzFile m_file;
+};
+
+QString damaged(const QString &archive)
+{
+    return tr("%1 is not a zip archive or is damaged.").arg(QDir::toNativeSeparators(archive));
+}
+
+bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QString *error)
+{
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
+        return fail(error, damaged(archive));
+    QList<Entry> result;
+    int status = unzGoToFirstFile(zip);
+    while (status == UNZ_OK) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(error, damaged(archive));
+        QByteArray raw(qsizetype(info.size_filename) + 1, '\0');
+        if (unzGetCurrentFileInfo64(zip, &info, raw.data(), uLong(raw.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(error, damaged(archive));
+        raw.truncate(qsizetype(info.size_filename));
+        Entry entry;
+        entry.utf8 = (info.flag & kUtf8Flag) != 0;
+        entry.name = decodeName(raw, entry.utf8);
+        if (raw.contains('\0')) // a name cut short by a zero byte is a control character
+            entry.name += QChar(0);
+        entry.compressedSize = info.compressed_size;
+        entry.uncompressedSize = info.uncompressed_size;
+        entry.crc = quint32(info.crc);
+        entry.method = int(info.compression_method);
+        entry.encrypted = (info.flag & 1u) != 0;
+        entry.folder = entry.name.endsWith(QLatin1Char('/'));
+        entry.symlink = ((quint32(info.external_fa) >> 16) & kTypeMask) == kSymlinkType;
+        result.append(entry);
+        status = unzGoToNextFile(zip);
+    }
+    if (status != UNZ_END_OF_LIST_OF_FILE)
+        return fail(error, damaged(archive));
+    *entries = result;
+    return true;
+}
+
+// Opens the archive and lists its entries.
+bool openAndList(Reader &reader, const QString &archive, QList<Entry> *entries, QString *error)
+{
+    if (!reader.file())
+        return fail(error, damaged(archive));
+    return readEntries(reader.file(), archive, entries, error);
+}
+
+QString refusalList(const QString &archive, const QList<ZipArchive::Refusal> &refusals)
+{
+    QStringList lines;
+    for (const ZipArchive::Refusal &refusal : refusals)
+        lines << refusal.entry + QStringLiteral(": ") + refusal.reason;
+    return tr("The archive %1 holds entries that cannot be extracted safely:").arg(QDir::toNativeSeparators(archive)) +
+           QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+}
+
+bool enoughSpace(const QString &folder, quint64 needed, QString *error)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0 || needed <= quint64(storage.bytesAvailable()))
+        return true;
+    return fail(error, tr("The archive needs %1 MB, but only %2 MB are free in %3.")
+                           .arg(QString::number(double(needed) / 1e6, 'f', 1),
+                                QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 1),
+                                QDir::toNativeSeparators(folder)));
+}
+
+// Writes the current entry to the target, which must not exist. Reads the
+// raw data and inflates it here, so that no byte past the declared size is
+// written and the CRC is checked by this code.
+QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, qint64 *done, qint64 total,
+                       const Progress &progress)
+{
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
+        return tr("%1: the entry is damaged.").arg(entry.name);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        unzCloseCurrentFile(zip);
+        return tr("Cannot create %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+    }
+    const bool inflating = method == Z_DEFLATED;
+    z_stream stream{};
+    if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        unzCloseCurrentFile(zip);
+        out.remove();
+        return tr("%1: the entry is damaged.").arg(entry.name);
+    }
+    QByteArray input(kChunk, Qt::Uninitialized);
+    QByteArray output(kChunk, Qt::Uninitialized);
+    quint64 written = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    bool ended = !inflating;
+    QString problem;
+    auto put = [&](const char *data, qint64 n) {
+        if (written + quint64(n) > entry.uncompressedSize) {
+            problem = tr("%1: the entry is longer than its declared size.").arg(entry.name);
+            return false;
+        }
+        if (out.write(data, n) != n) {
+            problem = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+            return false;
+        }
+        crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data), z_size_t(n));
+        written += quint64(n);
+        *done += n;
+        if (progress && !progress(*done, total)) {
+            problem = tr("Cancelled.");
+            return false;
+        }
+        return true;
+    };
+    while (problem.isEmpty()) {
+        const int n = unzReadCurrentFile(zip, input.data(), unsigned(input.size()));
+        if (n < 0) {
+            problem = tr("%1: the entry is damaged or cut short.").arg(entry.name);
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!inflating) {
+            put(input.constData(), n);
+            continue;
+        }
+        if (ended)
+            continue; // bytes after the end of the deflate stream are no data
+        stream.next_in = reinterpret_cast<Bytef *>(input.data());
+        stream.avail_in = uInt(n);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(output.data());
+            stream.avail_out = uInt(output.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                problem = tr("%1: the entry is damaged.").arg(entry.name);
+                break;
+            }
+            const qint64 produced = output.size() - qint64(stream.avail_out);
+            if (produced > 0 && !put(output.constData(), produced))
+                break;
+            if (status == Z_STREAM_END)
+                ended = true;
+            if (status == Z_BUF_ERROR)
+                break; // needs more input
+        } while (!ended && (stream.avail_in > 0 || stream.avail_out == 0));
+    }
+    if (inflating)
+        inflateEnd(&stream);
+    const int closed = unzCloseCurrentFile(zip);
+    if (problem.isEmpty()) {
+        if (!ended)
+            problem = tr("%1: the entry is damaged or cut short.").arg(entry.name);
+        else if (written != entry.uncompressedSize)
+            problem = tr("%1: the entry is shorter than its declared size.").arg(entry.name);
+        else if (quint32(crc) != entry.crc)
+            problem = tr("%1: CRC error, the data is damaged.").arg(entry.name);
+        else if (closed != UNZ_OK)
+            problem = tr("%1: the entry is damaged.").arg(entry.name);
+    }
+    out.close();
+    if (problem.isEmpty() && out.error() != QFileDevice::NoError)
+        problem = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+    if (!problem.isEmpty())
+        out.remove();
+    return problem;
+}
+
+void undo(const QStringList &files, const QStringList &folders)
+{
+    for (auto it = files.crbegin(); it != files.crend(); ++it)
+        QFile::remove(*it);
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        QDir().rmdir(*it);
+}
+
+quint64 declaredTotal(const QList<Entry> &entries)
+{
+    quint64 total = 0;
+    for (const Entry &entry : entries) {
+        if (!entry.folder)
+            total = entry.uncompressedSize > ~quint64(0) - total ? ~quint64(0) : total + entry.uncompressedSize;
+    }
+    return total;
+}
+
+} // namespace
+
+QString ZipArchive::nameRefusal(const QString &name)
+{
+    if (name.isEmpty())
+        return tr("empty name");
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control)
+            return tr("control characters in the name");
+    }
+    if (name.startsWith(QLatin1Char('/')))
+        return tr("absolute path");
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() && name.at(0).unicode() < 0x80)
+        return tr("drive letter");
+    if (name.contains(QLatin1Char('\\')))
+        return tr("backslash in the name");
+    const QStringList parts = withoutSlash(name).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return tr("parent folder (..) in the path");
+    }
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            return tr("empty or \".\" part in the path");
+    }
+    return QString();
+}
+
+bool ZipArchive::makeFolders(const QString &canonicalBase, const QString &relativePath, QStringList *created,
+                             QString *error)
+{
+    QString path = canonicalBase;
+    for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink()) {
+            if (!info.isDir())
+                return fail(error, tr("%1 exists and is not a folder.").arg(QDir::toNativeSeparators(path)));
+            if (!inside(info.canonicalFilePath(), canonicalBase))
+                return fail(error, tr("%1 leads outside the target folder.").arg(QDir::toNativeSeparators(path)));
+            continue;
+        }
+        if (!QDir().mkdir(path))
+            return fail(error, tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(path)));
+        created->append(path);
+    }
+    return true;
+}
+
+QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
+{
+    // Every folder a name implies: its parents, and the folder entries.
+    QSet<QString> folders;
+    for (const Entry &entry : entries) {
+        const QString path = withoutSlash(entry.name);
+        if (entry.folder)
+            folders.insert(path);
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash > 0;
+             slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(path.left(slash));
+    }
+    QList<Refusal> result;
+    QSet<QString> seen;
+    for (const Entry &entry : entries) {
+        QString reason = nameRefusal(entry.name);
+        const QString path = withoutSlash(entry.name);
+        if (reason.isEmpty() && entry.symlink)
+            reason = tr("symbolic link");
+        if (reason.isEmpty() && entry.encrypted)
+            reason = tr("encrypted");
+        if (reason.isEmpty() && !entry.folder && entry.method != 0 && entry.method != Z_DEFLATED)
+            reason = tr("unsupported compression method %1").arg(entry.method);
+        if (reason.isEmpty() && seen.contains(path))
+            reason = tr("duplicate name");
+        if (reason.isEmpty() && !entry.folder && folders.contains(path))
+            reason = tr("the name is used for a file and for a folder");
+        seen.insert(path);
+        if (!reason.isEmpty())
+            result.append({entry.name, reason});
+    }
+    return result;
+}
+
+bool ZipArchive::compressFolder(const QString &archive, const QString &folder, QString *error, const Progress &progress)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+    QList<Item> items;
+    collectFolder(info.absoluteFilePath(), QString(), {QFileInfo(archive).absoluteFilePath()}, &items);
+    // A name the extraction would refuse cannot be packed either.
+    for (const Item &item : std::as_const(items)) {
+        const QString refusal = nameRefusal(QString::fromUtf8(item.name));
+        if (!refusal.isEmpty())
+            return fail(error, QString::fromUtf8(item.name) + QStringLiteral(": ") + refusal);
+    }
+    // The temporary archive may appear inside the folder; it never lists itself
+    // because the list is made before it exists.
+    return writeArchive(archive, items, error, progress);
+}
+
+bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &files, QString *error,
+                               const Progress &progress)
+{
+    QList<Item> items;
+    QSet<QString> names;
+    for (const Source &source : files) {
+        const QString refusal = nameRefusal(source.entryName);
+        if (!refusal.isEmpty() || source.entryName.endsWith(QLatin1Char('/')))
+            return fail(error, source.entryName + QStringLiteral(": ") +
+                                   (refusal.isEmpty() ? tr("not a file name") : refusal));
+        if (names.contains(source.entryName))
+            return fail(error, source.entryName + QStringLiteral(": ") + tr("duplicate name"));
+        // Folder entries for every folder on the way, once.
+        for (qsizetype slash = source.entryName.indexOf(QLatin1Char('/')); slash > 0;
+             slash = source.entryName.indexOf(QLatin1Char('/'), slash + 1)) {
+            const QString folder = source.entryName.left(slash + 1);
+            if (!names.contains(folder)) {
+                names.insert(folder);
+                items.append({QString(), folder.toUtf8(), true});
+            }
+        }
+        names.insert(source.entryName);
+        items.append({source.file, source.entryName.toUtf8(), false});
+    }
+    return writeArchive(archive, items, error, progress);
+}
+
+bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)
+{
+    Reader reader(archive);
+    QList<Entry> result;
+    if (!openAndList(reader, archive, &result, error))
+        return false;
+    if (entries)
+        *entries = result;
+    return true;
+}
+
+bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, const QString &targetFile,
+                              QString *error, const Progress &progress)
+{
+    Reader reader(archive);
+    QList<Entry> list;
+    if (!openAndList(reader, archive, &list, error))
+        return false;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).name == entryName) {
+            if (index >= 0)
+                return fail(error, refusalList(archive, {{entryName, tr("duplicate name")}}));
+            index = i;
+        }
+    }
+    if (index < 0)
+        return fail(error, tr("The archive %1 holds no entry %2.").arg(QDir::toNativeSeparators(archive), entryName));
+    const Entry &entry = list.at(index);
+    for (const Refusal &refusal : refusals({entry})) {
+        if (refusal.entry == entryName)
+            return fail(error, refusalList(archive, {refusal}));
+    }
+    if (entry.folder)
+        return fail(error, tr("%1 is a folder.").arg(entryName));
+    if (taken(targetFile))
+        return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(targetFile)));
+    if (!enoughSpace(QFileInfo(targetFile).absolutePath(), entry.uncompressedSize, error))
+        return false;
+    int status = unzGoToFirstFile(reader.file());
+    for (qsizetype i = 0; i < index && status == UNZ_OK; ++i)
+        status = unzGoToNextFile(reader.file());
+    if (status != UNZ_OK)
+        return fail(error, damaged(archive));
+    qint64 done = 0;
+    const QString problem = extractCurrent(reader.file(), entry, targetFile, &done,
+                                           qint64(qMin(entry.uncompressedSize, quint64(LLONG_MAX))), progress);
+    return problem.isEmpty() || fail(error, problem);
+}
+
+bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder, QString *error,
+                            const Progress &progress)
+{
+    const QString base = QFileInfo(targetFolder).canonicalFilePath();
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
+    Reader reader(archive);
+    QList<Entry> list;
+    if (!openAndList(reader, archive, &list, error))
+        return false;
+    const QList<Refusal> refused = refusals(list);
+    if (!refused.isEmpty())
+        return fail(error, refusalList(archive, refused));
+    for (const Entry &entry : std::as_const(list)) {
+        const QString path = base + QLatin1Char('/') + withoutSlash(entry.name);
+        const QFileInfo info(path);
+        if (entry.folder ? (info.exists() && !info.isDir()) || (info.isSymLink() && !info.isDir()) : taken(path))
+            return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(path)));
+    }
+    const quint64 total = declaredTotal(list);
+    if (!enoughSpace(base, total, error))
+        return false;
+
+    QStringList written;
+    QStringList created;
+    qint64 done = 0;
+    int status = unzGoToFirstFile(reader.file());
+    for (const Entry &entry : std::as_const(list)) {
+        QString problem = status == UNZ_OK ? QString() : damaged(archive);
+        const QString relative = withoutSlash(entry.name);
+        if (problem.isEmpty()) {
+            const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+            makeFolders(base, entry.folder ? relative : relative.left(qMax<qsizetype>(slash, 0)), &created, &problem);
+        }
+        if (problem.isEmpty() && !entry.folder) {
+            const QString path = base + QLatin1Char('/') + relative;
+            problem =
+                extractCurrent(reader.file(), entry, path, &done, qint64(qMin(total, quint64(LLONG_MAX))), progress);
+            if (problem.isEmpty())
+                written << path;
+        }
+        if (!problem.isEmpty()) {
+            undo(written, created);
+            return fail(error, problem);
+        }
+        status = unzGoToNextFile(reader.file());
+    }
+    return true;
+}

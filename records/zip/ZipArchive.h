@@ -1,0 +1,106 @@
+#pragma once
+// Zip archives of record files, written and read through Debian's minizip.
+//
+// Writing: deflate, streamed file by file, names in UTF-8 with the language
+// encoding flag (bit 11) set, "made by" Unix, zip64 records where a file
+// needs them. The archive is written under a hidden temporary name beside the
+// target and renamed over it only when complete, so a failed call leaves no
+// archive behind and an earlier archive of that name untouched.
+//
+// Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
+// code page 437 otherwise. An archive is outside input: extraction refuses,
+// before anything is written, every entry whose name could lead outside the
+// target or is otherwise unsafe (see refusals()), and an archive whose
+// declared size exceeds the free space. No entry is written past its declared
+// size; a CRC error, damaged data, a truncated entry or a full disk fail the
+// call and remove what it wrote. Nothing existing is ever overwritten.
+//
+// Every call returns whether it succeeded; on failure `error` (when given)
+// receives a readable reason naming the file or entry.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class ZipArchive
+{
+public:
+    ZipArchive() = delete;
+
+    struct Entry
+    {
+        QString name; // as stored (folders end with "/"), decoded
+        quint64 compressedSize = 0;
+        quint64 uncompressedSize = 0;
+        quint32 crc = 0;
+        int method = 0; // 0 stored, 8 deflate; others are refused
+        bool folder = false;
+        bool symlink = false;   // S_IFLNK in the external attributes
+        bool encrypted = false; // general purpose bit 0
+        bool utf8 = false;      // general purpose bit 11
+    };
+
+    // A file to pack and the entry name it gets ("a/b/x.edf").
+    struct Source
+    {
+        QString file;
+        QString entryName;
+    };
+
+    // An entry that extraction refuses, and why.
+    struct Refusal
+    {
+        QString entry;
+        QString reason;
+    };
+
+    // Called as the data goes through: bytes done of the total (file bytes
+    // when packing, declared entry bytes when unpacking). Returning false
+    // cancels the call, which then fails and cleans up like any failure.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+    // Packs every file below the folder under its path relative to it, with
+    // an entry "rel/" for every sub-folder (empty ones included). Symbolic
+    // links are not followed and not packed; the archive itself is skipped
+    // when it lies inside the folder.
+    static bool compressFolder(const QString &archive, const QString &folder, QString *error = nullptr,
+                               const Progress &progress = {});
+    // Packs the files under the given entry names, in order, each preceded by
+    // an entry "rel/" for every folder on its way not yet written. Names must
+    // pass the same rules as on extraction.
+    static bool compressFiles(const QString &archive, const QList<Source> &files, QString *error = nullptr,
+                              const Progress &progress = {});
+
+    // The entries in the order of the archive's central directory.
+    static bool entries(const QString &archive, QList<Entry> *entries, QString *error = nullptr);
+    // The entries that extraction refuses: absolute names, drive letters,
+    // backslashes, ".." or "." or empty parts, empty names or names with
+    // control characters, duplicates (also a name used for a file and a
+    // folder), symbolic links, encryption and methods other than stored and
+    // deflate.
+    static QList<Refusal> refusals(const QList<Entry> &entries);
+
+    // Writes one file entry to targetFile, which must not exist yet.
+    static bool extractEntry(const QString &archive, const QString &entry, const QString &targetFile,
+                             QString *error = nullptr, const Progress &progress = {});
+    // Writes every entry below the target folder, which must exist. Folders
+    // on the way are created as needed; an existing one must be a real
+    // folder (not a symbolic link). Refused when any entry is refused, when
+    // any file to write exists already, or when the declared total exceeds
+    // the free space. On failure everything written or created is removed.
+    static bool extractAll(const QString &archive, const QString &targetFolder, QString *error = nullptr,
+                           const Progress &progress = {});
+
+    // Why a name alone is refused (see refusals()); empty when it is not.
+    static QString nameRefusal(const QString &name);
+
+    // Creates the missing folders of a relative path below a canonical base
+    // folder, one level at a time, and appends each one it created to
+    // `created`. An existing part must be a folder whose canonical path lies
+    // inside the base, so a symbolic link there cannot lead out.
+    static bool makeFolders(const QString &canonicalBase, const QString &relativePath, QStringList *created,
+                            QString *error = nullptr);
+};

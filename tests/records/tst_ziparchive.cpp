@@ -1,0 +1,456 @@
+// Zip archives: round trips, archives read by Python's zipfile and Info-ZIP,
+// archives made by zipfile, hostile archives and interrupted calls.
+#include "FileBytes.h"
+#include "KrFolderSnapshot.h"
+#include "KrTest.h"
+#include "KrZipSpec.h"
+#include "records/zip/ZipArchive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using Files = QMap<QString, QByteArray>; // relative path -> content (folders end with "/")
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The snapshot (see krtest::folderSnapshot) of a folder holding these files and folders.
+Files hashed(const Files &files)
+{
+    Files result;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        result.insert(it.key(), it.key().endsWith('/') ? QByteArray() : sha256(it.value()));
+    return result;
+}
+
+void writeFiles(const QString &folder, const Files &files)
+{
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const QString path = folder + '/' + it.key();
+        if (it.key().endsWith('/')) {
+            QDir().mkpath(path);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(recordstest::writeBytes(path, it.value()));
+    }
+}
+
+// Nested folders, Cyrillic names, an empty file, an empty folder and a few MB of random bytes.
+Files sampleTree()
+{
+    return {
+        {"2024.03.01-10.15.30.123.edf", "EDF header and samples"},
+        {"2024.03.01-10.15.30.123.edf.settings", "<PostProcessingSettings/>"},
+        {"Study/", {}},
+        {"Study/Deep/", {}},
+        {"Study/Deep/deep.edf", QByteArray(200000, 'x')},
+        {"Архив/", {}},
+        {"Архив/запись 1.edf", "запись"},
+        {"Архив/пусто.log", {}},
+        {"Пустая папка/", {}},
+        {"random.bin", randomBytes(3 * 1024 * 1024, 7)},
+    };
+}
+
+QJsonObject pythonRead(const QString &archive)
+{
+    return QJsonDocument::fromJson(krtest::runPython("tools/ref_zip.py", {"read", archive})).object();
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString output;
+};
+
+Run runTool(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
+} // namespace
+
+class TestZipArchive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &relative) const { return m_dir->path() + '/' + relative; }
+
+    QString makeArchive(const QString &name, const QJsonObject &spec)
+    {
+        krtest::makeZip(path(name), spec);
+        return path(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 is missing");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void roundTrip()
+    {
+        const Files tree = sampleTree();
+        writeFiles(path("source"), tree);
+        QString error;
+        QVERIFY2(ZipArchive::compressFolder(path("records.zip"), path("source"), &error), qPrintable(error));
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY2(ZipArchive::extractAll(path("records.zip"), path("target"), &error), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("target")), hashed(tree));
+        // No temporary file stays beside the archive.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"records.zip"});
+    }
+
+    void othersReadOurArchive()
+    {
+        const Files tree = sampleTree();
+        writeFiles(path("source"), tree);
+        QString error;
+        QVERIFY2(ZipArchive::compressFolder(path("records.zip"), path("source"), &error), qPrintable(error));
+
+        // Python's zipfile: names, content, the UTF-8 flag on non-ASCII names, no CRC error.
+        const QJsonObject read = pythonRead(path("records.zip"));
+        QVERIFY(read.contains("testzip"));
+        QVERIFY(read.value("testzip").isNull());
+        Files seen;
+        for (const QJsonValue &value : read.value("entries").toArray()) {
+            const QJsonObject e = value.toObject();
+            const QString name = e.value("name").toString();
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+            seen.insert(name, e.value("sha256").toString().toLatin1());
+            const bool ascii = QRegularExpression("^[\\x00-\\x7f]*$").match(name).hasMatch();
+            if (!ascii)
+                QVERIFY2(e.value("flag_bits").toInt() & 0x800, qPrintable(name));
+            QCOMPARE(e.value("create_system").toInt(), 3);
+            QCOMPARE(e.value("is_dir").toBool(), name.endsWith('/'));
+        }
+        Files expected;
+        for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+            expected.insert(it.key(), sha256(it.value()));
+        QCOMPARE(seen, expected);
+
+        // Info-ZIP: the test finds no error, the listing holds exactly the entries.
+        const Run test = runTool("unzip", {"-t", path("records.zip")});
+        QCOMPARE(test.exitCode, 0);
+        QVERIFY2(test.output.contains("No errors detected"), qPrintable(test.output));
+        const Run list = runTool("unzip", {"-l", path("records.zip")});
+        QCOMPARE(list.exitCode, 0);
+        QStringList listed;
+        const QRegularExpression line("^\\s*\\d+\\s+\\d{2,4}-\\d\\d-\\d{2,4}\\s+\\d\\d:\\d\\d\\s+(.+)$");
+        for (const QString &text : list.output.split('\n')) {
+            const auto match = line.match(text);
+            if (match.hasMatch())
+                listed << match.captured(1);
+        }
+        listed.sort();
+        QCOMPARE(listed, QStringList(tree.keys()));
+    }
+
+    void compressFilesAddsFolderEntries()
+    {
+        writeFiles(path("s"), {{"x.edf", "x"}, {"x.edf.settings", "s"}, {"y.edf", "y"}});
+        const QList<ZipArchive::Source> sources = {{path("s/x.edf"), "a/b/x.edf"},
+                                                   {path("s/x.edf.settings"), "a/b/x.edf.settings"},
+                                                   {path("s/y.edf"), "a/y.edf"},
+                                                   {path("s/y.edf"), "y.edf"}};
+        QString error;
+        QVERIFY2(ZipArchive::compressFiles(path("out.zip"), sources, &error), qPrintable(error));
+        QList<ZipArchive::Entry> entries;
+        QVERIFY(ZipArchive::entries(path("out.zip"), &entries, &error));
+        QStringList names;
+        for (const ZipArchive::Entry &e : std::as_const(entries)) {
+            names << e.name;
+            QVERIFY(e.utf8);
+            QCOMPARE(e.folder, e.name.endsWith('/'));
+            QCOMPARE(e.method, e.folder ? 0 : 8);
+        }
+        QCOMPARE(names, (QStringList{"a/", "a/b/", "a/b/x.edf", "a/b/x.edf.settings", "a/y.edf", "y.edf"}));
+    }
+
+    void compressFilesRefusesNamesItCouldNotExtract_data()
+    {
+        QTest::addColumn<QString>("entryName");
+        QTest::newRow("parent part") << "../x.edf";
+        QTest::newRow("absolute") << "/x.edf";
+        QTest::newRow("backslash") << "a\\x.edf";
+        QTest::newRow("folder name") << "a/";
+    }
+    void compressFilesRefusesNamesItCouldNotExtract()
+    {
+        QFETCH(QString, entryName);
+        writeFiles(path("s"), {{"x.edf", "x"}});
+        QString error;
+        QVERIFY(!ZipArchive::compressFiles(path("out.zip"), {{path("s/x.edf"), entryName}}, &error));
+        QVERIFY2(error.contains(entryName), qPrintable(error));
+        QVERIFY(!QFile::exists(path("out.zip")));
+    }
+
+    void archivesOfZipfileExtract_data()
+    {
+        QTest::addColumn<QJsonArray>("spec");
+        QTest::addColumn<Files>("expected");
+        QTest::addColumn<QList<bool>>("utf8Flags");
+        const QByteArray text = "R peaks 1000 1800.5\n";
+        const QByteArray random = randomBytes(512 * 1024, 3);
+        QTest::newRow("stored, ASCII") << QJsonArray{krtest::zipEntry("a.edf", text, "stored")}
+                                       << Files{{"a.edf", text}} << QList<bool>{false};
+        QTest::newRow("deflated, Cyrillic with bit 11")
+            << QJsonArray{krtest::zipEntry("запись.edf", random)} << Files{{"запись.edf", random}} << QList<bool>{true};
+        QTest::newRow("UTF-8 name without bit 11")
+            << QJsonArray{krtest::zipEntry("Архив/запись.log", text, "deflated", "utf-8")}
+            << Files{{"Архив/", {}}, {"Архив/запись.log", text}} << QList<bool>{false};
+        QTest::newRow("code page 437 name without bit 11")
+            << QJsonArray{krtest::zipEntry("Äpfel ñ.txt", text, "stored", "cp437")} << Files{{"Äpfel ñ.txt", text}}
+            << QList<bool>{false};
+        QTest::newRow("folder entries, nested file, empty file")
+            << QJsonArray{krtest::zipEntry("a/", {}, "stored"), krtest::zipEntry("a/b/", {}, "stored"),
+                          krtest::zipEntry("a/b/x.edf", random), krtest::zipEntry("a/empty.log", {}),
+                          krtest::zipEntry("c/", {}, "stored")}
+            << Files{{"a/", {}}, {"a/b/", {}}, {"a/b/x.edf", random}, {"a/empty.log", {}}, {"c/", {}}}
+            << QList<bool>{false, false, false, false, false};
+    }
+    void archivesOfZipfileExtract()
+    {
+        QFETCH(QJsonArray, spec);
+        QFETCH(Files, expected);
+        QFETCH(QList<bool>, utf8Flags);
+        const QString archive = makeArchive("made.zip", {{"entries", spec}});
+        QList<ZipArchive::Entry> entries;
+        QString error;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QCOMPARE(entries.size(), spec.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(entries[i].name, spec[i].toObject().value("name").toString());
+            QCOMPARE(entries[i].utf8, utf8Flags.value(i));
+        }
+        QVERIFY(ZipArchive::refusals(entries).isEmpty());
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
+    }
+
+    void hostileArchives_data()
+    {
+        QTest::addColumn<QJsonObject>("spec");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("outside");       // a path the archive aims at outside the target
+        QTest::addColumn<bool>("lastAloneRefused"); // the last entry is refused on its own too
+        const QJsonObject ok = krtest::zipEntry("ok.edf", "harmless data that comes first");
+        auto spec = [&ok](const QJsonArray &entries, const QJsonArray &patch = {}) {
+            QJsonArray all{ok};
+            for (const QJsonValue &e : entries)
+                all << e;
+            return QJsonObject{{"entries", all}, {"patch", patch}};
+        };
+        const QByteArray data = "data that must never land anywhere";
+        auto patched = [&](const QJsonObject &e, const QString &kind) {
+            return spec({e}, {QJsonObject{{"entry", 1}, {"kind", kind}}});
+        };
+        QJsonObject link = krtest::zipEntry("link", "/etc");
+        link.insert("symlink", true);
+        QJsonObject truncated = spec({krtest::zipEntry("big.edf", randomBytes(100000, 5))});
+        truncated.insert("truncate", 0.6);
+        QTest::newRow("../evil") << spec({krtest::zipEntry("../evil", data)}) << "parent folder (..)"
+                                 << "evil" << true;
+        QTest::newRow("/tmp/abs") << spec({krtest::zipEntry("/tmp/abs", data)}) << "absolute path"
+                                  << "/tmp/abs" << true;
+        QTest::newRow("a/../../b") << spec({krtest::zipEntry("a/../../b", data)}) << "parent folder (..)"
+                                   << "b" << true;
+        QTest::newRow("C:\\x") << spec({krtest::zipEntry("C:\\x", data)}) << "drive letter"
+                               << "" << true;
+        QTest::newRow("C:x") << spec({krtest::zipEntry("C:x", data)}) << "drive letter"
+                             << "" << true;
+        QTest::newRow("backslash") << spec({krtest::zipEntry("a\\..\\..\\b", data)}) << "backslash"
+                                   << "b" << true;
+        QTest::newRow("control character") << spec({krtest::zipEntry("a\tb", data)}) << "control characters"
+                                           << "" << true;
+        QTest::newRow("empty part") << spec({krtest::zipEntry("a//b", data)}) << "empty or \".\" part"
+                                    << "" << true;
+        QTest::newRow("symlink") << spec({krtest::zipEntry("link/passwd", data), link}) << "symbolic link"
+                                 << "" << true;
+        QTest::newRow("duplicate") << spec({krtest::zipEntry("ok.edf", data)}) << "duplicate name"
+                                   << "" << true;
+        QTest::newRow("file and folder") << spec({krtest::zipEntry("ok.edf/x", data)})
+                                         << "used for a file and for a folder"
+                                         << "" << false;
+        QTest::newRow("encrypted") << patched(krtest::zipEntry("secret.edf", data), "encrypted") << "encrypted"
+                                   << "" << true;
+        QTest::newRow("unknown method") << patched(krtest::zipEntry("m.edf", data), "method")
+                                        << "unsupported compression method 99"
+                                        << "" << true;
+        QTest::newRow("bad CRC") << patched(krtest::zipEntry("crc.edf", data), "crc") << "CRC error"
+                                 << "" << true;
+        QTest::newRow("longer than declared, deflated")
+            << patched(krtest::zipEntry("long.edf", data), "longer") << "longer than its declared size"
+            << "" << true;
+        QTest::newRow("longer than declared, stored")
+            << patched(krtest::zipEntry("long.edf", data, "stored"), "longer") << "longer than its declared size"
+            << "" << true;
+        QTest::newRow("truncated") << truncated << "not a zip archive or is damaged"
+                                   << "" << true;
+    }
+    void hostileArchives()
+    {
+        QFETCH(QJsonObject, spec);
+        QFETCH(QString, reason);
+        QFETCH(QString, outside);
+        QFETCH(bool, lastAloneRefused);
+        const QString archive = makeArchive("hostile.zip", spec);
+        writeFiles(path("sandbox"), {{"target/", {}}, {"neighbour.edf", "next to the target"}, {"a/", {}}});
+        const Files before = krtest::folderSnapshot(path("sandbox"));
+        const bool outsideExisted = !outside.isEmpty() && QFileInfo::exists(QDir(path("sandbox")).filePath(outside));
+
+        QString error;
+        QVERIFY(!ZipArchive::extractAll(archive, path("sandbox/target"), &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("sandbox")), before); // nothing stays inside the target, nothing around it
+        if (!outside.isEmpty() && !outsideExisted)
+            QVERIFY(!QFileInfo::exists(QDir(path("sandbox/target")).filePath(outside)) &&
+                    !QFileInfo::exists(QDir(path("sandbox")).filePath(outside)));
+
+        // Extracting the offending entry alone fails the same way.
+        QList<ZipArchive::Entry> entries;
+        if (lastAloneRefused && ZipArchive::entries(archive, &entries)) {
+            const QString last = entries.last().name;
+            QVERIFY(!ZipArchive::extractEntry(archive, last, path("sandbox/target/one"), &error));
+            QCOMPARE(krtest::folderSnapshot(path("sandbox")), before);
+        }
+    }
+
+    void existingFilesAreNeverOverwritten()
+    {
+        writeFiles(path("source"), {{"a.edf", "archived"}, {"a.edf.settings", "archived sidecar"}});
+        QVERIFY(ZipArchive::compressFolder(path("a.zip"), path("source")));
+        writeFiles(path("target"), {{"a.edf.settings", "manual peak edits"}});
+        const Files before = krtest::folderSnapshot(path("target"));
+        QString error;
+        QVERIFY(!ZipArchive::extractAll(path("a.zip"), path("target"), &error));
+        QVERIFY2(error.contains("exists already"), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("target")), before);
+        QVERIFY(!ZipArchive::extractEntry(path("a.zip"), "a.edf.settings", path("target/a.edf.settings"), &error));
+        QCOMPARE(krtest::folderSnapshot(path("target")), before);
+        QVERIFY(ZipArchive::extractEntry(path("a.zip"), "a.edf.settings", path("target/copy"), &error));
+        QCOMPARE(recordstest::readAll(path("target/copy")), QByteArray("archived sidecar"));
+    }
+
+    void symbolicLinkInTheTargetCannotLeadOut()
+    {
+        writeFiles(path("source"), {{"sub/x.edf", "x"}});
+        QVERIFY(ZipArchive::compressFolder(path("a.zip"), path("source")));
+        writeFiles(path("outside"), {{"keep.txt", "outside"}});
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY(QFile::link(path("outside"), path("target/sub")));
+        QString error;
+        QVERIFY(!ZipArchive::extractAll(path("a.zip"), path("target"), &error));
+        QVERIFY2(error.contains("leads outside"), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("outside")), hashed({{"keep.txt", "outside"}}));
+    }
+
+    void interruptedCallsLeaveNothing_data()
+    {
+        QTest::addColumn<bool>("extracting");
+        QTest::addColumn<bool>("fileSizeLimit"); // else cancelled through the progress callback
+        QTest::newRow("writing, full disk") << false << true;
+        QTest::newRow("writing, cancelled") << false << false;
+        QTest::newRow("extracting, full disk") << true << true;
+        QTest::newRow("extracting, cancelled") << true << false;
+    }
+    void interruptedCallsLeaveNothing()
+    {
+        QFETCH(bool, extracting);
+        QFETCH(bool, fileSizeLimit);
+        const Files tree = sampleTree();
+        writeFiles(path("source"), tree);
+        QVERIFY(QDir().mkpath(path("out")));
+        if (extracting)
+            QVERIFY(ZipArchive::compressFolder(path("out/a.zip"), path("source")));
+        QVERIFY(QDir().mkpath(path("target")));
+        const Files outBefore = krtest::folderSnapshot(path("out"));
+
+        int calls = 0;
+        const ZipArchive::Progress cancelSoon = [&calls](qint64, qint64) { return ++calls < 2; };
+        rlimit old{};
+        auto oldHandler = SIG_DFL;
+        if (fileSizeLimit) {
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+            oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = old;
+            small.rlim_cur = 1024 * 1024; // the random file is 3 MB
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        QString error;
+        const bool done = extracting ? ZipArchive::extractAll(path("out/a.zip"), path("target"), &error,
+                                                              fileSizeLimit ? ZipArchive::Progress() : cancelSoon)
+                                     : ZipArchive::compressFolder(path("out/a.zip"), path("source"), &error,
+                                                                  fileSizeLimit ? ZipArchive::Progress() : cancelSoon);
+        if (fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        QVERIFY(!done);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(krtest::folderSnapshot(path("target")), Files());
+        QCOMPARE(krtest::folderSnapshot(path("out")), outBefore); // no archive, no temporary file
+        QCOMPARE(krtest::folderSnapshot(path("source")), hashed(tree));
+    }
+
+    void declaredSizeAboveTheFreeSpaceIsRefused()
+    {
+        writeFiles(path("source"), {{"random.bin", randomBytes(3 * 1024 * 1024, 9)}});
+        QVERIFY(ZipArchive::compressFolder(path("a.zip"), path("source")));
+        QVERIFY(QDir().mkdir(path("small")));
+        const Run mount = runTool("mount", {"-t", "tmpfs", "-o", "size=2m", "tmpfs", path("small")});
+        if (mount.exitCode != 0)
+            QSKIP("cannot mount a small tmpfs here");
+        QString error;
+        const bool extracted = ZipArchive::extractAll(path("a.zip"), path("small"), &error);
+        const Files left = krtest::folderSnapshot(path("small"));
+        runTool("umount", {path("small")});
+        QVERIFY(!extracted);
+        QVERIFY2(error.contains("only") && error.contains("MB are free"), qPrintable(error));
+        QCOMPARE(left, Files());
+    }
+};
+
+KR_TEST_MAIN(TestZipArchive)
+#include "tst_ziparchive.moc"
