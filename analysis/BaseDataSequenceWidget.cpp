@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaEnum>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 const QColor BaseDataSequenceWidget::printTitleColor(0x11, 0x55, 0x99);
 const QColor BaseDataSequenceWidget::printBackgroundColor(0xFF, 0xFF, 0xFF);
@@ -48,7 +48,15 @@ QString BaseDataSequenceWidget::title() const
 
 void BaseDataSequenceWidget::setExperiment(Experiment *experiment)
 {
+    holdExperiment(experiment);
+}
+
+void BaseDataSequenceWidget::holdExperiment(Experiment *experiment)
+{
+    disconnect(m_experimentWatch);
     m_experiment = experiment;
+    if (experiment)
+        m_experimentWatch = connect(experiment, &QObject::destroyed, this, [this] { setExperiment(nullptr); });
 }
 
 Experiment *BaseDataSequenceWidget::experiment() const

@@ -30,8 +30,8 @@ class QTextOption;
 // pulse-range view beside it, the deviation chart and the spectrum below
 // those. All six painted onto one page make the report's analysis page.
 //
-// The model is watched: when it is destroyed while still set, the view sees
-// no model, as if setExperiment(nullptr) had been called without the rebuild.
+// The model is watched: when it is destroyed while still set, the view is
+// handed none (setExperiment(nullptr)) and shows its empty state.
 class BaseDataSequenceWidget : public FontableWidget
 {
     Q_OBJECT
@@ -105,11 +105,15 @@ protected:
 
     // The size of the painter's device (the page) in device pixels.
     static QSize pageSize(QPainter *painter);
+    // Stores the model (every setExperiment does) and watches for its end.
+    void holdExperiment(Experiment *experiment);
+
     // Replaces the painter's transformation by a translation to the view's
     // place on the page.
     static void placeOnPage(QPainter *painter, qreal x, qreal y);
 
     QPointer<Experiment> m_experiment;
+    QMetaObject::Connection m_experimentWatch;
     int m_contentTop = 32;
     AmbrelCommon::DimensionRR m_dimensionRR = AmbrelCommon::BPM;
     QLabel *m_titleLabel = nullptr;

@@ -63,7 +63,7 @@ double DeviationChart::percentStep(double rowHeight, double plotHeight, int amo)
 
 void DeviationChart::setExperiment(Experiment *experiment)
 {
-    m_experiment = experiment;
+    holdExperiment(experiment);
     QString tip;
     if (experiment) {
         const QMap<int, int> &histogram = experiment->histogram();

@@ -90,7 +90,7 @@ QString PoincarePlot::title() const
 
 void PoincarePlot::setExperiment(Experiment *experiment)
 {
-    m_experiment = experiment;
+    holdExperiment(experiment);
     updateRangeVisibility();
     update();
 }

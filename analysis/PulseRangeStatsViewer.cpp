@@ -124,8 +124,7 @@ void PulseRangeStatsViewer::drawRanges(QPainter *painter, const QRect &rect)
             continue;
         if (v > 0) {
             painter->setPen(m_textPen);
-            painter->drawText(QRectF(0, y - fh / 2, wX - 1, fh), Qt::AlignRight | Qt::AlignVCenter,
-                              QString::number(v));
+            painter->drawText(QRectF(0, y - fh / 2, wX - 1, fh), Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
         }
         painter->setPen(m_gridLinePen);
         painter->drawLine(QLineF(wX, y, W, y));
@@ -167,8 +166,7 @@ void PulseRangeStatsViewer::drawRanges(QPainter *painter, const QRect &rect)
                               QString::number(s.max));
         }
         painter->setPen(m_textPen);
-        painter->drawText(QRectF(int(x), PH, barWidth, fh), Qt::AlignTop | Qt::AlignHCenter,
-                          QString::number(i + 1));
+        painter->drawText(QRectF(int(x), PH, barWidth, fh), Qt::AlignTop | Qt::AlignHCenter, QString::number(i + 1));
     }
     painter->setBrush(Qt::NoBrush);
 }

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <limits>
 
-const QList<int> RhythmogrammWidget::labelSteps = {1,   2,    5,    10,   25,    50,    100,   200,
+const QList<int> RhythmogrammWidget::labelSteps = {1,   2,   5,    10,   25,   50,    100,   200,
                                                    250, 500, 1000, 2000, 5000, 10000, 20000, 50000};
 const QColor RhythmogrammWidget::normalColor(0xCC, 0x88, 0x88);
 const QColor RhythmogrammWidget::excludedColor(0xFF, 0x00, 0x00);
@@ -74,7 +74,7 @@ QString RhythmogrammWidget::title() const
 
 void RhythmogrammWidget::setExperiment(Experiment *experiment)
 {
-    m_experiment = experiment;
+    holdExperiment(experiment);
     ConnectionHelper::clear(m_modelConnections);
     if (experiment)
         m_modelConnections << connect(experiment, &Experiment::changedSpectrumOffset, this,

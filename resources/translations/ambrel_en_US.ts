@@ -443,6 +443,28 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>RRSpectrumWidget</name>
+    <message>
+        <source>Spectrum</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>Use Smoothing</source>
+        <translation>Use Smoothing</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных</source>
+        <translation>Not enough data</translation>
+    </message>
+</context>
+<context>
+    <name>RRStatTable</name>
+    <message>
+        <source>Показатели</source>
+        <translation>Stats</translation>
+    </message>
+</context>
+<context>
     <name>RecordsMenu</name>
     <message>
         <source>Показать в проводнике</source>
@@ -536,6 +558,37 @@ Restart now?</translation>
     <message>
         <source>These files or folders could not be renamed:</source>
         <translation>These files or folders could not be renamed:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Intervallogramm</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>No data to display</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Filtered and smoothened</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Filtered</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Original (default)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Show height from 0</translation>
     </message>
 </context>
 <context>
@@ -714,37 +767,6 @@ Restart now?</translation>
     <message>
         <source>These files could not be restored; the replaced ones are kept in %1:</source>
         <translation>These files could not be restored; the replaced ones are kept in %1:</translation>
-    </message>
-</context>
-<context>
-    <name>RhythmogrammWidget</name>
-    <message>
-        <source>Intervallogramm</source>
-        <translation>Intervallogramm</translation>
-    </message>
-    <message>
-        <source>No data to display</source>
-        <translation>No data to display</translation>
-    </message>
-    <message>
-        <source>#</source>
-        <translation>#</translation>
-    </message>
-    <message>
-        <source>Filtered and smoothened</source>
-        <translation>Filtered and smoothened</translation>
-    </message>
-    <message>
-        <source>Filtered</source>
-        <translation>Filtered</translation>
-    </message>
-    <message>
-        <source>Original (default)</source>
-        <translation>Original (default)</translation>
-    </message>
-    <message>
-        <source>Show height from 0</source>
-        <translation>Show height from 0</translation>
     </message>
 </context>
 <context>

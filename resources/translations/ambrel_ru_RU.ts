@@ -442,6 +442,28 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>RRSpectrumWidget</name>
+    <message>
+        <source>Spectrum</source>
+        <translation>Спектр</translation>
+    </message>
+    <message>
+        <source>Use Smoothing</source>
+        <translation>Сглаживание</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных</source>
+        <translation>Недостаточно данных</translation>
+    </message>
+</context>
+<context>
+    <name>RRStatTable</name>
+    <message>
+        <source>Показатели</source>
+        <translation>Показатели</translation>
+    </message>
+</context>
+<context>
     <name>RecordsMenu</name>
     <message>
         <source>Показать в проводнике</source>
@@ -535,6 +557,37 @@ Restart now?</source>
     <message>
         <source>These files or folders could not be renamed:</source>
         <translation>Эти файлы или папки не удалось переименовать:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>Нет данных для отображения</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Отфильтрованные и сглаженные</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Отфильтрованные</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Первоначальные (по умолчанию)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Показать высоту от 0</translation>
     </message>
 </context>
 <context>
@@ -713,37 +766,6 @@ Restart now?</source>
     <message>
         <source>These files could not be restored; the replaced ones are kept in %1:</source>
         <translation>Эти файлы не удалось восстановить; заменённые сохранены в %1:</translation>
-    </message>
-</context>
-<context>
-    <name>RhythmogrammWidget</name>
-    <message>
-        <source>Intervallogramm</source>
-        <translation>Интервалограмма</translation>
-    </message>
-    <message>
-        <source>No data to display</source>
-        <translation>Нет данных для отображения</translation>
-    </message>
-    <message>
-        <source>#</source>
-        <translation>№</translation>
-    </message>
-    <message>
-        <source>Filtered and smoothened</source>
-        <translation>Отфильтрованные и сглаженные</translation>
-    </message>
-    <message>
-        <source>Filtered</source>
-        <translation>Отфильтрованные</translation>
-    </message>
-    <message>
-        <source>Original (default)</source>
-        <translation>Первоначальные (по умолчанию)</translation>
-    </message>
-    <message>
-        <source>Show height from 0</source>
-        <translation>Показать высоту от 0</translation>
     </message>
 </context>
 <context>

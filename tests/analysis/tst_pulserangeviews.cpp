@@ -36,22 +36,6 @@ QList<PulseRangeSample> samplesOf(const QList<QPair<int, int>> &maxMin)
     return samples;
 }
 
-void record(QWidget &widget, PaintRecorder &recorder)
-{
-    recorder.clear();
-    widget.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
-}
-
-QList<QRectF> rectsIn(const PaintRecorder &recorder, const QColor &brush)
-{
-    QList<QRectF> rects;
-    for (const PaintOp &op : recorder.ops(PaintOp::Rect)) {
-        if (op.brush.style() != Qt::NoBrush && op.brush.color() == brush)
-            rects.append(op.rect);
-    }
-    return rects;
-}
-
 // The value axis: the vertical grid-pen line (x, top .. bottom).
 QLineF valueAxis(const PaintRecorder &recorder, const QColor &grid)
 {

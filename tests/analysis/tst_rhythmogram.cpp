@@ -36,8 +36,7 @@ QColor barColor(const QImage &image, const RhythmogrammWidget &view, int p)
 {
     // The bar's left column: a dashed mark may cover its right one.
     const int x = int(28 + (p - view.scrollOffset()) * view.barWidth());
-    const int bottom = view.contentTop() + view.height() - view.contentTop() -
-                       (view.scrollBar()->isVisibleTo(&view) ? view.scrollBar()->height() : 0);
+    const int bottom = view.height() - (view.scrollBar()->isVisibleTo(&view) ? view.scrollBar()->height() : 0);
     return image.pixelColor(x, bottom - 1);
 }
 
@@ -48,23 +47,6 @@ QList<int> steady(int count, int base = 800)
     for (int i = 0; i < count; ++i)
         rr.append(base + (i * 37) % 41 - 20);
     return rr;
-}
-
-void record(QWidget &widget, PaintRecorder &recorder)
-{
-    recorder.clear();
-    widget.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
-}
-
-bool allFinite(const PaintRecorder &recorder)
-{
-    for (const PaintOp &op : recorder.ops()) {
-        for (qreal v : {op.point.x(), op.point.y(), op.line.x1(), op.line.y1(), op.line.x2(), op.line.y2(),
-                        op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()})
-            if (!std::isfinite(v))
-                return false;
-    }
-    return true;
 }
 
 // Sends a tooltip request at the point and returns the tooltip shown.
@@ -217,8 +199,8 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("shown");
-        QTest::addColumn<QColor>("atFive");  // colour of shown position 5
-        QTest::addColumn<int>("dashedAt");   // shown position with the dashed mark, or -1
+        QTest::addColumn<QColor>("atFive"); // colour of shown position 5
+        QTest::addColumn<int>("dashedAt");  // shown position with the dashed mark, or -1
         QTest::newRow("Original") << int(Experiment::Original) << 20 << kExcluded << -1;
         QTest::newRow("Filtered") << int(Experiment::Filtered) << 19 << kAccent << 5;
         QTest::newRow("Smoothened") << int(Experiment::Smoothened) << 19 << kAccent << 5;
@@ -346,9 +328,9 @@ private slots:
         shownGrab(view, QSize(600, 300));
         const int w = int(view.barWidth());
         QCOMPARE(tooltipAt(view, QPoint(28 + 3 * w + 1, 200)), QStringLiteral("812.00 MS\n#3"));
-        QCOMPARE(tooltipAt(view, QPoint(10, 200)), QString());                   // over the labels
-        QCOMPARE(tooltipAt(view, QPoint(28 + 30 * w + 2, 200)), QString());      // right of the last bar
-        QCOMPARE(tooltipAt(view, QPoint(28 + 3 * w + 1, 10)), QString());        // in the header row
+        QCOMPARE(tooltipAt(view, QPoint(10, 200)), QString());              // over the labels
+        QCOMPARE(tooltipAt(view, QPoint(28 + 30 * w + 2, 200)), QString()); // right of the last bar
+        QCOMPARE(tooltipAt(view, QPoint(28 + 3 * w + 1, 10)), QString());   // in the header row
     }
 
     // A click on a bar selects it and reports its position and series
@@ -415,8 +397,8 @@ private slots:
         };
         choose("Filtered");
         emit view.customContextMenuRequested(QPoint(100, 100));
-        QCOMPARE(seen, (QStringList{"Filtered and smoothened", "Filtered", "Original (default)*",
-                                    "Show height from 0*"}));
+        QCOMPARE(seen,
+                 (QStringList{"Filtered and smoothened", "Filtered", "Original (default)*", "Show height from 0*"}));
         QCOMPARE(view.mode(), Experiment::Filtered);
         QCOMPARE(view.values().size(), 29);
         choose("Show height from 0");

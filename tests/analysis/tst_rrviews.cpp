@@ -6,17 +6,25 @@
 #include "PaintRecorder.h"
 #include "ViewFixtures.h"
 
+#include "FakeBle.h"
 #include "analysis/DeviationChart.h"
 #include "analysis/PoincarePlot.h"
+#include "analysis/RRSpectrumWidget.h"
+#include "analysis/RRStatTable.h"
+#include "app/CorvaneModel.h"
+#include "app/settings/CorvaneSettings.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -62,33 +70,6 @@ Bins merged(Bins a, const Bins &b)
     return a;
 }
 
-void record(QWidget &widget, PaintRecorder &recorder)
-{
-    recorder.clear();
-    widget.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
-}
-
-bool allFinite(const PaintRecorder &recorder)
-{
-    for (const PaintOp &op : recorder.ops()) {
-        for (qreal v : {op.point.x(), op.point.y(), op.line.x1(), op.line.y1(), op.line.x2(), op.line.y2(),
-                        op.rect.x(), op.rect.y(), op.rect.width(), op.rect.height()})
-            if (!std::isfinite(v))
-                return false;
-    }
-    return true;
-}
-
-QList<QLineF> linesIn(const PaintRecorder &recorder, const QColor &color)
-{
-    QList<QLineF> lines;
-    for (const PaintOp &op : recorder.ops(PaintOp::Line)) {
-        if (op.pen.style() != Qt::NoPen && op.pen.color() == color)
-            lines.append(op.line);
-    }
-    return lines;
-}
-
 // The lowest row holding the colour, or -1.
 int lowestRow(const QImage &image, const QColor &color)
 {
@@ -98,6 +79,39 @@ int lowestRow(const QImage &image, const QColor &color)
                 return y;
     }
     return -1;
+}
+
+// The spectrum's bars as painted: bin index (from the bar's place) and brush.
+QMap<int, QColor> spectrumBars(const PaintRecorder &recorder, const RRSpectrumWidget &view, int bins)
+{
+    // The plot starts right of the power labels ("#####") and is as wide as
+    // the frequency axis less 20 pixels.
+    QLineF axis;
+    for (const PaintOp &op : recorder.ops(PaintOp::Line)) {
+        if (op.pen.color() == view.gridLinePen().color() && op.line.y1() == op.line.y2() &&
+            std::abs(op.line.dx()) > std::abs(axis.dx()))
+            axis = op.line;
+    }
+    const double left = std::min(axis.x1(), axis.x2());
+    const double barWidth = (std::abs(axis.dx()) - 20) / bins;
+    QMap<int, QColor> bars;
+    for (const PaintOp &op : recorder.ops(PaintOp::Rect)) {
+        if (op.brush.style() == Qt::NoBrush || !RRSpectrumWidget::bandColors.contains(op.brush.color()))
+            continue;
+        bars.insert(int(std::lround((op.rect.x() - left) / barWidth)), op.brush.color());
+    }
+    return bars;
+}
+
+// The colour a bin takes: the last of the first four bands holding it.
+QColor bandColorOf(const QList<SpectrumBand> &bands, float f)
+{
+    QColor c;
+    for (int b = 0; b < 4 && b < bands.size() - 1; ++b) {
+        if (bands.at(b).from <= f && f <= bands.at(b).to)
+            c = RRSpectrumWidget::bandColors.at(b);
+    }
+    return c;
 }
 
 QStringList textsBut(const PaintRecorder &recorder, const QString &title)
@@ -141,8 +155,8 @@ private slots:
         // 300 intervals whose modal value holds 7: 700 / 300 = 2, not 2.33.
         QTest::newRow("AMo 700 // 300") << merged(merged(run(701, 48, 6), {{700, 7}}), {{749, 5}}) << 2
                                         << "<b>700</b>: 2.00% (7)<br/>";
-        QTest::newRow("250 intervals, modal 30") << merged(run(801, 22, 10), {{800, 30}}) << 12
-                                                 << "<b>801</b>: 4.00% (10)<br/>";
+        QTest::newRow("250 intervals, modal 30")
+            << merged(run(801, 22, 10), {{800, 30}}) << 12 << "<b>801</b>: 4.00% (10)<br/>";
         QTest::newRow("AMo 0: 150 values twice") << run(700, 150, 2) << 0 << "<b>760</b>: 0.00% (2)<br/>";
     }
     void deviationShares()
@@ -445,9 +459,9 @@ private slots:
             peaks.write(QByteArray::number(t, 'f', 3) + "\n");
         peaks.close();
         const QJsonObject ref =
-            QJsonDocument::fromJson(krtest::runPython("tools/ref_poincare.py",
-                                                      {peaks.fileName(), d == AmbrelCommon::MS ? "MS" : "BPM",
-                                                       QString::number(offset)}))
+            QJsonDocument::fromJson(
+                krtest::runPython("tools/ref_poincare.py",
+                                  {peaks.fileName(), d == AmbrelCommon::MS ? "MS" : "BPM", QString::number(offset)}))
                 .object();
         const QJsonArray pairs = ref.value("pairs").toArray();
         QVERIFY(pairs.size() > 50);
@@ -521,6 +535,307 @@ private slots:
         plot.setExperiment(nullptr);
         record(plot, recorder);
         QCOMPARE(linesIn(recorder, plot.gridLinePen().color()).size(), 0);
+    }
+
+    // ------------------------------------------------------------ spectrum
+
+    void roundUp_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("0.037") << 0.037 << 0.04;
+        QTest::newRow("3.2") << 3.2 << 4.0;
+        QTest::newRow("123") << 123.0 << 200.0;
+        QTest::newRow("15") << 15.0 << 20.0;
+        QTest::newRow("10") << 10.0 << 10.0;
+        QTest::newRow("1") << 1.0 << 1.0;
+        QTest::newRow("0.5") << 0.5 << 0.5;
+        QTest::newRow("1001") << 1001.0 << 2000.0;
+        QTest::newRow("0.00012") << 0.00012 << 0.0002;
+        QTest::newRow("0") << 0.0 << 0.0;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+        QTest::newRow("negative") << -3.0 << 0.0;
+    }
+    void roundUp()
+    {
+        QFETCH(double, value);
+        QTEST(RRSpectrumWidget::roundUpOneDigit(value), "rounded");
+    }
+
+    void notEnoughData_data()
+    {
+        QTest::addColumn<int>("intervals");
+        QTest::newRow("15") << 15;
+        QTest::newRow("16") << 16;
+    }
+    // Below 16 accepted intervals the view says so, in grey; from 16 on it
+    // draws the spectrum.
+    void notEnoughData()
+    {
+        QFETCH(int, intervals);
+        QList<int> rr;
+        for (int i = 0; i < intervals; ++i)
+            rr.append(800 + int(60 * std::sin(i * 1.3)));
+        auto e = model(rr);
+        QCOMPARE(e->validRR().size(), intervals);
+        RRSpectrumWidget view;
+        view.setExperiment(e.get());
+        shownGrab(view, QSize(600, 300));
+        PaintRecorder recorder(view.size());
+        record(view, recorder);
+        const PaintOp *text = recorder.findText("Not enough data");
+        const bool enough = intervals >= 16;
+        QCOMPARE(!text, enough);
+        if (text)
+            QCOMPARE(text->pen.color(), QColor("#999999"));
+        QCOMPARE(spectrumBars(recorder, view, int(e->spectrum().size())).isEmpty(), !enough);
+    }
+
+    // Each bar has the colour of the band its frequency lies in; the bars of
+    // the MIT-BIH record show the three lower bands on screen.
+    void bandColours()
+    {
+        RRSpectrumWidget view;
+        view.setExperiment(mit.get());
+        const QImage image = shownGrab(view, QSize(800, 300));
+        const QList<float> &f = mit->frequencies();
+        const int bins = int(mit->spectrum().size());
+        QVERIFY(bins > 16);
+        PaintRecorder recorder(view.size());
+        record(view, recorder);
+        const QMap<int, QColor> bars = spectrumBars(recorder, view, bins);
+        int expectedBars = 0;
+        for (int i = 0; i < bins; ++i) {
+            const QColor c = bandColorOf(mit->bands(), f.at(i));
+            if (c.isValid() || expectedBars > 0) // the brush carries over above the last band
+                ++expectedBars;
+            if (c.isValid())
+                QVERIFY2(bars.value(i) == c, qPrintable(QStringLiteral("bin %1 at %2 Hz").arg(i).arg(f.at(i))));
+        }
+        QCOMPARE(bars.size(), expectedBars);
+        QVERIFY(!bars.contains(0)); // 0 Hz lies below the first band
+        for (int b = 0; b < 3; ++b)
+            QVERIFY(countPixels(image, RRSpectrumWidget::bandColors.at(b), image.rect()) > 0);
+    }
+
+    // A frequency on the border of two bands takes the later band's colour.
+    void boundaryFrequency()
+    {
+        const QString data = dir.filePath("Data/");
+        QVERIFY(QDir().mkpath(data));
+        BaseCorvaneSettings::settingsFilePath = data + "Settings.xml";
+        {
+            CorvaneSettings settings;
+            settings.setStartDeviceSearchOnStartup(false);
+        }
+        krtest::FakeBleScope ble;
+        auto program = std::make_unique<CorvaneModel>(data);
+        AmbrelCommon::currentDimensionRR = AmbrelCommon::MS;
+        QVERIFY(QDir().mkpath(dir.filePath("boundary")));
+        auto e = mitExperiment(dir.filePath("boundary"), AmbrelCommon::MS);
+        QVERIFY(e);
+        const QList<float> f = e->frequencies();
+        int k = 0;
+        while (k < f.size() && f.at(k) < 0.1f)
+            ++k;
+        program->settings()->setHumanLF(QPointF(0.04, double(f.at(k))));
+        program->settings()->setHumanHF(QPointF(double(f.at(k)), 0.4));
+        QCOMPARE(e->bands().at(1).to, f.at(k));
+        QCOMPARE(e->bands().at(2).from, f.at(k));
+        QCOMPARE(e->frequencies(), f);
+        RRSpectrumWidget view;
+        view.setExperiment(e.get());
+        shownGrab(view, QSize(800, 300));
+        PaintRecorder recorder(view.size());
+        record(view, recorder);
+        const QMap<int, QColor> bars = spectrumBars(recorder, view, int(e->spectrum().size()));
+        QCOMPARE(bars.value(k - 1), RRSpectrumWidget::bandColors.at(1));
+        QCOMPARE(bars.value(k), RRSpectrumWidget::bandColors.at(2));
+        e.reset();
+        program.reset();
+    }
+
+    // Unchecking "Use Smoothing" recomputes the spectrum without smoothing.
+    void smoothingSwitch()
+    {
+        QVERIFY(QDir().mkpath(dir.filePath("smoothing")));
+        auto e = mitExperiment(dir.filePath("smoothing"), AmbrelCommon::MS);
+        QVERIFY(e);
+        RRSpectrumWidget view;
+        view.setExperiment(e.get());
+        QVERIFY(view.smoothingBox()->isChecked());
+        QCOMPARE(view.smoothingBox()->text(), QStringLiteral("Use Smoothing"));
+        const QList<float> smoothed = e->spectrum();
+        QSignalSpy updated(e.get(), &Experiment::statsUpdated);
+        view.smoothingBox()->setChecked(false);
+        QCOMPARE(updated.size(), 1);
+        QVERIFY(!e->useSmoothing());
+        QVERIFY(e->spectrum() != smoothed);
+        view.smoothingBox()->setChecked(true);
+        QCOMPARE(e->spectrum(), smoothed);
+        view.setExperiment(nullptr);
+        view.smoothingBox()->setChecked(false); // no model: only the box changes
+        QVERIFY(e->useSmoothing());
+    }
+
+    // Equal intervals give a spectrum without power: the axes only, nothing
+    // drawn from a division by zero.
+    void flatSpectrum()
+    {
+        auto e = model(QList<int>(40, 800));
+        RRSpectrumWidget view;
+        view.setExperiment(e.get());
+        shownGrab(view, QSize(600, 300));
+        PaintRecorder recorder(view.size());
+        record(view, recorder);
+        QVERIFY(allFinite(recorder));
+        QVERIFY(spectrumBars(recorder, view, qMax(1, int(e->spectrum().size()))).isEmpty());
+        QVERIFY(linesIn(recorder, view.gridLinePen().color()).size() >= 2);
+        for (const QString &t : recorder.texts())
+            QVERIFY2(!t.contains("nan") && !t.contains("inf"), qPrintable(t));
+    }
+
+    // ------------------------------------------------------------ statistics table
+
+    // One row per statistic: name, value right-aligned, unit, the
+    // description as the name's tooltip; nothing editable.
+    void statRows()
+    {
+        RRStatTable table;
+        table.setExperiment(mit.get());
+        QTableWidget *t = table.table();
+        const QList<StatValue> &rows = mit->statValues();
+        QCOMPARE(rows.size(), 26);
+        QCOMPARE(t->rowCount(), 26);
+        QCOMPARE(t->columnCount(), 2);
+        QCOMPARE(t->objectName(), QStringLiteral("transparentTable"));
+        for (int r = 0; r < rows.size(); ++r) {
+            QCOMPARE(t->verticalHeaderItem(r)->text(), rows.at(r).name);
+            QCOMPARE(t->verticalHeaderItem(r)->toolTip(), rows.at(r).description);
+            QVERIFY(!rows.at(r).description.isEmpty());
+            QCOMPARE(t->item(r, 0)->text(), rows.at(r).valueText(1));
+            QCOMPARE(t->item(r, 0)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+            QCOMPARE(t->item(r, 1)->text(), rows.at(r).unit);
+            QCOMPARE(t->item(r, 1)->textAlignment(), int(Qt::AlignLeft | Qt::AlignVCenter));
+            QVERIFY(!(t->item(r, 0)->flags() & Qt::ItemIsEditable));
+            QVERIFY(!(t->item(r, 1)->flags() & Qt::ItemIsEditable));
+        }
+        QVERIFY(t->horizontalHeader()->isHidden());
+        shownGrab(table, QSize(300, 700));
+        QCOMPARE(t->width(), table.width());
+    }
+
+    // A value without a meaningful number shows "-", right-aligned.
+    void dashValue()
+    {
+        auto e = model({800});
+        RRStatTable table;
+        table.setExperiment(e.get());
+        QTableWidget *t = table.table();
+        int dashes = 0;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            if (t->item(r, 0)->text() == "-") {
+                ++dashes;
+                QCOMPARE(t->item(r, 0)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+            }
+        }
+        QVERIFY(dashes > 0);
+    }
+
+    // A moved window or new statistics fill the table once the event loop
+    // runs again, not inside the model's call.
+    void refillAfterEventLoop()
+    {
+        QVERIFY(QDir().mkpath(dir.filePath("refill")));
+        auto e = mitExperiment(dir.filePath("refill"), AmbrelCommon::MS);
+        QVERIFY(e);
+        RRStatTable table;
+        table.setExperiment(e.get());
+        auto texts = [&table] {
+            QStringList out;
+            for (int r = 0; r < table.table()->rowCount(); ++r)
+                out << table.table()->item(r, 0)->text();
+            return out;
+        };
+        auto modelTexts = [&e] {
+            QStringList out;
+            for (const StatValue &v : e->statValues())
+                out << v.valueText(1);
+            return out;
+        };
+        const QStringList before = texts();
+        e->setSpectrumOffset(1500);
+        QVERIFY(modelTexts() != before);
+        QCOMPARE(texts(), before);
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(), modelTexts());
+        const QStringList moved = texts();
+        e->setUseSmoothing(false);
+        QCOMPARE(texts(), moved);
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(), modelTexts());
+
+        // A refill queued for a model the table no longer shows does nothing.
+        e->setSpectrumOffset(0);
+        table.setExperiment(nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(table.table()->rowCount(), 0);
+    }
+
+    void printBox_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("firstLines");
+        QTest::newRow("27 rows") << 27 << QList<int>{0, 44, 89, 133};
+        QTest::newRow("26 rows") << 26 << QList<int>{0, 46, 92, 138};
+        QTest::newRow("no rows") << 0 << QList<int>{};
+    }
+    // The printed box: 1203 pixels high on a 1684-pixel page, split evenly
+    // into rows; without rows only the box and its two column lines.
+    void printBox()
+    {
+        QFETCH(int, rows);
+        auto none = model({});
+        RRStatTable table;
+        table.setExperiment(rows ? mit.get() : none.get());
+        table.table()->setRowCount(rows);
+        PaintRecorder page(QSize(1190, 1684));
+        QPainter painter(&page);
+        table.paintForPrint(&painter);
+        painter.end();
+        const double top = 0.25 * 1684 + 20;
+        const int boxWidth = 1190 / 3 - 40;
+        QList<int> lines;
+        int columnLines = 0;
+        for (const PaintOp &op : page.ops(PaintOp::Line)) {
+            QCOMPARE(op.pen.color(), QColor(Qt::gray));
+            if (op.line.y1() == op.line.y2()) {
+                lines.append(int(op.line.y1() - top));
+                QCOMPARE(op.line.dx(), double(boxWidth));
+            } else {
+                ++columnLines;
+                QCOMPARE(std::abs(op.line.dy()), 1203.0);
+            }
+        }
+        QCOMPARE(columnLines, 2);
+        QCOMPARE(lines.size(), rows);
+        QFETCH(QList<int>, firstLines);
+        QCOMPARE(lines.mid(0, firstLines.size()), firstLines);
+        const QList<PaintOp> boxes = page.ops(PaintOp::Rect);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().rect, QRectF(40, top, boxWidth, 1203));
+        if (rows == 0) {
+            QVERIFY(page.texts().isEmpty());
+            return;
+        }
+        // The first row's name, value and unit, in black.
+        const StatValue &first = mit->statValues().first();
+        for (const QString &text : {first.name + ' ', first.valueText(1) + ' ', ' ' + first.unit}) {
+            const PaintOp *op = page.findText(text);
+            QVERIFY2(op, qPrintable(text + " in " + page.texts().join('|')));
+            QCOMPARE(op->pen.color(), QColor(Qt::black));
+            QVERIFY(op->point.y() > top && op->point.y() < top + 1203.0 / rows);
+        }
     }
 };
 

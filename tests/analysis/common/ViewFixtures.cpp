@@ -2,6 +2,7 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
+#include "PaintRecorder.h"
 #include "app/SidecarText.h"
 
 #include <QApplication>
@@ -129,6 +130,43 @@ int topOfColumn(const QImage &image, int x, const QColor &color, int tolerance)
             return y;
     }
     return -1;
+}
+
+void record(QWidget &widget, PaintRecorder &recorder)
+{
+    recorder.clear();
+    widget.render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
+bool allFinite(const PaintRecorder &recorder)
+{
+    for (const PaintOp &op : recorder.ops()) {
+        for (qreal v : {op.point.x(), op.point.y(), op.line.x1(), op.line.y1(), op.line.x2(), op.line.y2(), op.rect.x(),
+                        op.rect.y(), op.rect.width(), op.rect.height()})
+            if (!std::isfinite(v))
+                return false;
+    }
+    return true;
+}
+
+QList<QLineF> linesIn(const PaintRecorder &recorder, const QColor &pen)
+{
+    QList<QLineF> lines;
+    for (const PaintOp &op : recorder.ops(PaintOp::Line)) {
+        if (op.pen.style() != Qt::NoPen && op.pen.color() == pen)
+            lines.append(op.line);
+    }
+    return lines;
+}
+
+QList<QRectF> rectsIn(const PaintRecorder &recorder, const QColor &brush)
+{
+    QList<QRectF> rects;
+    for (const PaintOp &op : recorder.ops(PaintOp::Rect)) {
+        if (op.brush.style() != Qt::NoBrush && op.brush.color() == brush)
+            rects.append(op.rect);
+    }
+    return rects;
 }
 
 } // namespace viewtest

@@ -7,11 +7,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <memory>
 
+class PaintRecorder;
 class QWidget;
 
 namespace viewtest {
@@ -48,5 +51,14 @@ int countPixels(const QImage &image, const QColor &color, const QRect &area, int
 QList<QPair<int, int>> runsInRow(const QImage &image, int y, const QColor &color, int tolerance = 0);
 // The topmost row in a column holding the colour, or -1.
 int topOfColumn(const QImage &image, int x, const QColor &color, int tolerance = 0);
+
+// What the widget (with its children) paints, recorded.
+void record(QWidget &widget, PaintRecorder &recorder);
+// No coordinate of any recorded operation is infinite or not a number.
+bool allFinite(const PaintRecorder &recorder);
+// Recorded lines drawn with a pen of the colour, and rectangles filled with a
+// brush of the colour.
+QList<QLineF> linesIn(const PaintRecorder &recorder, const QColor &pen);
+QList<QRectF> rectsIn(const PaintRecorder &recorder, const QColor &brush);
 
 } // namespace viewtest
