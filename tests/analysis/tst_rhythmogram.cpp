@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,12 +70,8 @@ class TestRhythmogram : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-    int records = 0;
 
-    std::unique_ptr<Experiment> model(const QList<int> &rr, AmbrelCommon::DimensionRR unit = AmbrelCommon::MS)
-    {
-        return experimentWithIntervals(dir.filePath(QStringLiteral("r%1.edf").arg(++records)), rr, unit);
-    }
+    std::unique_ptr<Experiment> model(const QList<int> &rr) { return experimentWithIntervals(dir.path(), rr); }
 
 private slots:
     void initTestCase()
@@ -297,6 +294,50 @@ private slots:
             else
                 QVERIFY2(c == kNormal, qPrintable(QString::number(p)));
         }
+    }
+
+    // When a shorter series pulls the scroll offset back, the accent window
+    // still counts only the excluded intervals left of the first bar.
+    void windowAfterClampedScroll()
+    {
+        auto e = model(steady(1000));
+        RhythmogrammWidget view;
+        view.setExperiment(e.get());
+        shownGrab(view, QSize(600, 300));
+        view.scrollBar()->setValue(714);
+        grabNow(view);
+        QList<int> rr = steady(400);
+        for (int i = 200; i < 210; ++i)
+            rr[i] = 1700; // excluded, inside the bars shown after the clamp
+        auto shorter = model(rr);
+        view.setExperiment(shorter.get());
+        const QImage image = view.grab().toImage(); // the first paint after the change
+        QCOMPARE(view.scrollOffset(), 114);
+        for (int p = 114; p < 400; ++p) {
+            const QColor expected = p >= 200 && p < 210 ? kExcluded : p < 310 ? kAccent : kNormal;
+            QVERIFY2(barColor(image, view, p) == expected, qPrintable(QString::number(p)));
+        }
+    }
+
+    // Printing paints the bars onto the page without moving the view's own
+    // scroll bar or the geometry its clicks use.
+    void printLeavesScreenAlone()
+    {
+        auto e = model(steady(1000));
+        RhythmogrammWidget view;
+        view.setExperiment(e.get());
+        shownGrab(view, QSize(600, 300));
+        view.scrollBar()->setValue(700);
+        grabNow(view);
+        QImage page(3000, 1123, QImage::Format_ARGB32); // wide enough for every bar
+        QPainter painter(&page);
+        view.paintForPrint(&painter);
+        painter.end();
+        QCOMPARE(view.scrollOffset(), 700);
+        QCOMPARE(view.scrollBar()->maximum(), 714);
+        QCOMPARE(view.visibleCount(), 286);
+        QCOMPARE(int(view.barWidth()), 2);
+        QVERIFY(view.scrollBar()->isVisibleTo(&view));
     }
 
     // Moving the spectrum window scrolls it into view.

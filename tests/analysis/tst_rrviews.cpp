@@ -127,13 +127,9 @@ class TestRRViews : public QObject
 {
     Q_OBJECT
     QTemporaryDir dir;
-    int records = 0;
     std::unique_ptr<Experiment> mit;
 
-    std::unique_ptr<Experiment> model(const QList<int> &rr, AmbrelCommon::DimensionRR unit = AmbrelCommon::MS)
-    {
-        return experimentWithIntervals(dir.filePath(QStringLiteral("v%1.edf").arg(++records)), rr, unit);
-    }
+    std::unique_ptr<Experiment> model(const QList<int> &rr) { return experimentWithIntervals(dir.path(), rr); }
 
 private slots:
     void initTestCase()
@@ -449,7 +445,6 @@ private slots:
         QFETCH(int, offset);
         const auto d = AmbrelCommon::DimensionRR(unit);
         const QString folder = dir.filePath(QStringLiteral("points%1-%2").arg(unit).arg(offset));
-        QVERIFY(QDir().mkpath(folder));
         auto e = mitExperiment(folder, d);
         QVERIFY(e);
         e->setSpectrumOffset(offset);
@@ -631,7 +626,6 @@ private slots:
         krtest::FakeBleScope ble;
         auto program = std::make_unique<CorvaneModel>(data);
         AmbrelCommon::currentDimensionRR = AmbrelCommon::MS;
-        QVERIFY(QDir().mkpath(dir.filePath("boundary")));
         auto e = mitExperiment(dir.filePath("boundary"), AmbrelCommon::MS);
         QVERIFY(e);
         const QList<float> f = e->frequencies();
@@ -658,7 +652,6 @@ private slots:
     // Unchecking "Use Smoothing" recomputes the spectrum without smoothing.
     void smoothingSwitch()
     {
-        QVERIFY(QDir().mkpath(dir.filePath("smoothing")));
         auto e = mitExperiment(dir.filePath("smoothing"), AmbrelCommon::MS);
         QVERIFY(e);
         RRSpectrumWidget view;
@@ -683,6 +676,8 @@ private slots:
     void flatSpectrum()
     {
         auto e = model(QList<int>(40, 800));
+        QVERIFY(!e->spectrum().isEmpty());
+        QCOMPARE(*std::max_element(e->spectrum().cbegin(), e->spectrum().cend()), 0.0f);
         RRSpectrumWidget view;
         view.setExperiment(e.get());
         shownGrab(view, QSize(600, 300));
@@ -746,7 +741,6 @@ private slots:
     // runs again, not inside the model's call.
     void refillAfterEventLoop()
     {
-        QVERIFY(QDir().mkpath(dir.filePath("refill")));
         auto e = mitExperiment(dir.filePath("refill"), AmbrelCommon::MS);
         QVERIFY(e);
         RRStatTable table;

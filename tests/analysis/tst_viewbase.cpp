@@ -403,7 +403,7 @@ private slots:
 
         // A model destroyed while set is seen as none.
         {
-            auto model = experimentWithIntervals(dir.filePath(QStringLiteral("gone.edf")), QList<int>(40, 800));
+            auto model = experimentWithIntervals(dir.path(), QList<int>(40, 800));
             QVERIFY(model);
             view->setExperiment(model.get());
             grabNow(*view);

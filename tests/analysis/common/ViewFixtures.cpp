@@ -35,9 +35,12 @@ QList<double> peaksOf(const QList<int> &intervalsMs, double startMs)
     return peaks;
 }
 
-std::unique_ptr<Experiment> experimentWithPeaks(const QString &path, const QList<double> &peaksMs,
-                                                AmbrelCommon::DimensionRR unit)
+std::unique_ptr<Experiment> experimentWithIntervals(const QString &folder, const QList<int> &intervalsMs,
+                                                    AmbrelCommon::DimensionRR unit)
 {
+    static int records = 0;
+    const QString path = QDir(folder).filePath(QStringLiteral("intervals%1.edf").arg(++records));
+    const QList<double> peaksMs = peaksOf(intervalsMs);
     const int seconds = int(std::ceil((peaksMs.isEmpty() ? 0.0 : peaksMs.last()) / 1000.0)) + 2;
     if (!analysistest::writeSyntheticRecord(path, 10, seconds)) {
         QTest::qFail("cannot write the record", __FILE__, __LINE__);
@@ -49,14 +52,9 @@ std::unique_ptr<Experiment> experimentWithPeaks(const QString &path, const QList
     return reloaded(path, unit);
 }
 
-std::unique_ptr<Experiment> experimentWithIntervals(const QString &path, const QList<int> &intervalsMs,
-                                                    AmbrelCommon::DimensionRR unit)
-{
-    return experimentWithPeaks(path, peaksOf(intervalsMs), unit);
-}
-
 std::unique_ptr<Experiment> mitExperiment(const QString &folder, AmbrelCommon::DimensionRR unit)
 {
+    QDir().mkpath(folder);
     const QString path = analysistest::copyFile(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")),
                                                 QDir(folder).filePath(QStringLiteral("100.edf")));
     if (path.isEmpty()) {

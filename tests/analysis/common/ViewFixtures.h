@@ -26,17 +26,16 @@ QList<double> peaksOf(const QList<int> &intervalsMs, double startMs = 1000.0);
 // program's unit (AmbrelCommon::currentDimensionRR): a model recalculates in
 // it when its spectrum offset moves.
 //
-// A record at `path` long enough for the peaks (a low sampling rate: the
-// record only bounds the times) with the peaks in its sidecar; the model is
-// reloaded and recalculated in the unit. Null (with a failed check) when the
-// record cannot be written.
-std::unique_ptr<Experiment> experimentWithPeaks(const QString &path, const QList<double> &peaksMs,
-                                                AmbrelCommon::DimensionRR unit = AmbrelCommon::MS);
-std::unique_ptr<Experiment> experimentWithIntervals(const QString &path, const QList<int> &intervalsMs,
+// A new record in the folder, long enough for the peaks of the intervals
+// (a low sampling rate: the record only bounds the times), with the peaks in
+// its sidecar; the model is reloaded and recalculated in the unit. Null
+// (with a failed check) when the record cannot be written.
+std::unique_ptr<Experiment> experimentWithIntervals(const QString &folder, const QList<int> &intervalsMs,
                                                     AmbrelCommon::DimensionRR unit = AmbrelCommon::MS);
 
-// A copy of the MIT-BIH record 100 in the folder whose sidecar holds the
-// database's reference beats as peaks, reloaded and recalculated in the unit.
+// A copy of the MIT-BIH record 100 in the folder (made when missing) whose
+// sidecar holds the database's reference beats as peaks, reloaded and
+// recalculated in the unit.
 std::unique_ptr<Experiment> mitExperiment(const QString &folder, AmbrelCommon::DimensionRR unit);
 
 // Shows the widget at the size (offscreen), lets it lay out and paint, and
