@@ -7,13 +7,19 @@
 #include "app/Segment.h"
 #include "app/SpectrumBand.h"
 #include "foundation/ConnectionHelper.h"
+#include "signal/ecg/PulseRangeCalculator.h"
 
 #include <QList>
 #include <QMap>
 #include <QString>
 
 class EDFDataProvider;
+class QIODevice;
 class SpectrumAnalyzer;
+struct AnalysisSheet;
+namespace QXlsx {
+class Document;
+}
 
 // The analysis model of one record file (EDF or BDF): its sidecar settings
 // (the record path followed by ".settings"), its data provider, its R peaks
@@ -212,6 +218,37 @@ public:
     // VLF end with the experiment's band range, as " 0.15-0.4 Hz".
     static QString calcTypeText(const QMetaEnum &types, const Experiment *experiment, CalcType type, bool description);
 
+    // Pulse ranges: beside the record, its folder, its complete base name and
+    // "-bp.csv" ("a.b.edf", "a.b.EDF" and "a.b.bdf" have "a.b-bp.csv"). Lines
+    // "time;max;min" + CR LF: per stretch of accepted intervals that passes
+    // 60000 ms (and one for the rest), the highest and the lowest pulse, and
+    // the seconds from the first R peak to the stretch's end (rejected
+    // intervals count in that time).
+    QString pulseRangesPath() const;
+    // Writes the file anew from the millisecond series (an existing file is
+    // replaced only by a complete new one) and emits pulseRangeCalculated,
+    // also when the file could not be written; false then, with a debug line.
+    // A read-only model writes nothing.
+    bool calculatePulseRanges();
+    // The file's samples in order (maximum and minimum; no time); the file is
+    // written first when it does not exist. Lines with fewer than 3 fields
+    // are skipped.
+    QList<PulseRangeSample> pulseRanges();
+    // One line: timeMs / 1000 (integer division), ";", max, ";", min, CR LF.
+    static bool writePulseRangeLine(QIODevice &file, qint64 timeMs, const PulseRangeSample &sample);
+
+    // Exports of the current segment's analysis (see AnalysisSheet): a new
+    // sheet of the workbook (not saved) with the grid and its charts, or the
+    // grid as text. The RR intervals and their time stamps are in ms whatever
+    // the unit; the histogram is in the current unit.
+    bool exportToXlsx(QXlsx::Document *document) const;
+    QString exportToCsv(const QString &separator, const QString &lineEnd) const;
+    // The sheet's name: the sidecar's file name without ".edf.settings",
+    // followed by a blank, tr("О") ("S" in English) and currentSegment + 1
+    // when the record has not exactly one segment. A sidecar name without
+    // ".edf.settings" stays as it is.
+    QString recordName() const;
+
     // The HRV bands of a template with the ranges the application settings have by default.
     static QList<SpectrumBand> defaultSpectrumBands(AmbrelCommon::ECGProcessingTemplate tmpl);
 
@@ -252,6 +289,7 @@ private:
     double recordEndMs() const;
     QList<double> readPeaks(const QString &text) const;
     QList<double> detectRPeaks();
+    AnalysisSheet analysisSheet() const;
 
     QString m_recordPath;
     bool m_readOnly = false;

@@ -54,6 +54,9 @@ public:
     // (empty for a virtual device or a favourite stored without one).
     QString favoriteDevice() const;
     QString favoriteDeviceAddress() const;
+    // Whether a device is the favourite: its name, and its address unless the
+    // favourite was stored without one.
+    bool matchesFavorite(const DeviceInfo &info) const;
     QString currentDeviceName() const;
     QString lastPatientName() const { return m_lastPatientName; }
     QString lastPatientComment() const { return m_lastPatientComment; }
@@ -106,7 +109,6 @@ protected slots:
     void favoriteDeviceTriggerAutoStart(DeviceInfo info);
 
 private:
-    bool matchesFavorite(const DeviceInfo &info) const;
     void stopCountdown();
     void countdownTick();
     void heartRateStep();

@@ -24,14 +24,9 @@ const QColor kAxisColours[3] = {QColor(0xBD, 0x14, 0x14), QColor(0x20, 0xBD, 0x1
 const QColor kChannelPalette[6] = {QColor(0x11, 0x55, 0x99), QColor(0x11, 0x99, 0x99), QColor(0x11, 0x99, 0x44),
                                    QColor(0x88, 0x55, 0x44), QColor(0x99, 0x11, 0x55), QColor(0x66, 0x11, 0x99)};
 
-SignalGraphic::PhysicalDpiProbe g_dpiProbe = nullptr;
-
 double screenDotsPerCm(const QScreen *screen)
 {
-    if (!screen)
-        return SignalGraphic::dotsPerCmForDpi(0.0, 0.0);
-    return SignalGraphic::dotsPerCmForDpi(g_dpiProbe ? g_dpiProbe(screen) : screen->physicalDotsPerInch(),
-                                          screen->logicalDotsPerInch());
+    return ScreenDensity::dpiOf(screen) / double(2.54f);
 }
 
 bool usable(double value)
@@ -127,14 +122,12 @@ SignalGraphic::~SignalGraphic()
 
 double SignalGraphic::dotsPerCmForDpi(double physicalDpi, double logicalDpi)
 {
-    const auto plausible = [](double dpi) { return std::isfinite(dpi) && dpi >= 30.0 && dpi <= 1000.0; };
-    const double dpi = plausible(physicalDpi) ? physicalDpi : plausible(logicalDpi) ? logicalDpi : 96.0;
-    return dpi / double(2.54f);
+    return ScreenDensity::usableDpi(physicalDpi, logicalDpi) / double(2.54f);
 }
 
 void SignalGraphic::setPhysicalDpiProbe(PhysicalDpiProbe probe)
 {
-    g_dpiProbe = probe;
+    ScreenDensity::setPhysicalDpiProbe(probe);
 }
 
 void SignalGraphic::readScreenDpi()

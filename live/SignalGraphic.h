@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ConnectionHelper.h"
+#include "kit/ScreenDensity.h"
 #include "live/SampleRing.h"
 #include "signal/montage/MontageChannel.h"
 
@@ -56,7 +57,7 @@ public:
     // or lies outside 30..1000 falls back to the logical DPI (then to 96).
     static double dotsPerCmForDpi(double physicalDpi, double logicalDpi);
     // Replaces the reading of a screen's physical DPI (tests); nullptr restores it.
-    using PhysicalDpiProbe = double (*)(const QScreen *screen);
+    using PhysicalDpiProbe = ScreenDensity::PhysicalDpiProbe;
     static void setPhysicalDpiProbe(PhysicalDpiProbe probe);
 
     double pixelsPerSample() const { return m_pixelsPerSample; }

@@ -17,11 +17,13 @@ PACKAGES=(
   locales
   # reference checks used by tests and benchmarks
   python3 python3-numpy python3-scipy python3-pywt python3-mne python3-openpyxl biosig-tools
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui poppler-utils
   # checks the autostart entries the kit writes
   desktop-file-utils
   # zip archives of records: checked and benchmarked against Info-ZIP
   zip unzip
+  # reads back the PDF files the program writes
+  poppler-utils
 )
 
 SUDO=""

@@ -21,6 +21,12 @@ Usage:
       0.6 .. 1.4 of their median; over the up to 300 kept intervals from
       OFFSET the standard definitions: mean, hr, sdnn (ddof=1), rmssd and
       pnn50 = 100 * NN50 / n (a fraction, not cut).
+  ref_hrv.py columns CSV
+      CSV: beats "sample,time_s,type" at 360 Hz taken as R peaks (sample /
+      360 x 1000 ms, kept to three decimals as a sidecar keeps them). The RR
+      columns of an export from the millisecond series of tools/ref_rr.py:
+      {"times": [...], "intervals": [...]}, one entry per accepted interval;
+      a time is the sum of all intervals before it, rejected ones included.
   ref_hrv.py welch IN
       IN: a JSON list of intervals in ms. The tachogram (interval against the
       time of its end) resampled at 4 Hz by linear interpolation, detrended,
@@ -164,6 +170,16 @@ def exact(csv, offset):
     return out
 
 
+def columns(csv):
+    from ref_rr import series
+    samples = np.loadtxt(csv, delimiter=",", skiprows=1, usecols=0)
+    peaks = [float("%.3f" % (s / 360.0 * 1000.0)) for s in samples]
+    filtered = np.asarray(series(peaks, "MS", 0)["filtered"], dtype=np.int64)
+    starts = np.concatenate(([0], np.cumsum(np.abs(filtered))[:-1]))
+    keep = filtered > 0
+    return {"times": starts[keep].tolist(), "intervals": filtered[keep].tolist()}
+
+
 def welch(intervals):
     from scipy import signal
     rr = np.asarray(intervals, dtype=np.float64)
@@ -185,6 +201,8 @@ def main(argv):
         result = stats(json.load(open(argv[2])))
     elif mode == "exact":
         result = exact(argv[2], int(argv[3]))
+    elif mode == "columns":
+        result = columns(argv[2])
     elif mode == "welch":
         result = welch(json.load(open(argv[2])))
     else:

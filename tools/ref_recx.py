@@ -8,7 +8,8 @@ Usage:
   ref_recx.py xlsx PATH       read a workbook with openpyxl and print JSON: sheets in
                               order, the active sheet, per sheet its cells
                               [row, column, type, value], the package's parts, and
-                              per chart part its series count and range formulas
+                              per chart part its series count, range formulas, bar
+                              directions and title texts
   ref_recx.py csvbin PATH     parse the binary form of a typed CSV table with struct
                               and print JSON: names, types, sizes, rows
   ref_recx.py mkedf PATH      write a small EDF+C fixture: 2 signals "A" and "B",
@@ -55,6 +56,10 @@ def read_xlsx(path):
                                if n.startswith("xl/charts/chart")}
         out["chart_refs"] = {n: sorted(set(__import__("re").findall(r"<c:f>([^<]*)</c:f>", z.read(n).decode())))
                              for n in z.namelist() if n.startswith("xl/charts/chart")}
+        out["chart_bar_dir"] = {n: __import__("re").findall(r'<c:barDir val="([^"]*)"', z.read(n).decode())
+                                for n in z.namelist() if n.startswith("xl/charts/chart")}
+        out["chart_titles"] = {n: __import__("re").findall(r"<a:t>([^<]*)</a:t>", z.read(n).decode())
+                               for n in z.namelist() if n.startswith("xl/charts/chart")}
     return out
 
 

@@ -404,6 +404,9 @@ bool Document::saveAs(const QString &path) const
                                                     lxw_col_t(col - 1));
                 }
             }
+            const QByteArray title = chart->chartTitle().toUtf8();
+            if (!title.isEmpty())
+                chart_title_set_name(ch, title.constData());
             lxw_chart_options options = {};
             options.x_scale = chart->size().width() > 0 ? chart->size().width() / kDefaultChartWidth : 1.0;
             options.y_scale = chart->size().height() > 0 ? chart->size().height() / kDefaultChartHeight : 1.0;

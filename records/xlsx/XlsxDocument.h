@@ -93,6 +93,9 @@ public:
 
     void setChartType(ChartType type) { m_type = type; }
     ChartType chartType() const { return m_type; }
+    // The title shown above the chart; none when empty.
+    void setChartTitle(const QString &title) { m_title = title; }
+    QString chartTitle() const { return m_title; }
     // A range of one column is one series of values; with more columns the first
     // holds the categories and every further column is a series.
     void addSeries(const CellRange &range, AbstractSheet *sheet = nullptr, bool headerAsTitle = false);
@@ -104,6 +107,7 @@ public:
 private:
     friend class Worksheet;
     ChartType m_type = CT_LineChart;
+    QString m_title;
     QList<Series> m_series;
     int m_row = 0;
     int m_column = 0;

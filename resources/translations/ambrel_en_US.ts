@@ -29,6 +29,37 @@
     </message>
 </context>
 <context>
+    <name>CorvaneDeviceButton</name>
+    <message>
+        <source>Автомонтаж</source>
+        <translation>Automontage</translation>
+    </message>
+    <message>
+        <source>к.</source>
+        <translation>ch</translation>
+    </message>
+    <message>
+        <source>Отметить устройство как &quot;любимое&quot;</source>
+        <translation>Mark device as favorite</translation>
+    </message>
+    <message>
+        <source>Любимые устройства автоматически запускаются при старте программы</source>
+        <translation>Favorite device will start automatically</translation>
+    </message>
+    <message>
+        <source>Подключение через</source>
+        <translation>Connecting in</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Нажмите, чтобы прервать.</source>
+        <translation>Click to disconnect.</translation>
+    </message>
+</context>
+<context>
     <name>CalcType</name>
     <message>
         <source>HeartRate</source>
@@ -296,6 +327,37 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>DeviceSearchWidget</name>
+    <message>
+        <source>Устройства не найдены</source>
+        <translation>No devices found</translation>
+    </message>
+    <message>
+        <source>Filter found devices by name</source>
+        <translation>Filter found devices by name</translation>
+    </message>
+    <message>
+        <source>Stop device</source>
+        <translation>Stop device</translation>
+    </message>
+    <message>
+        <source>Bluetooth is not found or is disabled</source>
+        <translation>Bluetooth is not found or is disabled</translation>
+    </message>
+    <message>
+        <source>Подключение к устройству</source>
+        <translation>Connect to device</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Searching for devices...</translation>
+    </message>
+    <message>
+        <source>Start searching</source>
+        <translation>Start searching</translation>
+    </message>
+</context>
+<context>
     <name>DeviationChart</name>
     <message>
         <source>Deviation</source>
@@ -305,42 +367,8 @@ version</translation>
 <context>
     <name>Generic</name>
     <message>
-        <source>Language change</source>
-        <translation>Language change</translation>
-    </message>
-    <message>
-        <source>To translate the app to the other language a restart is required. 
-Restart now?</source>
-        <translation>To translate the app to the other language a restart is required. 
-Restart now?</translation>
-    </message>
-    <message>
-        <source>Not now</source>
-        <translation>Not now</translation>
-    </message>
-    <message>
-        <source>1.Common</source>
-        <translation>Common</translation>
-    </message>
-    <message>
-        <source>Filters</source>
-        <translation>Filters</translation>
-    </message>
-    <message>
-        <source>ms</source>
-        <translation>ms</translation>
-    </message>
-    <message>
-        <source>m</source>
-        <translation>m</translation>
-    </message>
-    <message>
         <source>RRDetector</source>
         <translation>RR detector</translation>
-    </message>
-    <message>
-        <source>Filename</source>
-        <translation>Filename</translation>
     </message>
     <message>
         <source>ms2</source>
@@ -349,6 +377,106 @@ Restart now?</translation>
     <message>
         <source>Hz</source>
         <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Automontage</source>
+        <translation>Automontage</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>Divisor</source>
+        <translation>Divisor</translation>
+    </message>
+    <message>
+        <source>GraphicDivisor</source>
+        <translation>Graphic divisor</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>Montage</source>
+        <translation>Montage</translation>
+    </message>
+    <message>
+        <source>Create montage</source>
+        <translation>Create montage</translation>
+    </message>
+    <message>
+        <source>Montage title</source>
+        <translation>Montage title</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message>
+        <source>Title cannot be empty</source>
+        <translation>Title cannot be empty</translation>
+    </message>
+    <message>
+        <source>Montage with this name already exists</source>
+        <translation>Montage with this name already exists</translation>
+    </message>
+    <message>
+        <source>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</source>
+        <translation>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</translation>
+    </message>
+    <message>
+        <source>EDFPath</source>
+        <translation>EDF file</translation>
+    </message>
+    <message>
+        <source>GeneratorAmplitude</source>
+        <translation>Amplitude</translation>
+    </message>
+    <message>
+        <source>GeneratorBaseFrequency</source>
+        <translation>Base frequency</translation>
+    </message>
+    <message>
+        <source>GeneratorChannelNames</source>
+        <translation>Channel names</translation>
+    </message>
+    <message>
+        <source>GeneratorECGHRV</source>
+        <translation>ECG rate variability</translation>
+    </message>
+    <message>
+        <source>GeneratorECGbpm</source>
+        <translation>ECG heart rate</translation>
+    </message>
+    <message>
+        <source>GeneratorFrequencyIncrement</source>
+        <translation>Frequency step</translation>
+    </message>
+    <message>
+        <source>GeneratorSamplingRate</source>
+        <translation>Sampling rate</translation>
+    </message>
+    <message>
+        <source>GeneratorSecondFrequency</source>
+        <translation>Second frequency</translation>
+    </message>
+    <message>
+        <source>SignalType</source>
+        <translation>Signal type</translation>
     </message>
 </context>
 <context>
@@ -796,6 +924,46 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Add peak</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Delete peak</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 is a file of the record. Choose another name for the PDF file.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Writing the PDF file...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>The PDF file could not be written:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -922,6 +1090,36 @@ Restart now?</translation>
         <source>Toggle channel visibility</source>
         <translation>Toggle channel visibility</translation>
     </message>
+    <message>
+        <source>Language change</source>
+        <translation>Language change</translation>
+    </message>
+    <message>
+        <source>To translate the app to the other language a restart is required. 
+Restart now?</source>
+        <translation>To translate the app to the other language a restart is required. 
+Restart now?</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Not now</translation>
+    </message>
+    <message>
+        <source>1.Common</source>
+        <translation>Common</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
 </context>
 <context>
     <name>RRAlgorithm</name>
@@ -932,6 +1130,33 @@ Restart now?</translation>
     <message>
         <source>PeakDetector</source>
         <translation>Peak detector</translation>
+    </message>
+</context>
+<context>
+    <name>MontageListEditor</name>
+    <message>
+        <source>New empty montage</source>
+        <translation>New empty montage</translation>
+    </message>
+    <message>
+        <source>Clone current montage</source>
+        <translation>Clone current montage</translation>
+    </message>
+    <message>
+        <source>Remove current montage</source>
+        <translation>Remove current montage</translation>
+    </message>
+    <message>
+        <source>Save montage</source>
+        <translation>Save montage</translation>
+    </message>
+    <message>
+        <source>Montage removal</source>
+        <translation>Montage removal</translation>
+    </message>
+    <message>
+        <source>Remove montage</source>
+        <translation>Remove montage</translation>
     </message>
 </context>
 <context>
@@ -1374,6 +1599,73 @@ Restart now?</translation>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>A folder with this name already exists</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Sample number</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Signal values</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Signal value</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>μV</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Move this R peak</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>By touch (right-click the graph once more)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Right by 1 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Right by 5 ms</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Right by 10 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Left by 1 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Left by 5 ms</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Left by 10 ms</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Delete this R peak</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Add a new R peak</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>or the left mouse button + ALT on the keyboard</translation>
     </message>
 </context>
 </TS>

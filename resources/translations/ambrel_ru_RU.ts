@@ -29,6 +29,37 @@
     </message>
 </context>
 <context>
+    <name>CorvaneDeviceButton</name>
+    <message>
+        <source>Автомонтаж</source>
+        <translation>Автомонтаж</translation>
+    </message>
+    <message>
+        <source>к.</source>
+        <translation>к.</translation>
+    </message>
+    <message>
+        <source>Отметить устройство как &quot;любимое&quot;</source>
+        <translation>Отметить устройство как &quot;любимое&quot;</translation>
+    </message>
+    <message>
+        <source>Любимые устройства автоматически запускаются при старте программы</source>
+        <translation>Любимые устройства автоматически запускаются при старте программы</translation>
+    </message>
+    <message>
+        <source>Подключение через</source>
+        <translation>Подключение через</translation>
+    </message>
+    <message>
+        <source>c</source>
+        <translation>c</translation>
+    </message>
+    <message>
+        <source>Нажмите, чтобы прервать.</source>
+        <translation>Нажмите, чтобы прервать.</translation>
+    </message>
+</context>
+<context>
     <name>CalcType</name>
     <message>
         <source>HeartRate</source>
@@ -295,6 +326,37 @@ version</source>
     </message>
 </context>
 <context>
+    <name>DeviceSearchWidget</name>
+    <message>
+        <source>Устройства не найдены</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+    <message>
+        <source>Filter found devices by name</source>
+        <translation>Отфильтровать найденные устройства по названию</translation>
+    </message>
+    <message>
+        <source>Stop device</source>
+        <translation>Остановить устройство</translation>
+    </message>
+    <message>
+        <source>Bluetooth is not found or is disabled</source>
+        <translation>Bluetooth не найден или отключен</translation>
+    </message>
+    <message>
+        <source>Подключение к устройству</source>
+        <translation>Подключение к устройству</translation>
+    </message>
+    <message>
+        <source>Searching for devices...</source>
+        <translation>Поиск устройств...</translation>
+    </message>
+    <message>
+        <source>Start searching</source>
+        <translation>Начать поиск</translation>
+    </message>
+</context>
+<context>
     <name>DeviationChart</name>
     <message>
         <source>Deviation</source>
@@ -304,42 +366,8 @@ version</source>
 <context>
     <name>Generic</name>
     <message>
-        <source>Language change</source>
-        <translation>Смена языка</translation>
-    </message>
-    <message>
-        <source>To translate the app to the other language a restart is required. 
-Restart now?</source>
-        <translation>Для смены языка необходим перезапуск.
-Перезапустить сейчас?</translation>
-    </message>
-    <message>
-        <source>Not now</source>
-        <translation>Не сейчас</translation>
-    </message>
-    <message>
-        <source>1.Common</source>
-        <translation>Общее</translation>
-    </message>
-    <message>
-        <source>Filters</source>
-        <translation>Фильтры</translation>
-    </message>
-    <message>
-        <source>ms</source>
-        <translation>мс</translation>
-    </message>
-    <message>
-        <source>m</source>
-        <translation>м</translation>
-    </message>
-    <message>
         <source>RRDetector</source>
         <translation>Детектор RR</translation>
-    </message>
-    <message>
-        <source>Filename</source>
-        <translation>Имя файла</translation>
     </message>
     <message>
         <source>ms2</source>
@@ -348,6 +376,66 @@ Restart now?</source>
     <message>
         <source>Hz</source>
         <translation>Гц</translation>
+    </message>
+    <message>
+        <source>Automontage</source>
+        <translation>Автомонтаж</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Defaults</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Divisor</source>
+        <translation>Делитель</translation>
+    </message>
+    <message>
+        <source>GraphicDivisor</source>
+        <translation>Граф.делитель</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Смещение</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Scale</source>
+        <translation>Масштаб</translation>
+    </message>
+    <message>
+        <source>Montage</source>
+        <translation>Монтаж</translation>
+    </message>
+    <message>
+        <source>Create montage</source>
+        <translation>Создать монтаж</translation>
+    </message>
+    <message>
+        <source>Montage title</source>
+        <translation>Название монтажа</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Title cannot be empty</source>
+        <translation>Название не может быть пустым</translation>
+    </message>
+    <message>
+        <source>Montage with this name already exists</source>
+        <translation>Монтаж с таким названием уже существует</translation>
+    </message>
+    <message>
+        <source>A title cannot contain \ / : * ? &quot; &lt; &gt; and cannot be &quot;.&quot; or &quot;..&quot;</source>
+        <translation>Название не может содержать \ / : * ? &quot; &lt; &gt; и не может быть &quot;.&quot; или &quot;..&quot;</translation>
     </message>
 </context>
 <context>
@@ -795,6 +883,46 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>ECGGraphic</name>
+    <message>
+        <source>Добавить пик</source>
+        <translation>Добавить пик</translation>
+    </message>
+    <message>
+        <source>Удалить пик</source>
+        <translation>Удалить пик</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт в PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name for the PDF file.</source>
+        <translation>%1 — файл записи. Выберите другое имя для файла PDF.</translation>
+    </message>
+    <message>
+        <source>Writing the PDF file...</source>
+        <translation>Запись файла PDF...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>Не удалось записать файл PDF:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ECGGraphicSettingsButton</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
+<context>
     <name>ECGProcessingTemplate</name>
     <message>
         <source>Human</source>
@@ -951,6 +1079,63 @@ Restart now?</source>
     <message>
         <source>Toggle channel visibility</source>
         <translation>Показать или скрыть канал</translation>
+    </message>
+    <message>
+        <source>Language change</source>
+        <translation>Смена языка</translation>
+    </message>
+    <message>
+        <source>To translate the app to the other language a restart is required. 
+Restart now?</source>
+        <translation>Для смены языка необходим перезапуск.
+Перезапустить сейчас?</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Не сейчас</translation>
+    </message>
+    <message>
+        <source>1.Common</source>
+        <translation>Общее</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Фильтры</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+</context>
+<context>
+    <name>MontageListEditor</name>
+    <message>
+        <source>New empty montage</source>
+        <translation>Новый пустой монтаж</translation>
+    </message>
+    <message>
+        <source>Clone current montage</source>
+        <translation>Копировать текущий монтаж</translation>
+    </message>
+    <message>
+        <source>Remove current montage</source>
+        <translation>Удалить текущий монтаж</translation>
+    </message>
+    <message>
+        <source>Save montage</source>
+        <translation>Сохранить монтаж</translation>
+    </message>
+    <message>
+        <source>Montage removal</source>
+        <translation>Удаление монтажа</translation>
+    </message>
+    <message>
+        <source>Remove montage</source>
+        <translation>Удалить монтаж</translation>
     </message>
 </context>
 <context>
@@ -1455,6 +1640,73 @@ Restart now?</source>
     <message>
         <source>Папка с таким именем уже существует</source>
         <translation>Папка с таким именем уже существует</translation>
+    </message>
+</context>
+<context>
+    <name>GraphicMenu</name>
+    <message>
+        <source>Время</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Номер отсчёта</source>
+        <translation>Номер отсчёта</translation>
+    </message>
+    <message>
+        <source>Величины сигналов</source>
+        <translation>Величины сигналов</translation>
+    </message>
+    <message>
+        <source>Величина сигнала</source>
+        <translation>Величина сигнала</translation>
+    </message>
+    <message>
+        <source>mkV</source>
+        <translation>мкВ</translation>
+    </message>
+    <message>
+        <source>Подвинуть этот R-пик</source>
+        <translation>Подвинуть этот R-пик</translation>
+    </message>
+    <message>
+        <source>Тактильно (нажмите на график правой кнопкой ещё раз)</source>
+        <translation>Тактильно (нажмите на график правой кнопкой ещё раз)</translation>
+    </message>
+    <message>
+        <source>Вправо на 1 мс</source>
+        <translation>Вправо на 1 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 5 мс</source>
+        <translation>Вправо на 5 мс</translation>
+    </message>
+    <message>
+        <source>Вправо на 10 мс</source>
+        <translation>Вправо на 10 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 1 мс</source>
+        <translation>Влево на 1 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 5 мс</source>
+        <translation>Влево на 5 мс</translation>
+    </message>
+    <message>
+        <source>Влево на 10 мс</source>
+        <translation>Влево на 10 мс</translation>
+    </message>
+    <message>
+        <source>Удалить этот R-пик</source>
+        <translation>Удалить этот R-пик</translation>
+    </message>
+    <message>
+        <source>Добавить новый R-пик</source>
+        <translation>Добавить новый R-пик</translation>
+    </message>
+    <message>
+        <source>или левой кнопкой мыши + ALT на клавиатуре</source>
+        <translation>или левой кнопкой мыши + ALT на клавиатуре</translation>
     </message>
 </context>
 </TS>

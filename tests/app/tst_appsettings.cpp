@@ -319,6 +319,9 @@ private slots:
                                      << QString::fromUtf8("Маскимальная частота спектра (для TP)");
         QTest::newRow("category") << "Generic" << "1.Common" << "Common" << QString::fromUtf8("Общее");
         QTest::newRow("unit") << "Generic" << "mkV/mm" << QString::fromUtf8("μV/mm") << QString::fromUtf8("мкВ/мм");
+        QTest::newRow("virtual device file") << "Generic" << "EDFPath" << "EDF file" << QString::fromUtf8("Файл EDF");
+        QTest::newRow("generator rate") << "Generic" << "GeneratorSamplingRate" << "Sampling rate"
+                                        << QString::fromUtf8("Частота дискретизации");
         QTest::newRow("template") << "ECGProcessingTemplate" << "Rodent" << "Rodent" << QString::fromUtf8("Грызун");
         QTest::newRow("unit key") << "DimensionRR" << "BPM" << "BPM" << QString::fromUtf8("уд/мин");
         QTest::newRow("language") << "CorvaneLanguage" << "ru_RU" << QString::fromUtf8("Русский")

@@ -1,0 +1,139 @@
+// The exports of an Experiment: its analysis as a workbook sheet or CSV
+// text, and its pulse-range file.
+
+#include "analysis/AnalysisSheet.h"
+#include "analysis/Experiment.h"
+#include "foundation/AppFlags.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QSaveFile>
+
+namespace {
+constexpr int kPulseRangeStretchMs = 60000;
+}
+
+QString Experiment::recordName() const
+{
+    static const QString sidecarSuffix = QStringLiteral(".edf.settings");
+    QString name = QFileInfo(getFilepath()).fileName();
+    if (!name.endsWith(sidecarSuffix))
+        return name;
+    name.chop(sidecarSuffix.size());
+    if (m_segments.size() != 1)
+        name += QLatin1Char(' ') + tr("О") + QString::number(m_currentSegment + 1);
+    return name;
+}
+
+AnalysisSheet Experiment::analysisSheet() const
+{
+    AnalysisSheet sheet;
+    sheet.name = recordName();
+    sheet.intervals.reserve(m_filteredRR.size());
+    for (int v : m_filteredRR)
+        sheet.intervals.append(double(v));
+    sheet.statistics = m_statValues;
+    const QMetaEnum units = QMetaEnum::fromType<AmbrelCommon::DimensionRR>();
+    sheet.unitText = QCoreApplication::translate("DimensionRR", units.valueToKey(AmbrelCommon::currentDimensionRR));
+    sheet.histogram = m_histogram.bins;
+    sheet.frequencies = m_frequencies;
+    sheet.spectrum = m_spectrum;
+    return sheet;
+}
+
+bool Experiment::exportToXlsx(QXlsx::Document *document) const
+{
+    return analysisSheet().writeTo(document);
+}
+
+QString Experiment::exportToCsv(const QString &separator, const QString &lineEnd) const
+{
+    return analysisSheet().toCsv(separator, lineEnd);
+}
+
+QString Experiment::pulseRangesPath() const
+{
+    // The folder is kept as written; only the file name changes.
+    const QFileInfo record(m_recordPath);
+    const QString folder = m_recordPath.left(m_recordPath.size() - record.fileName().size());
+    return folder + record.completeBaseName() + QStringLiteral("-bp.csv");
+}
+
+bool Experiment::writePulseRangeLine(QIODevice &file, qint64 timeMs, const PulseRangeSample &sample)
+{
+    const QString line = QString::number(timeMs / 1000) + QLatin1Char(';') + QString::number(sample.max) +
+                         QLatin1Char(';') + QString::number(sample.min) + QStringLiteral("\r\n");
+    const QByteArray bytes = line.toUtf8();
+    return file.write(bytes) == bytes.size();
+}
+
+bool Experiment::calculatePulseRanges()
+{
+    const QString path = pulseRangesPath();
+    bool written = false;
+    if (m_readOnly) {
+        qDebug() << "Experiment: a read-only model writes no pulse-range file" << path;
+    } else if (QFileInfo(path) == QFileInfo(m_recordPath)) {
+        qDebug() << "Experiment: the pulse-range file would be the record itself" << path;
+    } else {
+        // The new file replaces the old one only once it is complete. Each
+        // line is written through at once, so a short write (a full disk) is
+        // seen as such.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            bool ok = true;
+            QList<float> stretch;
+            qint64 stretchMs = 0;
+            qint64 totalMs = 0; // every interval, rejected ones too
+            for (int v : std::as_const(m_filteredRR)) {
+                totalMs += qAbs(qint64(v));
+                if (v <= 0)
+                    continue;
+                stretch.append(float(v));
+                stretchMs += v;
+                if (stretchMs > kPulseRangeStretchMs) {
+                    ok = ok &&
+                         writePulseRangeLine(file, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+                    stretch.clear();
+                    stretchMs = 0;
+                }
+            }
+            if (stretchMs > 0)
+                ok =
+                    ok && writePulseRangeLine(file, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+            if (ok)
+                written = file.commit();
+            else
+                file.cancelWriting();
+        }
+        if (!written)
+            qDebug() << "Experiment: cannot write the pulse-range file" << path << file.errorString();
+    }
+    emit pulseRangeCalculated();
+    return written;
+}
+
+QList<PulseRangeSample> Experiment::pulseRanges()
+{
+    const QString path = pulseRangesPath();
+    if (!QFileInfo::exists(path))
+        calculatePulseRanges();
+    QList<PulseRangeSample> samples;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return samples;
+    const QString content = QString::fromUtf8(file.readAll());
+    for (const QString &line : content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (fields.size() < 3)
+            continue;
+        PulseRangeSample sample;
+        sample.max = fields.at(1).toInt();
+        sample.min = fields.at(2).toInt();
+        samples.append(sample);
+    }
+    return samples;
+}
