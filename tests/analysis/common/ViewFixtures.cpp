@@ -1,6 +1,7 @@
 #include "ViewFixtures.h"
 
 #include "AnalysisTestUtil.h"
+#include "MitBihFixture.h"
 #include "KrTest.h"
 #include "PaintRecorder.h"
 #include "app/SidecarText.h"
@@ -55,18 +56,8 @@ std::unique_ptr<Experiment> experimentWithIntervals(const QString &folder, const
 std::unique_ptr<Experiment> mitExperiment(const QString &folder, AmbrelCommon::DimensionRR unit)
 {
     QDir().mkpath(folder);
-    const QString path = analysistest::copyFile(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")),
-                                                QDir(folder).filePath(QStringLiteral("100.edf")));
-    if (path.isEmpty()) {
-        QTest::qFail("cannot copy the MIT-BIH record", __FILE__, __LINE__);
-        return nullptr;
-    }
-    const QList<double> beats =
-        analysistest::readBeatTimesMs(krtest::sharedDataPath(QStringLiteral("mitdb-100/100-beats.csv")));
-    const QByteArray sidecar = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n<RRData>" +
-                               SidecarText::rrDataText(beats).toLatin1() + "</RRData>\n</Experiment>\n";
-    analysistest::writeAll(path + QStringLiteral(".settings"), sidecar);
-    return reloaded(path, unit);
+    const QString path = analysistest::mitBih100Record(folder);
+    return path.isEmpty() ? nullptr : reloaded(path, unit);
 }
 
 QImage grabNow(QWidget &widget)
