@@ -256,6 +256,28 @@ private slots:
         QCOMPARE(view.values(), expected);
     }
 
+    // Two peaks half a millisecond apart make an interval of 0, which the
+    // RR series rejects without a sign: it is excluded like a negative one,
+    // red in Original mode and left out in Filtered mode.
+    void zeroInterval()
+    {
+        QList<double> peaks = peaksOf(steady(20));
+        peaks.insert(6, peaks.at(5) + 0.5);
+        auto e = experimentWithPeaks(dir.path(), peaks);
+        QCOMPARE(e->filteredRR().at(5), 0);
+        RhythmogrammWidget view;
+        view.setExperiment(e.get());
+        QImage image = shownGrab(view, QSize(600, 300));
+        QCOMPARE(view.values().size(), 21);
+        QCOMPARE(barColor(image, view, 5), kExcluded);
+        QCOMPARE(barColor(image, view, 6), kAccent);
+        view.setMode(Experiment::Filtered);
+        image = grabNow(view);
+        QCOMPARE(view.values().size(), 20);
+        QVERIFY(!view.values().contains(0.0f));
+        QCOMPARE(barColor(image, view, 5), kAccent);
+    }
+
     void spectrumWindow_data()
     {
         QTest::addColumn<int>("mode");

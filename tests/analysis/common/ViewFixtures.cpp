@@ -1,8 +1,8 @@
 #include "ViewFixtures.h"
 
 #include "AnalysisTestUtil.h"
-#include "MitBihFixture.h"
 #include "KrTest.h"
+#include "MitBihFixture.h"
 #include "PaintRecorder.h"
 #include "app/SidecarText.h"
 
@@ -39,9 +39,14 @@ QList<double> peaksOf(const QList<int> &intervalsMs, double startMs)
 std::unique_ptr<Experiment> experimentWithIntervals(const QString &folder, const QList<int> &intervalsMs,
                                                     AmbrelCommon::DimensionRR unit)
 {
+    return experimentWithPeaks(folder, peaksOf(intervalsMs), unit);
+}
+
+std::unique_ptr<Experiment> experimentWithPeaks(const QString &folder, const QList<double> &peaksMs,
+                                                AmbrelCommon::DimensionRR unit)
+{
     static int records = 0;
     const QString path = QDir(folder).filePath(QStringLiteral("intervals%1.edf").arg(++records));
-    const QList<double> peaksMs = peaksOf(intervalsMs);
     const int seconds = int(std::ceil((peaksMs.isEmpty() ? 0.0 : peaksMs.last()) / 1000.0)) + 2;
     if (!analysistest::writeSyntheticRecord(path, 10, seconds)) {
         QTest::qFail("cannot write the record", __FILE__, __LINE__);

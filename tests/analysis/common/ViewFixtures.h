@@ -32,6 +32,9 @@ QList<double> peaksOf(const QList<int> &intervalsMs, double startMs = 1000.0);
 // (with a failed check) when the record cannot be written.
 std::unique_ptr<Experiment> experimentWithIntervals(const QString &folder, const QList<int> &intervalsMs,
                                                     AmbrelCommon::DimensionRR unit = AmbrelCommon::MS);
+// The same with the peak times given.
+std::unique_ptr<Experiment> experimentWithPeaks(const QString &folder, const QList<double> &peaksMs,
+                                                AmbrelCommon::DimensionRR unit = AmbrelCommon::MS);
 
 // A copy of the MIT-BIH record 100 in the folder (made when missing) whose
 // sidecar holds the database's reference beats as peaks, reloaded and
