@@ -68,12 +68,7 @@ class TestPulseRangeViews : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        krtest::installLook();
-        QCOMPARE(LanguageContext::setLanguage("en_US"), QStringLiteral("en_US"));
-        StyleHelper::Instance()->selectTheme("light");
-    }
+    void initTestCase() { QVERIFY(prepareViews()); }
     void cleanup() { CalcBloodPressure = false; }
 
     void axis_data()

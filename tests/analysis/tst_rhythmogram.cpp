@@ -74,12 +74,7 @@ class TestRhythmogram : public QObject
     std::unique_ptr<Experiment> model(const QList<int> &rr) { return experimentWithIntervals(dir.path(), rr); }
 
 private slots:
-    void initTestCase()
-    {
-        krtest::installLook();
-        QCOMPARE(LanguageContext::setLanguage("en_US"), QStringLiteral("en_US"));
-        StyleHelper::Instance()->selectTheme("light");
-    }
+    void initTestCase() { QVERIFY(prepareViews()); }
 
     void geometry_data()
     {

@@ -134,9 +134,7 @@ class TestRRViews : public QObject
 private slots:
     void initTestCase()
     {
-        krtest::installLook();
-        QCOMPARE(LanguageContext::setLanguage("en_US"), QStringLiteral("en_US"));
-        StyleHelper::Instance()->selectTheme("light");
+        QVERIFY(prepareViews());
         mit = mitExperiment(dir.path(), AmbrelCommon::MS);
         QVERIFY(mit);
     }

@@ -130,9 +130,7 @@ class TestViewBase : public QObject
 private slots:
     void initTestCase()
     {
-        krtest::installLook();
-        QCOMPARE(LanguageContext::setLanguage("en_US"), QStringLiteral("en_US"));
-        StyleHelper::Instance()->selectTheme("light");
+        QVERIFY(prepareViews());
         mit = mitExperiment(dir.path(), AmbrelCommon::MS);
         QVERIFY(mit);
         QVERIFY(mit->validRR().size() > 2000);

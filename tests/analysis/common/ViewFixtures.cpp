@@ -2,9 +2,12 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
 #include "MitBihFixture.h"
 #include "PaintRecorder.h"
 #include "app/SidecarText.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +30,13 @@ std::unique_ptr<Experiment> reloaded(const QString &path, AmbrelCommon::Dimensio
 }
 
 } // namespace
+
+bool prepareViews()
+{
+    krtest::installLook();
+    StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+    return LanguageContext::setLanguage(QStringLiteral("en_US")) == QStringLiteral("en_US");
+}
 
 QList<double> peaksOf(const QList<int> &intervalsMs, double startMs)
 {

@@ -19,6 +19,10 @@ class QWidget;
 
 namespace viewtest {
 
+// The program's look in the light theme and English texts, as the views'
+// tests start; false when the language cannot be chosen.
+bool prepareViews();
+
 // Peak times (ms) whose successive differences are the intervals, from `startMs`.
 QList<double> peaksOf(const QList<int> &intervalsMs, double startMs = 1000.0);
 
