@@ -1,10 +1,12 @@
 // The program's entry point: the start-up steps, the main window, the event loop.
 
+#include "analysis/PulseRangeViewer.h"
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
 #include "app/window/CorvaneMainWindow.h"
 #include "app/window/Page.h"
 #include "live/PageDevice.h"
+#include "live/PulseRangeViewerFactory.h"
 
 #include <QApplication>
 
@@ -19,6 +21,11 @@ int main(int argc, char **argv)
     // page comes from PageFactories::setRecordPageFactory, set here before the
     // window exists; without it the window shows a stand-in page.
     PageFactories::setDevicePageFactory([](CorvaneModel *m) { return new PageDevice(m, nullptr); });
+    // The device page's pulse-range button, on the calculator the page
+    // hands over (the model's live one).
+    PulseRangeViewerFactory::setFactory([](PulseRangeCalculator *calculator, QWidget *parent) -> QWidget * {
+        return new PulseRangeViewer(calculator, parent);
+    });
 
     // The window owns the model and destroys it when it goes, after the loop.
     CorvaneMainWindow window(model, nullptr);

@@ -358,6 +358,13 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>DeviationChart</name>
+    <message>
+        <source>Deviation</source>
+        <translation>Deviation</translation>
+    </message>
+</context>
+<context>
     <name>DataFiltersWidget</name>
     <message>
         <source>Apply</source>
@@ -648,10 +655,54 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>PoincarePlot</name>
+    <message>
+        <source>Poincare</source>
+        <translation>Scattergram</translation>
+    </message>
+    <message>
+        <source>Auto scale min and max</source>
+        <translation>Auto scale min and max</translation>
+    </message>
+</context>
+<context>
+    <name>PulseRangeStatsViewer</name>
+    <message>
+        <source>Pulse range</source>
+        <translation>Pulse variation</translation>
+    </message>
+    <message>
+        <source>Blood pressure</source>
+        <translation>Blood pressure</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Записи</source>
         <translation>Records</translation>
+    </message>
+</context>
+<context>
+    <name>RRSpectrumWidget</name>
+    <message>
+        <source>Spectrum</source>
+        <translation>Spectrum</translation>
+    </message>
+    <message>
+        <source>Use Smoothing</source>
+        <translation>Use Smoothing</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных</source>
+        <translation>Not enough data</translation>
+    </message>
+</context>
+<context>
+    <name>RRStatTable</name>
+    <message>
+        <source>Показатели</source>
+        <translation>Stats</translation>
     </message>
 </context>
 <context>
@@ -748,6 +799,37 @@ Restart now?</translation>
     <message>
         <source>These files or folders could not be renamed:</source>
         <translation>These files or folders could not be renamed:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Intervallogramm</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>No data to display</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Filtered and smoothened</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Filtered</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Original (default)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Show height from 0</translation>
     </message>
 </context>
 <context>

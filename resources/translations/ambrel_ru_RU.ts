@@ -357,6 +357,13 @@ version</source>
     </message>
 </context>
 <context>
+    <name>DeviationChart</name>
+    <message>
+        <source>Deviation</source>
+        <translation>Распределение</translation>
+    </message>
+</context>
+<context>
     <name>DataFiltersWidget</name>
     <message>
         <source>Apply</source>
@@ -634,10 +641,54 @@ Restart now?</source>
     </message>
 </context>
 <context>
+    <name>PoincarePlot</name>
+    <message>
+        <source>Poincare</source>
+        <translation>Скаттерограмма</translation>
+    </message>
+    <message>
+        <source>Auto scale min and max</source>
+        <translation>Автомасштаб</translation>
+    </message>
+</context>
+<context>
+    <name>PulseRangeStatsViewer</name>
+    <message>
+        <source>Pulse range</source>
+        <translation>Изменение пульса</translation>
+    </message>
+    <message>
+        <source>Blood pressure</source>
+        <translation>Кровяное давление</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Записи</source>
         <translation>Записи</translation>
+    </message>
+</context>
+<context>
+    <name>RRSpectrumWidget</name>
+    <message>
+        <source>Spectrum</source>
+        <translation>Спектр</translation>
+    </message>
+    <message>
+        <source>Use Smoothing</source>
+        <translation>Сглаживание</translation>
+    </message>
+    <message>
+        <source>Недостаточно данных</source>
+        <translation>Недостаточно данных</translation>
+    </message>
+</context>
+<context>
+    <name>RRStatTable</name>
+    <message>
+        <source>Показатели</source>
+        <translation>Показатели</translation>
     </message>
 </context>
 <context>
@@ -734,6 +785,37 @@ Restart now?</source>
     <message>
         <source>These files or folders could not be renamed:</source>
         <translation>Эти файлы или папки не удалось переименовать:</translation>
+    </message>
+</context>
+<context>
+    <name>RhythmogrammWidget</name>
+    <message>
+        <source>Intervallogramm</source>
+        <translation>Интервалограмма</translation>
+    </message>
+    <message>
+        <source>No data to display</source>
+        <translation>Нет данных для отображения</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>№</translation>
+    </message>
+    <message>
+        <source>Filtered and smoothened</source>
+        <translation>Отфильтрованные и сглаженные</translation>
+    </message>
+    <message>
+        <source>Filtered</source>
+        <translation>Отфильтрованные</translation>
+    </message>
+    <message>
+        <source>Original (default)</source>
+        <translation>Первоначальные (по умолчанию)</translation>
+    </message>
+    <message>
+        <source>Show height from 0</source>
+        <translation>Показать высоту от 0</translation>
     </message>
 </context>
 <context>
