@@ -28,6 +28,7 @@
 #include "live/FolderSelectWidget.h"
 #include "live/HeartRateWidget.h"
 #include "live/PageDevice.h"
+#include "live/PulseRangeViewerFactory.h"
 #include "live/SignalGraphic.h"
 #include "live/SignalViewerWidget.h"
 #include "signal/ecg/PulseRangeCalculator.h"
@@ -470,6 +471,28 @@ private slots:
         QCOMPARE(page->patientCommentEdit()->text(), erase ? QString() : QStringLiteral("rest"));
         QCOMPARE(rig.model->lastPatientName(), page->patientNameEdit()->text());
         QCOMPARE(rig.model->lastPatientComment(), page->patientCommentEdit()->text());
+    }
+
+    // The pulse-range button comes from the program's maker, on the model's
+    // calculator; without a maker its place stays empty.
+    void pulseRangeButton()
+    {
+        {
+            PageRig rig;
+            QVERIFY(!rig.page()->pulseRangeButton());
+        }
+        PulseRangeCalculator *given = nullptr;
+        PulseRangeViewerFactory::setFactory([&given](PulseRangeCalculator *calculator, QWidget *parent) {
+            given = calculator;
+            return new QLabel(QStringLiteral("-/-"), parent);
+        });
+        PageRig rig;
+        PulseRangeViewerFactory::setFactory({});
+        QWidget *button = rig.page()->pulseRangeButton();
+        QVERIFY(button);
+        QCOMPARE(given, rig.model->pulseRangeCalculator);
+        QCOMPARE(button->minimumWidth(), 100);
+        QVERIFY(rig.page()->bottomPanel()->isAncestorOf(button));
     }
 
     void heartRateIsTruncated()
