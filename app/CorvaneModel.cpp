@@ -1,5 +1,8 @@
 #include "app/CorvaneModel.h"
 
+#include <QCoreApplication>
+#include <initializer_list>
+
 #include "app/AmbrelCommon.h"
 #include "app/PostProcessingSettings.h"
 #include "app/RecordLabelsModel.h"
@@ -115,6 +118,13 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
         m_core->startDeviceSearch();
 
     recordLabels = new RecordLabelsModel(m_settings, QStringLiteral("RecordLabels"), nullptr);
+
+    // These outlive the model (widgets and queued calls may still reach them
+    // while the window goes); the application frees them when it ends.
+    for (QObject *o : std::initializer_list<QObject *>{m_settings, pulseRangeCalculator, ecgProcessor,
+                                                       m_heartRateTimer, recordLabels, m_core->discoveryAgent})
+        if (o && !o->parent())
+            o->setParent(QCoreApplication::instance());
 
     g_model = this;
 }
@@ -293,7 +303,7 @@ void CorvaneModel::favoriteDeviceTriggerAutoStart(DeviceInfo info)
     m_autoStartArmed = false;
     m_favoriteToStart = info;
     if (!m_favoriteTimer) {
-        m_favoriteTimer = new QTimer(nullptr);
+        m_favoriteTimer = new QTimer(QCoreApplication::instance());
         m_favoriteTimer->setInterval(countdownTickMs);
         connect(m_favoriteTimer, &QTimer::timeout, this, &CorvaneModel::countdownTick);
     }

@@ -55,7 +55,7 @@ BaseCorvaneSettings::BaseCorvaneSettings(QObject *parent) : KRSettings(settingsF
     qRegisterMetaType<BaseCorvaneSettings::CorvaneLanguage>("BaseCorvaneSettings::CorvaneLanguage");
     qRegisterMetaType<BaseCorvaneSettings::CorvaneLanguage>("CorvaneLanguage");
     const QString folder = QFileInfo(settingsFilePath).absolutePath();
-    m_virtualDevices = new VirtualDevicesSettings(folder + QStringLiteral("/VirtualDevices.xml"), nullptr);
+    m_virtualDevices = new VirtualDevicesSettings(folder + QStringLiteral("/VirtualDevices.xml"), this);
     m_virtualDevices->reload();
 }
 
