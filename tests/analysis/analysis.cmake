@@ -8,12 +8,6 @@ if(TARGET analysis_tst_experimentpeaks)
   target_compile_definitions(analysis_tst_experimentpeaks PRIVATE
     KR_ANALYSIS_DUMP="$<TARGET_FILE:analysis_dump>")
 endif()
-# Sanitizer runs: what the application model keeps until the process ends by
-# design is not reported as a leak (lsan.supp).
-if(KR_SANITIZE AND TARGET analysis_tst_experimentlife)
-  set_property(TEST analysis_tst_experimentlife APPEND PROPERTY ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
 # The statistics reference test runs the dump tool on record 100.
 if(TARGET analysis_tst_hrvreference)
