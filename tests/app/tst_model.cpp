@@ -46,12 +46,12 @@ QByteArray readAll(const QString &path)
 
 // A model over a fresh data folder, with the fake Bluetooth devices, a
 // hand-driven clock and the signal generator offered as a one-channel ECG
-// (72 bpm, no rate variability, 250 Hz).
+// (72 bpm, no rate variability, 250 Hz unless given).
 struct ModelRig
 {
     using Prepare = std::function<void(CorvaneSettings &)>;
 
-    explicit ModelRig(const Prepare &prepare = {})
+    explicit ModelRig(const Prepare &prepare = {}, int bpm = 72, int samplingRate = 250, float hrv = 0.0f)
     {
         data = dir.path() + QStringLiteral("/Data/");
         QDir().mkpath(data);
@@ -59,9 +59,9 @@ struct ModelRig
         {
             VirtualDevicesSettings generator(data + QStringLiteral("VirtualDevices.xml"));
             generator.setSignalType(GeneratorVirtualDevice::ECG);
-            generator.setGeneratorECGbpm(72);
-            generator.setGeneratorECGHRV(0);
-            generator.setGeneratorSamplingRate(250);
+            generator.setGeneratorECGbpm(bpm);
+            generator.setGeneratorECGHRV(hrv);
+            generator.setGeneratorSamplingRate(samplingRate);
             generator.setGeneratorChannelNames(QStringLiteral("ECG"));
         }
         {
@@ -109,6 +109,20 @@ struct ModelRig
     ManualClock clock;
     std::unique_ptr<CorvaneModel> model;
 };
+
+// Feeds `ms` of signal in half-second steps with a heart-rate step after
+// each, as a device does: the first steps see a buffer of only a few beats.
+void feedInSteps(ModelRig &rig, int ms)
+{
+    QSignalSpy rates(rig.model.get(), &CorvaneModel::newHeartRate);
+    for (int t = 0; t < ms; t += 500) {
+        rig.run(500);
+        if (t >= 1000) {
+            rates.clear();
+            QVERIFY(rates.wait(2000));
+        }
+    }
+}
 
 } // namespace
 
@@ -337,6 +351,42 @@ private slots:
         rates.clear();
         QVERIFY(rates.wait(2000));
         QCOMPARE(rates.last().at(0).toFloat(), rodent);
+    }
+
+    // The live pulse ranges of a steady rhythm stay at that rhythm from the
+    // first beats on: while the buffer holds only a few beats the detector may
+    // take a T wave for an R peak, and such an interval must not reach the
+    // ranges any more than it reaches the shown heart rate.
+    void pulseRangesOfSteadyRate_data()
+    {
+        QTest::addColumn<int>("samplingRate");
+        QTest::addColumn<int>("bpm");
+        for (int rate : {250, 500, 1000})
+            for (int bpm : {40, 72, 150})
+                QTest::addRow("%d Hz, %d bpm", rate, bpm) << rate << bpm;
+    }
+    void pulseRangesOfSteadyRate()
+    {
+        QFETCH(int, samplingRate);
+        QFETCH(int, bpm);
+        ModelRig rig({}, bpm, samplingRate);
+        QVERIFY(rig.startGenerator());
+        feedInSteps(rig, 8000);
+        const PulseRangeSample range = rig.model->pulseRangeCalculator->calculateRange();
+        QVERIFY2(range.min > 0, "no interval reached the pulse ranges");
+        QVERIFY2(qAbs(range.min - bpm) <= 2 && qAbs(range.max - bpm) <= 2,
+                 qPrintable(QStringLiteral("%1 .. %2 bpm").arg(range.min).arg(range.max)));
+    }
+
+    // Real variability still reaches the ranges.
+    void pulseRangesFollowVariability()
+    {
+        ModelRig rig({}, 72, 250, 2.0f);
+        QVERIFY(rig.startGenerator());
+        feedInSteps(rig, 20000);
+        const PulseRangeSample range = rig.model->pulseRangeCalculator->calculateRange();
+        QVERIFY2(range.max - range.min >= 3 && range.min >= 60 && range.max <= 90,
+                 qPrintable(QStringLiteral("%1 .. %2 bpm").arg(range.min).arg(range.max)));
     }
 
     void heartRateWaitsForOneSecond()
