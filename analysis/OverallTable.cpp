@@ -155,6 +155,9 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
             header->setToolTip(columnDescriptions.at(column));
     }
 
+    // Widths are measured in the font the style sheets give the table, which
+    // a table not yet shown has not received.
+    ensurePolished();
     const QFontMetrics metrics = fontMetrics();
     m_columnWidths.clear();
     for (const QString &name : std::as_const(columnNames)) {

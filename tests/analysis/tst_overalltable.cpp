@@ -300,10 +300,16 @@ private slots:
         // The patient columns follow the first segment's statistics.
         QCOMPARE(columnOf(table, "Subject"), int(rows.at(0).stats.size()));
 
-        // No text is wider than its column; short names still get 50 pixels.
+        // No text is wider than its column in the font the table is shown in;
+        // short names still get 50 pixels.
+        table.resize(1400, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
         const QFontMetrics metrics = table.fontMetrics();
+        const QFontMetrics headerMetrics = table.horizontalHeader()->fontMetrics();
         for (int c = 0; c < table.columnCount(); ++c) {
             QVERIFY(table.columnWidth(c) >= 50);
+            QVERIFY(table.columnWidth(c) >= headerMetrics.horizontalAdvance(table.horizontalHeaderItem(c)->text()));
             for (int r = 0; r < table.rowCount(); ++r)
                 QVERIFY2(table.columnWidth(c) >= metrics.horizontalAdvance(cellText(table, r, c)) + 8 ||
                              !table.item(r, c),
