@@ -23,9 +23,7 @@ constexpr int kSummaryRows = 4;
 
 } // namespace
 
-OverallTable::OverallTable(CorvaneModel *model, QWidget *parent)
-    : QTableWidget(parent)
-    , m_model(model)
+OverallTable::OverallTable(CorvaneModel *model, QWidget *parent) : QTableWidget(parent), m_model(model)
 {
     horizontalHeader()->setDefaultSectionSize(50);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -81,8 +79,8 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
     }
     std::stable_sort(items.begin(), items.end(), &OverallTable::lessThan);
 
-    const AmbrelCommon::DimensionRR unit = m_model && m_model->settings() ? m_model->settings()->getDimensionRR()
-                                                                          : AmbrelCommon::currentDimensionRR;
+    const AmbrelCommon::DimensionRR unit =
+        m_model && m_model->settings() ? m_model->settings()->getDimensionRR() : AmbrelCommon::currentDimensionRR;
 
     // Values are kept by row: a statistic a segment lacks leaves its cell
     // empty instead of moving the later segments' values up.

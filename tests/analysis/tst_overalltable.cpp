@@ -55,8 +55,9 @@ QList<int> intervalsOf(int variant, int count = 320)
 {
     QList<int> intervals;
     for (int i = 0; i < count; ++i)
-        intervals << 780 + 12 * variant + int(std::lround(30.0 * std::sin(i * 0.5 + variant) +
-                                                          15.0 * std::sin(i * 0.09 * (variant + 1))));
+        intervals << 780 + 12 * variant +
+                         int(std::lround(30.0 * std::sin(i * 0.5 + variant) +
+                                         15.0 * std::sin(i * 0.09 * (variant + 1))));
     return intervals;
 }
 
@@ -180,7 +181,7 @@ class TestOverallTable : public QObject
                 names.insert(it.key());
         QCOMPARE(table.columnCount(), int(names.size()) + 2);
 
-        QStringList columns;     // statistic columns, for the reference
+        QStringList columns; // statistic columns, for the reference
         QList<int> columnIndexes;
         for (int c = 0; c < table.columnCount(); ++c) {
             if (c == patient || c == patient + 1)
@@ -191,9 +192,9 @@ class TestOverallTable : public QObject
             for (int r = 0; r < n; ++r) {
                 const bool has = rows.at(r).stats.contains(name);
                 const QString wanted = has ? valueText(rows.at(r).stats.value(name)) : QString();
-                QVERIFY2(cellText(table, r, c) == wanted,
-                         qPrintable(QStringLiteral("%1 row %2: %3, wanted %4")
-                                        .arg(name).arg(r).arg(cellText(table, r, c), wanted)));
+                const QString shown = cellText(table, r, c);
+                const QString where = QStringLiteral("%1 row %2: ").arg(name).arg(r);
+                QVERIFY2(shown == wanted, qPrintable(where + shown + QStringLiteral(", wanted ") + wanted));
                 if (has)
                     values << QString::number(double(rows.at(r).stats.value(name)), 'g', 17); // exact
             }
@@ -347,8 +348,7 @@ private slots:
             const QString name = QString(QChar('A' + i));
             const QString recordFolder = model->recordsFolder() + folder;
             const QString patient = QStringLiteral("Subject %1").arg(name);
-            const QList<double> peaks =
-                kinds.at(i) == -2 ? QList<double>{1000.0} : hrvtest::peaksOf(intervalsOf(i));
+            const QList<double> peaks = kinds.at(i) == -2 ? QList<double>{1000.0} : hrvtest::peaksOf(intervalsOf(i));
             const Template tmpl = kinds.at(i) < 0 ? AmbrelCommon::Human : Template(kinds.at(i));
             const QString path = writeRecord(recordFolder, name, synthetic, peaks, {{"S", 0}}, tmpl, patient);
             QVERIFY(!path.isEmpty());
@@ -399,8 +399,8 @@ private slots:
         static int round = 0;
         const QString folder = QStringLiteral("finite%1").arg(++round);
         const QString recordFolder = model->recordsFolder() + folder;
-        const QString a = writeRecord(recordFolder, "A", synthetic, hrvtest::peaksOf(intervalsOf(0)),
-                                      {{"S", offsetB < 0 ? 319 : 0}});
+        const QString a =
+            writeRecord(recordFolder, "A", synthetic, hrvtest::peaksOf(intervalsOf(0)), {{"S", offsetB < 0 ? 319 : 0}});
         const QString b = writeRecord(recordFolder, "B", synthetic, hrvtest::peaksOf(intervalsOf(1)),
                                       {{"S", offsetB < 0 ? 319 : offsetB}});
         QVERIFY(!a.isEmpty() && !b.isEmpty());
