@@ -19,10 +19,22 @@ public:
     explicit OverallTable(CorvaneModel *model, QWidget *parent = nullptr);
 
     // Rebuilds the whole table for the given segment items of the records
-    // tree: an item's parent is its record, its position among the parent's
-    // children its segment index.
+    // tree: an item's parent is its record; a segment item's kept index (its
+    // place in the record's segment list, whatever the tree's sort order)
+    // chooses the segment. Every segment is analysed afresh from its record.
     void fill(const QList<BaseItem *> &segments);
 
 private:
+    // Puts a read-only, right-aligned cell and widens its column's entry of
+    // m_columnWidths to the text's width + 8 when that is more.
+    void setCell(const QFontMetrics &metrics, int row, int column, const QString &text);
+    // The segment's index in its record's segment list (-1 when unknown).
+    static int segmentIndexOf(const BaseItem *item);
+    // Table order: by record text, then (within a record) by segment text.
+    static bool lessThan(const BaseItem *a, const BaseItem *b);
+    // Two decimals; "-" for a value that is not finite.
+    static QString valueText(double value);
+
     CorvaneModel *m_model = nullptr;
+    QList<int> m_columnWidths; // working data of one fill
 };
