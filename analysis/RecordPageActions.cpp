@@ -38,8 +38,7 @@ constexpr int kHeaderHeight = 30;
 
 bool isRecordOpen(const QString &recordPath, Experiment *experiment)
 {
-    return !recordPath.isEmpty() && experiment && experiment->dataProvider() &&
-           experiment->dataProvider()->isValid();
+    return !recordPath.isEmpty() && experiment && experiment->dataProvider() && experiment->dataProvider()->isValid();
 }
 
 // The record's folder and complete base name followed by the suffix: for
@@ -133,9 +132,8 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     if (!isRecordOpen(recordPath, openExperiment))
         return;
     const QString title = pageText("Export to TDF");
-    const QString target =
-        UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
-                                  pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
+    const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
+                                                     pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
     if (target.isEmpty() || refusedTarget(recordPath, target, title, true))
         return;
     if (!convertToTdf(recordPath, target)) {
@@ -168,8 +166,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     printer.setFullPage(true);
 
-    const QString failure =
-        pageText("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
+    const QString failure = pageText("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
     QPainter painter;
     if (!painter.begin(&printer)) {
         AppHelper::warningMessage(failure, title);

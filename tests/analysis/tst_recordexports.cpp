@@ -20,6 +20,7 @@
 #include "analysis/RRStatTable.h"
 #include "analysis/RecordPageActions.h"
 #include "analysis/RhythmogrammWidget.h"
+#include "app/FontableWidget.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
@@ -146,10 +147,9 @@ class TestRecordExports : public QObject
         return path;
     }
 
-    // A filtered record as the page holds it after the user changed its
-    // filters: ten seconds of two channels at 250 Hz, the peaks in its
-    // sidecar, the high-pass, low-pass and scale set (the provider has
-    // written its filtered copy).
+    // A record as the page holds it: ten seconds of two channels at 250 Hz,
+    // the peaks in its sidecar; when filtered, the user has set its
+    // high-pass, low-pass and scale (the provider has written its filtered copy).
     std::unique_ptr<Experiment> openRecord(const QString &path, bool filtered = true)
     {
         if (!analysistest::writeSyntheticRecord(path, 250, 10, 2))
@@ -174,6 +174,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(prepareViews());
+        // The class-wide font the program's start-up sets (the report's header uses it).
+        FontableWidget::defaultFamily = QStringLiteral("Roboto Condensed");
+        FontableWidget::defaultSize = 12;
         QVERIFY(m_dir.isValid());
         Platform::setLauncher(&m_launcher);
         AppHelper::setDialogAnswerer([this](QMessageBox *box) {
