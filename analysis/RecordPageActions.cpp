@@ -104,11 +104,11 @@ bool convertToTdf(const QString &recordPath, const QString &target)
 // saved file is made meanwhile.
 void storeSavedSidecar(Experiment *experiment, const QString &savedPath, bool newFile)
 {
-    if (newFile) {
-        // The record that stays keeps its own sidecar, segments included.
-        experiment->saveRRDataAndSegments();
+    // The peaks and segments as they are now; after "Save as" the record that
+    // stays keeps them too, in its own sidecar.
+    experiment->saveRRDataAndSegments();
+    if (newFile)
         experiment->setFilepath(savedPath + QStringLiteral(".settings"));
-    }
     const bool blocked = experiment->blockSignals(true);
     const bool autoSave = experiment->getAutoSave();
     experiment->setAutoSave(false);
@@ -117,11 +117,10 @@ void storeSavedSidecar(Experiment *experiment, const QString &savedPath, bool ne
     experiment->setBSF(0.0f);
     experiment->setScale(1.0f);
     experiment->setAutoSave(autoSave);
-    experiment->saveRRDataAndSegments();
-    experiment->blockSignals(blocked);
-    if (!QFileInfo::exists(experiment->getFilepath()))
+    if (!experiment->save())
         qWarning() << "RecordPageActions: the sidecar of the saved file could not be written"
                    << experiment->getFilepath();
+    experiment->blockSignals(blocked);
 }
 
 } // namespace
