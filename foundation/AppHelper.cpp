@@ -198,6 +198,20 @@ int AppHelper::confirmDialogWithCancel(QString title, QString text, QMessageBox:
     return -1;
 }
 
+int AppHelper::choiceDialog(QWidget *parent, QString title, QString text, QMessageBox::Icon icon,
+                            const QList<QPair<QString, QMessageBox::ButtonRole>> &buttons)
+{
+    QMessageBox box(parent);
+    box.setIcon(icon);
+    box.setWindowTitle(title);
+    box.setText(text);
+    QList<QAbstractButton *> added;
+    for (const auto &button : buttons)
+        added << box.addButton(button.first, button.second);
+    runBox(box);
+    return int(added.indexOf(box.clickedButton()));
+}
+
 bool AppHelper::confirmDialogWithCheckBox(QString title, QString text, QString checkBoxText, bool *checked,
                                           QString checkBoxStyle, QMessageBox::Icon icon, QWidget *parent)
 {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -44,6 +45,10 @@ public:
     static bool infoDialogWithCheckBox(QString title, QString text, QString checkBoxText = QString(),
                                        bool *checked = nullptr, QString checkBoxStyle = QString(),
                                        QMessageBox::Icon icon = QMessageBox::Information, QWidget *parent = nullptr);
+    // A box with the buttons in the order given, each with its role. Returns
+    // the index of the clicked button, or -1 when the box was closed without one.
+    static int choiceDialog(QWidget *parent, QString title, QString text, QMessageBox::Icon icon,
+                            const QList<QPair<QString, QMessageBox::ButtonRole>> &buttons);
 
     static void clearList(QList<QObject *> &list);
     static QString getFileFilterString(QString name, QList<QString> extensions);

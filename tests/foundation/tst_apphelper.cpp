@@ -194,6 +194,38 @@ private slots:
         QCOMPARE(answer.seenButtons.size(), 3);
     }
 
+    // The buttons with their roles; the index of the clicked one, -1 when the
+    // box is closed without one (a reject button takes Escape and the close).
+    void choiceDialog_data()
+    {
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("leaveOpen");
+        QTest::addColumn<int>("result");
+        QTest::newRow("first") << true << "Save" << false << 0;
+        QTest::newRow("second of the same role") << true << "Save as" << false << 1;
+        QTest::newRow("cancel") << true << "Cancel" << false << 2;
+        QTest::newRow("escape") << true << "" << false << 2;
+        QTest::newRow("closed by the window") << true << "" << true << 2;
+        QTest::newRow("closed, no reject button") << false << "" << true << -1;
+    }
+    void choiceDialog()
+    {
+        QFETCH(bool, withCancel);
+        QFETCH(QString, click);
+        QFETCH(bool, leaveOpen);
+        Answer answer;
+        answer.button = click;
+        answer.leaveOpen = leaveOpen;
+        answerWith(answer);
+        QList<QPair<QString, QMessageBox::ButtonRole>> buttons{{"Save", QMessageBox::AcceptRole},
+                                                               {"Save as", QMessageBox::AcceptRole}};
+        if (withCancel)
+            buttons.append({"Cancel", QMessageBox::RejectRole});
+        QTEST(AppHelper::choiceDialog(nullptr, "Title", "Text", QMessageBox::Warning, buttons), "result");
+        QCOMPARE(answer.seenButtons.size(), buttons.size());
+    }
+
     void checkBoxDialogs()
     {
         bool flag = false;
