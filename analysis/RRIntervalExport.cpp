@@ -41,11 +41,6 @@ constexpr int kRecordBandsRow = 27;
 constexpr int kRecordBandsColumn = 4;
 constexpr double kDefinitionsNameWidth = 22.0;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RRIntervalExport", text);
-}
-
 QString unitText()
 {
     return QCoreApplication::translate("Generic", "Hz");
@@ -77,6 +72,22 @@ void warn(const QString &text)
 QString quoted(const QString &path)
 {
     return QStringLiteral(":\n\"") + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+void warnMissing(const QString &path)
+{
+    warn(QCoreApplication::translate("RRIntervalExport", "File does not exist") + quoted(path));
+}
+
+void warnUnreadable(const QString &path)
+{
+    warn(QCoreApplication::translate("RRIntervalExport", "Something wrong with") + quoted(path));
+}
+
+void warnNotSaved(const QString &path)
+{
+    warn(QCoreApplication::translate("RRIntervalExport", "Cannot save file") + QStringLiteral(" '") +
+         QDir::toNativeSeparators(path) + QLatin1Char('\''));
 }
 
 CorvaneSettings *settingsOf(const RRIntervalExport::Context &context)
@@ -166,8 +177,9 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     CorvaneSettings *settings = settingsOf(context);
 
     // 1. The file and its format.
-    const QStringList filters = {tr("Spreadsheet") + QStringLiteral(" (*.xlsx)"),
-                                 tr("CSV") + QStringLiteral(" (*.csv)")};
+    const QStringList filters = {QCoreApplication::translate("RRIntervalExport", "Spreadsheet") +
+                                     QStringLiteral(" (*.xlsx)"),
+                                 QCoreApplication::translate("RRIntervalExport", "CSV") + QStringLiteral(" (*.csv)")};
     QString selectedFilter = filters.first();
     const QString format = settings ? settings->getExportRRFormat() : QString();
     if (!format.isEmpty()) {
@@ -178,9 +190,9 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
             }
         }
     }
-    const QString target = UserDialogs::saveFileName(context.parent, tr("Save RR-intervals"),
-                                                     proposedName(context.recordPath), filters.join(QStringLiteral(";;")),
-                                                     &selectedFilter);
+    const QString target = UserDialogs::saveFileName(
+        context.parent, QCoreApplication::translate("RRIntervalExport", "Save RR-intervals"),
+        proposedName(context.recordPath), filters.join(QStringLiteral(";;")), &selectedFilter);
     if (target.isEmpty())
         return;
 
@@ -190,7 +202,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         records << recordPathOf(item);
     const QString owner = recordOwning(records, target);
     if (!owner.isEmpty()) {
-        warn(tr("%1 is a file of the record %2. Choose another name for the export.")
+        warn(QCoreApplication::translate("RRIntervalExport",
+                                         "%1 is a file of the record %2. Choose another name for the export.")
                  .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(owner)));
         return;
     }
@@ -223,7 +236,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     }
     qDebug() << "FREQS" << firstBands.size();
     if (!anyRecord || firstBands.isEmpty()) {
-        warn(tr("Export error") + QStringLiteral(":\n ") + tr("No valid experiment"));
+        warn(QCoreApplication::translate("RRIntervalExport", "Export error") + QStringLiteral(":\n ") +
+             QCoreApplication::translate("RRIntervalExport", "No valid experiment"));
         return;
     }
 
@@ -251,7 +265,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     for (const BaseItem *item : std::as_const(items)) {
         const QString path = recordPathOf(item);
         if (path.isEmpty() || !QFileInfo::exists(path)) {
-            warn(tr("File does not exist") + quoted(path));
+            warnMissing(path);
             continue;
         }
         // Released at the end of the step: a record that could be read keeps
@@ -260,7 +274,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         experiment.setCurrentSegment(segmentIndexOf(item));
         experiment.reload();
         if (!experiment.dataProvider() || !experiment.dataProvider()->isValid()) {
-            warn(tr("Something wrong with") + quoted(path));
+            warnUnreadable(path);
             continue;
         }
         experiment.recalculate(unit);
@@ -271,7 +285,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
                 appendBandDefinitionsCsv(bands, text, context.openExperiment);
         } else {
             if (!experiment.exportToXlsx(&document)) {
-                warn(tr("Something wrong with") + quoted(path));
+                warnUnreadable(path);
                 continue;
             }
             writeBandRangesXlsx(bands, document, kRecordBandsRow, kRecordBandsColumn);
@@ -285,8 +299,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     // 7. The file.
     if (csv) {
         if (!writeCsv(target, text)) {
-            warn(tr("Cannot save file") + QStringLiteral(" '") + QDir::toNativeSeparators(target) +
-                 QLatin1Char('\''));
+            warnNotSaved(target);
             return;
         }
         openFile(target);
@@ -302,9 +315,9 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
             ++row;
         }
         for (const SpectrumBand &band : std::as_const(firstBands)) {
-            document.write(row, 1,
-                           QString(QLatin1Char('[') + band.name + QStringLiteral("min], [") + band.name +
-                                   QStringLiteral("max]")));
+            document.write(
+                row, 1,
+                QString(QLatin1Char('[') + band.name + QStringLiteral("min], [") + band.name + QStringLiteral("max]")));
             document.write(row, 2, bandDescription(band.name));
             ++row;
         }
@@ -312,7 +325,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     }
     document.selectSheet(document.sheetNames().value(0));
     if (!document.saveAs(target)) {
-        warn(tr("Cannot save file") + QStringLiteral(" '") + QDir::toNativeSeparators(target) + QLatin1Char('\''));
+        warnNotSaved(target);
         return;
     }
     openFile(target);

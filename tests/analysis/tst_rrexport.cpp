@@ -11,9 +11,9 @@
 //   B/<long name [night]>.edf   human, one segment.
 //   C/100.edf   human, one segment.
 
+#include "FakeBle.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
-#include "FakeBle.h"
 #include "MitBihFixture.h"
 
 #include "analysis/Experiment.h"
@@ -334,9 +334,12 @@ private slots:
     {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("proposal");
-        QTest::newRow("edf") << "/data/rec.edf" << "/data/rec-RR";
-        QTest::newRow("upper-case EDF") << "/data/rec.EDF" << "/data/rec-RR";
-        QTest::newRow("bdf") << "/data/rec.bdf" << "/data/rec-RR";
+        QTest::newRow("edf") << "/data/rec.edf"
+                             << "/data/rec-RR";
+        QTest::newRow("upper-case EDF") << "/data/rec.EDF"
+                                        << "/data/rec-RR";
+        QTest::newRow("bdf") << "/data/rec.bdf"
+                             << "/data/rec-RR";
         QTest::newRow("dotted base name") << "/data/2024.05.06-10.11.12.345.edf"
                                           << "/data/2024.05.06-10.11.12.345-RR";
     }
@@ -403,8 +406,11 @@ private slots:
 
         // Every record sheet: the band rows from row 29 in D to F.
         const QList<QPair<QString, AmbrelCommon::ECGProcessingTemplate>> recordSheets = {
-            {sheets[1], AmbrelCommon::Human}, {sheets[2], AmbrelCommon::Human}, {"100", AmbrelCommon::Rodent},
-            {longSheet, AmbrelCommon::Human}, {"100 (2)", AmbrelCommon::Human}};
+            {sheets[1], AmbrelCommon::Human},
+            {sheets[2], AmbrelCommon::Human},
+            {"100", AmbrelCommon::Rodent},
+            {longSheet, AmbrelCommon::Human},
+            {"100 (2)", AmbrelCommon::Human}};
         for (const auto &s : recordSheets) {
             const Cells cells = cellsOf(book, s.first);
             QCOMPARE(cells.value({1, 4}).toString(), QCoreApplication::translate("Experiment", "params"));
@@ -452,10 +458,11 @@ private slots:
         QProcess office;
         office.setProcessChannelMode(QProcess::MergedChannels);
         // Token 12 (-1): every sheet into a file of its own, "<name>-<sheet>.csv".
-        office.start(soffice, {"--headless", "--norestore",
-                               "-env:UserInstallation=" + QUrl::fromLocalFile(m_dir.filePath("office")).toString(),
-                               "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                               "--outdir", out, m_workbook});
+        office.start(soffice,
+                     {"--headless", "--norestore",
+                      "-env:UserInstallation=" + QUrl::fromLocalFile(m_dir.filePath("office")).toString(),
+                      "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                      "--outdir", out, m_workbook});
         QVERIFY(office.waitForFinished(240000));
         QCOMPARE(office.exitCode(), 0);
 
@@ -473,12 +480,14 @@ private slots:
             const Cells cells = cellsOf(book, name);
             for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
                 const QString field = rows.value(it.key().first - 1).value(it.key().second - 1);
-                const QString at = QStringLiteral("%1 R%2C%3: %4").arg(name).arg(it.key().first).arg(it.key().second).arg(field);
+                const QString at =
+                    QStringLiteral("%1 R%2C%3: %4").arg(name).arg(it.key().first).arg(it.key().second).arg(field);
                 if (it.value().isDouble()) {
                     bool ok = false;
                     const double v = field.toDouble(&ok);
                     QVERIFY2(ok, qPrintable(at));
-                    QVERIFY2(std::fabs(v - it.value().toDouble()) <= 1e-9 * std::max(1.0, std::fabs(v)), qPrintable(at));
+                    QVERIFY2(std::fabs(v - it.value().toDouble()) <= 1e-9 * std::max(1.0, std::fabs(v)),
+                             qPrintable(at));
                 } else {
                     QVERIFY2(field == it.value().toString(), qPrintable(at));
                 }
