@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QTableWidget>
 #include <QUrl>
 
