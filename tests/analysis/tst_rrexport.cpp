@@ -10,6 +10,7 @@
 //   B/100.edf   rodent, one segment.
 //   B/<long name [night]>.edf   human, one segment.
 //   C/100.edf   human, one segment.
+//   D/Definitions.edf   human, one segment.
 
 #include "FakeBle.h"
 #include "KrFolderSnapshot.h"
@@ -157,6 +158,7 @@ class TestRRExport : public QObject
     QString recordB() const { return m_records + "/B/100.edf"; }
     QString recordLong() const { return m_records + "/B/" + kLongName + ".edf"; }
     QString recordC() const { return m_records + "/C/100.edf"; }
+    QString recordD() const { return m_records + "/D/Definitions.edf"; }
     CorvaneSettings *settings() const { return m_model->settings(); }
     AmbrelCommon::DimensionRR unit() const { return settings()->getDimensionRR(); }
 
@@ -284,7 +286,8 @@ private slots:
         makeRecord("B", "100", AmbrelCommon::Rodent, {{"Отрезок 1", 0}});
         makeRecord("B", kLongName, AmbrelCommon::Human, {{"Отрезок 1", 0}});
         makeRecord("C", "100", AmbrelCommon::Human, {{"Отрезок 1", 0}});
-        for (const QString &record : {recordA(), recordB(), recordLong(), recordC()})
+        makeRecord("D", "Definitions", AmbrelCommon::Human, {{"Отрезок 1", 0}});
+        for (const QString &record : {recordA(), recordB(), recordLong(), recordC(), recordD()})
             m_sidecars.insert(record + ".settings", exportedCsv(record + ".settings"));
 
         m_table = std::make_unique<RecordsTableWidget>(m_model.get());
@@ -515,6 +518,29 @@ private slots:
         checkBandRows(cellsOf(book, "Overall"), 5, 1, expectedBands(AmbrelCommon::Rodent), "Overall");
         checkBandRows(cellsOf(book, "100"), 29, 4, expectedBands(AmbrelCommon::Rodent), "B");
         checkBandRows(cellsOf(book, "100 (2)"), 29, 4, expectedBands(AmbrelCommon::Human), "C");
+    }
+
+    // A record named like the definitions sheet keeps its sheet; the
+    // definitions get one of their own.
+    void definitionsBesideARecordOfThatName()
+    {
+        if (!krtest::havePython())
+            QSKIP("python3 is missing");
+        auto open = openA();
+        const QString target = m_dir.filePath("out/definitions.xlsx");
+        answerSaveDialog(target);
+        RRIntervalExport::exportRRIntervals(context(open.get()), {segmentItem(recordD(), 0)});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        const QJsonObject book = readWorkbook(target);
+        QCOMPARE(book["sheets"].toArray(), QJsonArray({"Definitions", "Definitions (2)"}));
+        const Cells record = cellsOf(book, "Definitions");
+        QCOMPARE(record.value({1, 1}).toString(), QCoreApplication::translate("Experiment", "RR_TS"));
+        QVERIFY(record.value({2, 2}).toDouble() > 0.0);
+        checkBandRows(record, 29, 4, expectedBands(AmbrelCommon::Human), "record");
+        const Cells definitions = cellsOf(book, "Definitions (2)");
+        QCOMPARE(definitions.value({1, 1}).toString(), open->statValues().value(0).name);
+        const double width = book["widths"].toObject()["Definitions (2)"].toObject()["A"].toDouble();
+        QVERIFY2(width >= 22.0 && width < 23.0, qPrintable(QString::number(width)));
     }
 
     // One segment in CSV: its block, a line end, the band lines and the
