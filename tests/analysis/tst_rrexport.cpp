@@ -685,32 +685,54 @@ private slots:
         QVERIFY(!QFileInfo(target).isFile());
     }
 
-    // A record missing among several is reported and the others are
-    // exported; with no record at all nothing is written.
-    void missingRecords()
+    // A record missing or unreadable among several is reported and left out,
+    // the others are exported; with nothing exported no file is written.
+    void missingAndUnreadableRecords()
     {
+        // Items below stand-in record items whose paths name no readable record.
+        const auto segmentBelow = [](SegmentItem &record, const QString &path) {
+            record.setData(0, Qt::UserRole, path);
+            auto *segment = new SegmentItem(nullptr, nullptr, Segment{"Отрезок 1", 0}, 0);
+            record.addChild(segment);
+            return segment;
+        };
         const QString missing = m_dir.filePath("gone/100.edf");
-        SegmentItem record(nullptr, nullptr, Segment{}, 0);
-        record.setData(0, Qt::UserRole, missing);
-        auto *ghost = new SegmentItem(nullptr, nullptr, Segment{"Отрезок 1", 0}, 0);
-        record.addChild(ghost);
+        SegmentItem missingRecord(nullptr, nullptr, Segment{}, 0);
+        SegmentItem *ghost = segmentBelow(missingRecord, missing);
+        const QString broken = m_dir.filePath("broken/100.edf");
+        QVERIFY(QDir().mkpath(QFileInfo(broken).path()));
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a record");
+        }
+        SegmentItem brokenRecord(nullptr, nullptr, Segment{}, 0);
+        SegmentItem *unreadable = segmentBelow(brokenRecord, broken);
 
         const QString target = m_dir.filePath("out/with-missing.csv");
         answerSaveDialog(target);
-        RRIntervalExport::exportRRIntervals(context(nullptr), {ghost, segmentItem(recordC(), 0)});
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(QDir::toNativeSeparators(missing)), qPrintable(m_messages.first()));
-        QVERIFY(QString::fromUtf8(exportedCsv(target)).contains(referenceOf(recordC(), 0, unit()).csv));
+        RRIntervalExport::exportRRIntervals(context(nullptr), {ghost, unreadable, segmentItem(recordC(), 0)});
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages.join('\n').contains(QDir::toNativeSeparators(missing)), qPrintable(m_messages.join('\n')));
+        QVERIFY2(m_messages.join('\n').contains(QDir::toNativeSeparators(broken)), qPrintable(m_messages.join('\n')));
+        const QString text = QString::fromUtf8(exportedCsv(target));
+        const QString blockC = referenceOf(recordC(), 0, unit()).csv;
+        QVERIFY(text.contains(blockC));
+        // Only C's block: no empty block of the unreadable record.
+        QCOMPARE(text.count(QCoreApplication::translate("Experiment", "RR_TS")), 1);
         QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
 
-        m_messages.clear();
-        m_launcher.opened.clear();
-        const QString none = m_dir.filePath("out/none.xlsx");
-        answerSaveDialog(none);
-        RRIntervalExport::exportRRIntervals(context(nullptr), {ghost});
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(!QFileInfo::exists(none));
-        QVERIFY(m_launcher.opened.isEmpty());
+        const QList<QList<BaseItem *>> nothingReadable = {{ghost}, {unreadable}};
+        for (const QList<BaseItem *> &items : nothingReadable) {
+            m_messages.clear();
+            m_launcher.opened.clear();
+            const QString none = m_dir.filePath("out/none.xlsx");
+            answerSaveDialog(none);
+            RRIntervalExport::exportRRIntervals(context(nullptr), items);
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY(!QFileInfo::exists(none));
+            QVERIFY(m_launcher.opened.isEmpty());
+        }
     }
 };
 
