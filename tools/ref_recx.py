@@ -7,9 +7,10 @@ Usage:
                               annotations [onset, duration, text], meas_date
   ref_recx.py xlsx PATH       read a workbook with openpyxl and print JSON: sheets in
                               order, the active sheet, per sheet its cells
-                              [row, column, type, value], the package's parts, and
-                              per chart part its series count, range formulas, bar
-                              directions and title texts
+                              [row, column, type, value], per sheet its column widths
+                              {letter: width}, the package's parts, and per chart part
+                              its series count, range formulas, bar directions and
+                              title texts
   ref_recx.py csvbin PATH     parse the binary form of a typed CSV table with struct
                               and print JSON: names, types, sizes, rows
   ref_recx.py mkedf PATH      write a small EDF+C fixture: 2 signals "A" and "B",
@@ -41,8 +42,10 @@ def read_edf(path):
 def read_xlsx(path):
     import openpyxl
     wb = openpyxl.load_workbook(path)
-    out = {"sheets": wb.sheetnames, "active": wb.active.title, "cells": {}}
+    out = {"sheets": wb.sheetnames, "active": wb.active.title, "cells": {}, "widths": {}}
     for ws in wb.worksheets:
+        out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items()
+                                   if d.customWidth and d.width is not None}
         cells = []
         for row in ws.iter_rows():
             for c in row:
