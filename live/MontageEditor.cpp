@@ -154,19 +154,19 @@ void MontageEditor::fillTable()
 
     m_table = new QTableWidget(count, ColumnCount);
     QStringList headers;
-    for (const ColumnSpec &spec : kColumns)
-        headers << generic(spec.header);
+    for (const ColumnSpec &look : kColumns)
+        headers << generic(look.header);
     m_table->setHorizontalHeaderLabels(headers);
     m_table->setVerticalHeaderLabels(names);
     for (int channel = 0; channel < count; ++channel) {
         m_savedChannels.append(m_core->montageChannel(channel));
         for (int column = 0; column < ColumnCount; ++column) {
-            const ColumnSpec &spec = kColumns[column];
+            const ColumnSpec &look = kColumns[column];
             const bool divisor = column == DivisorColumn || column == GraphicDivisorColumn;
             QDoubleSpinBox *box = divisor ? new DivisorSpinBox() : new QDoubleSpinBox();
-            box->setRange(spec.minimum, spec.maximum);
-            box->setSingleStep(spec.step);
-            box->setDecimals(spec.decimals);
+            box->setRange(look.minimum, look.maximum);
+            box->setSingleStep(look.step);
+            box->setDecimals(look.decimals);
             {
                 const QSignalBlocker blocker(box);
                 box->setValue(shownValue(m_core, column, channel));

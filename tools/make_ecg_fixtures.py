@@ -123,8 +123,8 @@ def main(argv):
     folder = argv[1] if len(argv) > 1 else "."
     os.makedirs(folder, exist_ok=True)
     specs = argv[2:] or ["ecg250.edf:250", "ecg256.edf:256", "ecg250.bdf:250", "ecg256.bdf:256"]
-    for i, spec in enumerate(specs):
-        name, rate = spec.rsplit(":", 1)
+    for i, item in enumerate(specs):
+        name, rate = item.rsplit(":", 1)
         print(write_record(folder, name, int(rate), 1000 + i))
 
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Reference zip archives for the tests, made and read by Python's zipfile.
 
-  ref_zip.py make OUT.zip SPEC.json   writes an archive as the spec says
+  ref_zip.py make OUT.zip SPEC.json   writes an archive as the layout says
   ref_zip.py read ARCHIVE.zip         prints a JSON description of an archive
 
-The spec is a JSON object:
+The layout is a JSON object:
   {"entries": [{"name": "a/b.edf",          entry name as stored
                 "data": "base64",           file data (absent for folders)
                 "method": "deflated",       "stored" or "deflated"
@@ -42,10 +42,10 @@ class RawNameInfo(zipfile.ZipInfo):
         return self.filename.encode(self.raw_encoding), self.flag_bits
 
 
-def make(out_path, spec):
+def make(out_path, layout):
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
-        for entry in spec["entries"]:
+        for entry in layout["entries"]:
             encoding = entry.get("encoding", "default")
             if encoding == "default":
                 info = zipfile.ZipInfo(entry["name"], date_time=(2024, 3, 1, 10, 15, 30))
@@ -64,10 +64,10 @@ def make(out_path, spec):
                                   else zipfile.ZIP_DEFLATED)
             archive.writestr(info, data)
     raw = bytearray(buffer.getvalue())
-    for patch in spec.get("patch", []):
+    for patch in layout.get("patch", []):
         apply_patch(raw, patch["entry"], patch["kind"])
-    if "truncate" in spec:
-        raw = raw[: int(len(raw) * spec["truncate"])]
+    if "truncate" in layout:
+        raw = raw[: int(len(raw) * layout["truncate"])]
     with open(out_path, "wb") as f:
         f.write(raw)
 

@@ -109,9 +109,9 @@ class TestZipArchive : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString &relative) const { return m_dir->path() + '/' + relative; }
 
-    QString makeArchive(const QString &name, const QJsonObject &spec)
+    QString makeArchive(const QString &name, const QJsonObject &layout)
     {
-        krtest::makeZip(path(name), spec);
+        krtest::makeZip(path(name), layout);
         return path(name);
     }
 
@@ -227,7 +227,7 @@ private slots:
 
     void archivesOfZipfileExtract_data()
     {
-        QTest::addColumn<QJsonArray>("spec");
+        QTest::addColumn<QJsonArray>("layout");
         QTest::addColumn<Files>("expected");
         QTest::addColumn<QList<bool>>("utf8Flags");
         const QByteArray text = "R peaks 1000 1800.5\n";
@@ -251,16 +251,16 @@ private slots:
     }
     void archivesOfZipfileExtract()
     {
-        QFETCH(QJsonArray, spec);
+        QFETCH(QJsonArray, layout);
         QFETCH(Files, expected);
         QFETCH(QList<bool>, utf8Flags);
-        const QString archive = makeArchive("made.zip", {{"entries", spec}});
+        const QString archive = makeArchive("made.zip", {{"entries", layout}});
         QList<ZipArchive::Entry> entries;
         QString error;
         QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
-        QCOMPARE(entries.size(), spec.size());
+        QCOMPARE(entries.size(), layout.size());
         for (int i = 0; i < entries.size(); ++i) {
-            QCOMPARE(entries[i].name, spec[i].toObject().value("name").toString());
+            QCOMPARE(entries[i].name, layout[i].toObject().value("name").toString());
             QCOMPARE(entries[i].utf8, utf8Flags.value(i));
         }
         QVERIFY(ZipArchive::refusals(entries).isEmpty());
@@ -271,12 +271,12 @@ private slots:
 
     void hostileArchives_data()
     {
-        QTest::addColumn<QJsonObject>("spec");
+        QTest::addColumn<QJsonObject>("layout");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("outside");       // a path the archive aims at outside the target
         QTest::addColumn<bool>("lastAloneRefused"); // the last entry is refused on its own too
         const QJsonObject ok = krtest::zipEntry("ok.edf", "harmless data that comes first");
-        auto spec = [&ok](const QJsonArray &entries, const QJsonArray &patch = {}) {
+        auto layout = [&ok](const QJsonArray &entries, const QJsonArray &patch = {}) {
             QJsonArray all{ok};
             for (const QJsonValue &e : entries)
                 all << e;
@@ -284,33 +284,33 @@ private slots:
         };
         const QByteArray data = "data that must never land anywhere";
         auto patched = [&](const QJsonObject &e, const QString &kind) {
-            return spec({e}, {QJsonObject{{"entry", 1}, {"kind", kind}}});
+            return layout({e}, {QJsonObject{{"entry", 1}, {"kind", kind}}});
         };
         QJsonObject link = krtest::zipEntry("link", "/etc");
         link.insert("symlink", true);
-        QJsonObject truncated = spec({krtest::zipEntry("big.edf", randomBytes(100000, 5))});
+        QJsonObject truncated = layout({krtest::zipEntry("big.edf", randomBytes(100000, 5))});
         truncated.insert("truncate", 0.6);
-        QTest::newRow("../evil") << spec({krtest::zipEntry("../evil", data)}) << "parent folder (..)"
+        QTest::newRow("../evil") << layout({krtest::zipEntry("../evil", data)}) << "parent folder (..)"
                                  << "evil" << true;
-        QTest::newRow("/tmp/abs") << spec({krtest::zipEntry("/tmp/abs", data)}) << "absolute path"
+        QTest::newRow("/tmp/abs") << layout({krtest::zipEntry("/tmp/abs", data)}) << "absolute path"
                                   << "/tmp/abs" << true;
-        QTest::newRow("a/../../b") << spec({krtest::zipEntry("a/../../b", data)}) << "parent folder (..)"
+        QTest::newRow("a/../../b") << layout({krtest::zipEntry("a/../../b", data)}) << "parent folder (..)"
                                    << "b" << true;
-        QTest::newRow("C:\\x") << spec({krtest::zipEntry("C:\\x", data)}) << "drive letter"
+        QTest::newRow("C:\\x") << layout({krtest::zipEntry("C:\\x", data)}) << "drive letter"
                                << "" << true;
-        QTest::newRow("C:x") << spec({krtest::zipEntry("C:x", data)}) << "drive letter"
+        QTest::newRow("C:x") << layout({krtest::zipEntry("C:x", data)}) << "drive letter"
                              << "" << true;
-        QTest::newRow("backslash") << spec({krtest::zipEntry("a\\..\\..\\b", data)}) << "backslash"
+        QTest::newRow("backslash") << layout({krtest::zipEntry("a\\..\\..\\b", data)}) << "backslash"
                                    << "b" << true;
-        QTest::newRow("control character") << spec({krtest::zipEntry("a\tb", data)}) << "control characters"
+        QTest::newRow("control character") << layout({krtest::zipEntry("a\tb", data)}) << "control characters"
                                            << "" << true;
-        QTest::newRow("empty part") << spec({krtest::zipEntry("a//b", data)}) << "empty or \".\" part"
+        QTest::newRow("empty part") << layout({krtest::zipEntry("a//b", data)}) << "empty or \".\" part"
                                     << "" << true;
-        QTest::newRow("symlink") << spec({krtest::zipEntry("link/passwd", data), link}) << "symbolic link"
+        QTest::newRow("symlink") << layout({krtest::zipEntry("link/passwd", data), link}) << "symbolic link"
                                  << "" << true;
-        QTest::newRow("duplicate") << spec({krtest::zipEntry("ok.edf", data)}) << "duplicate name"
+        QTest::newRow("duplicate") << layout({krtest::zipEntry("ok.edf", data)}) << "duplicate name"
                                    << "" << true;
-        QTest::newRow("file and folder") << spec({krtest::zipEntry("ok.edf/x", data)})
+        QTest::newRow("file and folder") << layout({krtest::zipEntry("ok.edf/x", data)})
                                          << "used for a file and for a folder"
                                          << "" << false;
         QTest::newRow("encrypted") << patched(krtest::zipEntry("secret.edf", data), "encrypted") << "encrypted"
@@ -331,11 +331,11 @@ private slots:
     }
     void hostileArchives()
     {
-        QFETCH(QJsonObject, spec);
+        QFETCH(QJsonObject, layout);
         QFETCH(QString, reason);
         QFETCH(QString, outside);
         QFETCH(bool, lastAloneRefused);
-        const QString archive = makeArchive("hostile.zip", spec);
+        const QString archive = makeArchive("hostile.zip", layout);
         writeFiles(path("sandbox"), {{"target/", {}}, {"neighbour.edf", "next to the target"}, {"a/", {}}});
         const Files before = krtest::folderSnapshot(path("sandbox"));
         const bool outsideExisted = !outside.isEmpty() && QFileInfo::exists(QDir(path("sandbox")).filePath(outside));

@@ -11,7 +11,7 @@
 
 namespace krtest {
 
-// One entry of an archive spec: its name, data, "stored" or "deflated", and
+// One entry of an archive layout: its name, data, "stored" or "deflated", and
 // the name's encoding ("default": zipfile's choice; "utf-8" or "cp437"
 // without the UTF-8 flag).
 inline QJsonObject zipEntry(const QString &name, const QByteArray &data = {}, const QString &method = "deflated",
@@ -21,12 +21,12 @@ inline QJsonObject zipEntry(const QString &name, const QByteArray &data = {}, co
         {"name", name}, {"data", QString::fromLatin1(data.toBase64())}, {"method", method}, {"encoding", encoding}};
 }
 
-// Writes the archive the spec describes ({"entries": [...], "patch": [...],
-// "truncate": f}); the spec is kept beside it as <archive>.json.
-inline bool makeZip(const QString &archive, const QJsonObject &spec)
+// Writes the archive the layout describes ({"entries": [...], "patch": [...],
+// "truncate": f}); the layout is kept beside it as <archive>.json.
+inline bool makeZip(const QString &archive, const QJsonObject &layout)
 {
     QFile file(archive + ".json");
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(spec).toJson()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(layout).toJson()) < 0)
         return false;
     file.close();
     runPython("tools/ref_zip.py", {"make", archive, archive + ".json"});
