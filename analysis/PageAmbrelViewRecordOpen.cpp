@@ -253,11 +253,10 @@ void PageAmbrelViewRecord::showOpenDialog(QString &startFolder, QString &targetF
                                       tr("Error"), QMessageBox::Warning);
             return;
         }
-        QString relative = targetFolder;
-        relative.remove(m_model->recordsFolder());
-        BaseItem *folder = relative.isEmpty() ? static_cast<BaseItem *>(m_recordsTable->rootItem)
-                                              : m_recordsTable->findFolderItem(relative);
-        if (folder) {
+        // The target folder's own item (a folder of the same name elsewhere
+        // in the tree is not it); none when it lies outside the tree.
+        BaseItem *folder = m_recordsTable->findItem(QDir::cleanPath(targetFolder));
+        if (folder && (folder == m_recordsTable->rootItem || dynamic_cast<FolderItem *>(folder))) {
             if (FileItem *added = m_recordsTable->addFileItem(folder, QFileInfo(target).fileName()))
                 m_recordsTable->selectItem(added, true);
         }

@@ -116,6 +116,8 @@ private slots:
         page->recordsTable()->refresh();
         QList<BaseItem *> segmentsA = segmentItems(page, a);
         QCOMPARE(segmentsA.size(), 2);
+        // The tree lists "Rest" below "Load": a segment's row is not its index.
+        QCOMPARE(page->recordsTable()->findItem(a)->child(0), segmentsA.at(1));
 
         page->selectRecords({segmentsA.at(0)});
         QCOMPARE(page->viewMode(), 1);
@@ -226,6 +228,20 @@ private slots:
         QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
         QVERIFY(QDir(rig.recordsFolder()).entryList(QDir::Files).isEmpty());
 
+        // A conversion that fails is reported and opens nothing.
+        const QString broken = outside + QStringLiteral("broken.tdf");
+        QVERIFY(analysistest::writeAll(broken, QByteArrayLiteral("not a text data file")));
+        useOpenDialogAnswer(broken);
+        dialogs.boxes.clear();
+        dialogs.onBox = {};
+        dialogs.setConfirm(true);
+        rig.page->showOpenDialog(start, target);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.at(1).title, QStringLiteral("Error"));
+        QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("Conversion error for file:\r\n") + broken);
+        QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
+        useOpenDialogAnswer(tdf);
+
         // A refused conversion changes nothing.
         dialogs.boxes.clear();
         asked = 0;
@@ -266,6 +282,17 @@ private slots:
         // Nothing else was written beside the chosen file.
         QCOMPARE(QDir(outside).entryList(QDir::Files).size(), 1);
 
+        // Added to a folder of the tree: copied there and listed under it.
+        const QString sub = rig.recordsFolder() + QStringLiteral("Sub");
+        QVERIFY(QDir().mkpath(sub));
+        rig.page->recordsTable()->refresh();
+        emit rig.page->recordsTable()->onAddRecord(sub);
+        const QString inSub = sub + QStringLiteral("/x.edf");
+        QCOMPARE(rig.page->openExperiment()->recordPath(), inSub);
+        BaseItem *listed = rig.page->recordsTable()->findItem(inSub);
+        QVERIFY(listed);
+        QCOMPARE(RecordsTableWidget::itemPath(listed->parent()), sub);
+
         // A copy that fails is reported, and the record open stays open.
         const QString folder = outside + QStringLiteral("folder.edf");
         QVERIFY(QDir().mkpath(folder));
@@ -276,7 +303,7 @@ private slots:
         QCOMPARE(dialogs.boxes.size(), 2);
         QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("The file could not be copied to:\r\n") +
                                                rig.recordsFolder() + QStringLiteral("folder.edf"));
-        QCOMPARE(rig.page->openExperiment()->recordPath(), rig.recordsFolder() + QStringLiteral("x(3).edf"));
+        QCOMPARE(rig.page->openExperiment()->recordPath(), inSub);
     }
 
     // One EDF dropped on the main window opens on the record page.
