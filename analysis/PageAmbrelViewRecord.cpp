@@ -252,6 +252,7 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     // Unit control.
     m_unitControl = new PropertyListControl(settings, QStringLiteral("DimensionRR"),
                                             PropertyListControl::ViewMode_Property, rightSide);
+    m_unitControl->setAutoFocus(false);
     if (QWidget *row = m_unitControl->getWidgetInfo(0).editor)
         row->setContentsMargins(8, 0, 8, 0);
 
@@ -303,6 +304,16 @@ QWidget *PageAmbrelViewRecord::buildHeader()
     m_settingsButton = new ECGGraphicSettingsButton(settings, header);
     m_scaleWidget = new GraphicScaleSettingsWidget(settings, QStringLiteral("VisualXOfflineMMPerSecond"),
                                                    QStringLiteral("VisualYOfflineScaleMKVPerMM"), 0, header);
+    // The page's own scale editors never take the keyboard focus when they
+    // show, so arrow keys and the wheel reach the graph, not the scale.
+    for (GraphicScaleSettingsWidget *scales : {m_scaleWidget, m_settingsButton->scaleWidget()}) {
+        if (!scales)
+            continue;
+        for (PropertyListControl *editor : {scales->horizontalEditor(), scales->verticalEditor()}) {
+            if (editor)
+                editor->setAutoFocus(false);
+        }
+    }
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 4, 0, 0);
     row->addLayout(labels, 100);
