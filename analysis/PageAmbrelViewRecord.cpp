@@ -54,7 +54,7 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
         return;
     CorvaneSettings *settings = model->settings();
 
-    // 1. Records table, labels, rhythmogram.
+    // Records table, labels, rhythmogram.
     m_analysisRow = new QSplitter(Qt::Horizontal);
     m_infoLabel = new QLabel(this);
     m_infoLabel->setTextFormat(Qt::RichText);
@@ -77,7 +77,7 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
         return summary;
     });
 
-    // 2. The table's open button and its rebuilds.
+    // The table's open button and its rebuilds.
     connections << connect(m_recordsTable, &RecordsTableWidget::openRecord, this, [this] {
         QString start, target;
         showOpenDialog(start, target);
@@ -87,7 +87,7 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
         setViewMode(0);
     });
 
-    // 3-4. ECG view and rhythmogram.
+    // ECG view and rhythmogram.
     m_ecg = new ECGGraphic(this);
     connections << connect(m_ecg, &ECGGraphic::changed, this, &PageAmbrelViewRecord::refreshRecord);
     connections << connect(m_ecg, &ECGGraphic::markerSelected, m_rhythmogram, &RhythmogrammWidget::setSelectedIndex);
@@ -96,21 +96,21 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
             m_ecg->showRPeak(originalIndex);
     });
 
-    // 5. A new ECG template asks before the peaks are detected again.
+    // A new ECG template asks before the peaks are detected again.
     connections << connect(settings, &CorvaneSettings::changedECGTemplate, this,
                            &PageAmbrelViewRecord::confirmRecalculation);
 
-    // 6-12. Export menu, recalculation popup, unit control, offset bar, toolbar.
+    // Export menu, recalculation popup, unit control, offset bar, toolbar.
     m_rightSide = new QWidget(this);
     buildToolbar(m_rightSide);
 
-    // 13. Header with the labels and the graph's scale controls.
+    // Header with the labels and the graph's scale controls.
     QWidget *header = buildHeader();
 
-    // 14-16. The analysis views.
+    // The analysis views.
     buildAnalysisViews();
 
-    // 17. Analysis row and record splitter.
+    // Analysis row and record splitter.
     m_analysisRow->addWidget(m_analysisViews.at(5)); // deviation chart
     m_analysisRow->addWidget(m_poincare);
     m_analysisRow->addWidget(m_statTable);
@@ -123,27 +123,27 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     m_recordSplitter->addWidget(m_analysisRow);
     m_recordSplitter->setChildrenCollapsible(false);
 
-    // 18. Summary table, hidden until several segments are checked.
+    // Summary table, hidden until several segments are checked.
     m_summary = new OverallTable(model, m_rightSide);
     m_summary->hide();
 
-    // 19. Right side.
+    // Right side.
     m_rightSide->setContentsMargins(0, 0, 0, 0);
     auto *rightLayout = new QVBoxLayout(m_rightSide);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(header, 0);
     rightLayout->addWidget(m_recordSplitter, 100);
     rightLayout->addWidget(m_summary, 100);
-    rightLayout->addWidget(m_rightSide->findChild<QWidget *>(QStringLiteral("recordToolbar")), 0, Qt::AlignBottom);
+    rightLayout->addWidget(m_toolbar, 0, Qt::AlignBottom);
 
-    // 20. The TDF export follows its setting.
+    // The TDF export follows its setting.
     connections << connect(settings, &BaseCorvaneSettings::changedRecordTDFAlongside, this,
                            [this] { setViewMode(m_viewMode); });
 
-    // 21. Segments and selections of the table.
+    // Segments and selections of the table.
     connectTable();
 
-    // 22. Main splitter.
+    // Main splitter.
     m_mainSplitter = new QSplitter(Qt::Horizontal);
     m_mainSplitter->addWidget(m_recordsTable);
     m_mainSplitter->addWidget(m_rightSide);
@@ -152,20 +152,19 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(m_mainSplitter, 0, 0);
 
-    // 23-24. Records folder and the end of recordings.
+    // Records folder and the end of recordings.
     m_recordsFolder = model->recordsFolder();
     m_recordsTable->setRootFolder(m_recordsFolder);
     updateRecordInfo();
     if (model->core())
-        connections << connect(model->core(), &RizevuCore::recordStopped, this,
-                               &PageAmbrelViewRecord::onRecordStopped);
+        connections << connect(model->core(), &RizevuCore::recordStopped, this, &PageAmbrelViewRecord::onRecordStopped);
 
-    // 25. The RR unit.
+    // The RR unit.
     connections << connect(settings, &CorvaneSettings::changedDimensionRR, this,
                            &PageAmbrelViewRecord::applyDimensionRR);
     applyDimensionRR();
 
-    // 26. Start sizes.
+    // Start sizes, from the geometry before the page is laid out.
     // The pulse-range view gets a share too; without one it starts at its
     // narrowest and its bars run to the page's edge.
     const int w = m_analysisRow->width();
@@ -173,9 +172,8 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     const int h = m_recordSplitter->height();
     m_recordSplitter->setSizes({h / 3, h / 3, h / 3});
 
-    // 27. Splitter rule and the empty state.
-    connections << connect(m_mainSplitter, &QSplitter::splitterMoved, this,
-                           &PageAmbrelViewRecord::applySplitterRule);
+    // Splitter rule and the empty state.
+    connections << connect(m_mainSplitter, &QSplitter::splitterMoved, this, &PageAmbrelViewRecord::applySplitterRule);
     setViewMode(0);
     emit m_mainSplitter->splitterMoved(0, 0);
 }
@@ -192,9 +190,8 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     // Export menu.
     m_exportMenu = new QMenu(this);
     m_exportMenu->setStyleSheet(QStringLiteral("QMenu {icon-size: 24px;}"));
-    m_tdfAction = m_exportMenu->addAction(tr("Export to TDF"), this, [this] {
-        RecordPageActions::exportToTdf(this, m_recordPath, m_experiment);
-    });
+    m_tdfAction = m_exportMenu->addAction(tr("Export to TDF"), this,
+                                          [this] { RecordPageActions::exportToTdf(this, m_recordPath, m_experiment); });
     m_rrExportAction = m_exportMenu->addAction(tr("RR intervals to Excel"), this, [this] {
         RRIntervalExport::Context context;
         context.parent = this;
@@ -213,10 +210,11 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
         }
         RecordPageActions::exportReportPdf(this, m_recordPath, m_experiment, visible);
     });
-    const QList<QPair<QAction *, QString>> icons = {{m_tdfAction, QStringLiteral(":/Images/ecg-file-tdf.svg")},
-                                                    {m_rrExportAction, QStringLiteral(":/Images/ecg-file-table.svg")},
-                                                    {m_signalPdfAction, QStringLiteral(":/Images/ecg-file-data.svg")},
-                                                    {m_reportPdfAction, QStringLiteral(":/Images/ecg-file-filled.svg")}};
+    const QList<QPair<QAction *, QString>> icons = {
+        {m_tdfAction, QStringLiteral(":/Images/ecg-file-tdf.svg")},
+        {m_rrExportAction, QStringLiteral(":/Images/ecg-file-table.svg")},
+        {m_signalPdfAction, QStringLiteral(":/Images/ecg-file-data.svg")},
+        {m_reportPdfAction, QStringLiteral(":/Images/ecg-file-filled.svg")}};
     for (const auto &icon : icons)
         StyleHelper::Instance()->setMenuActionIcon(icon.first, icon.second, QStringLiteral("#FFF"));
 
@@ -238,9 +236,9 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
         if (!saved.isEmpty())
             openFile(saved);
     });
-    m_recalcButton = new MenuButton(StyleHelper::ColoredIcon(QStringLiteral(":/Images/ecg-file-calc.svg"),
-                                                             QStringLiteral("#FFF")),
-                                    tr("Пересчёт"), rightSide);
+    m_recalcButton =
+        new MenuButton(StyleHelper::ColoredIcon(QStringLiteral(":/Images/ecg-file-calc.svg"), QStringLiteral("#FFF")),
+                       tr("Пересчёт"), rightSide);
     StyleHelper::SetButtonIcon(m_recalcButton, QStringLiteral(":/Images/ecg-file-calc.svg"), QStringLiteral("#FFF"));
     m_recalcButton->setFlat(true);
     m_recalcButton->setIconSize(QSize(24, 24));
@@ -281,10 +279,9 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     offsetLayout->addWidget(m_rrOffsetBox);
 
     // Toolbar.
-    auto *toolbar = new QWidget(rightSide);
-    toolbar->setObjectName(QStringLiteral("recordToolbar"));
-    StyleHelper::Instance()->setStyledBackground(toolbar, QStringLiteral("--n-idle-bg"), Qt::transparent);
-    auto *toolbarLayout = new QHBoxLayout(toolbar);
+    m_toolbar = new QWidget(rightSide);
+    StyleHelper::Instance()->setStyledBackground(m_toolbar, QStringLiteral("--n-idle-bg"), Qt::transparent);
+    auto *toolbarLayout = new QHBoxLayout(m_toolbar);
     toolbarLayout->setContentsMargins(0, 0, 0, 0);
     toolbarLayout->addWidget(m_rrOffsetBar);
     toolbarLayout->addStretch(1);

@@ -117,6 +117,7 @@ private:
     QSplitter *m_recordSplitter = nullptr;
     QSplitter *m_analysisRow = nullptr;
     QWidget *m_rightSide = nullptr;
+    QWidget *m_toolbar = nullptr;
     RecordsTableWidget *m_recordsTable = nullptr;
     QAction *m_tdfAction = nullptr;
     QAction *m_rrExportAction = nullptr;

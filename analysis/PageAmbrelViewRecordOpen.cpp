@@ -58,8 +58,7 @@ void PageAmbrelViewRecord::openFile(QString fileName)
         return;
     m_recordPath = fileName;
     if (!QFileInfo::exists(fileName)) {
-        AppHelper::warningMessage(tr("File does not exist") + QStringLiteral(":\n\"") + fileName +
-                                      QLatin1Char('"'),
+        AppHelper::warningMessage(tr("File does not exist") + QStringLiteral(":\n\"") + fileName + QLatin1Char('"'),
                                   QString(), QMessageBox::Warning);
         return;
     }
@@ -69,8 +68,7 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     experiment->reload();
     experiment->recalculate(m_model->settings()->getDimensionRR());
     if (!experiment->dataProvider() || !experiment->dataProvider()->isValid()) {
-        AppHelper::warningMessage(tr("File could not be open") + QStringLiteral(":\n\"") + fileName +
-                                      QLatin1Char('"'),
+        AppHelper::warningMessage(tr("File could not be open") + QStringLiteral(":\n\"") + fileName + QLatin1Char('"'),
                                   QString(), QMessageBox::Warning);
         delete experiment;
         m_recordPath.clear();
@@ -279,8 +277,7 @@ void PageAmbrelViewRecord::confirmRecalculation()
 {
     if (!m_experiment)
         return;
-    if (!AppHelper::confirmDialog(QString(),
-                                  tr("Все пики, расставленные вручную, будут потеряны.\r\nПродолжить?"),
+    if (!AppHelper::confirmDialog(QString(), tr("Все пики, расставленные вручную, будут потеряны.\r\nПродолжить?"),
                                   QMessageBox::Information))
         return;
     m_experiment->setCurrentSegment(0);

@@ -277,8 +277,9 @@ private slots:
             QVERIFY(rig.page->recordsTable()->findItem(copy));
             QCOMPARE(rig.page->viewMode(), 1);
         }
-        QCOMPARE(dialogs.boxes.at(0).text,
-                 QStringLiteral("Copy this file to the records directory?\r\nOtherwise it will be viewed just this time"));
+        QCOMPARE(
+            dialogs.boxes.at(0).text,
+            QStringLiteral("Copy this file to the records directory?\r\nOtherwise it will be viewed just this time"));
         // Nothing else was written beside the chosen file.
         QCOMPARE(QDir(outside).entryList(QDir::Files).size(), 1);
 
@@ -383,8 +384,7 @@ private slots:
 
         rig.settings()->setECGTemplate(AmbrelCommon::Rodent);
         QCOMPARE(dialogs.boxes.size(), 1);
-        QCOMPARE(dialogs.boxes.at(0).text,
-                 QStringLiteral("All manually placed peaks will be lost.\r\nContinue?"));
+        QCOMPARE(dialogs.boxes.at(0).text, QStringLiteral("All manually placed peaks will be lost.\r\nContinue?"));
         QCOMPARE(e->rPeaks(), reference);
         QCOMPARE(e->segments().size(), 2);
         QCOMPARE(e->currentSegment(), 1);

@@ -144,7 +144,8 @@ private slots:
         rig.page->openFile(single);
         QLabel *info = infoLabel(rig.page);
         QCOMPARE(info->text(), QStringLiteral("<b>one.edf</b> (250Hz, 02:00)"));
-        QCOMPARE(info->toolTip(), single + QStringLiteral("\n\nSampling rate: 250 Hz\nDuration: 02:00 [120 second(s)]"));
+        QCOMPARE(info->toolTip(),
+                 single + QStringLiteral("\n\nSampling rate: 250 Hz\nDuration: 02:00 [120 second(s)]"));
         QVERIFY(info->isVisible());
         QVERIFY(!patientLabel(rig.page)->isVisible());
 

@@ -58,7 +58,8 @@ QString RecordPageRig::record100(const QString &name, const QString &folder)
     const QString path = QDir(target).filePath(name);
     QFile::remove(path);
     QFile::remove(path + QStringLiteral(".settings"));
-    if (!QFile::rename(made, path) || !QFile::rename(made + QStringLiteral(".settings"), path + QStringLiteral(".settings")))
+    if (!QFile::rename(made, path) ||
+        !QFile::rename(made + QStringLiteral(".settings"), path + QStringLiteral(".settings")))
         return QString();
     return path;
 }
