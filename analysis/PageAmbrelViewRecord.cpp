@@ -352,12 +352,14 @@ void PageAmbrelViewRecord::buildAnalysisViews()
 
 void PageAmbrelViewRecord::connectTable()
 {
+    // Only a segment of the open record changes the open record; the
+    // segments of another record item are not the open record's to change.
     connections << connect(m_recordsTable, &RecordsTableWidget::segmentAdded, this, [this](RecordSegment segment) {
-        if (m_experiment)
+        if (segmentOfOpenRecord())
             m_experiment->segments().append(segment);
     });
     connections << connect(m_recordsTable, &RecordsTableWidget::segmentRemovedAt, this, [this](int index) {
-        if (m_experiment && index >= 0 && index < m_experiment->segments().size())
+        if (segmentOfOpenRecord() && index >= 0 && index < m_experiment->segments().size())
             m_experiment->segments().removeAt(index);
     });
     connections << connect(m_recordsTable, &RecordsTableWidget::onAddRecord, this, [this](QString folder) {
@@ -366,6 +368,12 @@ void PageAmbrelViewRecord::connectTable()
     });
     connections << connect(m_recordsTable, &RecordsTableWidget::filesSelected, this,
                            &PageAmbrelViewRecord::selectRecords);
+}
+
+bool PageAmbrelViewRecord::segmentOfOpenRecord() const
+{
+    const BaseItem *record = m_recordsTable->segmentRecord();
+    return m_experiment && record && RecordsTableWidget::itemPath(record) == m_experiment->recordPath();
 }
 
 void PageAmbrelViewRecord::resizeEvent(QResizeEvent *event)

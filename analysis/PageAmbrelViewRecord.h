@@ -74,6 +74,8 @@ private:
     QWidget *buildHeader();
     void buildAnalysisViews();
     void connectTable();
+    // Whether the segment the records table is reporting belongs to the open record.
+    bool segmentOfOpenRecord() const;
 
     void setViewMode(int mode);
     void applySplitterRule();

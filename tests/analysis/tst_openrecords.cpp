@@ -144,6 +144,11 @@ private slots:
 
         page->selectRecords({segmentsB.at(0)});
         QCOMPARE(page->openExperiment()->recordPath(), b);
+        // Segments added to or removed from another record leave the open one as it is.
+        page->recordsTable()->addSegment(page->recordsTable()->findItem(a));
+        QCOMPARE(page->openExperiment()->segments().size(), 1);
+        page->recordsTable()->removeSegment(segmentItems(page, a).at(0));
+        QCOMPARE(page->openExperiment()->segments().size(), 1);
         page->recordsTable()->addSegment(page->recordsTable()->findItem(b));
         QCOMPARE(page->openExperiment()->segments().size(), 2);
         page->selectRecords({});
