@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSpinBox>
 
@@ -43,6 +44,12 @@ void PageAmbrelViewRecord::releaseExperiment()
     for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews))
         view->setExperiment(nullptr);
     m_pulseViewer->setValues({});
+    // Nor may the header go on naming it.
+    m_infoLabel->clear();
+    m_infoLabel->setToolTip(QString());
+    m_infoLabel->hide();
+    m_patientLabel->clear();
+    m_patientLabel->hide();
     if (QLayout *layout = m_recalcSettingsHolder->layout())
         UIHelper::ClearLayout(layout, false);
     // The sidecar is written now, so that what reads it next (the table's

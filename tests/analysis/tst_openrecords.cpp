@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -195,6 +196,8 @@ private slots:
         QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("File could not be open:\n\"%1\"").arg(truncated));
         QVERIFY(!rig.page->openExperiment());
         QVERIFY(rig.page->recordPath().isEmpty());
+        QVERIFY(rig.page->m_infoLabel->text().isEmpty()); // the released record is not named any more
+        QVERIFY(rig.page->m_patientLabel->isHidden());
         QVERIFY(!QFile::exists(truncated + QStringLiteral(".settings")));
         // The record that was open saved its sidecar on the way out.
         QVERIFY(QFile::exists(record + QStringLiteral(".settings")));
