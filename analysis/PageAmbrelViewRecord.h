@@ -96,7 +96,7 @@ private:
     void connectExperiment();
 
     // The first name "base(n).edf" (n from 2) that names no file, or the
-    // path itself when it is free; base is the path without ".edf".
+    // path itself when it is free; base is the path without a final ".edf".
     static QString freeRecordName(const QString &path);
 
     Experiment *m_experiment = nullptr;

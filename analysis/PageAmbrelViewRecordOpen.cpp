@@ -27,7 +27,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QSpinBox>
 
 void PageAmbrelViewRecord::releaseExperiment()
@@ -201,7 +200,8 @@ QString PageAmbrelViewRecord::freeRecordName(const QString &path)
     if (!QFileInfo::exists(path))
         return path;
     QString base = path;
-    base.remove(QStringLiteral(".edf"));
+    if (base.endsWith(QStringLiteral(".edf")))
+        base.chop(4);
     for (int n = 2;; ++n) {
         const QString candidate = base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").edf");
         if (!QFileInfo::exists(candidate))
@@ -230,10 +230,8 @@ void PageAmbrelViewRecord::showOpenDialog(QString &startFolder, QString &targetF
             return;
         // The converted record never replaces a file: a recording keeps its
         // EDF beside its text data file, and the converter overwrites.
-        QString edf = chosen;
-        edf.replace(QRegularExpression(QStringLiteral("\\.tdf"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral(".edf"));
-        edf = freeRecordName(edf);
+        // Only the file's own suffix changes: a folder named "x.tdf" stays.
+        const QString edf = freeRecordName(chosen.left(chosen.size() - 4) + QStringLiteral(".edf"));
         if (!TDFConverter::convertTDFToEDF(chosen, edf, 1.0)) {
             AppHelper::warningMessage(tr("Conversion error for file:") + QStringLiteral("\r\n") + chosen, tr("Error"),
                                       QMessageBox::Warning);

@@ -209,7 +209,7 @@ private slots:
     {
         RecordPageRig rig;
         ScriptedDialogs dialogs;
-        const QString outside = rig.dir.path() + QStringLiteral("/outside/");
+        const QString outside = rig.dir.path() + QStringLiteral("/export.tdf/");
         QVERIFY(QDir().mkpath(outside));
         const QString edf = outside + QStringLiteral("base.edf");
         QVERIFY(analysistest::writeSyntheticRecord(edf, 250, 60, 1));
