@@ -349,7 +349,9 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
     segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);
     segment.offset = 0;
     recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
+    m_segmentRecord = recordItem;
     emit segmentAdded(segment);
+    m_segmentRecord = nullptr;
 }
 
 void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
@@ -358,7 +360,9 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
     if (!segment || !segment->parent())
         return;
     const int index = segment->segmentIndex();
+    m_segmentRecord = dynamic_cast<BaseItem *>(segment->parent());
     emit segmentRemovedAt(index);
+    m_segmentRecord = nullptr;
     QTreeWidgetItem *record = segment->parent();
     for (int i = 0; i < record->childCount(); ++i) {
         auto *sibling = dynamic_cast<SegmentItem *>(record->child(i));

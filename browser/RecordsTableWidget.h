@@ -83,6 +83,9 @@ public:
     void addSegment(BaseItem *recordItem);
     void removeSegment(BaseItem *segmentItem);
     void resetSegments();
+    // The record item of the segment that segmentAdded or segmentRemovedAt
+    // is being emitted for; null at any other time.
+    BaseItem *segmentRecord() const { return m_segmentRecord; }
 
     // Columns 1 and 2 of the record item at the path (nothing for any other path).
     void setPatientName(const QString &path, const QString &text);
@@ -123,4 +126,5 @@ private:
     QPushButton *m_reloadButton = nullptr;
     QPushButton *m_openButton = nullptr;
     RecordReader m_reader;
+    BaseItem *m_segmentRecord = nullptr;
 };

@@ -1,5 +1,6 @@
 // The program's entry point: the start-up steps, the main window, the event loop.
 
+#include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/PulseRangeViewer.h"
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
@@ -17,10 +18,10 @@ int main(int argc, char **argv)
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
 
-    // The device page, also the second device window of Ctrl+F1. The record
-    // page comes from PageFactories::setRecordPageFactory, set here before the
-    // window exists; without it the window shows a stand-in page.
+    // The device page, also the second device window of Ctrl+F1, and the
+    // record page, set here before the window exists.
     PageFactories::setDevicePageFactory([](CorvaneModel *m) { return new PageDevice(m, nullptr); });
+    PageFactories::setRecordPageFactory([](CorvaneModel *m) { return new PageAmbrelViewRecord(m, nullptr); });
     // The device page's pulse-range button, on the calculator the page
     // hands over (the model's live one).
     PulseRangeViewerFactory::setFactory([](PulseRangeCalculator *calculator, QWidget *parent) -> QWidget * {

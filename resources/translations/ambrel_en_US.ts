@@ -1751,4 +1751,131 @@ Restart now?</translation>
         <translation>or the left mouse button + ALT on the keyboard</translation>
     </message>
 </context>
+<context>
+    <name>PageAmbrelViewRecord</name>
+    <message>
+        <source>Export to TDF</source>
+        <translation>Export to TDF</translation>
+    </message>
+    <message>
+        <source>RR intervals to Excel</source>
+        <translation>Statistics to spreadsheet file</translation>
+    </message>
+    <message>
+        <source>Signal to PDF</source>
+        <translation>Signal to PDF</translation>
+    </message>
+    <message>
+        <source>Отчёт в PDF</source>
+        <translation>Report to PDF</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Пересчитать</source>
+        <translation>Recalculate</translation>
+    </message>
+    <message>
+        <source>Save changes</source>
+        <translation>Save changes</translation>
+    </message>
+    <message>
+        <source>Пересчёт</source>
+        <translation>Recalculation</translation>
+    </message>
+    <message>
+        <source>Рассматриваемые RR-интервалы с</source>
+        <translation>RR intervals considered from</translation>
+    </message>
+    <message>
+        <source>Recalc</source>
+        <translation>Recalc</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>ch</source>
+        <translation>ch</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Sampling rate</source>
+        <translation>Sampling rate</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation>second(s)</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
+    </message>
+    <message>
+        <source>File could not be open</source>
+        <translation>File could not be open</translation>
+    </message>
+    <message>
+        <source>EDF/BDF file</source>
+        <translation>EDF/BDF file</translation>
+    </message>
+    <message>
+        <source>Text Data File</source>
+        <translation>Text Data File</translation>
+    </message>
+    <message>
+        <source>Open EDF or BDF file</source>
+        <translation>Open EDF or BDF file</translation>
+    </message>
+    <message>
+        <source>Внимание!</source>
+        <translation>Attention!</translation>
+    </message>
+    <message>
+        <source>Этот файл будет сконвертирован в EDF.&#xd;
+Продолжить?</source>
+        <translation>This file will be converted to EDF.&#xd;
+Continue?</translation>
+    </message>
+    <message>
+        <source>Conversion error for file:</source>
+        <translation>Conversion error for file:</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Copy this file to the records directory?</source>
+        <translation>Copy this file to the records directory?</translation>
+    </message>
+    <message>
+        <source>Otherwise it will be viewed just this time</source>
+        <translation>Otherwise it will be viewed just this time</translation>
+    </message>
+    <message>
+        <source>The file could not be copied to:</source>
+        <translation>The file could not be copied to:</translation>
+    </message>
+    <message>
+        <source>Все пики, расставленные вручную, будут потеряны.&#xd;
+Продолжить?</source>
+        <translation>All manually placed peaks will be lost.&#xd;
+Continue?</translation>
+    </message>
+</context>
 </TS>

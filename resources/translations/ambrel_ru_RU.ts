@@ -1792,4 +1792,131 @@ Restart now?</source>
         <translation>или левой кнопкой мыши + ALT на клавиатуре</translation>
     </message>
 </context>
+<context>
+    <name>PageAmbrelViewRecord</name>
+    <message>
+        <source>Export to TDF</source>
+        <translation>Экспорт в TDF</translation>
+    </message>
+    <message>
+        <source>RR intervals to Excel</source>
+        <translation>RR-интервалы в Excel</translation>
+    </message>
+    <message>
+        <source>Signal to PDF</source>
+        <translation>Сигнал в PDF</translation>
+    </message>
+    <message>
+        <source>Отчёт в PDF</source>
+        <translation>Отчёт в PDF</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Пересчитать</source>
+        <translation>Пересчитать</translation>
+    </message>
+    <message>
+        <source>Save changes</source>
+        <translation>Сохранить изменения</translation>
+    </message>
+    <message>
+        <source>Пересчёт</source>
+        <translation>Пересчёт</translation>
+    </message>
+    <message>
+        <source>Рассматриваемые RR-интервалы с</source>
+        <translation>Рассматриваемые RR-интервалы с</translation>
+    </message>
+    <message>
+        <source>Recalc</source>
+        <translation>Пересчитать</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Каналы</translation>
+    </message>
+    <message>
+        <source>ch</source>
+        <translation>к</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+    <message>
+        <source>Sampling rate</source>
+        <translation>Частота дискретизации</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Длительность</translation>
+    </message>
+    <message>
+        <source>second(s)</source>
+        <translation>сек.</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Фильтры</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>Файл не существует</translation>
+    </message>
+    <message>
+        <source>File could not be open</source>
+        <translation>Файл не удалось открыть</translation>
+    </message>
+    <message>
+        <source>EDF/BDF file</source>
+        <translation>Файл EDF/BDF</translation>
+    </message>
+    <message>
+        <source>Text Data File</source>
+        <translation>Текстовый файл данных</translation>
+    </message>
+    <message>
+        <source>Open EDF or BDF file</source>
+        <translation>Открыть файл EDF или BDF</translation>
+    </message>
+    <message>
+        <source>Внимание!</source>
+        <translation>Внимание!</translation>
+    </message>
+    <message>
+        <source>Этот файл будет сконвертирован в EDF.&#xd;
+Продолжить?</source>
+        <translation>Этот файл будет сконвертирован в EDF.&#xd;
+Продолжить?</translation>
+    </message>
+    <message>
+        <source>Conversion error for file:</source>
+        <translation>Ошибка конвертации файла:</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Copy this file to the records directory?</source>
+        <translation>Скопировать этот файл в папку записей?</translation>
+    </message>
+    <message>
+        <source>Otherwise it will be viewed just this time</source>
+        <translation>Иначе он будет открыт только для просмотра</translation>
+    </message>
+    <message>
+        <source>The file could not be copied to:</source>
+        <translation>Не удалось скопировать файл в:</translation>
+    </message>
+    <message>
+        <source>Все пики, расставленные вручную, будут потеряны.&#xd;
+Продолжить?</source>
+        <translation>Все пики, расставленные вручную, будут потеряны.&#xd;
+Продолжить?</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,511 @@
+#include "analysis/PageAmbrelViewRecord.h"
+
+#include "analysis/DeviationChart.h"
+#include "analysis/ECGGraphic.h"
+#include "analysis/Experiment.h"
+#include "analysis/GraphicScaleSettingsWidget.h"
+#include "analysis/OverallTable.h"
+#include "analysis/PoincarePlot.h"
+#include "analysis/PulseRangeStatsViewer.h"
+#include "analysis/RRIntervalExport.h"
+#include "analysis/RRSpectrumWidget.h"
+#include "analysis/RRStatTable.h"
+#include "analysis/RecordPageActions.h"
+#include "analysis/RhythmogrammWidget.h"
+#include "app/CorvaneModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "browser/RecordsTableWidget.h"
+#include "core/RizevuCore.h"
+#include "kit/MenuButton.h"
+#include "kit/StyleHelper.h"
+#include "kit/UIHelper.h"
+#include "kit/properties/PropertyListControl.h"
+#include "records/RizevuCommon.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The largest first interval of the offset box: windows of 300 accepted intervals.
+int maximumOffset(int acceptedIntervals)
+{
+    return std::max(acceptedIntervals, 300) - 299;
+}
+
+} // namespace
+
+PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent) : Page(model, parent)
+{
+    if (!model)
+        return;
+    CorvaneSettings *settings = model->settings();
+
+    // Records table, labels, rhythmogram.
+    m_analysisRow = new QSplitter(Qt::Horizontal);
+    m_infoLabel = new QLabel(this);
+    m_infoLabel->setTextFormat(Qt::RichText);
+    m_patientLabel = new QLabel(this);
+    m_rhythmogram = new RhythmogrammWidget();
+    m_recordsTable = new RecordsTableWidget(model, this);
+    m_recordsTable->setContentsMargins(0, 8, 0, 0);
+    m_recordsTable->setMinimumWidth(380);
+    // The tree reads each record's patient texts and segments through a
+    // model that changes nothing on disk.
+    m_recordsTable->setRecordReader([](const QString &path) {
+        RecordSummary summary;
+        Experiment experiment(path, Experiment::Access::ReadOnly);
+        if (!experiment.dataProvider() || !experiment.dataProvider()->isValid())
+            return summary;
+        experiment.reload();
+        summary.patientName = experiment.getPatientName();
+        summary.patientComment = experiment.getPatientComment();
+        summary.segments = experiment.segments();
+        return summary;
+    });
+
+    // The table's open button and its rebuilds.
+    connections << connect(m_recordsTable, &RecordsTableWidget::openRecord, this, [this] {
+        QString start, target;
+        showOpenDialog(start, target);
+    });
+    connections << connect(m_recordsTable, &RecordsTableWidget::cleared, this, [this] {
+        releaseExperiment();
+        setViewMode(0);
+    });
+
+    // ECG view and rhythmogram.
+    m_ecg = new ECGGraphic(this);
+    connections << connect(m_ecg, &ECGGraphic::changed, this, &PageAmbrelViewRecord::refreshRecord);
+    connections << connect(m_ecg, &ECGGraphic::markerSelected, m_rhythmogram, &RhythmogrammWidget::setSelectedIndex);
+    connections << connect(m_rhythmogram, &RhythmogrammWidget::rrClicked, this, [this](int, int originalIndex) {
+        if (m_experiment && originalIndex >= 0 && originalIndex < m_experiment->rPeaks().size())
+            m_ecg->showRPeak(originalIndex);
+    });
+
+    // A new ECG template asks before the peaks are detected again.
+    connections << connect(settings, &CorvaneSettings::changedECGTemplate, this,
+                           &PageAmbrelViewRecord::confirmRecalculation);
+
+    // Export menu, recalculation popup, unit control, offset bar, toolbar.
+    m_rightSide = new QWidget(this);
+    buildToolbar(m_rightSide);
+
+    // Header with the labels and the graph's scale controls.
+    QWidget *header = buildHeader();
+
+    // The analysis views.
+    buildAnalysisViews();
+
+    // Analysis row and record splitter.
+    m_analysisRow->addWidget(m_analysisViews.at(5)); // deviation chart
+    m_analysisRow->addWidget(m_poincare);
+    m_analysisRow->addWidget(m_statTable);
+    m_analysisRow->addWidget(m_analysisViews.at(2)); // RR spectrum
+    m_analysisRow->addWidget(m_pulseViewer);
+    m_analysisRow->setChildrenCollapsible(false);
+    m_recordSplitter = new QSplitter(Qt::Vertical);
+    m_recordSplitter->addWidget(m_ecg);
+    m_recordSplitter->addWidget(m_rhythmogram);
+    m_recordSplitter->addWidget(m_analysisRow);
+    m_recordSplitter->setChildrenCollapsible(false);
+
+    // Summary table, hidden until several segments are checked.
+    m_summary = new OverallTable(model, m_rightSide);
+    m_summary->hide();
+
+    // Right side.
+    m_rightSide->setContentsMargins(0, 0, 0, 0);
+    auto *rightLayout = new QVBoxLayout(m_rightSide);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(header, 0);
+    rightLayout->addWidget(m_recordSplitter, 100);
+    rightLayout->addWidget(m_summary, 100);
+    rightLayout->addWidget(m_toolbar, 0, Qt::AlignBottom);
+
+    // The TDF export follows its setting.
+    connections << connect(settings, &BaseCorvaneSettings::changedRecordTDFAlongside, this,
+                           [this] { setViewMode(m_viewMode); });
+
+    // Segments and selections of the table.
+    connectTable();
+
+    // Main splitter.
+    m_mainSplitter = new QSplitter(Qt::Horizontal);
+    m_mainSplitter->addWidget(m_recordsTable);
+    m_mainSplitter->addWidget(m_rightSide);
+    m_mainSplitter->setChildrenCollapsible(false);
+    auto *pageLayout = new QGridLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(m_mainSplitter, 0, 0);
+
+    // Records folder and the end of recordings.
+    m_recordsFolder = model->recordsFolder();
+    m_recordsTable->setRootFolder(m_recordsFolder);
+    updateRecordInfo();
+    if (model->core())
+        connections << connect(model->core(), &RizevuCore::recordStopped, this, &PageAmbrelViewRecord::onRecordStopped);
+
+    // The RR unit.
+    connections << connect(settings, &CorvaneSettings::changedDimensionRR, this,
+                           &PageAmbrelViewRecord::applyDimensionRR);
+    applyDimensionRR();
+
+    // Start sizes, from the geometry before the page is laid out.
+    // The pulse-range view gets a share too; without one it starts at its
+    // narrowest and its bars run to the page's edge.
+    const int w = m_analysisRow->width();
+    m_analysisRow->setSizes({w / 3, w / 6, w / 6, w / 3, w / 6});
+    const int h = m_recordSplitter->height();
+    m_recordSplitter->setSizes({h / 3, h / 3, h / 3});
+
+    // Splitter rule and the empty state.
+    connections << connect(m_mainSplitter, &QSplitter::splitterMoved, this, &PageAmbrelViewRecord::applySplitterRule);
+    setViewMode(0);
+    emit m_mainSplitter->splitterMoved(0, 0);
+}
+
+PageAmbrelViewRecord::~PageAmbrelViewRecord()
+{
+    releaseExperiment();
+}
+
+void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
+{
+    CorvaneSettings *settings = m_model->settings();
+
+    // Export menu.
+    m_exportMenu = new QMenu(this);
+    m_exportMenu->setStyleSheet(QStringLiteral("QMenu {icon-size: 24px;}"));
+    m_tdfAction = m_exportMenu->addAction(tr("Export to TDF"), this,
+                                          [this] { RecordPageActions::exportToTdf(this, m_recordPath, m_experiment); });
+    m_rrExportAction = m_exportMenu->addAction(tr("RR intervals to Excel"), this, [this] {
+        RRIntervalExport::Context context;
+        context.parent = this;
+        context.model = m_model;
+        context.recordPath = m_recordPath;
+        context.openExperiment = m_experiment;
+        context.summary = m_summary;
+        RRIntervalExport::exportRRIntervals(context, m_selectedItems);
+    });
+    m_signalPdfAction = m_exportMenu->addAction(tr("Signal to PDF"), this, [this] { m_ecg->exportPdf(m_recordPath); });
+    m_reportPdfAction = m_exportMenu->addAction(tr("Отчёт в PDF"), this, [this] {
+        QList<BaseDataSequenceWidget *> visible;
+        for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews)) {
+            if (view->isVisible())
+                visible << view;
+        }
+        RecordPageActions::exportReportPdf(this, m_recordPath, m_experiment, visible);
+    });
+    const QList<QPair<QAction *, QString>> icons = {
+        {m_tdfAction, QStringLiteral(":/Images/ecg-file-tdf.svg")},
+        {m_rrExportAction, QStringLiteral(":/Images/ecg-file-table.svg")},
+        {m_signalPdfAction, QStringLiteral(":/Images/ecg-file-data.svg")},
+        {m_reportPdfAction, QStringLiteral(":/Images/ecg-file-filled.svg")}};
+    for (const auto &icon : icons)
+        StyleHelper::Instance()->setMenuActionIcon(icon.first, icon.second, QStringLiteral("#FFF"));
+
+    m_exportButton = new QPushButton(tr("Export"), rightSide);
+    StyleHelper::SetButtonIcon(m_exportButton, QStringLiteral(":/Images/ecg-file-export.svg"), QStringLiteral("#FFF"));
+    m_exportButton->setFlat(true);
+    m_exportButton->setIconSize(QSize(24, 24));
+    m_exportButton->setMinimumWidth(120);
+    m_exportButton->setMenu(m_exportMenu);
+
+    // Recalculation popup.
+    auto *recalculate = new QPushButton(tr("Пересчитать"));
+    connections << connect(recalculate, &QPushButton::clicked, this, &PageAmbrelViewRecord::confirmRecalculation);
+    m_recalcSettingsHolder = new QWidget();
+    m_recalcSettingsHolder->setMinimumSize(260, 264);
+    auto *save = new QPushButton(tr("Save changes"));
+    connections << connect(save, &QPushButton::clicked, this, [this] {
+        const QString saved = RecordPageActions::saveRecordChanges(this, m_recordPath, m_experiment);
+        if (!saved.isEmpty())
+            openFile(saved);
+    });
+    m_recalcButton =
+        new MenuButton(StyleHelper::ColoredIcon(QStringLiteral(":/Images/ecg-file-calc.svg"), QStringLiteral("#FFF")),
+                       tr("Пересчёт"), rightSide);
+    StyleHelper::SetButtonIcon(m_recalcButton, QStringLiteral(":/Images/ecg-file-calc.svg"), QStringLiteral("#FFF"));
+    m_recalcButton->setFlat(true);
+    m_recalcButton->setIconSize(QSize(24, 24));
+    m_recalcButton->setMinimumWidth(140);
+    m_recalcButton->addWidgetToMenu(m_recalcSettingsHolder, 0, Qt::AlignLeft);
+    m_recalcButton->addWidgetToMenu(recalculate, 0, Qt::AlignLeft);
+    m_recalcButton->addWidgetToMenu(save, 0, Qt::AlignLeft);
+
+    // Unit control.
+    m_unitControl = new PropertyListControl(settings, QStringLiteral("DimensionRR"),
+                                            PropertyListControl::ViewMode_Property, rightSide);
+    m_unitControl->setAutoFocus(false);
+    if (QWidget *row = m_unitControl->getWidgetInfo(0).editor)
+        row->setContentsMargins(8, 0, 8, 0);
+
+    // First interval of the segment's analysis.
+    m_rrOffsetBox = new QSpinBox();
+    m_rrOffsetBox->setMinimum(1);
+    m_rrOffsetBox->setStyleSheet(
+        QStringLiteral("QSpinBox { margin: 0; padding: 0; border: 0; background: transparent; }"));
+    connections << connect(m_rrOffsetBox, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+        if (!m_experiment)
+            return;
+        m_experiment->setSpectrumOffset(std::max(v, 1) - 1);
+        for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews))
+            view->update();
+    });
+    m_rrOffsetBar = new QWidget();
+    m_rrOffsetBar->hide();
+    auto *offsetLayout = new QHBoxLayout(m_rrOffsetBar);
+    auto *offsetIcon = new QPushButton();
+    offsetIcon->setFlat(true);
+    offsetIcon->setIconSize(QSize(24, 24));
+    offsetIcon->setContentsMargins(0, 0, 0, 0);
+    StyleHelper::SetButtonIcon(offsetIcon, QStringLiteral(":/Images/segment-offset.svg"), QStringLiteral("#FFF"));
+    offsetLayout->addWidget(offsetIcon);
+    offsetLayout->addWidget(new QLabel(tr("Рассматриваемые RR-интервалы с")));
+    offsetLayout->addWidget(m_rrOffsetBox);
+
+    // Toolbar.
+    m_toolbar = new QWidget(rightSide);
+    StyleHelper::Instance()->setStyledBackground(m_toolbar, QStringLiteral("--n-idle-bg"), Qt::transparent);
+    auto *toolbarLayout = new QHBoxLayout(m_toolbar);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    toolbarLayout->addWidget(m_rrOffsetBar);
+    toolbarLayout->addStretch(1);
+    toolbarLayout->addWidget(m_unitControl);
+    toolbarLayout->addWidget(m_recalcButton);
+    toolbarLayout->addWidget(m_exportButton, 0, Qt::AlignRight);
+}
+
+QWidget *PageAmbrelViewRecord::buildHeader()
+{
+    CorvaneSettings *settings = m_model->settings();
+    auto *header = new QWidget(m_rightSide);
+    auto *labels = new QVBoxLayout();
+    labels->setContentsMargins(4, 0, 0, 0);
+    labels->addWidget(m_infoLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    labels->addWidget(m_patientLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_settingsButton = new ECGGraphicSettingsButton(settings, header);
+    m_scaleWidget = new GraphicScaleSettingsWidget(settings, QStringLiteral("VisualXOfflineMMPerSecond"),
+                                                   QStringLiteral("VisualYOfflineScaleMKVPerMM"), 0, header);
+    // The page's own scale editors never take the keyboard focus when they
+    // show, so arrow keys and the wheel reach the graph, not the scale.
+    for (GraphicScaleSettingsWidget *scales : {m_scaleWidget, m_settingsButton->scaleWidget()}) {
+        if (!scales)
+            continue;
+        for (PropertyListControl *editor : {scales->horizontalEditor(), scales->verticalEditor()}) {
+            if (editor)
+                editor->setAutoFocus(false);
+        }
+    }
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 4, 0, 0);
+    row->addLayout(labels, 100);
+    row->addWidget(m_settingsButton, 0, Qt::AlignRight);
+    row->addWidget(m_scaleWidget, 0, Qt::AlignRight);
+    return header;
+}
+
+void PageAmbrelViewRecord::buildAnalysisViews()
+{
+    CorvaneSettings *settings = m_model->settings();
+    m_poincare = new PoincarePlot();
+    m_poincare->setRangeBpm(settings->getPoincareMinBpm(), settings->getPoincareMaxBpm());
+    m_poincare->setAutoScale(settings->getAutoPoincareScale());
+    connections << connect(m_poincare, &PoincarePlot::autoScaleOnChanged, settings,
+                           &CorvaneSettings::setAutoPoincareScale);
+    connections << connect(m_poincare, &PoincarePlot::rangeBpmChanged, settings,
+                           [settings](double minBpm, double maxBpm) {
+                               settings->setPoincareMinBpm(double(float(minBpm)));
+                               settings->setPoincareMaxBpm(double(float(maxBpm)));
+                           });
+
+    auto *deviation = new DeviationChart();
+    m_statTable = new RRStatTable();
+    auto *spectrum = new RRSpectrumWidget();
+    m_pulseViewer = new PulseRangeStatsViewer();
+    m_pulseViewer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connections << connect(m_pulseViewer, &QWidget::customContextMenuRequested, this, [this] {
+        QMenu menu;
+        menu.addAction(tr("Recalc"), this, [this] {
+            if (m_experiment)
+                m_experiment->calculatePulseRanges();
+        });
+        menu.exec(QCursor::pos());
+    });
+
+    m_analysisViews = {m_rhythmogram, m_poincare, spectrum, m_statTable, m_pulseViewer, deviation};
+}
+
+void PageAmbrelViewRecord::connectTable()
+{
+    // Only a segment of the open record changes the open record; the
+    // segments of another record item are not the open record's to change.
+    connections << connect(m_recordsTable, &RecordsTableWidget::segmentAdded, this, [this](RecordSegment segment) {
+        if (segmentOfOpenRecord())
+            m_experiment->segments().append(segment);
+    });
+    connections << connect(m_recordsTable, &RecordsTableWidget::segmentRemovedAt, this, [this](int index) {
+        if (segmentOfOpenRecord() && index >= 0 && index < m_experiment->segments().size())
+            m_experiment->segments().removeAt(index);
+    });
+    connections << connect(m_recordsTable, &RecordsTableWidget::onAddRecord, this, [this](QString folder) {
+        QString start;
+        showOpenDialog(start, folder);
+    });
+    connections << connect(m_recordsTable, &RecordsTableWidget::filesSelected, this,
+                           &PageAmbrelViewRecord::selectRecords);
+}
+
+bool PageAmbrelViewRecord::segmentOfOpenRecord() const
+{
+    const BaseItem *record = m_recordsTable->segmentRecord();
+    return m_experiment && record && RecordsTableWidget::itemPath(record) == m_experiment->recordPath();
+}
+
+void PageAmbrelViewRecord::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    if (!m_mainSplitter)
+        return;
+    const int w = m_mainSplitter->width();
+    m_mainSplitter->setSizes({w / 5, 4 * w / 5});
+    emit m_mainSplitter->splitterMoved(0, 100);
+}
+
+void PageAmbrelViewRecord::setViewMode(int mode)
+{
+    if (!m_model)
+        return;
+    m_viewMode = mode;
+    m_recalcButton->setVisible(mode == 1);
+    m_unitControl->setVisible(mode == 1);
+    m_recordSplitter->setVisible(mode == 1);
+    m_exportButton->setVisible(mode > 0);
+    m_summary->setVisible(mode == 2);
+    m_infoLabel->setVisible(mode == 1 && !m_infoLabel->text().isEmpty());
+    m_patientLabel->setVisible(mode == 1 && !m_patientLabel->text().isEmpty());
+    m_signalPdfAction->setVisible(mode == 1);
+    m_reportPdfAction->setVisible(mode == 1);
+    m_tdfAction->setVisible(mode == 1 && m_model->settings()->getRecordTDFAlongside());
+    emit m_mainSplitter->splitterMoved(0, 0);
+}
+
+// The graph's scale controls: the compact button while the right side is
+// narrow, the full widget from 1000 pixels on; neither beside the summary.
+void PageAmbrelViewRecord::applySplitterRule()
+{
+    const QList<int> sizes = m_mainSplitter->sizes();
+    const bool narrow = sizes.size() > 1 && sizes.at(1) < 1000;
+    if (!m_summary->isHidden()) {
+        m_settingsButton->hide();
+        m_scaleWidget->hide();
+        return;
+    }
+    const bool record = !m_recordSplitter->isHidden();
+    m_settingsButton->setVisible(record && narrow);
+    m_scaleWidget->setVisible(record && !narrow);
+}
+
+void PageAmbrelViewRecord::updateOffsetRange()
+{
+    m_rrOffsetBox->setMaximum(maximumOffset(m_experiment ? int(m_experiment->validRR().size()) : 0));
+}
+
+void PageAmbrelViewRecord::refreshRecord()
+{
+    m_ecg->clearMarkers();
+    if (!m_experiment || !m_experiment->dataProvider() || m_experiment->dataProvider()->getChannelCount() < 1)
+        return;
+    m_experiment->recalculate(m_model->settings()->getDimensionRR());
+    m_ecg->showRPeaks();
+    for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews))
+        view->setExperiment(m_experiment);
+    updateOffsetRange();
+}
+
+void PageAmbrelViewRecord::applyDimensionRR()
+{
+    const AmbrelCommon::DimensionRR unit = m_model->settings()->getDimensionRR();
+    if (m_experiment)
+        m_experiment->recalculate(unit);
+    for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews)) {
+        view->setDimensionRR(unit);
+        view->update();
+    }
+    if (m_experiment) {
+        m_statTable->setExperiment(m_experiment);
+        m_rhythmogram->setExperiment(m_experiment);
+    }
+}
+
+void PageAmbrelViewRecord::updateRecordInfo()
+{
+    m_patientLabel->hide();
+    if (m_recordPath.isEmpty() || !m_experiment || !m_experiment->dataProvider()) {
+        m_infoLabel->setToolTip(QString());
+        return;
+    }
+    EDFDataProvider *provider = m_experiment->dataProvider();
+    QStringList shortTexts, longTexts;
+    const int channels = provider->getChannelCount();
+    if (channels > 1) {
+        longTexts << tr("Channels") + QStringLiteral(": ") + QString::number(channels);
+        shortTexts << QString::number(channels) + tr("ch");
+    }
+    const QString rate = QString::number(double(provider->getSamplingRate()), 'g', 6);
+    shortTexts << rate + tr("Hz");
+    longTexts << tr("Sampling rate") + QStringLiteral(": ") + rate + QLatin1Char(' ') + tr("Hz");
+    const double duration = double(provider->getDurationSeconds());
+    const QString time = RizevuCommon::timeToText(duration, false);
+    shortTexts << time;
+    longTexts << tr("Duration") + QStringLiteral(": ") + time + QStringLiteral(" [") +
+                     QString::number(duration, 'g', 6) + QLatin1Char(' ') + tr("second(s)") + QLatin1Char(']');
+    // A record written without filters says so with a bare "0", which reads
+    // as an entry without a name: no filter.
+    QMap<QString, float> filters = provider->getPrefilters();
+    filters.remove(QString());
+    if (!filters.isEmpty()) {
+        longTexts << QStringLiteral("\n") + tr("Filters");
+        for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+            const QString text = it.key() + QLatin1Char('=') + QString::number(double(it.value()), 'g', 6) + tr("Hz");
+            shortTexts << text;
+            longTexts << text;
+        }
+    }
+    m_infoLabel->setText(QStringLiteral("<b>") + QFileInfo(m_recordPath).fileName().toHtmlEscaped() +
+                         QStringLiteral("</b> (") + shortTexts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    m_infoLabel->setToolTip(m_recordPath + QStringLiteral("\n\n") + longTexts.join(QLatin1Char('\n')));
+}
+
+void PageAmbrelViewRecord::updatePatientInfo()
+{
+    m_patientLabel->hide();
+    QString text;
+    if (m_experiment) {
+        const QString name = m_experiment->getPatientName();
+        const QString comment = m_experiment->getPatientComment();
+        if (!name.isEmpty())
+            text += QCoreApplication::translate("Generic", "PatientName") + QStringLiteral(": ") + name;
+        if (!comment.isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\r\n");
+            text += QCoreApplication::translate("Generic", "PatientComment") + QStringLiteral(": ") + comment;
+        }
+    }
+    m_patientLabel->setText(text);
+    m_patientLabel->setVisible(!text.isEmpty());
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/window/Page.h"
+#include "foundation/ConnectionHelper.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class BaseDataSequenceWidget;
+class BaseItem;
+class CorvaneModel;
+class ECGGraphic;
+class ECGGraphicSettingsButton;
+class Experiment;
+class GraphicScaleSettingsWidget;
+class MenuButton;
+class OverallTable;
+class PoincarePlot;
+class PropertyListControl;
+class PulseRangeStatsViewer;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QSplitter;
+class RecordsTableWidget;
+class RhythmogrammWidget;
+class RRStatTable;
+
+// The main window's page for recorded data. Its left side is the records
+// table; its right side shows either the analysis of one record (header with
+// the record's and the patient's texts, ECG view with the R peaks,
+// rhythmogram, a row of five analysis views and a toolbar) or the summary
+// table of several checked segments.
+//
+// View modes: 0 no record, 1 one record open, 2 several segments in the
+// summary table.
+//
+// The page owns at most one open analysis model. Releasing it (another
+// selection, a rebuilt table, another file, the page's end) first takes it
+// away from the ECG view and every analysis view, then saves its R peaks and
+// segments into the record's sidecar and destroys it, so that whatever reads
+// the sidecar afterwards (the table's rebuild, the summary, the exports)
+// sees the saved state and nothing keeps a pointer to the freed model.
+class PageAmbrelViewRecord : public Page
+{
+    Q_OBJECT
+public:
+    explicit PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent = nullptr);
+    ~PageAmbrelViewRecord() override;
+
+    int viewMode() const { return m_viewMode; }
+    QString recordPath() const { return m_recordPath; }
+    Experiment *openExperiment() const { return m_experiment; }
+    RecordsTableWidget *recordsTable() const { return m_recordsTable; }
+
+public slots:
+    // Opens the record file (EDF or BDF) as the page's record: mode 1 on
+    // success; a missing file keeps the open record, an unreadable one
+    // leaves none open. Both are reported.
+    void openFile(QString fileName);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class TestRecordPage;
+    friend class TestOpenRecords;
+
+    // Construction parts.
+    void buildToolbar(QWidget *rightSide);
+    QWidget *buildHeader();
+    void buildAnalysisViews();
+    void connectTable();
+    // Whether the segment the records table is reporting belongs to the open record.
+    bool segmentOfOpenRecord() const;
+
+    void setViewMode(int mode);
+    void applySplitterRule();
+    void refreshRecord();
+    void applyDimensionRR();
+    void updateRecordInfo();
+    void updatePatientInfo();
+    void updateOffsetRange();
+
+    // Opening records.
+    void selectRecords(QList<BaseItem *> items);
+    void showOpenDialog(QString &startFolder, QString &targetFolder);
+    void onRecordStopped(const QStringList &paths, float durationSeconds);
+    void confirmRecalculation();
+    // Detaches the open model from every view, saves its sidecar and
+    // destroys it; nothing happens without one.
+    void releaseExperiment();
+    void connectExperiment();
+
+    // The first name "base(n).edf" (n from 2) that names no file, or the
+    // path itself when it is free; base is the path without a final ".edf".
+    static QString freeRecordName(const QString &path);
+
+    Experiment *m_experiment = nullptr;
+    ECGGraphic *m_ecg = nullptr;
+    OverallTable *m_summary = nullptr;
+    QLabel *m_infoLabel = nullptr;
+    QLabel *m_patientLabel = nullptr;
+    QString m_recordPath;
+    QList<BaseItem *> m_selectedItems;
+    RhythmogrammWidget *m_rhythmogram = nullptr;
+    QList<BaseDataSequenceWidget *> m_analysisViews;
+    QWidget *m_recalcSettingsHolder = nullptr;
+    MenuButton *m_recalcButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QMenu *m_exportMenu = nullptr;
+    PropertyListControl *m_unitControl = nullptr;
+    QSpinBox *m_rrOffsetBox = nullptr;
+    QWidget *m_rrOffsetBar = nullptr;
+    QSplitter *m_mainSplitter = nullptr;
+    QSplitter *m_recordSplitter = nullptr;
+    QSplitter *m_analysisRow = nullptr;
+    QWidget *m_rightSide = nullptr;
+    QWidget *m_toolbar = nullptr;
+    RecordsTableWidget *m_recordsTable = nullptr;
+    QAction *m_tdfAction = nullptr;
+    QAction *m_rrExportAction = nullptr;
+    QAction *m_signalPdfAction = nullptr;
+    QAction *m_reportPdfAction = nullptr;
+    ConnectionHelper m_experimentConnections;
+    PulseRangeStatsViewer *m_pulseViewer = nullptr;
+    PoincarePlot *m_poincare = nullptr;
+    RRStatTable *m_statTable = nullptr;
+    ECGGraphicSettingsButton *m_settingsButton = nullptr;
+    GraphicScaleSettingsWidget *m_scaleWidget = nullptr;
+    QString m_recordsFolder;
+    int m_viewMode = 0;
+};

@@ -1,0 +1,293 @@
+// How the record page comes to show a record: the records table's check
+// boxes, the open dialog (with the conversion of text data files and the
+// offer to copy a file into the records folder), a file dropped on the main
+// window, the end of a recording and a change of the ECG template.
+
+#include "analysis/PageAmbrelViewRecord.h"
+
+#include "analysis/ECGGraphic.h"
+#include "analysis/Experiment.h"
+#include "analysis/OverallTable.h"
+#include "analysis/PulseRangeStatsViewer.h"
+#include "app/CorvaneModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
+#include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
+#include "kit/UIHelper.h"
+#include "kit/UserDialogs.h"
+#include "kit/properties/PropertyListControl.h"
+#include "records/providers/EDFDataProvider.h"
+#include "records/tdf/TDFConverter.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSpinBox>
+
+void PageAmbrelViewRecord::releaseExperiment()
+{
+    if (!m_experiment)
+        return;
+    Experiment *experiment = m_experiment;
+    m_experiment = nullptr;
+    m_experimentConnections.clear();
+    // Nothing may keep the model once it is gone: the views, the ECG view and
+    // the popup's editor of its settings.
+    m_ecg->setData(nullptr, nullptr);
+    m_ecg->clearMarkers();
+    for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews))
+        view->setExperiment(nullptr);
+    m_pulseViewer->setValues({});
+    // Nor may the header go on naming it.
+    m_infoLabel->clear();
+    m_infoLabel->setToolTip(QString());
+    m_infoLabel->hide();
+    m_patientLabel->clear();
+    m_patientLabel->hide();
+    if (QLayout *layout = m_recalcSettingsHolder->layout())
+        UIHelper::ClearLayout(layout, false);
+    // The sidecar is written now, so that what reads it next (the table's
+    // rebuild, the summary, an export) sees the peaks and segments.
+    if (experiment->dataProvider() && experiment->dataProvider()->isValid())
+        experiment->saveRRDataAndSegments();
+    delete experiment;
+}
+
+void PageAmbrelViewRecord::openFile(QString fileName)
+{
+    if (!m_model || fileName.isEmpty())
+        return;
+    m_recordPath = fileName;
+    if (!QFileInfo::exists(fileName)) {
+        AppHelper::warningMessage(tr("File does not exist") + QStringLiteral(":\n\"") + fileName + QLatin1Char('"'),
+                                  QString(), QMessageBox::Warning);
+        return;
+    }
+    releaseExperiment();
+
+    auto *experiment = new Experiment(m_recordPath);
+    experiment->reload();
+    experiment->recalculate(m_model->settings()->getDimensionRR());
+    if (!experiment->dataProvider() || !experiment->dataProvider()->isValid()) {
+        AppHelper::warningMessage(tr("File could not be open") + QStringLiteral(":\n\"") + fileName + QLatin1Char('"'),
+                                  QString(), QMessageBox::Warning);
+        delete experiment;
+        m_recordPath.clear();
+        updateRecordInfo();
+        return;
+    }
+    m_experiment = experiment;
+    for (BaseDataSequenceWidget *view : std::as_const(m_analysisViews))
+        view->setExperiment(m_experiment);
+    connectExperiment();
+    m_ecg->setHighlightedChannel(m_experiment->getChannelIndex() - 1);
+
+    // The popup edits the record's sidecar settings.
+    auto *editor = new PropertyListControl(m_experiment, QString(), PropertyListControl::ViewMode_AllScrolled);
+    if (QLayout *layout = m_recalcSettingsHolder->layout())
+        UIHelper::ClearLayout(layout, false);
+    UIHelper::InsertToWidget(m_recalcSettingsHolder, editor);
+
+    updatePatientInfo();
+    {
+        const QSignalBlocker block(m_rrOffsetBox);
+        m_rrOffsetBox->setMinimum(1);
+        updateOffsetRange();
+        m_rrOffsetBox->setValue(m_experiment->spectrumOffset() + 1);
+    }
+    updateRecordInfo();
+    m_ecg->setData(m_experiment->dataProvider(), m_experiment);
+    refreshRecord();
+    setViewMode(1);
+}
+
+void PageAmbrelViewRecord::connectExperiment()
+{
+    m_experimentConnections.clear();
+    m_experimentConnections << connect(m_experiment, &PostProcessingSettings::changedPatientName, this,
+                                       [this](const QString &name) {
+                                           updatePatientInfo();
+                                           m_recordsTable->setPatientName(m_recordPath, name);
+                                       });
+    m_experimentConnections << connect(m_experiment, &PostProcessingSettings::changedPatientComment, this,
+                                       [this](const QString &comment) {
+                                           updatePatientInfo();
+                                           m_recordsTable->setPatientComment(m_recordPath, comment);
+                                       });
+    m_experimentConnections << connect(
+        m_experiment, &Experiment::pulseRangeCalculated, this,
+        [this] {
+            if (m_experiment)
+                m_pulseViewer->setValues(m_experiment->pulseRanges());
+        },
+        Qt::QueuedConnection);
+    m_pulseViewer->setValues(m_experiment->pulseRanges());
+    m_experimentConnections << connect(
+        m_experiment, &Experiment::channelChanged, this,
+        [this] {
+            if (m_experiment)
+                m_ecg->setHighlightedChannel(m_experiment->getChannelIndex() - 1);
+        },
+        Qt::QueuedConnection);
+}
+
+void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
+{
+    if (!m_model)
+        return;
+    qDebug() << "SEL";
+    for (BaseItem *item : std::as_const(items))
+        qDebug() << "ITEM" << RecordsTableWidget::itemPath(item ? item->parent() : nullptr);
+    qDebug() << "";
+
+    m_rrOffsetBar->setVisible(items.size() == 1);
+    m_selectedItems = items;
+
+    if (items.isEmpty()) {
+        releaseExperiment();
+        setViewMode(0);
+        return;
+    }
+    if (items.size() > 1) {
+        releaseExperiment();
+        setViewMode(2);
+        m_summary->fill(items);
+        return;
+    }
+
+    BaseItem *item = items.first();
+    QTreeWidgetItem *record = item ? item->parent() : nullptr;
+    const QString path = record ? RecordsTableWidget::itemPath(record) : QString();
+    if (path.isEmpty())
+        return;
+    QString openPath;
+    if (m_experiment) {
+        openPath = m_experiment->getFilepath();
+        if (openPath.endsWith(QStringLiteral(".settings")))
+            openPath.chop(int(QStringLiteral(".settings").size()));
+    }
+    if (!m_experiment || openPath != path) {
+        releaseExperiment();
+        openFile(path);
+    }
+    if (!m_experiment)
+        return;
+    // The segment's list index, kept by its item whatever the tree's order.
+    int segment = -1;
+    if (auto *segmentItem = dynamic_cast<SegmentItem *>(item))
+        segment = segmentItem->segmentIndex();
+    else if (record)
+        segment = record->indexOfChild(item);
+    if (segment != m_experiment->currentSegment()) {
+        m_experiment->setCurrentSegment(segment);
+        refreshRecord();
+    }
+    {
+        const QSignalBlocker block(m_rrOffsetBox);
+        updateOffsetRange();
+        m_rrOffsetBox->setValue(m_experiment->spectrumOffset() + 1);
+    }
+    setViewMode(1);
+}
+
+QString PageAmbrelViewRecord::freeRecordName(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    QString base = path;
+    if (base.endsWith(QStringLiteral(".edf")))
+        base.chop(4);
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").edf");
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void PageAmbrelViewRecord::showOpenDialog(QString &startFolder, QString &targetFolder)
+{
+    if (!m_model)
+        return;
+    if (startFolder.isEmpty() || !QFileInfo(startFolder).isDir())
+        startFolder = m_model->recordsFolder();
+    if (!m_recordPath.isEmpty() && QFileInfo(m_recordPath).isFile())
+        startFolder = QFileInfo(m_recordPath).absolutePath();
+
+    const QString filter = tr("EDF/BDF file") + QStringLiteral(" (*.edf *.bdf)") + QStringLiteral(";;") +
+                           tr("Text Data File") + QStringLiteral(" (*.tdf)");
+    QString chosen = UserDialogs::openFileName(this, tr("Open EDF or BDF file"), startFolder, filter);
+    if (chosen.isEmpty())
+        return;
+
+    if (chosen.endsWith(QStringLiteral(".tdf"), Qt::CaseInsensitive)) {
+        if (!AppHelper::confirmDialog(tr("Внимание!"), tr("Этот файл будет сконвертирован в EDF.\r\nПродолжить?"),
+                                      QMessageBox::Warning))
+            return;
+        // The converted record never replaces a file: a recording keeps its
+        // EDF beside its text data file, and the converter overwrites.
+        // Only the file's own suffix changes: a folder named "x.tdf" stays.
+        const QString edf = freeRecordName(chosen.left(chosen.size() - 4) + QStringLiteral(".edf"));
+        if (!TDFConverter::convertTDFToEDF(chosen, edf, 1.0)) {
+            AppHelper::warningMessage(tr("Conversion error for file:") + QStringLiteral("\r\n") + chosen, tr("Error"),
+                                      QMessageBox::Warning);
+            return;
+        }
+        chosen = edf;
+    }
+
+    if (targetFolder.isEmpty() || !QFileInfo(targetFolder).isDir())
+        targetFolder = m_model->recordsFolder();
+    targetFolder = FileUtilities::FolderSlash(targetFolder);
+    QString target = targetFolder + QFileInfo(chosen).fileName();
+
+    QString toOpen = chosen;
+    if (AppHelper::confirmDialog(QString(),
+                                 tr("Copy this file to the records directory?") + QStringLiteral("\r\n") +
+                                     tr("Otherwise it will be viewed just this time"),
+                                 QMessageBox::Information)) {
+        target = freeRecordName(target);
+        if (!QFile::copy(chosen, target)) {
+            AppHelper::warningMessage(tr("The file could not be copied to:") + QStringLiteral("\r\n") + target,
+                                      tr("Error"), QMessageBox::Warning);
+            return;
+        }
+        // The target folder's own item (a folder of the same name elsewhere
+        // in the tree is not it); none when it lies outside the tree.
+        BaseItem *folder = m_recordsTable->findItem(QDir::cleanPath(targetFolder));
+        if (folder && (folder == m_recordsTable->rootItem || dynamic_cast<FolderItem *>(folder))) {
+            if (FileItem *added = m_recordsTable->addFileItem(folder, QFileInfo(target).fileName()))
+                m_recordsTable->selectItem(added, true);
+        }
+        toOpen = target;
+    }
+    m_recordsTable->selectFile(toOpen, true);
+    openFile(toOpen);
+}
+
+void PageAmbrelViewRecord::onRecordStopped(const QStringList &paths, float durationSeconds)
+{
+    Q_UNUSED(durationSeconds)
+    if (!m_model || paths.isEmpty())
+        return;
+    if (paths.first().toLower().startsWith(m_recordsFolder.toLower()))
+        m_recordsTable->refresh();
+}
+
+void PageAmbrelViewRecord::confirmRecalculation()
+{
+    if (!m_experiment)
+        return;
+    if (!AppHelper::confirmDialog(QString(), tr("Все пики, расставленные вручную, будут потеряны.\r\nПродолжить?"),
+                                  QMessageBox::Information))
+        return;
+    m_experiment->setCurrentSegment(0);
+    m_experiment->segments().clear();
+    m_experiment->redetectRPeaks();
+    m_recordsTable->resetSegments();
+    refreshRecord();
+}

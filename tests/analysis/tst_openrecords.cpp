@@ -1,0 +1,413 @@
+// Opening records on the record page: the records table's check boxes, files
+// that are missing or cannot be read, the open dialog with the conversion of
+// text data files and the copy into the records folder, a file dropped on the
+// main window, the end of a recording and the question before the R peaks
+// are detected again.
+
+#include "AnalysisTestUtil.h"
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "MitBihFixture.h"
+#include "RecordPageRig.h"
+#include "ScriptedDialogs.h"
+
+#include "analysis/Experiment.h"
+#include "analysis/OverallTable.h"
+#include "analysis/PageAmbrelViewRecord.h"
+#include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
+#include "app/window/CorvaneMainWindow.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
+#include "browser/RecordsTreeWidget.h"
+#include "core/RizevuCore.h"
+#include "foundation/AppHelper.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+#include "kit/UserDialogs.h"
+#include "records/tdf/TDFConverter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSpinBox>
+
+using analysistest::RecordPageRig;
+using analysistest::sha256;
+
+class TestOpenRecords : public QObject
+{
+    Q_OBJECT
+
+    // The segment items of the record, in list order.
+    static QList<BaseItem *> segmentItems(PageAmbrelViewRecord *page, const QString &record)
+    {
+        QList<BaseItem *> items;
+        BaseItem *file = page->recordsTable()->findItem(record);
+        if (!file)
+            return items;
+        for (int i = 0; i < file->childCount(); ++i)
+            items << static_cast<BaseItem *>(file->child(i));
+        std::sort(items.begin(), items.end(), [](BaseItem *a, BaseItem *b) {
+            return static_cast<SegmentItem *>(a)->segmentIndex() < static_cast<SegmentItem *>(b)->segmentIndex();
+        });
+        return items;
+    }
+
+    // Gives the record a second segment from its 501st accepted interval.
+    static void addSecondSegment(const QString &record)
+    {
+        Experiment e(record);
+        e.reload();
+        e.segments() = {Segment{QStringLiteral("Rest"), 0}, Segment{QStringLiteral("Load"), 500}};
+        e.saveRRDataAndSegments();
+    }
+
+    // The statistics a fresh model gives the record's segment.
+    static QStringList statisticsOf(const QString &record, int segment)
+    {
+        Experiment e(record, Experiment::Access::ReadOnly);
+        e.reload();
+        e.setCurrentSegment(segment);
+        e.recalculate(AmbrelCommon::currentDimensionRR);
+        return texts(e.statValues());
+    }
+    static QStringList texts(const QList<StatValue> &values)
+    {
+        QStringList list;
+        for (const StatValue &v : values)
+            list << v.name + QLatin1Char('=') + QString::number(double(v.value), 'g', 9);
+        return list;
+    }
+
+    static void useOpenDialogAnswer(const QString &path)
+    {
+        UserDialogs::setOpenFileName([path](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                            QFileDialog::Options) { return path; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+    }
+
+    void cleanup()
+    {
+        AppHelper::setDialogAnswerer({});
+        UserDialogs::setOpenFileName({});
+        PageFactories::setRecordPageFactory({});
+    }
+
+    // One checked segment opens its record with that segment, another
+    // segment of the open record switches the analysis to it, two segments
+    // show the summary, none closes the record; every release writes the
+    // sidecar at once, so that the rebuilt tree shows a segment just added.
+    void selection()
+    {
+        RecordPageRig rig;
+        const QString a = rig.record100(QStringLiteral("a.edf"));
+        const QString b = rig.record100(QStringLiteral("b.edf"));
+        addSecondSegment(a);
+        PageAmbrelViewRecord *page = rig.page;
+        page->recordsTable()->refresh();
+        QList<BaseItem *> segmentsA = segmentItems(page, a);
+        QCOMPARE(segmentsA.size(), 2);
+        // The tree lists "Rest" below "Load": a segment's row is not its index.
+        QCOMPARE(page->recordsTable()->findItem(a)->child(0), segmentsA.at(1));
+
+        page->selectRecords({segmentsA.at(0)});
+        QCOMPARE(page->viewMode(), 1);
+        Experiment *open = page->openExperiment();
+        QVERIFY(open);
+        QCOMPARE(open->recordPath(), a);
+        QCOMPARE(open->currentSegment(), 0);
+        QCOMPARE(page->m_rrOffsetBox->value(), 1);
+        QVERIFY(!page->m_rrOffsetBar->isHidden());
+
+        page->selectRecords({segmentsA.at(1)});
+        QCOMPARE(page->openExperiment(), open); // not opened again
+        QCOMPARE(open->currentSegment(), 1);
+        QCOMPARE(page->m_rrOffsetBox->value(), 501);
+        QCOMPARE(texts(open->statValues()), statisticsOf(a, 1));
+        QVERIFY(texts(open->statValues()) != statisticsOf(a, 0));
+
+        const QList<BaseItem *> segmentsB = segmentItems(page, b);
+        page->selectRecords({segmentsA.at(0), segmentsB.at(0)});
+        QCOMPARE(page->viewMode(), 2);
+        QVERIFY(!page->openExperiment());
+        QVERIFY(page->m_summary->isVisibleTo(page));
+        QVERIFY(page->m_rrOffsetBar->isHidden());
+
+        page->selectRecords({segmentsB.at(0)});
+        QCOMPARE(page->openExperiment()->recordPath(), b);
+        // Segments added to or removed from another record leave the open one as it is.
+        page->recordsTable()->addSegment(page->recordsTable()->findItem(a));
+        QCOMPARE(page->openExperiment()->segments().size(), 1);
+        page->recordsTable()->removeSegment(segmentItems(page, a).at(0));
+        QCOMPARE(page->openExperiment()->segments().size(), 1);
+        page->recordsTable()->addSegment(page->recordsTable()->findItem(b));
+        QCOMPARE(page->openExperiment()->segments().size(), 2);
+        page->selectRecords({});
+        QCOMPARE(page->viewMode(), 0);
+        QVERIFY(!page->openExperiment());
+        // Written before selectRecords returned.
+        Experiment saved(b, Experiment::Access::ReadOnly);
+        saved.reload();
+        QCOMPARE(saved.segments().size(), 2);
+
+        // A rebuild of the tree releases the open record before it reads the sidecars.
+        page->selectRecords({segmentItems(page, a).at(0)});
+        page->recordsTable()->addSegment(page->recordsTable()->findItem(a));
+        page->recordsTable()->refresh();
+        QVERIFY(!page->openExperiment());
+        QCOMPARE(page->viewMode(), 0);
+        QCOMPARE(page->recordsTable()->findItem(a)->childCount(), 3);
+    }
+
+    // A missing file is reported and keeps the open record; a file that
+    // cannot be read is reported and leaves no record open.
+    void unreadableFiles()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs;
+        const QString record = rig.record100();
+        rig.page->openFile(record);
+        QVERIFY(rig.page->openExperiment());
+
+        const QString missing = rig.recordsFolder() + QStringLiteral("missing.edf");
+        rig.page->openFile(missing);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.at(0).text, QStringLiteral("File does not exist:\n\"%1\"").arg(missing));
+        QCOMPARE(dialogs.boxes.at(0).icon, QMessageBox::Warning);
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->recordPath(), record);
+        QCOMPARE(rig.page->viewMode(), 1);
+        QCOMPARE(rig.page->recordPath(), missing);
+
+        const QString truncated = rig.recordsFolder() + QStringLiteral("truncated.edf");
+        QVERIFY(analysistest::writeAll(truncated, analysistest::readAll(record).left(100)));
+        rig.page->openFile(truncated);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("File could not be open:\n\"%1\"").arg(truncated));
+        QVERIFY(!rig.page->openExperiment());
+        QVERIFY(rig.page->recordPath().isEmpty());
+        QVERIFY(rig.page->m_infoLabel->text().isEmpty()); // the released record is not named any more
+        QVERIFY(rig.page->m_patientLabel->isHidden());
+        QVERIFY(!QFile::exists(truncated + QStringLiteral(".settings")));
+        // The record that was open saved its sidecar on the way out.
+        QVERIFY(QFile::exists(record + QStringLiteral(".settings")));
+    }
+
+    // A text data file is converted beside itself under the first free name:
+    // an EDF of the same name (a recording's own) stays as it is.
+    void textDataFile()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs;
+        const QString outside = rig.dir.path() + QStringLiteral("/export.tdf/");
+        QVERIFY(QDir().mkpath(outside));
+        const QString edf = outside + QStringLiteral("base.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(edf, 250, 60, 1));
+        const QString tdf = outside + QStringLiteral("base.TDF");
+        QVERIFY(TDFConverter::convertEDFToTDF(edf, tdf));
+        const QByteArray before = sha256(edf);
+
+        useOpenDialogAnswer(tdf);
+        dialogs.setConfirm(true);
+        // Convert: yes; copy into the records folder: no.
+        int asked = 0;
+        dialogs.onBox = [&](QMessageBox *) {
+            if (++asked == 2)
+                dialogs.setConfirm(false);
+        };
+        QString start, target;
+        rig.page->showOpenDialog(start, target);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.at(0).text, QStringLiteral("This file will be converted to EDF.\r\nContinue?"));
+        QCOMPARE(sha256(edf), before);
+        const QString converted = outside + QStringLiteral("base(2).edf");
+        QVERIFY(QFile::exists(converted));
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
+        QVERIFY(QDir(rig.recordsFolder()).entryList(QDir::Files).isEmpty());
+
+        // A conversion that fails is reported and opens nothing.
+        const QString broken = outside + QStringLiteral("broken.tdf");
+        QVERIFY(analysistest::writeAll(broken, QByteArrayLiteral("not a text data file")));
+        useOpenDialogAnswer(broken);
+        dialogs.boxes.clear();
+        dialogs.onBox = {};
+        dialogs.setConfirm(true);
+        rig.page->showOpenDialog(start, target);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.at(1).title, QStringLiteral("Error"));
+        QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("Conversion error for file:\r\n") + broken);
+        QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
+        useOpenDialogAnswer(tdf);
+
+        // A refused conversion changes nothing.
+        dialogs.boxes.clear();
+        asked = 0;
+        dialogs.setConfirm(false);
+        dialogs.onBox = {};
+        rig.page->showOpenDialog(start, target);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(!QFile::exists(outside + QStringLiteral("base(3).edf")));
+        QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
+    }
+
+    // Yes to the copy offer copies the file into the records folder under
+    // the first free name and opens the copy there.
+    void copyIntoRecords()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs(true);
+        const QString outside = rig.dir.path() + QStringLiteral("/outside/");
+        QVERIFY(QDir().mkpath(outside));
+        const QString chosen = outside + QStringLiteral("x.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(chosen, 250, 60, 1));
+        QVERIFY(QFile::copy(chosen, rig.recordsFolder() + QStringLiteral("x.edf")));
+        useOpenDialogAnswer(chosen);
+
+        const QStringList expected = {QStringLiteral("x(2).edf"), QStringLiteral("x(3).edf")};
+        for (const QString &name : expected) {
+            QString start, target;
+            rig.page->showOpenDialog(start, target);
+            const QString copy = rig.recordsFolder() + name;
+            QVERIFY2(QFile::exists(copy), qPrintable(name));
+            QCOMPARE(sha256(copy), sha256(chosen));
+            QCOMPARE(rig.page->openExperiment()->recordPath(), copy);
+            QVERIFY(rig.page->recordsTable()->findItem(copy));
+            QCOMPARE(rig.page->viewMode(), 1);
+        }
+        QCOMPARE(
+            dialogs.boxes.at(0).text,
+            QStringLiteral("Copy this file to the records directory?\r\nOtherwise it will be viewed just this time"));
+        // Nothing else was written beside the chosen file.
+        QCOMPARE(QDir(outside).entryList(QDir::Files).size(), 1);
+
+        // Added to a folder of the tree: copied there and listed under it.
+        const QString sub = rig.recordsFolder() + QStringLiteral("Sub");
+        QVERIFY(QDir().mkpath(sub));
+        rig.page->recordsTable()->refresh();
+        emit rig.page->recordsTable()->onAddRecord(sub);
+        const QString inSub = sub + QStringLiteral("/x.edf");
+        QCOMPARE(rig.page->openExperiment()->recordPath(), inSub);
+        BaseItem *listed = rig.page->recordsTable()->findItem(inSub);
+        QVERIFY(listed);
+        QCOMPARE(RecordsTableWidget::itemPath(listed->parent()), sub);
+
+        // A copy that fails is reported, and the record open stays open.
+        const QString folder = outside + QStringLiteral("folder.edf");
+        QVERIFY(QDir().mkpath(folder));
+        useOpenDialogAnswer(folder);
+        dialogs.boxes.clear();
+        QString start, target;
+        rig.page->showOpenDialog(start, target);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("The file could not be copied to:\r\n") +
+                                               rig.recordsFolder() + QStringLiteral("folder.edf"));
+        QCOMPARE(rig.page->openExperiment()->recordPath(), inSub);
+    }
+
+    // One EDF dropped on the main window opens on the record page.
+    void dropOnMainWindow()
+    {
+        RecordPageRig rig(false);
+        const QString record = rig.record100();
+        PageFactories::setRecordPageFactory([](CorvaneModel *m) { return new PageAmbrelViewRecord(m, nullptr); });
+        auto *window = new CorvaneMainWindow(rig.model.release(), nullptr);
+        QCoreApplication::processEvents();
+        auto *page = qobject_cast<PageAmbrelViewRecord *>(window->recordPage());
+        QVERIFY(page);
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(record)});
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
+        QCoreApplication::processEvents();
+        QVERIFY(page->openExperiment());
+        QCOMPARE(page->openExperiment()->recordPath(), record);
+        QCOMPARE(page->viewMode(), 1);
+        delete window; // and the model with it
+    }
+
+    // The end of a recording inside the records folder (in any letter case)
+    // rebuilds the table, which closes the open record; outside it nothing happens.
+    void recordStopped_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("records folder") << QStringLiteral("records") << true;
+        QTest::newRow("records folder, upper case") << QStringLiteral("upper") << true;
+        QTest::newRow("outside") << QStringLiteral("outside") << false;
+    }
+    void recordStopped()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, refreshed);
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        rig.page->openFile(record);
+        QVERIFY(rig.page->openExperiment());
+        QString path = rig.recordsFolder() + QStringLiteral("Sub/new.edf");
+        if (where == QLatin1String("upper"))
+            path = path.toUpper();
+        else if (where == QLatin1String("outside"))
+            path = rig.dir.path() + QStringLiteral("/Elsewhere/new.edf");
+        QSignalSpy cleared(rig.page->recordsTable(), &RecordsTableWidget::cleared);
+        emit rig.model->core()->recordStopped({path}, 12.0f);
+        QCOMPARE(cleared.size(), refreshed ? 1 : 0);
+        QCOMPARE(rig.page->openExperiment() != nullptr, !refreshed);
+        QCOMPARE(rig.page->viewMode(), refreshed ? 0 : 1);
+    }
+
+    // The question before the peaks are detected again: nothing without a
+    // record; "No" keeps peaks and segments; "Yes" resets the segments and
+    // detects anew. A new ECG template asks the same.
+    void recalculation()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs(false);
+        rig.page->confirmRecalculation();
+        QVERIFY(dialogs.boxes.isEmpty());
+
+        const QString record = rig.record100();
+        addSecondSegment(record);
+        rig.page->recordsTable()->refresh();
+        emit rig.page->recordsTable()->tree->itemClicked(segmentItems(rig.page, record).at(1), 0);
+        Experiment *e = rig.page->openExperiment();
+        QVERIFY(e);
+        const QList<double> reference = e->rPeaks();
+
+        rig.settings()->setECGTemplate(AmbrelCommon::Rodent);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.at(0).text, QStringLiteral("All manually placed peaks will be lost.\r\nContinue?"));
+        QCOMPARE(e->rPeaks(), reference);
+        QCOMPARE(e->segments().size(), 2);
+        QCOMPARE(e->currentSegment(), 1);
+        rig.settings()->setECGTemplate(AmbrelCommon::Human);
+
+        dialogs.setConfirm(true);
+        rig.page->confirmRecalculation();
+        QCOMPARE(rig.page->openExperiment(), e);
+        QCOMPARE(e->currentSegment(), 0);
+        QCOMPARE(e->segments().size(), 1); // the table's new first segment
+        QVERIFY(!e->rPeaks().isEmpty());
+        QVERIFY(e->rPeaks() != reference);
+        QCOMPARE(rig.page->recordsTable()->findItem(record)->childCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestOpenRecords)
+#include "tst_openrecords.moc"

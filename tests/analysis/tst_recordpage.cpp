@@ -1,0 +1,340 @@
+// The record page: its empty form without a model, the offset box, the
+// record and patient labels, the unit control, the export menu, the graph's
+// scale controls beside the splitter, the release of a record, and pictures
+// of the page with record 100, its recalculation popup and its export menu.
+
+#include "AnalysisTestUtil.h"
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "RecordPageRig.h"
+#include "ScriptedDialogs.h"
+
+#include "analysis/BaseDataSequenceWidget.h"
+#include "analysis/ECGGraphic.h"
+#include "analysis/Experiment.h"
+#include "analysis/GraphicScaleSettingsWidget.h"
+#include "analysis/OverallTable.h"
+#include "analysis/PageAmbrelViewRecord.h"
+#include "analysis/RRStatTable.h"
+#include "app/PostProcessingSettings.h"
+#include "app/settings/CorvaneSettings.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
+#include "browser/RecordsTreeWidget.h"
+#include "foundation/AppHelper.h"
+#include "foundation/LanguageContext.h"
+#include "kit/MenuButton.h"
+#include "kit/StyleHelper.h"
+#include "kit/properties/PropertyListControl.h"
+#include "records/edf/EDFWriter.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTimer>
+
+using analysistest::RecordPageRig;
+
+class TestRecordPage : public QObject
+{
+    Q_OBJECT
+
+    // Private parts of the page the checks read.
+    static QSpinBox *offsetBox(PageAmbrelViewRecord *p) { return p->m_rrOffsetBox; }
+    static QLabel *infoLabel(PageAmbrelViewRecord *p) { return p->m_infoLabel; }
+    static QLabel *patientLabel(PageAmbrelViewRecord *p) { return p->m_patientLabel; }
+    static const QList<BaseDataSequenceWidget *> &views(PageAmbrelViewRecord *p) { return p->m_analysisViews; }
+
+    // Checks the record's first segment in the records table, as a click does.
+    static void checkFirstSegment(PageAmbrelViewRecord *page, const QString &record)
+    {
+        BaseItem *item = page->recordsTable()->findItem(record);
+        QVERIFY(item);
+        QVERIFY(item->childCount() > 0);
+        emit page->recordsTable()->tree->itemClicked(item->child(0), 0);
+        QCOMPARE(page->viewMode(), 1);
+    }
+
+    // Opens the button's menu, runs the check while it shows and closes it.
+    static void whileMenuOpen(QPushButton *button, const std::function<void()> &check)
+    {
+        QTimer::singleShot(0, button, [&] {
+            QMenu *menu = button->menu();
+            if (QTest::qWaitFor([menu] { return menu->isVisible(); }))
+                check();
+            menu->close();
+        });
+        button->showMenu();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+    }
+
+    void cleanup() { AppHelper::setDialogAnswerer({}); }
+
+    // Without a model the page has no children and no layout, and opening
+    // a file or resizing does nothing.
+    void withoutModel()
+    {
+        PageAmbrelViewRecord page(nullptr);
+        QVERIFY(!page.layout());
+        QVERIFY(page.children().isEmpty());
+        QVERIFY(!page.recordsTable());
+        page.resize(800, 600);
+        page.show();
+        page.openFile(QStringLiteral("/nonexistent.edf"));
+        QVERIFY(page.recordPath().isEmpty());
+        QCOMPARE(page.viewMode(), 0);
+    }
+
+    // The offset box reaches the last window of 300 accepted intervals: only
+    // 1 for records of 300 intervals or fewer.
+    void offsetBox_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("150 beats") << 120;
+        QTest::newRow("about 300 beats") << 241;
+        QTest::newRow("record 100") << 0;
+    }
+    void offsetBox()
+    {
+        QFETCH(int, seconds);
+        RecordPageRig rig;
+        QString record;
+        if (seconds > 0) {
+            record = rig.recordsFolder() + QStringLiteral("short.edf");
+            QVERIFY(analysistest::writeSyntheticRecord(record, 250, seconds, 1));
+        } else {
+            record = rig.record100();
+        }
+        rig.page->openFile(record);
+        Experiment *e = rig.page->openExperiment();
+        QVERIFY(e);
+        const int n = int(e->validRR().size());
+        QSpinBox *box = offsetBox(rig.page);
+        QCOMPARE(box->minimum(), 1);
+        QCOMPARE(box->maximum(), n <= 300 ? 1 : n - 299);
+        if (seconds == 0) {
+            QVERIFY(n > 2000);
+            box->setValue(box->maximum() + 50); // clamped by the box
+            QCOMPARE(e->spectrumOffset(), n - 300);
+        }
+    }
+
+    // The info label: file name, channel count only from two channels on,
+    // rate, duration, and the filters only for a filtered record; the tool
+    // tip spells them out. The patient label holds the sidecar's texts.
+    void infoAndPatientLabels()
+    {
+        RecordPageRig rig;
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        const QString single = rig.recordsFolder() + QStringLiteral("one.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(single, 250, 120, 1));
+        rig.page->openFile(single);
+        QLabel *info = infoLabel(rig.page);
+        QCOMPARE(info->text(), QStringLiteral("<b>one.edf</b> (250Hz, 02:00)"));
+        QCOMPARE(info->toolTip(),
+                 single + QStringLiteral("\n\nSampling rate: 250 Hz\nDuration: 02:00 [120 second(s)]"));
+        QVERIFY(info->isVisible());
+        QVERIFY(!patientLabel(rig.page)->isVisible());
+
+        // Two channels with the filters of the recording device in the header.
+        const QString two = rig.recordsFolder() + QStringLiteral("two.edf");
+        {
+            EDFWriter writer(two, QStringList{QStringLiteral("ECG1"), QStringLiteral("ECG2")}, 250,
+                             {{QStringLiteral("HP"), 0.5f}, {QStringLiteral("LP"), 40.0f}});
+            QVERIFY(writer.isFileOpen());
+            for (int s = 0; s < 90; ++s)
+                writer.writeData(QList<QList<float>>(2, QList<float>(250, 0.0f)));
+            QVERIFY(writer.close());
+            PostProcessingSettings sidecar(two + QStringLiteral(".settings"));
+            sidecar.setPatientName(QStringLiteral("Ann"));
+            sidecar.setPatientComment(QStringLiteral("rest"));
+            sidecar.save();
+        }
+        rig.page->recordsTable()->refresh();
+        rig.page->openFile(two);
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(info->text(), QStringLiteral("<b>two.edf</b> (2ch, 250Hz, 01:30, HP=0.5Hz, LP=40Hz)"));
+        QCOMPARE(info->toolTip(), two + QStringLiteral("\n\nChannels: 2\nSampling rate: 250 Hz\n"
+                                                       "Duration: 01:30 [90 second(s)]\n\nFilters\nHP=0.5Hz\nLP=40Hz"));
+        QCOMPARE(patientLabel(rig.page)->text(), QStringLiteral("Subject: Ann\r\nComment: rest"));
+        QVERIFY(patientLabel(rig.page)->isVisible());
+        rig.page->openExperiment()->setPatientComment(QString());
+        QCOMPARE(patientLabel(rig.page)->text(), QStringLiteral("Subject: Ann"));
+        QCOMPARE(rig.page->recordsTable()->findItem(two)->text(2), QString());
+    }
+
+    // Choosing the unit in the unit control switches every view and
+    // recalculates the open record at once.
+    void unitControl()
+    {
+        RecordPageRig rig;
+        rig.settings()->setDimensionRR(AmbrelCommon::BPM);
+        rig.page->openFile(rig.record100());
+        Experiment *e = rig.page->openExperiment();
+        QVERIFY(e);
+        const int firstMs = e->validRR().first();
+        QCOMPARE(e->validRRInDimension().first(), int(AmbrelCommon::fromMs(AmbrelCommon::BPM, float(firstMs))));
+        auto *combo = rig.page->m_unitControl->findChild<QComboBox *>();
+        QVERIFY(combo);
+        const int ms = combo->findData(QVariant::fromValue(AmbrelCommon::MS)) >= 0
+                           ? combo->findData(QVariant::fromValue(AmbrelCommon::MS))
+                           : combo->findText(QStringLiteral("MS"));
+        QVERIFY(ms >= 0);
+        combo->setCurrentIndex(ms);
+        QCOMPARE(rig.settings()->getDimensionRR(), AmbrelCommon::MS);
+        for (BaseDataSequenceWidget *view : views(rig.page))
+            QCOMPARE(view->dimensionRR(), AmbrelCommon::MS);
+        QCOMPARE(e->validRRInDimension().first(), firstMs);
+        QCOMPARE(rig.page->m_statTable->experiment(), e);
+    }
+
+    // The export menu: "Export to TDF" only with the setting on and a record
+    // open; in mode 2 "RR intervals to Excel" is the only entry.
+    void exportMenu()
+    {
+        RecordPageRig rig;
+        rig.settings()->setRecordTDFAlongside(false);
+        QVERIFY(!rig.page->m_exportButton->isVisibleTo(rig.page));
+        rig.page->openFile(rig.record100());
+        QVERIFY(rig.page->m_exportButton->isVisibleTo(rig.page));
+        QVERIFY(!rig.page->m_tdfAction->isVisible());
+        QVERIFY(rig.page->m_signalPdfAction->isVisible());
+        QVERIFY(rig.page->m_reportPdfAction->isVisible());
+        rig.settings()->setRecordTDFAlongside(true);
+        QVERIFY(rig.page->m_tdfAction->isVisible());
+
+        rig.page->setViewMode(2);
+        QStringList visible;
+        for (QAction *action : rig.page->m_exportMenu->actions())
+            if (action->isVisible())
+                visible << action->text();
+        QCOMPARE(visible, QStringList{QStringLiteral("Statistics to spreadsheet file")});
+    }
+
+    // The compact settings button below 1000 pixels of right side, the full
+    // scale widget from there on, neither beside the summary table.
+    void scaleControls_data()
+    {
+        QTest::addColumn<int>("pageWidth");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<bool>("scales");
+        QTest::newRow("narrow") << 1100 << 1 << true << false;
+        QTest::newRow("wide") << 1600 << 1 << false << true;
+        QTest::newRow("summary, wide") << 1600 << 2 << false << false;
+        QTest::newRow("summary, narrow") << 1100 << 2 << false << false;
+    }
+    void scaleControls()
+    {
+        QFETCH(int, pageWidth);
+        QFETCH(int, mode);
+        QFETCH(bool, button);
+        QFETCH(bool, scales);
+        RecordPageRig rig;
+        rig.page->resize(pageWidth, 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        rig.page->openFile(rig.record100());
+        rig.page->setViewMode(mode);
+        QCOMPARE(rig.page->m_mainSplitter->sizes().at(1) < 1000, pageWidth == 1100);
+        QCOMPARE(rig.page->m_settingsButton->isVisible(), button);
+        QCOMPARE(rig.page->m_scaleWidget->isVisible(), scales);
+    }
+
+    // Unchecking the record takes it away from every view before it goes;
+    // a resize, a theme change and showing the page afterwards read nothing
+    // of it, and the sidecar holds the segment added meanwhile.
+    void releaseLeavesNothingBehind()
+    {
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        rig.page->recordsTable()->refresh();
+        checkFirstSegment(rig.page, record);
+        QPointer<Experiment> e = rig.page->openExperiment();
+        QVERIFY(e);
+        rig.page->recordsTable()->addSegment(rig.page->recordsTable()->findItem(record));
+        QCOMPARE(e->segments().size(), 2);
+        rig.page->hide();
+
+        rig.page->selectRecords({});
+        QVERIFY(!e); // destroyed at once, not later
+        QCOMPARE(rig.page->viewMode(), 0);
+        QCOMPARE(rig.page->m_ecg->experiment(), nullptr);
+        QCOMPARE(rig.page->m_ecg->provider(), nullptr);
+        for (BaseDataSequenceWidget *view : views(rig.page))
+            QCOMPARE(view->experiment(), nullptr);
+        rig.page->resize(1200, 800);
+        StyleHelper::Instance()->selectTheme(QStringLiteral("dark"));
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        rig.page->m_recordSplitter->show(); // the views paint without a record
+        rig.page->grab();
+        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+
+        Experiment reread(record, Experiment::Access::ReadOnly);
+        reread.reload();
+        QCOMPARE(reread.segments().size(), 2);
+    }
+
+    // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup
+    // with the record's settings, and the export menu.
+    void screenshots()
+    {
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        {
+            PostProcessingSettings sidecar(record + QStringLiteral(".settings"));
+            sidecar.reload();
+            sidecar.setPatientName(QStringLiteral("MIT-BIH 100"));
+            sidecar.setPatientComment(QStringLiteral("69 y, male; MLII and V5"));
+            sidecar.save();
+        }
+        rig.page->recordsTable()->refresh();
+        // At the screen's lower right corner, so that the popups open inside the page.
+        rig.page->resize(1600, 900);
+        rig.page->move(1920 - 1600, 1080 - 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        checkFirstSegment(rig.page, record);
+        rig.page->recordsTable()->findItem(record)->setExpanded(true);
+        QVERIFY(rig.page->openExperiment());
+        QVERIFY(!rig.page->openExperiment()->rPeaks().isEmpty());
+        QVERIFY(rig.page->m_rrOffsetBar->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(krtest::saveScreenshots(rig.page, QStringLiteral("recordpage-mitbih")));
+
+        bool popupShown = false;
+        whileMenuOpen(rig.page->m_recalcButton, [&] {
+            auto *editor = rig.page->m_recalcSettingsHolder->findChild<PropertyListControl *>();
+            popupShown = editor && editor->isVisible();
+            krtest::saveScreenshots(rig.page, QStringLiteral("recordpage-recalculation"));
+        });
+        QVERIFY(popupShown);
+
+        bool menuShown = false;
+        whileMenuOpen(rig.page->m_exportButton, [&] {
+            menuShown = rig.page->m_exportMenu->isVisible();
+            krtest::saveScreenshots(rig.page, QStringLiteral("record-export-menu"));
+        });
+        QVERIFY(menuShown);
+    }
+};
+
+QTEST_MAIN(TestRecordPage)
+#include "tst_recordpage.moc"
