@@ -1877,5 +1877,111 @@ Continue?</translation>
         <translation>All manually placed peaks will be lost.&#xd;
 Continue?</translation>
     </message>
+    <message>
+        <source>Text Data Format (TDF)</source>
+        <translation>Text Data Format (TDF)</translation>
+    </message>
+    <message>
+        <source>Error converting EDF to TDF</source>
+        <translation>Error converting EDF to TDF</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name.</source>
+        <translation>%1 is a file of the record. Choose another name.</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>The PDF file could not be written:
+%1</translation>
+    </message>
+    <message>
+        <source>Сохранение изменений</source>
+        <translation>Saving changes</translation>
+    </message>
+    <message>
+        <source>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
+(все данные этого файла будут безвозратно перезаписаны)
+
+Нажмите 'Сохранить как' для выбора нового имени файла</source>
+        <translation>Press 'Save' to write the changes into the open file
+(all data of this file will be overwritten for good)
+
+Press 'Save as' to choose a new file name</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Save as</translation>
+    </message>
+    <message>
+        <source>EDF Files (*.edf *.bdf)</source>
+        <translation>EDF Files (*.edf *.bdf)</translation>
+    </message>
+    <message>
+        <source>Ошибка сохранения</source>
+        <translation>Save error</translation>
+    </message>
+</context>
+<context>
+    <name>OverallTable</name>
+    <message>
+        <source>Mean (average)</source>
+        <translation>Mean (average)</translation>
+    </message>
+    <message>
+        <source>Dispersion</source>
+        <translation>Dispersion</translation>
+    </message>
+    <message>
+        <source>Standard deviation</source>
+        <translation>Standard deviation</translation>
+    </message>
+</context>
+<context>
+    <name>RRIntervalExport</name>
+    <message>
+        <source>Save RR-intervals</source>
+        <translation>Save RR-intervals</translation>
+    </message>
+    <message>
+        <source>Spreadsheet</source>
+        <translation>Spreadsheet</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record %2. Choose another name for the export.</source>
+        <translation>%1 is a file of the record %2. Choose another name for the export.</translation>
+    </message>
+    <message>
+        <source>Export error</source>
+        <translation>Export error</translation>
+    </message>
+    <message>
+        <source>No valid experiment</source>
+        <translation>No record can be read</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>File does not exist</translation>
+    </message>
+    <message>
+        <source>Something wrong with</source>
+        <translation>Cannot read the record</translation>
+    </message>
+    <message>
+        <source>Cannot save file</source>
+        <translation>Cannot save file</translation>
+    </message>
 </context>
 </TS>

@@ -1918,5 +1918,111 @@ Restart now?</source>
         <translation>Все пики, расставленные вручную, будут потеряны.&#xd;
 Продолжить?</translation>
     </message>
+    <message>
+        <source>Text Data Format (TDF)</source>
+        <translation>Текстовый формат данных (TDF)</translation>
+    </message>
+    <message>
+        <source>Error converting EDF to TDF</source>
+        <translation>Ошибка преобразования EDF в TDF</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Экспорт PDF</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record. Choose another name.</source>
+        <translation>%1 — файл записи. Выберите другое имя.</translation>
+    </message>
+    <message>
+        <source>The PDF file could not be written:
+%1</source>
+        <translation>Не удалось записать файл PDF:
+%1</translation>
+    </message>
+    <message>
+        <source>Сохранение изменений</source>
+        <translation>Сохранение изменений</translation>
+    </message>
+    <message>
+        <source>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
+(все данные этого файла будут безвозратно перезаписаны)
+
+Нажмите 'Сохранить как' для выбора нового имени файла</source>
+        <translation>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
+(все данные этого файла будут безвозратно перезаписаны)
+
+Нажмите 'Сохранить как' для выбора нового имени файла</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>EDF Files (*.edf *.bdf)</source>
+        <translation>Файлы EDF (*.edf *.bdf)</translation>
+    </message>
+    <message>
+        <source>Ошибка сохранения</source>
+        <translation>Ошибка сохранения</translation>
+    </message>
+</context>
+<context>
+    <name>OverallTable</name>
+    <message>
+        <source>Mean (average)</source>
+        <translation>Среднее значение</translation>
+    </message>
+    <message>
+        <source>Dispersion</source>
+        <translation>Дисперсия</translation>
+    </message>
+    <message>
+        <source>Standard deviation</source>
+        <translation>Стандартное отклонение</translation>
+    </message>
+</context>
+<context>
+    <name>RRIntervalExport</name>
+    <message>
+        <source>Save RR-intervals</source>
+        <translation>Сохранить RR-интервалы</translation>
+    </message>
+    <message>
+        <source>Spreadsheet</source>
+        <translation>Электронная таблица</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>%1 is a file of the record %2. Choose another name for the export.</source>
+        <translation>%1 — файл записи %2. Выберите другое имя для экспорта.</translation>
+    </message>
+    <message>
+        <source>Export error</source>
+        <translation>Ошибка экспорта</translation>
+    </message>
+    <message>
+        <source>No valid experiment</source>
+        <translation>Нет ни одной доступной записи</translation>
+    </message>
+    <message>
+        <source>File does not exist</source>
+        <translation>Файл не существует</translation>
+    </message>
+    <message>
+        <source>Something wrong with</source>
+        <translation>Не удаётся прочитать запись</translation>
+    </message>
+    <message>
+        <source>Cannot save file</source>
+        <translation>Не удаётся сохранить файл</translation>
+    </message>
 </context>
 </TS>
