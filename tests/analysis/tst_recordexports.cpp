@@ -48,23 +48,6 @@ using namespace viewtest;
 
 namespace {
 
-class RecordingLauncher : public Platform::Launcher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    bool showItemsInFileManager(const QStringList &uris) override
-    {
-        revealed.append(uris);
-        return true;
-    }
-    QList<QUrl> opened;
-    QStringList revealed;
-};
-
 QString pageText(const char *source)
 {
     return QCoreApplication::translate("PageAmbrelViewRecord", source);
@@ -129,7 +112,7 @@ class TestRecordExports : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    RecordingLauncher m_launcher;
+    analysistest::RecordingLauncher m_launcher;
     SaveDialog m_dialog;
     QStringList m_messages;
     // The button the "save changes" box gets (its text); empty: it is closed.

@@ -12,6 +12,7 @@
 //   C/100.edf   human, one segment.
 //   D/Definitions.edf   human, one segment.
 
+#include "AnalysisTestUtil.h"
 #include "FakeBle.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
@@ -53,17 +54,6 @@ struct BandRange
     QString name;
     double from;
     double to;
-};
-
-class RecordingLauncher : public Platform::Launcher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
 };
 
 QJsonObject readWorkbook(const QString &path)
@@ -148,7 +138,7 @@ class TestRRExport : public QObject
     std::unique_ptr<krtest::FakeBleScope> m_ble;
     std::unique_ptr<CorvaneModel> m_model;
     std::unique_ptr<RecordsTableWidget> m_table;
-    RecordingLauncher m_launcher;
+    analysistest::RecordingLauncher m_launcher;
     QStringList m_messages;
     QString m_records;
     QMap<QString, QByteArray> m_sidecars; // path -> content at the start

@@ -2,10 +2,13 @@
 // Helpers shared by the record-analysis tests: record fixtures, reference
 // beats and their scoring, file hashes.
 
+#include "platform/Platform.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace analysistest {
 
@@ -46,5 +49,24 @@ bool writeAll(const QString &path, const QByteArray &bytes);
 
 // Files of the folder whose names hold ".temp." (filtered copies).
 QStringList temporaryCopies(const QString &folder);
+
+// A launcher that records the files opened and revealed instead of handing
+// them to the desktop (install it with Platform::setLauncher).
+class RecordingLauncher : public Platform::Launcher
+{
+public:
+    bool openUrl(const QUrl &url) override
+    {
+        opened.append(url);
+        return true;
+    }
+    bool showItemsInFileManager(const QStringList &uris) override
+    {
+        revealed.append(uris);
+        return true;
+    }
+    QList<QUrl> opened;
+    QStringList revealed;
+};
 
 } // namespace analysistest

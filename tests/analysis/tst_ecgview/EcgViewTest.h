@@ -9,6 +9,7 @@
 // hold their peaks (no detection); edits are read back from the RRData of the
 // sidecar file.
 
+#include "AnalysisTestUtil.h"
 #include "FakeBle.h"
 #include "GraphFixtures.h"
 #include "KrTest.h"
@@ -52,17 +53,6 @@ namespace ecgtest {
 
 const double kPxPerMm96 = 96.0 / 25.4;
 
-class RecordingLauncher : public Platform::Launcher
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 QByteArray fileHash(const QString &path);
 // The R-peak times (ms) stored in the record's sidecar file.
 QList<double> storedPeaksMs(const QString &record);
@@ -102,7 +92,7 @@ class TestEcgView : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<krtest::FakeBleScope> m_ble;
     std::unique_ptr<CorvaneModel> m_model;
-    ecgtest::RecordingLauncher m_launcher;
+    analysistest::RecordingLauncher m_launcher;
     QStringList m_messages;
 
     CorvaneSettings *settings() const { return m_model->settings(); }
