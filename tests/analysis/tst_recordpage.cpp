@@ -17,6 +17,8 @@
 #include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/RRStatTable.h"
 #include "app/PostProcessingSettings.h"
+#include "app/Segment.h"
+#include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
@@ -31,6 +33,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -252,6 +255,42 @@ private slots:
         QCOMPARE(rig.page->m_mainSplitter->sizes().at(1) < 1000, pageWidth == 1100);
         QCOMPARE(rig.page->m_settingsButton->isVisible(), button);
         QCOMPARE(rig.page->m_scaleWidget->isVisible(), scales);
+    }
+
+    // The records table reads every record through the page's reader: a
+    // read-only model that applies no filters. Reading a record whose
+    // sidecar sets filters shows its texts and segments, writes no filtered
+    // copy and leaves the sidecar as it was.
+    void recordReaderAppliesNoFilters()
+    {
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        {
+            Experiment sidecar(record);
+            sidecar.setPatientName(QStringLiteral("Subject 7"));
+            sidecar.setPatientComment(QStringLiteral("band-pass 0.5-40 Hz"));
+            sidecar.setHPF(0.5f);
+            sidecar.setLPF(40.0f);
+            sidecar.setSegmentsData(SidecarText::segmentsDataText(
+                {Segment{QStringLiteral("Rest"), 0}, Segment{QStringLiteral("Load"), 1000}}));
+        }
+        const QString folder = QFileInfo(record).path();
+        QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
+        const QByteArray before = analysistest::sha256(record + QStringLiteral(".settings"));
+        QVERIFY(!before.isEmpty());
+
+        rig.page->recordsTable()->refresh();
+        BaseItem *item = rig.page->recordsTable()->findItem(record);
+        QVERIFY(item);
+        QCOMPARE(item->text(1), QStringLiteral("Subject 7"));
+        QCOMPARE(item->text(2), QStringLiteral("band-pass 0.5-40 Hz"));
+        QStringList segments;
+        for (int i = 0; i < item->childCount(); ++i)
+            segments << item->child(i)->text(0);
+        segments.sort();
+        QCOMPARE(segments, QStringList({QStringLiteral("Load"), QStringLiteral("Rest")}));
+        QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
+        QCOMPARE(analysistest::sha256(record + QStringLiteral(".settings")), before);
     }
 
     // Unchecking the record takes it away from every view before it goes;
