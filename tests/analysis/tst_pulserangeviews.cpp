@@ -4,13 +4,18 @@
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "PaintRecorder.h"
+#include "RecordPageRig.h"
 #include "ViewFixtures.h"
 
+#include "analysis/PageAmbrelViewRecord.h"
+#include "analysis/ProgramPages.h"
 #include "analysis/PulseRangeStatsViewer.h"
 #include "analysis/PulseRangeViewer.h"
+#include "app/window/CorvaneMainWindow.h"
 #include "foundation/AppFlags.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "live/PageDevice.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
 #include <QLabel>
@@ -320,6 +325,27 @@ private slots:
         QVERIFY(viewer->menu()->isVisible());
         QVERIFY(krtest::saveScreenshots(&host, "pulse-range-viewer-menu"));
         viewer->menu()->close();
+    }
+
+    // The program's device page holds the viewer in its bottom panel, on the
+    // model's live calculator, as the program installs its pages.
+    void viewerOnTheDevicePage()
+    {
+        analysistest::RecordPageRig rig(false);
+        PulseRangeCalculator *live = rig.model->pulseRangeCalculator;
+        QVERIFY(live);
+        ProgramPages::install();
+        auto *window = new CorvaneMainWindow(rig.model.release(), nullptr);
+        ProgramPages::uninstall();
+        QCoreApplication::processEvents();
+        auto *page = qobject_cast<PageDevice *>(window->devicePage());
+        QVERIFY(page);
+        auto *viewer = qobject_cast<PulseRangeViewer *>(page->pulseRangeButton());
+        QVERIFY(viewer);
+        QCOMPARE(viewer->calculator(), live);
+        QVERIFY(page->bottomPanel()->isAncestorOf(viewer));
+        QVERIFY(qobject_cast<PageAmbrelViewRecord *>(window->recordPage()));
+        delete window; // and the model with it
     }
 };
 
