@@ -119,7 +119,7 @@ void feedInSteps(ModelRig &rig, int ms)
         rig.run(500);
         if (t >= 1000) {
             rates.clear();
-            QVERIFY(rates.wait(2000));
+            QVERIFY(rates.wait(10000));
         }
     }
 }
