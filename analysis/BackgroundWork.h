@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class QObject;
-
 #include <functional>
+
+class QObject;
 
 // Runs a long computation without freezing the window.
 //

@@ -1,7 +1,6 @@
 #include "analysis/Experiment.h"
 
 #include "analysis/BackgroundWork.h"
-
 #include "app/CorvaneModel.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
@@ -64,7 +63,8 @@ Experiment::Experiment(QString recordPath, Access access)
     m_spectrumAnalyzer->setSmoothingWindowPercent(20.0f);
     m_spectrumAnalyzer->setWindowStep(0.0f);
 
-    m_connections << connect(this, &PostProcessingSettings::changedECGTemplate, this, &Experiment::updateSpectrumBands);
+    m_connections << connect(this, &PostProcessingSettings::changedECGTemplate, this,
+                             &Experiment::updateSpectrumBands);
     connectApplicationSettings();
     updateSpectrumBands();
 
@@ -114,10 +114,11 @@ void Experiment::connectApplicationSettings()
     CorvaneModel *model = CorvaneModel::Instance();
     if (!model || !model->settings())
         return;
-    m_connections << connect(model->settings(), &AbstractSettings::propertyChanged, this, [this](const QString &name) {
-        if (namesBandRange(name))
-            updateSpectrumBands();
-    });
+    m_connections << connect(model->settings(), &AbstractSettings::propertyChanged, this,
+                             [this](const QString &name) {
+                                 if (namesBandRange(name))
+                                     updateSpectrumBands();
+                             });
 }
 
 QList<SpectrumBand> Experiment::templateBands() const
