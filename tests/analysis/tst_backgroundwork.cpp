@@ -279,6 +279,10 @@ private slots:
             return;
         }
         QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains("QT_QPA_PLATFORM"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {"--direct", where});
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
