@@ -1,5 +1,6 @@
 #include "analysis/Experiment.h"
 
+#include "analysis/BackgroundWork.h"
 #include "app/CorvaneModel.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
@@ -206,16 +207,19 @@ QList<double> Experiment::readPeaks(const QString &text) const
     return reading.times;
 }
 
+// While a detection runs the window goes on painting: the old peaks stay
+// until the new ones replace them.
 void Experiment::calculateRPeaks()
 {
-    m_rPeaks.clear();
     const QString text = getRRData();
     if (!text.isEmpty()) {
         m_rPeaks = readPeaks(text);
         return;
     }
-    if (m_readOnly || !m_provider || !m_provider->isValid() || m_provider->getChannelCount() < 1)
+    if (m_readOnly || !m_provider || !m_provider->isValid() || m_provider->getChannelCount() < 1) {
+        m_rPeaks.clear();
         return;
+    }
     const QString detected = SidecarText::rrDataText(detectRPeaks());
     // The model keeps the times as the sidecar stores them.
     m_rPeaks = readPeaks(detected);
@@ -229,11 +233,16 @@ QList<double> Experiment::detectRPeaks()
     const unsigned channel = (index < 1 || index > count) ? 0u : unsigned(index - 1);
     QList<float> samples = m_provider->getSingleChannelDataSamples(channel, 0, -1);
     const float rate = m_provider->getSamplingRate();
-    ECGProcessor processor;
-    processor.process(getRRDetector() == ECG, samples, rate, getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f,
-                      1.0f);
+    const bool wavelet = getRRDetector() == ECG;
+    const float rateDivisor = getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f;
+    // The detection itself reads and writes nothing but these locals.
+    QList<int> positions;
+    BackgroundWork::run(tr("Finding R peaks..."), [&samples, &positions, wavelet, rate, rateDivisor] {
+        ECGProcessor processor;
+        processor.process(wavelet, samples, rate, rateDivisor, 1.0f);
+        positions = processor.rPeakPositions();
+    });
     QList<double> times;
-    const QList<int> positions = processor.rPeakPositions();
     times.reserve(positions.size());
     for (int p : positions)
         times.append(double(p) * 1000.0 / double(rate));

@@ -82,10 +82,7 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
         QString start, target;
         showOpenDialog(start, target);
     });
-    connections << connect(m_recordsTable, &RecordsTableWidget::cleared, this, [this] {
-        releaseExperiment();
-        setViewMode(0);
-    });
+    connections << connect(m_recordsTable, &RecordsTableWidget::cleared, this, [this] { onTableCleared(); });
 
     // ECG view and rhythmogram.
     m_ecg = new ECGGraphic(this);

@@ -89,6 +89,9 @@ private:
     void selectRecords(QList<BaseItem *> items);
     void showOpenDialog(QString &startFolder, QString &targetFolder);
     void onRecordStopped(const QStringList &paths, float durationSeconds);
+    // The rebuilt table has no record checked: the open one is released,
+    // once no record is being opened or detected.
+    void onTableCleared();
     void confirmRecalculation();
     // Detaches the open model from every view, saves its sidecar and
     // destroys it; nothing happens without one.

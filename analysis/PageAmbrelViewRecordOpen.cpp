@@ -5,6 +5,7 @@
 
 #include "analysis/PageAmbrelViewRecord.h"
 
+#include "analysis/BackgroundWork.h"
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "analysis/OverallTable.h"
@@ -61,6 +62,9 @@ void PageAmbrelViewRecord::releaseExperiment()
 void PageAmbrelViewRecord::openFile(QString fileName)
 {
     if (!m_model || fileName.isEmpty())
+        return;
+    // A drop while a record opens or its peaks are detected waits for it.
+    if (BackgroundWork::deferWhileBusy(this, [this, fileName] { openFile(fileName); }))
         return;
     m_recordPath = fileName;
     if (!QFileInfo::exists(fileName)) {
@@ -271,11 +275,24 @@ void PageAmbrelViewRecord::showOpenDialog(QString &startFolder, QString &targetF
 
 void PageAmbrelViewRecord::onRecordStopped(const QStringList &paths, float durationSeconds)
 {
-    Q_UNUSED(durationSeconds)
     if (!m_model || paths.isEmpty())
+        return;
+    // The table's rebuild releases the open record: not while one is being
+    // opened or its peaks are detected, nor while the summary or an export
+    // reads the table's items.
+    if (BackgroundWork::deferWhileBusy(this,
+                                       [this, paths, durationSeconds] { onRecordStopped(paths, durationSeconds); }))
         return;
     if (paths.first().toLower().startsWith(m_recordsFolder.toLower()))
         m_recordsTable->refresh();
+}
+
+void PageAmbrelViewRecord::onTableCleared()
+{
+    if (BackgroundWork::deferWhileBusy(this, [this] { onTableCleared(); }))
+        return;
+    releaseExperiment();
+    setViewMode(0);
 }
 
 void PageAmbrelViewRecord::confirmRecalculation()

@@ -1098,6 +1098,10 @@ Restart now?</translation>
         <translation>No channels!</translation>
     </message>
     <message>
+        <source>Finding R peaks...</source>
+        <translation>Finding R peaks...</translation>
+    </message>
+    <message>
         <source>О</source>
         <translation>S</translation>
     </message>

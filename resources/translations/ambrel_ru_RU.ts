@@ -1084,6 +1084,10 @@ Restart now?</source>
         <translation>Нет каналов!</translation>
     </message>
     <message>
+        <source>Finding R peaks...</source>
+        <translation>Поиск R-пиков...</translation>
+    </message>
+    <message>
         <source>О</source>
         <translation>О</translation>
     </message>

@@ -1,8 +1,9 @@
 // Opening records on the record page: the records table's check boxes, files
 // that are missing or cannot be read, the open dialog with the conversion of
 // text data files and the copy into the records folder, a file dropped on the
-// main window, the end of a recording and the question before the R peaks
-// are detected again.
+// main window, the end of a recording (also while a record's peaks are
+// detected), the question before the R peaks are detected again and a table
+// rebuilt meanwhile.
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
@@ -11,6 +12,7 @@
 #include "RecordPageRig.h"
 #include "ScriptedDialogs.h"
 
+#include "analysis/BackgroundWork.h"
 #include "analysis/Experiment.h"
 #include "analysis/OverallTable.h"
 #include "analysis/PageAmbrelViewRecord.h"
@@ -31,8 +33,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 
 using analysistest::RecordPageRig;
 using analysistest::sha256;
@@ -370,6 +374,93 @@ private slots:
         QCOMPARE(cleared.size(), refreshed ? 1 : 0);
         QCOMPARE(rig.page->openExperiment() != nullptr, !refreshed);
         QCOMPARE(rig.page->viewMode(), refreshed ? 0 : 1);
+    }
+
+    // The end of a recording and a dropped file that arrive while a record
+    // opens and its peaks are detected wait until it is open, then run in
+    // their order: the rebuilt table releases it, the dropped file opens.
+    void deliveredWhileDetecting_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("end of a recording") << true << false;
+        QTest::newRow("dropped file") << false << true;
+        QTest::newRow("end of a recording, then a dropped file") << true << true;
+    }
+    void deliveredWhileDetecting()
+    {
+        QFETCH(bool, stopped);
+        QFETCH(bool, dropped);
+        RecordPageRig rig;
+        const QString other = rig.record100();
+        const QString record = rig.recordsFolder() + QStringLiteral("detect.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(record, 250, 600));
+        rig.page->recordsTable()->refresh();
+        QSignalSpy cleared(rig.page->recordsTable(), &RecordsTableWidget::cleared);
+
+        bool busy = false;
+        bool untouched = false;
+        QTimer::singleShot(0, rig.page, [&] {
+            busy = BackgroundWork::isBusy();
+            if (stopped)
+                emit rig.model->core()->recordStopped({rig.recordsFolder() + QStringLiteral("new.edf")}, 12.0f);
+            if (dropped)
+                QMetaObject::invokeMethod(rig.page, "openFile", Q_ARG(QString, other));
+            untouched = cleared.isEmpty() && !rig.page->openExperiment() && rig.page->recordPath() == record;
+        });
+        rig.page->openFile(record);
+        QVERIFY(busy);
+        QVERIFY(untouched);
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->recordPath(), record);
+        QVERIFY(!rig.page->openExperiment()->rPeaks().isEmpty());
+        QCOMPARE(rig.page->viewMode(), 1);
+        QVERIFY(cleared.isEmpty());
+
+        QTRY_COMPARE(cleared.size(), stopped ? 1 : 0);
+        if (dropped) {
+            QTRY_VERIFY(rig.page->openExperiment() && rig.page->openExperiment()->recordPath() == other);
+            QCOMPARE(rig.page->viewMode(), 1);
+            QCOMPARE(rig.page->recordPath(), other);
+        } else {
+            QCOMPARE(rig.page->openExperiment() != nullptr, !stopped);
+            QCOMPARE(rig.page->viewMode(), stopped ? 0 : 1);
+        }
+        QCOMPARE(cleared.size(), stopped ? 1 : 0);
+        // The released record kept its detected peaks.
+        Experiment reread(record, Experiment::Access::ReadOnly);
+        reread.reload();
+        QVERIFY(!reread.rPeaks().isEmpty());
+    }
+
+    // A table rebuilt while the open record's peaks are detected again
+    // releases the record only once they are found; the sidecar keeps them.
+    void tableRebuiltWhileRedetecting()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs(true);
+        const QString record = rig.record100();
+        rig.page->openFile(record);
+        QPointer<Experiment> e = rig.page->openExperiment();
+        QVERIFY(e);
+        const QList<double> reference = e->rPeaks();
+
+        bool kept = false;
+        QTimer::singleShot(0, rig.page, [&] {
+            rig.page->recordsTable()->refresh();
+            kept = e && rig.page->openExperiment() == e;
+        });
+        rig.page->confirmRecalculation();
+        QVERIFY(kept);
+        QVERIFY(e);
+        QVERIFY(!e->rPeaks().isEmpty());
+        QVERIFY(e->rPeaks() != reference);
+        const QList<double> detected = e->rPeaks();
+        QTRY_VERIFY(!e);
+        QCOMPARE(rig.page->viewMode(), 0);
+        Experiment reread(record, Experiment::Access::ReadOnly);
+        reread.reload();
+        QCOMPARE(reread.rPeaks(), detected);
     }
 
     // The question before the peaks are detected again: nothing without a
