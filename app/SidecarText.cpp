@@ -26,6 +26,35 @@ QString rrDataText(const QList<double> &times)
     return QString::fromLatin1(out);
 }
 
+namespace {
+
+// The lines the program writes (fixed-point milliseconds) are read through
+// std::from_chars; a line it does not take whole goes to Qt's reader, which
+// also takes blanks, a plus sign and the like. Both round correctly.
+bool readTime(QStringView part, double &value)
+{
+    char buffer[48];
+    const qsizetype n = part.size();
+    if (n <= qsizetype(sizeof buffer)) {
+        bool latin = true;
+        for (qsizetype i = 0; i < n && latin; ++i) {
+            const char16_t c = part[i].unicode();
+            latin = c < 0x80;
+            buffer[i] = char(c);
+        }
+        if (latin) {
+            const auto result = std::from_chars(buffer, buffer + n, value);
+            if (result.ec == std::errc() && result.ptr == buffer + n)
+                return true;
+        }
+    }
+    bool ok = false;
+    value = part.toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
 RPeaksReading readRRData(QStringView text, double endMs)
 {
     RPeaksReading reading;
@@ -40,8 +69,8 @@ RPeaksReading readRRData(QStringView text, double endMs)
         start = end + 1;
         if (part.isEmpty())
             continue;
-        bool ok = false;
-        double t = part.toDouble(&ok);
+        double t = 0.0;
+        const bool ok = readTime(part, t);
         if (!ok || !std::isfinite(t) || t < 0.0 || t > endMs) {
             ++reading.dropped;
             continue;

@@ -92,6 +92,16 @@ private slots:
         QTest::newRow("unsorted") << "3000\n1000\n2000\n" << any << QList<double>{1000, 2000, 3000} << 0 << true;
         QTest::newRow("duplicates") << "1000\n1000\n2000\n2000\n" << any << QList<double>{1000, 2000} << 0 << true;
         QTest::newRow("empty") << "" << any << QList<double>{} << 0 << false;
+        // Forms the program never writes but a hand-edited sidecar may hold.
+        QTest::newRow("blanks and CR LF") << " 1000 \n2000\r\n\t3000\n" << any << QList<double>{1000, 2000, 3000} << 0
+                                          << false;
+        QTest::newRow("plus sign") << "+1000\n" << any << QList<double>{1000} << 0 << false;
+        QTest::newRow("short forms") << ".5\n5.\n1.5e3\n" << any << QList<double>{0.5, 5, 1500} << 0 << false;
+        QTest::newRow("hexadecimal") << "0x10\n700\n" << any << QList<double>{700} << 1 << false;
+        QTest::newRow("digits beyond Latin-1") << QStringLiteral("\u0661\u0660\n\uff11\n700\n") << any
+                                               << QList<double>{700} << 2 << false;
+        QTest::newRow("many digits") << "1234.56789012345678901\n" << any << QList<double>{1234.56789012345678901}
+                                     << 0 << false;
     }
     void readRRData()
     {
