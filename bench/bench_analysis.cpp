@@ -10,6 +10,8 @@
 //
 // usage: bench_analysis [--hours 1,24]
 
+#include "BenchRecords.h"
+
 #include "analysis/Experiment.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
@@ -69,29 +71,12 @@ Step measure(const std::function<void()> &body)
     return s;
 }
 
-// Ten minutes of ECG, repeated for the whole record.
-bool writeRecord(const QString &path, int hours)
-{
-    const ecgsynth::Train train = ecgsynth::make(kRate, 600.0, {0.80, 0.85, 0.90, 0.82}, 0.7, 0.1, 0.01);
-    EDFWriter writer(path, {QStringLiteral("ECG")}, kRate);
-    if (!writer.isFileOpen())
-        return false;
-    QList<float> second(kRate);
-    for (int s = 0; s < hours * 3600; ++s) {
-        const int first = (s % 600) * kRate;
-        for (int k = 0; k < kRate; ++k)
-            second[k] = train.samples.at(first + k) * 1000.0f;
-        writer.writeData(QList<QList<float>>{second});
-    }
-    return writer.close();
-}
-
 void run(const QString &folder, int hours)
 {
     const QString record = folder + QStringLiteral("/record%1h.edf").arg(hours);
     QElapsedTimer w;
     w.start();
-    if (!writeRecord(record, hours)) {
+    if (!benchsupport::writeEcgRecord(record, kRate, hours)) {
         std::printf("%2d h: cannot write the record\n", hours);
         return;
     }

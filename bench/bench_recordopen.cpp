@@ -8,6 +8,8 @@
 //
 // usage: bench_recordopen [--hours 24]
 
+#include "BenchRecords.h"
+
 #include "analysis/Experiment.h"
 #include "analysis/PageAmbrelViewRecord.h"
 #include "app/CorvaneModel.h"
@@ -36,23 +38,6 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type >= QtWarningMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// Ten minutes of ECG, repeated for the whole record.
-bool writeRecord(const QString &path, int hours)
-{
-    const ecgsynth::Train train = ecgsynth::make(kRate, 600.0, {0.80, 0.85, 0.90, 0.82}, 0.7, 0.1, 0.01);
-    EDFWriter writer(path, {QStringLiteral("ECG")}, kRate);
-    if (!writer.isFileOpen())
-        return false;
-    QList<float> second(kRate);
-    for (int s = 0; s < hours * 3600; ++s) {
-        const int first = (s % 600) * kRate;
-        for (int k = 0; k < kRate; ++k)
-            second[k] = train.samples.at(first + k) * 1000.0f;
-        writer.writeData(QList<QList<float>>{second});
-    }
-    return writer.close();
 }
 
 struct Stall
@@ -125,7 +110,7 @@ int main(int argc, char **argv)
     const QString record = QDir(model->recordsFolder()).filePath(QStringLiteral("record.edf"));
     QElapsedTimer w;
     w.start();
-    if (!writeRecord(record, hours)) {
+    if (!benchsupport::writeEcgRecord(record, kRate, hours)) {
         std::printf("cannot write the record\n");
         return 1;
     }

@@ -1,0 +1,31 @@
+// A long ECG record for the record-analysis benchmarks.
+#pragma once
+
+#include "records/edf/EDFWriter.h"
+#include "tests/signal/tst_ecgsynth.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace benchsupport {
+
+// Ten minutes of synthetic ECG at `rate` Hz, repeated for the whole record,
+// written as the program writes its recordings.
+inline bool writeEcgRecord(const QString &path, int rate, int hours)
+{
+    const ecgsynth::Train train = ecgsynth::make(rate, 600.0, {0.80, 0.85, 0.90, 0.82}, 0.7, 0.1, 0.01);
+    EDFWriter writer(path, {QStringLiteral("ECG")}, rate);
+    if (!writer.isFileOpen())
+        return false;
+    QList<float> second(rate);
+    for (int s = 0; s < hours * 3600; ++s) {
+        const int first = (s % 600) * rate;
+        for (int k = 0; k < rate; ++k)
+            second[k] = train.samples.at(first + k) * 1000.0f;
+        writer.writeData(QList<QList<float>>{second});
+    }
+    return writer.close();
+}
+
+} // namespace benchsupport
