@@ -25,6 +25,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
+#include "foundation/LanguageContext.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 
@@ -508,6 +509,37 @@ private slots:
         checkBandRows(cellsOf(book, "Overall"), 5, 1, expectedBands(AmbrelCommon::Rodent), "Overall");
         checkBandRows(cellsOf(book, "100"), 29, 4, expectedBands(AmbrelCommon::Rodent), "B");
         checkBandRows(cellsOf(book, "100 (2)"), 29, 4, expectedBands(AmbrelCommon::Human), "C");
+    }
+
+    // A record of several segments gets a sheet per segment, named with the
+    // record's name and the segment's number in the interface language.
+    void segmentSheetsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::newRow("English") << "en_US" << QStringList({"Overall", "100 S1", "100 S2"});
+        QTest::newRow("Russian") << "ru_RU" << QStringList({"Overall", QStringLiteral("100 \u041E1"),
+                                                             QStringLiteral("100 \u041E2")});
+    }
+    void segmentSheetsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, sheets);
+        if (!krtest::havePython())
+            QSKIP("python3 is missing");
+        const QString before = LanguageContext::currentLanguage();
+        LanguageContext::setLanguage(language);
+        auto summary = summaryTable();
+        const QString target = m_dir.filePath("out/segments-" + language + ".xlsx");
+        QVERIFY(QDir().mkpath(m_dir.filePath("out")));
+        answerSaveDialog(target);
+        RRIntervalExport::exportRRIntervals(context(nullptr, summary.get()), {segmentOfA(1), segmentOfA(0)});
+        LanguageContext::setLanguage(before);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QStringList written;
+        for (const QJsonValue &sheet : readWorkbook(target)["sheets"].toArray())
+            written << sheet.toString();
+        QCOMPARE(written, sheets);
     }
 
     // A record named like the definitions sheet keeps its sheet; the
