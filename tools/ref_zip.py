@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reference zip archives for the tests, made and read by Python's zipfile.
 
-  ref_zip.py make OUT.zip SPEC.json   writes an archive as the layout says
+  ref_zip.py make OUT.zip LAYOUT.json   writes an archive as the layout says
   ref_zip.py read ARCHIVE.zip         prints a JSON description of an archive
 
 The layout is a JSON object:
