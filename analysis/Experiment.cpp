@@ -346,3 +346,22 @@ void Experiment::saveRRDataAndSegments()
     setAutoSave(autoSave);
     save();
 }
+
+bool Experiment::editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit)
+{
+    // A read-only model reads the sidecar without side effects; its keys are
+    // written back as they were read, with the new segment list.
+    Experiment record(recordPath, Access::ReadOnly);
+    if (!record.dataProvider() || !record.dataProvider()->isValid() || !record.reload()) {
+        qWarning() << "Experiment: the segments of" << recordPath << "cannot be changed: the record or its sidecar"
+                   << "cannot be read";
+        return false;
+    }
+    edit(record.m_segments);
+    record.setSegmentsData(SidecarText::segmentsDataText(record.m_segments));
+    if (!record.save()) {
+        qWarning() << "Experiment: the sidecar of" << recordPath << "could not be written";
+        return false;
+    }
+    return true;
+}

@@ -13,6 +13,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 class EDFDataProvider;
 class QIODevice;
 class SpectrumAnalyzer;
@@ -181,6 +183,13 @@ public:
     // Writes RRData and SegmentsData from the peaks and segments and saves the
     // sidecar (even when nothing changed). Does nothing in read-only access.
     void saveRRDataAndSegments();
+
+    // Changes the stored segments of a record that no model has open: reads
+    // its sidecar as it is (no filter applied, no detection), lets `edit`
+    // change the segment list and writes the sidecar back at once with only
+    // SegmentsData changed. False, with nothing written, when the record or
+    // its sidecar cannot be read or the sidecar cannot be written.
+    static bool editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit);
 
     // Read access to the series.
     const QList<double> &rPeaks() const { return m_rPeaks; }

@@ -349,15 +349,17 @@ void PageAmbrelViewRecord::buildAnalysisViews()
 
 void PageAmbrelViewRecord::connectTable()
 {
-    // Only a segment of the open record changes the open record; the
-    // segments of another record item are not the open record's to change.
+    // A segment added or removed in the tree is stored at once in its
+    // record's sidecar: through the open model when it is the open record,
+    // otherwise straight into the record's sidecar.
     connections << connect(m_recordsTable, &RecordsTableWidget::segmentAdded, this, [this](RecordSegment segment) {
-        if (segmentOfOpenRecord())
-            m_experiment->segments().append(segment);
+        editSegments([segment](QList<Segment> &segments) { segments.append(segment); });
     });
     connections << connect(m_recordsTable, &RecordsTableWidget::segmentRemovedAt, this, [this](int index) {
-        if (segmentOfOpenRecord() && index >= 0 && index < m_experiment->segments().size())
-            m_experiment->segments().removeAt(index);
+        editSegments([index](QList<Segment> &segments) {
+            if (index >= 0 && index < segments.size())
+                segments.removeAt(index);
+        });
     });
     connections << connect(m_recordsTable, &RecordsTableWidget::onAddRecord, this, [this](QString folder) {
         QString start;
@@ -367,10 +369,18 @@ void PageAmbrelViewRecord::connectTable()
                            &PageAmbrelViewRecord::selectRecords);
 }
 
-bool PageAmbrelViewRecord::segmentOfOpenRecord() const
+void PageAmbrelViewRecord::editSegments(const std::function<void(QList<Segment> &)> &edit)
 {
     const BaseItem *record = m_recordsTable->segmentRecord();
-    return m_experiment && record && RecordsTableWidget::itemPath(record) == m_experiment->recordPath();
+    if (!record)
+        return;
+    const QString path = RecordsTableWidget::itemPath(record);
+    if (m_experiment && path == m_experiment->recordPath()) {
+        edit(m_experiment->segments());
+        m_experiment->saveRRDataAndSegments();
+        return;
+    }
+    Experiment::editStoredSegments(path, edit);
 }
 
 void PageAmbrelViewRecord::resizeEvent(QResizeEvent *event)

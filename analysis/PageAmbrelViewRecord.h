@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/window/Page.h"
+#include "app/Segment.h"
 #include "foundation/ConnectionHelper.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class BaseDataSequenceWidget;
 class BaseItem;
@@ -74,8 +77,9 @@ private:
     QWidget *buildHeader();
     void buildAnalysisViews();
     void connectTable();
-    // Whether the segment the records table is reporting belongs to the open record.
-    bool segmentOfOpenRecord() const;
+    // Applies a change of the segment list to the record of the segment the
+    // records table is reporting, and stores it in that record's sidecar.
+    void editSegments(const std::function<void(QList<Segment> &)> &edit);
 
     void setViewMode(int mode);
     void applySplitterRule();

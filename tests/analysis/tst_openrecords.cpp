@@ -9,6 +9,7 @@
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "MitBihFixture.h"
+#include "ModalScript.h"
 #include "RecordPageRig.h"
 #include "ScriptedDialogs.h"
 
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -171,6 +173,119 @@ private slots:
         QVERIFY(!page->openExperiment());
         QCOMPARE(page->viewMode(), 0);
         QCOMPARE(page->recordsTable()->findItem(a)->childCount(), 3);
+    }
+
+    // Segments added or removed through the tree's menu reach the record's
+    // sidecar whether or not the page has the record open (a right click on
+    // an unchecked record checks all its segments, which releases it), and
+    // nothing else in the sidecar changes; the rebuilt tree shows what was
+    // stored.
+    void segmentsEditedFromTheTree()
+    {
+        RecordPageRig rig;
+        const QString a = rig.record100(QStringLiteral("a.edf"));
+        const QString single = rig.record100(QStringLiteral("single.edf"));
+        {
+            Experiment e(a);
+            e.reload();
+            e.setPatientName(QStringLiteral("Ivanova A. A."));
+            e.setHPF(0.5f);
+            e.segments() = {Segment{QStringLiteral("Rest"), 0}, Segment{QStringLiteral("Load"), 500}};
+            e.saveRRDataAndSegments();
+        }
+        PageAmbrelViewRecord *page = rig.page;
+        RecordsTableWidget *table = page->recordsTable();
+        table->refresh();
+        auto storedSegments = [](const QString &record) {
+            Experiment e(record, Experiment::Access::ReadOnly);
+            e.reload();
+            QStringList names;
+            for (const Segment &s : e.segments())
+                names << s.name;
+            return names;
+        };
+        auto treeSegments = [page](const QString &record) {
+            QStringList names;
+            for (BaseItem *item : segmentItems(page, record))
+                names << item->text(0);
+            return names;
+        };
+        // The sidecar without its segments.
+        auto otherKeys = [](const QString &record) {
+            QString text = QString::fromUtf8(analysistest::readAll(record + QStringLiteral(".settings")));
+            const int from = text.indexOf(QStringLiteral("<SegmentsData>"));
+            const int to = text.indexOf(QStringLiteral("</SegmentsData>"));
+            return from < 0 || to < from ? text : text.remove(from, to - from);
+        };
+        // Right-clicks the item and chooses the menu entry.
+        auto menuEntry = [table](BaseItem *item, const char *entry) {
+            const QString text = QCoreApplication::translate("RecordsMenu", entry);
+            bool triggered = false;
+            ModalScript script({[&](QWidget *window) {
+                auto *menu = qobject_cast<QMenu *>(window);
+                QAction *chosen = nullptr;
+                for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+                    chosen = action->text() == text ? action : chosen;
+                if (menu)
+                    menu->hide();
+                if (chosen) {
+                    chosen->trigger();
+                    triggered = true;
+                }
+            }});
+            if (item->parent())
+                item->parent()->setExpanded(true);
+            table->tree->scrollToItem(item);
+            emit table->tree->customContextMenuRequested(table->tree->visualItemRect(item).center());
+            return triggered;
+        };
+        page->resize(1600, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        auto newName = [](int number) {
+            return QCoreApplication::translate("RecordsTableWidget", "Отрезок") + QLatin1Char(' ') +
+                   QString::number(number);
+        };
+        const QString added = newName(3);
+
+        // Added while one of the record's segments is open: the right click
+        // checks the record and both its segments, which releases the record.
+        emit table->tree->itemClicked(segmentItems(page, a).at(0), 0);
+        QCOMPARE(page->viewMode(), 1);
+        QCOMPARE(page->openExperiment()->recordPath(), a);
+        const QString before = otherKeys(a);
+        QVERIFY(menuEntry(table->findItem(a), "Добавить отрезок"));
+        QCOMPARE(page->viewMode(), 2);
+        QVERIFY(!page->openExperiment());
+        QCOMPARE(storedSegments(a), QStringList({QStringLiteral("Rest"), QStringLiteral("Load"), added}));
+        QCOMPARE(otherKeys(a), before);
+        table->refresh();
+        QCOMPARE(treeSegments(a), QStringList({QStringLiteral("Rest"), QStringLiteral("Load"), added}));
+
+        // Removed while all the record's segments are checked.
+        emit table->tree->itemClicked(table->findItem(a), 0);
+        QCOMPARE(page->viewMode(), 2);
+        QVERIFY(menuEntry(segmentItems(page, a).at(1), "Удалить отрезок"));
+        QCOMPARE(storedSegments(a), QStringList({QStringLiteral("Rest"), added}));
+        QCOMPARE(otherKeys(a), before);
+        table->refresh();
+        QCOMPARE(treeSegments(a), QStringList({QStringLiteral("Rest"), added}));
+
+        // The open record: its model takes the segment and stores it at once.
+        emit table->tree->itemClicked(segmentItems(page, single).at(0), 0);
+        QPointer<Experiment> open = page->openExperiment();
+        QVERIFY(open);
+        QCOMPARE(open->recordPath(), single);
+        QVERIFY(menuEntry(table->findItem(single), "Добавить отрезок"));
+        QCOMPARE(page->openExperiment(), open.data()); // one segment checked: the record stays open
+        QCOMPARE(open->segments().size(), 2);
+        QCOMPARE(storedSegments(single).size(), 2);
+        QVERIFY(menuEntry(segmentItems(page, single).at(0), "Удалить отрезок"));
+        QCOMPARE(open->segments().size(), 1);
+        QCOMPARE(storedSegments(single), QStringList{newName(2)});
+        table->refresh();
+        QVERIFY(!open);
+        QCOMPARE(treeSegments(single), QStringList{newName(2)});
     }
 
     // A missing file is reported and keeps the open record; a file that
