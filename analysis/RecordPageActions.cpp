@@ -209,6 +209,14 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
 {
     if (!isRecordOpen(recordPath, openExperiment))
         return QString();
+    EDFDataProvider *provider = openExperiment->dataProvider();
+    // Only a filtered copy holds changes to write; the subject, the comment
+    // and the peaks are in the sidecar already.
+    if (provider->copyPath().isEmpty()) {
+        AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
+                                  QMessageBox::Information);
+        return QString();
+    }
     const int choice = AppHelper::choiceDialog(
         parent, pageText("Сохранение изменений"),
         pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
@@ -228,9 +236,21 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         return QString();
     }
 
-    EDFDataProvider *provider = openExperiment->dataProvider();
-    if (!provider->saveChanges(target)) {
-        AppHelper::warningMessage(pageText("Ошибка сохранения"), QString(), QMessageBox::Warning);
+    // A failure names the file that could not be written and why.
+    const QString file = target.isEmpty() ? provider->path() : target;
+    QString reason;
+    bool written = false;
+    if (!target.isEmpty() && taken(target)) {
+        reason = pageText("The file exists already. Choose another name.");
+    } else {
+        written = provider->saveChanges(target, &reason);
+        if (!written && reason.isEmpty())
+            reason = pageText("The file could not be written.");
+    }
+    if (!written) {
+        AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") +
+                                      QDir::toNativeSeparators(file) + QStringLiteral("\n") + reason,
+                                  QString(), QMessageBox::Warning);
         return QString();
     }
     const QString saved = provider->path();

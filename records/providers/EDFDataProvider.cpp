@@ -14,8 +14,10 @@
 #include <QTemporaryFile>
 #include <atomic>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -40,16 +42,26 @@ QString reserveCopyPath(const QString &record)
 }
 
 // Moves `from` over `to`, replacing it in one step: the target is never missing
-// and never half-written. Across file systems the copy is staged beside the target.
-bool replaceFile(const QString &from, const QString &to)
+// and never half-written. Across file systems the copy is staged beside the
+// target. On failure `error` says why (the system's words).
+bool replaceFile(const QString &from, const QString &to, QString &error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
+    const int renameError = errno;
+    error = QString::fromLocal8Bit(std::strerror(renameError));
     const QString staged = to + QStringLiteral(".part");
     QFile::remove(staged);
-    if (!QFile::copy(from, staged))
+    QFile source(from);
+    if (!source.copy(staged)) {
+        // Across file systems the copy's failure is the one that tells.
+        if (renameError == EXDEV && source.error() != QFileDevice::NoError)
+            error = source.errorString();
+        QFile::remove(staged);
         return false;
+    }
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(to).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(staged);
         return false;
     }
@@ -311,15 +323,20 @@ bool EDFDataProvider::writeCopy()
     return ok;
 }
 
-bool EDFDataProvider::saveChanges(QString target)
+bool EDFDataProvider::saveChanges(QString target, QString *error)
 {
-    if (!m_reader || m_copyPath.isEmpty() || !QFile::exists(m_copyPath))
+    auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
         return false;
+    };
+    if (!m_reader || m_copyPath.isEmpty() || !QFile::exists(m_copyPath))
+        return fail(tr("The record has no filtered copy to save."));
     if (target.isEmpty())
         target = m_path;
-    if (target != m_path && QFile::exists(target)) {
+    if (target != m_path && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         qDebug() << "EDFDataProvider: target exists" << target;
-        return false;
+        return fail(tr("The file exists already."));
     }
 
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
@@ -329,12 +346,15 @@ bool EDFDataProvider::saveChanges(QString target)
     m_copyReader = nullptr;
 
     // The record stays in place until the copy replaces it in one step.
-    const bool ok = replaceFile(m_copyPath, target);
+    QString reason;
+    const bool ok = replaceFile(m_copyPath, target, reason);
     if (ok) {
         m_path = target;
         m_copyPath.clear();
     } else {
-        qDebug() << "EDFDataProvider: cannot move" << m_copyPath << "to" << target;
+        qDebug() << "EDFDataProvider: cannot move" << m_copyPath << "to" << target << reason;
+        if (error)
+            *error = reason;
     }
     // Read on from live readers rather than from closed ones.
     m_reader = depo->reader(m_path, m_owner);

@@ -27,7 +27,10 @@ public:
     bool isFiltered() const;
     QMap<QString, float> getPrefilters() const;
     void applyFilters(double hpf, double lpf, double bsf, double scale);
-    bool saveChanges(QString target);
+    // Makes the filtered copy the record (an empty target) or a new file (a
+    // target that does not exist yet). False without a copy or when the file
+    // cannot be written; then `error`, when given, says why.
+    bool saveChanges(QString target, QString *error = nullptr);
     QString path() const { return m_path; }
     // Path of the filtered copy; empty while there is none. Every provider
     // writes a copy of its own beside the record (the record's name, ".temp.",

@@ -1758,6 +1758,18 @@ Restart now?</translation>
 <context>
     <name>PageAmbrelViewRecord</name>
     <message>
+        <source>The record has no unsaved signal changes.</source>
+        <translation>The record has no unsaved signal changes.</translation>
+    </message>
+    <message>
+        <source>The file exists already. Choose another name.</source>
+        <translation>The file exists already. Choose another name.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>The file could not be written.</translation>
+    </message>
+    <message>
         <source>Export to TDF</source>
         <translation>Export to TDF</translation>
     </message>

@@ -318,4 +318,15 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <translation>Set default to</translation>
     </message>
 </context>
+<context>
+    <name>EDFDataProvider</name>
+    <message>
+        <source>The record has no filtered copy to save.</source>
+        <translation>The record has no filtered copy to save.</translation>
+    </message>
+    <message>
+        <source>The file exists already.</source>
+        <translation>The file exists already.</translation>
+    </message>
+</context>
 </TS>

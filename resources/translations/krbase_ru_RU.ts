@@ -384,4 +384,15 @@
         <translation>Значение по умолчанию</translation>
     </message>
 </context>
+<context>
+    <name>EDFDataProvider</name>
+    <message>
+        <source>The record has no filtered copy to save.</source>
+        <translation>У записи нет отфильтрованной копии для сохранения.</translation>
+    </message>
+    <message>
+        <source>The file exists already.</source>
+        <translation>Такой файл уже существует.</translation>
+    </message>
+</context>
 </TS>

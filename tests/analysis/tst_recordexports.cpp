@@ -40,7 +40,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -508,30 +510,35 @@ private slots:
         QCOMPARE(samplesOf(reopened.dataProvider()), filtered);
     }
 
-    // Cancelled, refused by the record's provider or failing on the way:
-    // no file changes, nothing is opened; failures say "Ошибка сохранения".
+    // Cancelled, with nothing to save, or failing on the way: no file
+    // changes, nothing is opened. A record without a filtered copy has no
+    // changes to write: it says so without asking; a failure says
+    // "Ошибка сохранения" with the file and the reason.
     void saveChangesNothing_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("filtered");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("failure");
+        QTest::addColumn<QString>("outcome"); // "", "nothing to save" or the reason of the failure
         const QString save = pageText("Save");
         const QString saveAs = pageText("Save as");
-        QTest::newRow("cancelled") << QCoreApplication::translate("Generic", "Cancel") << true << "" << false;
-        QTest::newRow("box closed") << "" << true << "" << false;
-        QTest::newRow("no name chosen") << saveAs << true << "" << false;
-        QTest::newRow("save as onto an existing file") << saveAs << true << "other.edf" << true;
-        QTest::newRow("save as into a missing folder") << saveAs << true << "missing/new.edf" << true;
-        QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << true;
-        QTest::newRow("save without filtered copy") << save << false << "" << true;
+        const QString nothing = pageText("The record has no unsaved signal changes.");
+        QTest::newRow("cancelled") << QCoreApplication::translate("Generic", "Cancel") << true << "" << "";
+        QTest::newRow("box closed") << "" << true << "" << "";
+        QTest::newRow("no name chosen") << saveAs << true << "" << "";
+        QTest::newRow("save as onto an existing file")
+            << saveAs << true << "other.edf" << pageText("The file exists already. Choose another name.");
+        QTest::newRow("save as into a missing folder") << saveAs << true << "missing/new.edf"
+                                                       << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing;
+        QTest::newRow("save without filtered copy") << save << false << "" << nothing;
     }
     void saveChangesNothing()
     {
         QFETCH(QString, button);
         QFETCH(bool, filtered);
         QFETCH(QString, target);
-        QFETCH(bool, failure);
+        QFETCH(QString, outcome);
         const QString dir = folder(QStringLiteral("nothing-") + QString::fromLatin1(QTest::currentDataTag())
                                                                     .replace(QLatin1Char(' '), QLatin1Char('-')));
         const QString record = dir + QStringLiteral("/rec.edf");
@@ -543,12 +550,22 @@ private slots:
         m_dialog.answer = target.isEmpty() ? QString() : dir + QLatin1Char('/') + target;
 
         QCOMPARE(RecordPageActions::saveRecordChanges(nullptr, record, experiment.get()), QString());
-        QCOMPARE(m_messages.size(), failure ? 2 : 1);
-        QCOMPARE(m_messages.first(), pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n"
-                                              "(все данные этого файла будут безвозратно перезаписаны)\n\n"
-                                              "Нажмите 'Сохранить как' для выбора нового имени файла"));
-        if (failure)
-            QCOMPARE(m_messages.last(), pageText("Ошибка сохранения"));
+        const QString question = pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n"
+                                          "(все данные этого файла будут безвозратно перезаписаны)\n\n"
+                                          "Нажмите 'Сохранить как' для выбора нового имени файла");
+        if (!filtered) {
+            // Nothing to save: no question, no save dialog, no error.
+            QCOMPARE(m_messages, QStringList{outcome});
+            QCOMPARE(m_dialog.calls, 0);
+        } else if (outcome.isEmpty()) {
+            QCOMPARE(m_messages, QStringList{question});
+        } else {
+            QCOMPARE(m_messages.size(), 2);
+            QCOMPARE(m_messages.first(), question);
+            QCOMPARE(m_messages.last(), pageText("Ошибка сохранения") + QStringLiteral(":\n") +
+                                            QDir::toNativeSeparators(m_dialog.answer) + QStringLiteral("\n") +
+                                            outcome);
+        }
         QCOMPARE(krtest::folderSnapshot(dir), before);
         QVERIFY(m_launcher.opened.isEmpty());
         // The record stays open as it was.

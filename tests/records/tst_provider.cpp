@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -234,10 +236,17 @@ private slots:
         QVERIFY(t.open(QIODevice::WriteOnly) && t.write("keep") == 4);
         t.close();
         EDFDataProvider provider(record);
-        QVERIFY(!provider.saveChanges(target)); // nothing filtered yet
+        QString why;
+        QVERIFY(!provider.saveChanges(target, &why)); // nothing filtered yet
+        QCOMPARE(why, EDFDataProvider::tr("The record has no filtered copy to save."));
         provider.applyFilters(0, 40, 0, 1.0);
-        QVERIFY(!provider.saveChanges(taken));
+        QVERIFY(!provider.saveChanges(taken, &why));
+        QCOMPARE(why, EDFDataProvider::tr("The file exists already."));
         QVERIFY(QFile(taken).size() == 4);
+        // A folder that is not there: the system's reason, the copy kept.
+        QVERIFY(!provider.saveChanges(dir.filePath("missing/target.edf"), &why));
+        QCOMPARE(why, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        QVERIFY(QFile::exists(provider.copyPath()));
         // After a refusal reads still come from live readers.
         QCOMPARE(provider.getSingleChannelDataSamples(0, 0, -1).size(), 2600);
         QVERIFY(provider.saveChanges(target));
