@@ -9,6 +9,7 @@
 #include "app/version/VersionChecker.h"
 #include "app/window/CorvaneMainMenu.h"
 #include "app/window/Page.h"
+#include "app/window/RecordLabelHotkeys.h"
 #include "core/RizevuCore.h"
 #include "kit/UIHelper.h"
 
@@ -85,6 +86,8 @@ CorvaneMainWindow::CorvaneMainWindow(CorvaneModel *model, QWidget *parent)
         QMetaObject::invokeMethod(
             core, [core, labels, key, ctrl]() { labels->fireHotkey(core, key, ctrl); }, Qt::QueuedConnection);
     });
+    // During a recording Ctrl+digit reaches its label wherever the focus is.
+    new RecordLabelHotkeys(this, model);
 }
 
 CorvaneMainWindow::~CorvaneMainWindow()

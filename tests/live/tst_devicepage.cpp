@@ -2,8 +2,9 @@
 // live signals with the recording controls, data hide the waiting text,
 // recordings get their time-stamped path and elapsed time, pause and
 // continue, the records folder choice, a recording the core refuses, the
-// record's files with a label, pause, pulse ranges and sidecar, the patient
-// fields after a recording, and screenshots of the page.
+// record's files with a label, pause, pulse ranges and sidecar, the label hot
+// keys wherever the focus is, the patient fields after a recording, and
+// screenshots of the page.
 
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -33,6 +34,7 @@
 #include "live/SignalViewerWidget.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -447,6 +449,74 @@ private slots:
 
     // The patient fields after a recording, as the setting asks; the sidecar
     // holds the name either way.
+    // During a recording Ctrl+digit files its label once per press whatever
+    // widget of the window has the focus, the subject and comment fields
+    // included (the digit is not typed there), also when Ctrl is let go
+    // before the digit and when the digit is held (auto-repeat). The keys
+    // are real key events sent to the focused widget, as the desktop does.
+    void labelHotKeyWithFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("ctrlLetGoFirst");
+        QTest::addColumn<int>("repeats");
+        QTest::newRow("subject field") << "subject" << false << 0;
+        QTest::newRow("subject field, Ctrl let go first") << "subject" << true << 0;
+        QTest::newRow("comment field, digit held") << "comment" << false << 3;
+        QTest::newRow("stop button, Ctrl let go first") << "button" << true << 0;
+    }
+    void labelHotKeyWithFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, ctrlLetGoFirst);
+        QFETCH(int, repeats);
+        PageRig rig([](CorvaneSettings &s) { s.setRecordLabels(QStringLiteral("Start;Key_1\nPain;Key_2")); });
+        QVERIFY(rig.runGenerator());
+        PageDevice *page = rig.page();
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        // The subject and comment are typed before the recording starts.
+        QWidget *target = focus == QLatin1String("subject")   ? static_cast<QWidget *>(page->patientNameEdit())
+                          : focus == QLatin1String("comment") ? static_cast<QWidget *>(page->patientCommentEdit())
+                                                              : page->recordingControls()->stopButton();
+        if (qobject_cast<QLineEdit *>(target)) {
+            QTest::mouseClick(target, Qt::LeftButton);
+            QTest::keyClicks(target, QStringLiteral("Ivanov"));
+        }
+        QVERIFY(rig.clickRecord());
+        if (!qobject_cast<QLineEdit *>(target))
+            target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QWidget *focused = target;
+        QSignalSpy annotations(rig.core(), &RizevuCore::newAnnotation);
+
+        QTest::keyPress(focused, Qt::Key_1, Qt::ControlModifier); // Ctrl, then the digit
+        for (int i = 0; i < repeats; ++i) {
+            QTest::simulateEvent(focused, false, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"), true);
+            QTest::simulateEvent(focused, true, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"), true);
+        }
+        if (ctrlLetGoFirst) {
+            QTest::keyRelease(focused, Qt::Key_Control);
+            QTest::keyRelease(focused, Qt::Key_1);
+        } else {
+            QTest::keyRelease(focused, Qt::Key_1, Qt::ControlModifier); // the digit, then Ctrl
+        }
+        QTRY_COMPARE(annotations.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(annotations.size(), 1);
+        QCOMPARE(annotations.first().at(0).toString(), QStringLiteral("Start"));
+        if (auto *field = qobject_cast<QLineEdit *>(focused))
+            QCOMPARE(field->text(), QStringLiteral("Ivanov"));
+
+        // Typing goes on as before: a digit without Ctrl is typed, files nothing.
+        if (auto *field = qobject_cast<QLineEdit *>(focused)) {
+            QTest::keyClick(field, Qt::Key_2);
+            QCOMPARE(field->text(), QStringLiteral("Ivanov2"));
+        }
+        QTest::qWait(50);
+        QCOMPARE(annotations.size(), 1);
+        QVERIFY(rig.clickStop());
+    }
+
     void patientFieldsAfterRecording_data()
     {
         QTest::addColumn<bool>("erase");
