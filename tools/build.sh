@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the program, tests and benchmarks into build/ (or $KR_BUILD_DIR).
+# Configures and builds the program, tests and benchmarks into build/ (or
+# $KR_BUILD_DIR); with KR_TARGET set, only that target and what it needs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KR_BUILD_DIR:-$root/build}
@@ -15,4 +16,4 @@ while IFS= read -r info; do
     rm -f "$stamp"
   fi
 done < <(find "$build" -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' 2>/dev/null)
-cmake --build "$build" ${KR_JOBS:+-j "$KR_JOBS"}
+cmake --build "$build" ${KR_JOBS:+-j "$KR_JOBS"} ${KR_TARGET:+--target "$KR_TARGET"}

@@ -15,7 +15,7 @@ class TestProgramStart : public QObject
 private slots:
     void startsAndRuns()
     {
-        const QString program = QStringLiteral(KR_BINARY_DIR) + "/app/main/ambrel";
+        const QString program = QStringLiteral(KR_BINARY_DIR) + "/program/ambrel";
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
