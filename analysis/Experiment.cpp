@@ -251,7 +251,7 @@ QList<double> Experiment::detectRPeaks()
 
 void Experiment::setRPeaks(const QList<double> &times)
 {
-    const double end = recordEndMs();
+    const double end = qMin(recordEndMs(), SidecarText::kLatestPeakMs);
     bool clean = true;
     for (qsizetype i = 0; i < times.size() && clean; ++i) {
         const double t = times.at(i);

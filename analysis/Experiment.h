@@ -241,7 +241,9 @@ public:
     bool calculatePulseRanges();
     // The file's samples in order (maximum and minimum; no time); the file is
     // written first when it does not exist. Lines with fewer than 3 fields
-    // are skipped.
+    // are skipped, and so are lines whose maximum or minimum is not a whole
+    // number from 0 to 60050 (the pulse of a 1 ms interval, plus 50 in the
+    // blood-pressure mode).
     QList<PulseRangeSample> pulseRanges();
     // One line: timeMs / 1000 (integer division), ";", max, ";", min, CR LF.
     static bool writePulseRangeLine(QIODevice &file, qint64 timeMs, const PulseRangeSample &sample);

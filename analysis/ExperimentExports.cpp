@@ -14,7 +14,21 @@
 
 namespace {
 constexpr int kPulseRangeStretchMs = 60000;
+
+// The largest value a pulse-range line can carry: the pulse of a one
+// millisecond interval (the series is in whole milliseconds), with the 50
+// that the blood-pressure mode adds.
+constexpr int kLargestPulse = 60000 + 50;
+
+// A pulse field as a whole number from 0 to kLargestPulse; -1 when it is
+// anything else.
+int pulseField(const QString &field)
+{
+    bool ok = false;
+    const int value = field.toInt(&ok);
+    return ok && value >= 0 && value <= kLargestPulse ? value : -1;
 }
+} // namespace
 
 QString Experiment::recordName() const
 {
@@ -130,9 +144,13 @@ QList<PulseRangeSample> Experiment::pulseRanges()
         const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (fields.size() < 3)
             continue;
+        // The file may come from outside (an archive, an editor): a line
+        // whose values no pulse can have is dropped.
         PulseRangeSample sample;
-        sample.max = fields.at(1).toInt();
-        sample.min = fields.at(2).toInt();
+        sample.max = pulseField(fields.at(1));
+        sample.min = pulseField(fields.at(2));
+        if (sample.max < 0 || sample.min < 0)
+            continue;
         samples.append(sample);
     }
     return samples;

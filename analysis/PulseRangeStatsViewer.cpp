@@ -62,10 +62,10 @@ void PulseRangeStatsViewer::updateToolTip()
     setToolTip(tip);
 }
 
-int PulseRangeStatsViewer::axisTop(int largestMax)
+qint64 PulseRangeStatsViewer::axisTop(int largestMax)
 {
-    const int tens = int(std::ceil(largestMax / 10.0));
-    return tens < 7 ? 70 : tens * 10;
+    const double tens = std::ceil(largestMax / 10.0);
+    return tens < 7 ? 70 : qint64(tens) * 10;
 }
 
 void PulseRangeStatsViewer::paintEvent(QPaintEvent *)
@@ -101,7 +101,7 @@ void PulseRangeStatsViewer::drawRanges(QPainter *painter, const QRect &rect)
     int maxV = 0;
     for (const PulseRangeSample &s : std::as_const(m_samples))
         maxV = std::max(maxV, s.max);
-    const int vTop = axisTop(maxV);
+    const qint64 vTop = axisTop(maxV);
     const double slot = n > 0 ? std::min(double(wX + 4), (W - wX - 2) / n) : 0.0;
     int barWidth = int(std::max(1.0, slot));
     if (barWidth >= 4)
@@ -111,14 +111,17 @@ void PulseRangeStatsViewer::drawRanges(QPainter *painter, const QRect &rect)
     painter->drawLine(QLineF(wX + 1, 0, wX + 1, PH));
     painter->drawLine(QLineF(wX + 1, PH, W, PH));
 
-    const double scale = PH / vTop;
-    int step = 10;
+    // The grid step doubles until its lines are a font height apart, or
+    // until it passes the axis top (then only the base line is left); in 64
+    // bits neither the step nor the grid value can overflow.
+    const double scale = PH / double(vTop);
+    qint64 step = 10;
     double stepPixels = 10 * scale;
-    while (fh > stepPixels) {
+    while (std::max(fh, 1) > stepPixels && step < vTop) {
         step *= 2;
         stepPixels *= 2;
     }
-    for (int v = 0; v <= vTop; v += step) {
+    for (qint64 v = 0; v <= vTop; v += step) {
         const double y = PH - v * scale;
         if (y < 0)
             continue;

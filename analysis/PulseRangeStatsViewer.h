@@ -31,8 +31,8 @@ public:
     void updateToolTip();
 
     // The top of the value axis for the largest maximum: 70 at least, else
-    // the maximum rounded up to tens.
-    static int axisTop(int largestMax);
+    // the maximum rounded up to tens (in 64 bits: any int maximum has one).
+    static qint64 axisTop(int largestMax);
 
     void drawRanges(QPainter *painter, const QRect &rect);
 

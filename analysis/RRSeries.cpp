@@ -17,6 +17,18 @@ int truncated(float value)
         return INT_MAX;
     return int(value);
 }
+
+// A time in whole microseconds. Past +-2^61 us (73 000 years, far beyond any
+// time a sidecar keeps) it ends at that limit, so the difference of two
+// times always fits a long long; a time that is not a number counts as 0.
+long long microseconds(double ms)
+{
+    constexpr double limit = 2305843009213693952.0; // 2^61
+    const double us = std::round(ms * 1000.0);
+    if (std::isnan(us))
+        return 0;
+    return static_cast<long long>(std::clamp(us, -limit, limit));
+}
 } // namespace
 
 namespace RRSeries {
@@ -27,10 +39,9 @@ QList<int> rawIntervals(const QList<double> &peaksMs)
     if (peaksMs.size() < 2)
         return raw;
     raw.reserve(peaksMs.size() - 1);
-    auto micro = [](double ms) { return std::llround(ms * 1000.0); };
-    long long previous = micro(peaksMs.first());
+    long long previous = microseconds(peaksMs.first());
     for (qsizetype i = 1; i < peaksMs.size(); ++i) {
-        const long long current = micro(peaksMs.at(i));
+        const long long current = microseconds(peaksMs.at(i));
         const long long interval = (current - previous) / 1000; // truncates toward zero
         raw.append(int(std::clamp<long long>(interval, INT_MIN, INT_MAX)));
         previous = current;

@@ -26,6 +26,7 @@ constexpr int kHistogramWindow = 300;
 // The differences of successive peak times, truncated toward zero to whole
 // milliseconds. The difference is taken in whole microseconds, so a stored
 // time (three decimals) gives the same interval however the double rounds.
+// Differences past the int range end at its limits.
 QList<int> rawIntervals(const QList<double> &peaksMs);
 
 // The raw intervals with each one outside 0.6 .. 1.4 times their median

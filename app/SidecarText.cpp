@@ -58,6 +58,7 @@ bool readTime(QStringView part, double &value)
 RPeaksReading readRRData(QStringView text, double endMs)
 {
     RPeaksReading reading;
+    const double latest = endMs < kLatestPeakMs ? endMs : kLatestPeakMs;
     qsizetype start = 0;
     const qsizetype size = text.size();
     double last = -1.0;
@@ -71,7 +72,7 @@ RPeaksReading readRRData(QStringView text, double endMs)
             continue;
         double t = 0.0;
         const bool ok = readTime(part, t);
-        if (!ok || !std::isfinite(t) || t < 0.0 || t > endMs) {
+        if (!ok || !std::isfinite(t) || t < 0.0 || t > latest) {
             ++reading.dropped;
             continue;
         }

@@ -30,9 +30,13 @@ struct RPeaksReading
 // The RRData text of the given times, in the given order.
 QString rrDataText(const QList<double> &times);
 
+// The latest peak time the RR series holds to the microsecond: 2^53 us
+// (about 285 years), as a double in milliseconds.
+constexpr double kLatestPeakMs = 9007199254740992.0 / 1000.0;
+
 // Reads an RRData text. A sidecar is outside input: entries that are not
-// numbers, are not finite, are negative or lie past endMs are dropped; the
-// rest is sorted and repeats are removed.
+// numbers, are not finite, are negative or lie past endMs or past
+// kLatestPeakMs are dropped; the rest is sorted and repeats are removed.
 RPeaksReading readRRData(QStringView text, double endMs = std::numeric_limits<double>::infinity());
 
 // The SegmentsData text of the given segments.

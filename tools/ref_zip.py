@@ -17,7 +17,12 @@ The layout is a JSON object:
    "patch": [{"entry": 0, "kind": "crc"}],  "crc": a wrong CRC; "longer": the
                                             declared size 10 bytes short of the
                                             data; "encrypted": bit 0 set;
-                                            "method": compression method 99
+                                            "method": compression method 99;
+                                            in the central header only, past
+                                            the end of the archive: "extra" and
+                                            "comment" (lengths of 49997),
+                                            "offset" (of the local header) and
+                                            "compressed" (the data's size)
    "truncate": 0.5}                         keep only this part of the bytes
 
 "read" prints {"entries": [{"name", "flag_bits", "sha256", "is_dir",
@@ -85,8 +90,17 @@ def central_headers(raw):
     return result
 
 
+# Central header fields that can be made to run past the end of the archive.
+PAST_THE_END = {"extra": (30, "<H", 49997), "comment": (32, "<H", 49997),
+                "offset": (42, "<I", 0x7FFFFFF0), "compressed": (20, "<I", 0x7FFFFFF0)}
+
+
 def apply_patch(raw, index, kind):
     central = central_headers(raw)[index]
+    if kind in PAST_THE_END:
+        at, form, value = PAST_THE_END[kind]
+        struct.pack_into(form, raw, central + at, value)
+        return
     local = struct.unpack_from("<I", raw, central + 42)[0]
     # (flags, crc, uncompressed size) sit at these offsets in both headers.
     for header, flags_at, crc_at, size_at in ((central, 8, 16, 24), (local, 6, 14, 22)):

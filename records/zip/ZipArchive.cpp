@@ -1,5 +1,7 @@
 #include "records/zip/ZipArchive.h"
 
+#include "records/zip/ZipDirectory.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -252,7 +254,11 @@ void collectFolder(const QString &folder, const QString &relative, const QSet<QS
 class Reader
 {
 public:
-    explicit Reader(const QString &path) : m_file(unzOpen64(QFile::encodeName(path).constData())) {}
+    // The library reads the first entry as it opens the archive: the entries
+    // are checked to lie inside the file before.
+    explicit Reader(const QString &path)
+        : m_file(ZipDirectory::entriesInsideTheFile(path) ? unzOpen64(QFile::encodeName(path).constData()) : nullptr)
+    {}
     ~Reader()
     {
         if (m_file)

@@ -8,7 +8,9 @@
 // archive behind and an earlier archive of that name untouched.
 //
 // Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
-// code page 437 otherwise. An archive is outside input: extraction refuses,
+// code page 437 otherwise. An archive is outside input: one whose entries
+// (their central headers, local headers or data) run past the end of the file
+// is refused as damaged before the library reads it; extraction refuses,
 // before anything is written, every entry whose name could lead outside the
 // target or is otherwise unsafe (see refusals()), and an archive whose
 // declared size exceeds the free space. No entry is written past its declared

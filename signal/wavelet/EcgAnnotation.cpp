@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,18 @@ bool oppositeSigns(double u, double v)
     return (u < 0.0 && v > 0.0) || (u > 0.0 && v < 0.0);
 }
 
+// Whether the detector's windows at the rate fit an int beside the signal
+// length, so that no sample index it forms can overflow: the longest complex,
+// the quiet gap after it (0.1 s when the rate leaves it under one sample),
+// half a second of search, the 0.1 s skip step. False for a rate that is not
+// a number or not finite.
+bool windowsFit(const EcgAnnotationParams &p, double fs, int n)
+{
+    const double gap = p.maxHeartRate > 0 ? 60.0 / double(p.maxHeartRate) - p.maxQrsWidth : 0.0;
+    const double longest = std::max({0.5, p.maxQrsWidth, gap}) * fs;
+    return longest <= double(std::numeric_limits<int>::max() - n);
+}
+
 double symmetry(int a, int z, int b)
 {
     const int left = z - a, right = b - z;
@@ -85,7 +98,15 @@ bool EcgAnnotation::isBreakCode(int code)
 
 bool EcgAnnotation::prefilterQrs(double *signal, int n, const QString &folder, double fs)
 {
-    if (!signal || n < 1 || !(fs > 0.0))
+    // The first level's two-second blocks are fs samples long: a rate past
+    // what an int holds (or not a number) is refused before anything is
+    // derived from it.
+    if (!signal || n < 1 || !(fs > 0.0) || !(fs <= double(std::numeric_limits<int>::max())))
+        return false;
+    const int levels = int(std::ceil(std::log(fs / 23.0) / std::log(2.0))) - 2;
+    // The reconstruction keeps whole blocks of 2^levels samples; a signal
+    // shorter than one block has nothing to keep.
+    if (levels >= 0 && (1 << levels) > n)
         return false;
     {
         CWT cwt;
@@ -108,7 +129,6 @@ bool EcgAnnotation::prefilterQrs(double *signal, int n, const QString &folder, d
     FWT fwt;
     if (!fwt.prepare(file, signal, n))
         return false;
-    const int levels = int(std::ceil(std::log(fs / 23.0) / std::log(2.0))) - 2;
     if (levels < 0)
         return false;
     fwt.decompose(levels);
@@ -134,7 +154,7 @@ bool EcgAnnotation::prefilterQrs(double *signal, int n, const QString &folder, d
 
 AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QString &folder, double fs)
 {
-    if (!signal || n < 1 || !(fs > 0.0))
+    if (!signal || n < 1 || !(fs > 0.0) || !windowsFit(m_params, fs, n))
         return nullptr;
     std::vector<double> x(signal, signal + n);
     if (!folder.isNull() && !prefilterQrs(x.data(), n, folder, fs))

@@ -63,7 +63,10 @@ public:
     // QRS detection. A null folder (QString()) means that the signal is
     // already filtered (exactly zero outside the complexes). Returns the QRS
     // table (2 x qrsCount() entries) or null when no complex was found or the
-    // pre-filter failed. The signal is not changed.
+    // pre-filter failed. A sampling rate that is not finite and positive, or
+    // whose windows (half a second at most with the default parameters) do
+    // not fit an int beside the length, fails at once. The signal is not
+    // changed.
     AnnotationEntry *detectQrs(const double *signal, int length, const QString &filterFolder, double samplingRate);
     AnnotationEntry *detectQrs(const double *signal, int length, const wchar_t *filterFolder, double samplingRate)
     {
@@ -73,6 +76,8 @@ public:
     // Pre-filter of the detector, in place: continuous wavelet transform at the
     // QRS frequency, then a fast wavelet transform whose detail bands are hard
     // thresholded per two-second block and whose approximation is removed.
+    // Fails for a rate past what an int holds and for a signal shorter than
+    // one block of the transform's levels (2^levels samples).
     bool prefilterQrs(double *signal, int length, const QString &filterFolder, double samplingRate);
 
     // Relabels premature beats of the QRS table (onset code 46 "ECT").

@@ -21,6 +21,20 @@ using analysistest::writeAll;
 
 namespace {
 
+// An EDF file of one ECG signal with one sample in each of `records` data
+// records of `seconds` seconds, every sample 0.
+QByteArray edfOfLongRecords(int records, int seconds)
+{
+    auto field = [](const QByteArray &text, int width) { return text.leftJustified(width, ' ', true); };
+    QByteArray h;
+    h += field("0", 8) + field("X", 80) + field("X", 80) + field("01.01.24", 8) + field("00.00.00", 8);
+    h += field("512", 8) + field("", 44) + field(QByteArray::number(records), 8);
+    h += field(QByteArray::number(seconds), 8) + field("1", 4);
+    h += field("ECG", 16) + field("", 80) + field("uV", 8) + field("-3200", 8) + field("3200", 8);
+    h += field("-32768", 8) + field("32767", 8) + field("", 80) + field("1", 8) + field("", 32);
+    return h + QByteArray(2 * records, '\0');
+}
+
 QByteArray sidecarXml(const QByteArray &rrData, const QByteArray &segments = QByteArray())
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n";
@@ -102,6 +116,11 @@ private slots:
                                                << QList<double>{700} << 2 << false;
         QTest::newRow("many digits") << "1234.56789012345678901\n" << any << QList<double>{1234.56789012345678901}
                                      << 0 << false;
+        // Past 2^53 us the series cannot hold a time to the microsecond,
+        // whatever the record's end.
+        QTest::newRow("past 2^53 us") << "1000\n9300000000000000\n" << any << QList<double>{1000} << 1 << false;
+        QTest::newRow("at 2^53 us and just past it") << "9007199254740.992\n9007199254741\n"
+                                                     << 1e16 << QList<double>{9007199254740.992} << 1 << false;
     }
     void readRRData()
     {
@@ -278,6 +297,35 @@ private slots:
             c = char(gen.bounded(256));
         QTest::newRow("binary noise") << noise << -1;
     }
+    // A header that claims data records of 99999999 s puts the record's end
+    // near 9.4e15 ms: a peak time there is refused all the same, from the
+    // sidecar and from an edit, and the series stays empty.
+    void peakPastTheSeriesRange_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("from the sidecar") << false;
+        QTest::newRow("an edit") << true;
+    }
+    void peakPastTheSeriesRange()
+    {
+        QFETCH(bool, edited);
+        const QString record = dir.filePath("centuries.edf");
+        QVERIFY(writeAll(record, edfOfLongRecords(94000, 99999999)));
+        QVERIFY(writeAll(record + ".settings", sidecarXml(edited ? "1000\n" : "1000\n9300000000000000\n")));
+        Experiment e(record);
+        QVERIFY(e.reload());
+        if (edited)
+            e.setRPeaks({1000, 9300000000000000.0});
+        for (AmbrelCommon::DimensionRR unit : {AmbrelCommon::BPM, AmbrelCommon::MS}) {
+            e.recalculate(unit);
+            QCOMPARE(e.rPeaks(), QList<double>{1000});
+            QVERIFY(e.rawRR().isEmpty());
+            checkSeries(e, 9.4e15);
+        }
+        if (edited)
+            QCOMPARE(e.getRRData(), QStringLiteral("1000.000\n"));
+    }
+
     void hostileSidecars()
     {
         QFETCH(QByteArray, file);

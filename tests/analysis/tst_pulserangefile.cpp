@@ -128,10 +128,19 @@ private slots:
             << QByteArray("12;90\r\n12;90;70;5\r\n") << Pairs{{90, 70}};
         QTest::newRow("empty lines and fields are dropped")
             << QByteArray("\r\n\r\n60;;82;64\r\n;\r\n") << Pairs{{82, 64}};
-        QTest::newRow("a field that is not a number is 0") << QByteArray("60;x;64\r\n") << Pairs{{0, 64}};
-        QTest::newRow("LF only: one line") << QByteArray("60;82;64\n120;80;60\n") << Pairs{{82, 0}};
+        QTest::newRow("a field that is not a number drops its line")
+            << QByteArray("60;x;64\r\n120;80;61\r\n") << Pairs{{80, 61}};
+        // The one line's minimum is "64\n120", not a number.
+        QTest::newRow("LF only: one line, dropped") << QByteArray("60;82;64\n120;80;60\n") << Pairs{};
         QTest::newRow("no final line end") << QByteArray("60;82;64\r\n120;80;61") << Pairs{{82, 64}, {80, 61}};
         QTest::newRow("empty") << QByteArray() << Pairs{};
+        // Values no pulse can have: the chart would have to scale to them.
+        QTest::newRow("a maximum of 2147483647") << QByteArray("0;2147483647;0\r\n") << Pairs{};
+        QTest::newRow("a maximum of 2147483640") << QByteArray("0;2147483640;0\r\n") << Pairs{};
+        QTest::newRow("a mixed file keeps its good lines")
+            << QByteArray("60;82;64\r\n120;2147483647;0\r\n180;-1;60\r\n240;90;-5\r\n300;99999999999;70\r\n"
+                          "360;60051;70\r\n420;1.5;1\r\n480;0;0\r\n540;1001;70\r\n600;60050;60001\r\n")
+            << Pairs{{82, 64}, {0, 0}, {1001, 70}, {60050, 60001}};
     }
     void reader()
     {
@@ -141,6 +150,26 @@ private slots:
         QVERIFY(writeAll(e.pulseRangesPath(), content));
         QCOMPARE(pairsOf(e.pulseRanges()), pairs);
         QCOMPARE(readAll(e.pulseRangesPath()), content); // reading changes nothing
+    }
+
+    // The largest values the model writes (intervals of 1 ms, the shortest
+    // the series holds) read back.
+    void extremesReadBack_data()
+    {
+        QTest::addColumn<bool>("bloodPressure");
+        QTest::addColumn<Pairs>("pairs");
+        QTest::newRow("pulse") << false << Pairs{{60000, 60000}};
+        QTest::newRow("blood pressure") << true << Pairs{{60050, 60001}};
+    }
+    void extremesReadBack()
+    {
+        QFETCH(bool, bloodPressure);
+        QFETCH(Pairs, pairs);
+        CalcBloodPressure = bloodPressure;
+        auto e = openWithPeaks(record, peaksOf(repeated({1}, 100)));
+        QVERIFY(e);
+        QVERIFY(e->calculatePulseRanges());
+        QCOMPARE(pairsOf(e->pulseRanges()), pairs);
     }
 
     // Asked for the ranges without a file, the model writes it first; a

@@ -29,6 +29,8 @@ using namespace viewtest;
 
 namespace {
 
+using MaxMin = QList<QPair<int, int>>;
+
 QList<PulseRangeSample> samplesOf(const QList<QPair<int, int>> &maxMin)
 {
     QList<PulseRangeSample> samples;
@@ -79,20 +81,22 @@ private slots:
     void axis_data()
     {
         QTest::addColumn<int>("largestMax");
-        QTest::addColumn<int>("top");
-        QTest::newRow("64") << 64 << 70;
-        QTest::newRow("95") << 95 << 100;
-        QTest::newRow("70") << 70 << 70;
-        QTest::newRow("71") << 71 << 80;
-        QTest::newRow("180") << 180 << 180;
+        QTest::addColumn<qint64>("top");
+        QTest::newRow("64") << 64 << qint64(70);
+        QTest::newRow("95") << 95 << qint64(100);
+        QTest::newRow("70") << 70 << qint64(70);
+        QTest::newRow("71") << 71 << qint64(80);
+        QTest::newRow("180") << 180 << qint64(180);
+        QTest::newRow("2147483640") << 2147483640 << qint64(2147483640);
+        QTest::newRow("2147483647: past the int range") << 2147483647 << qint64(2147483650);
     }
     // The value axis runs to 70 at least, else to the largest maximum
     // rounded up to tens: a bar of that maximum takes max / top of the plot.
     void axis()
     {
         QFETCH(int, largestMax);
-        QFETCH(int, top);
-        QCOMPARE(PulseRangeStatsViewer::axisTop(largestMax), top);
+        QFETCH(qint64, top);
+        QCOMPARE(qint64(PulseRangeStatsViewer::axisTop(largestMax)), top);
         PulseRangeStatsViewer view;
         view.setValues(samplesOf({{largestMax / 2, 30}, {largestMax, 40}}));
         shownGrab(view, QSize(300, 300));
@@ -103,11 +107,52 @@ private slots:
         QVERIFY(plot > 100);
         const QList<QRectF> bars = rectsIn(recorder, PulseRangeStatsViewer::maxBrushColor);
         QCOMPARE(bars.size(), 2);
-        QVERIFY2(std::abs(bars.at(1).height() - plot * largestMax / top) < 1e-6,
+        QVERIFY2(std::abs(bars.at(1).height() - plot * largestMax / double(top)) < 1e-6,
                  qPrintable(QString::number(bars.at(1).height() / plot)));
         const QStringList texts = recorder.texts();
-        QVERIFY(texts.contains(QString::number(top)));
+        if (top <= 1000) // a grid step of 10 or a few doublings of it meets the top
+            QVERIFY(texts.contains(QString::number(top)));
         QVERIFY(!texts.contains(QString::number(top + 10)) && !texts.contains(QString::number(top + 20)));
+    }
+
+    // Maxima no pulse can have (the chart may be fed from anywhere) still
+    // paint at once: the grid step doubles to a few lines over the plot, with
+    // rising values, and the bars stay inside it.
+    void hugeMaxima_data()
+    {
+        QTest::addColumn<MaxMin>("pairs");
+        QTest::newRow("2147483647") << MaxMin{{2147483647, 0}};
+        QTest::newRow("2147483640") << MaxMin{{2147483640, 0}};
+        QTest::newRow("beside ordinary ranges") << MaxMin{{95, 62}, {2147483647, 2147483647}, {80, 60}};
+    }
+    void hugeMaxima()
+    {
+        QFETCH(MaxMin, pairs);
+        PulseRangeStatsViewer view;
+        view.setValues(samplesOf(pairs));
+        shownGrab(view, QSize(300, 300));
+        PaintRecorder recorder(view.size());
+        record(view, recorder);
+        const QLineF axis = valueAxis(recorder, view.gridLinePen().color());
+        const double plot = std::abs(axis.dy());
+        QVERIFY(plot > 100);
+        const QList<QRectF> bars = rectsIn(recorder, PulseRangeStatsViewer::maxBrushColor);
+        QCOMPARE(bars.size(), pairs.size());
+        for (const QRectF &bar : bars)
+            QVERIFY(bar.height() >= 0 && bar.height() <= plot + 1e-6);
+        const QFontMetrics fm(view.textFont());
+        const int wX = fm.horizontalAdvance("XXX");
+        QList<qint64> grid; // the value labels, right-aligned left of the axis
+        for (const PaintOp &op : recorder.ops(PaintOp::Text)) {
+            if (std::abs(op.point.x() + fm.horizontalAdvance(op.text) - (wX - 1)) < 2)
+                grid.append(op.text.toLongLong());
+        }
+        QVERIFY(!grid.isEmpty());
+        QVERIFY(grid.size() <= plot / fm.height() + 1);
+        for (qsizetype i = 0; i < grid.size(); ++i)
+            QVERIFY(grid.at(i) > 0 && grid.at(i) == (i + 1) * grid.first());
+        if (QTest::currentDataTag() == QLatin1String("beside ordinary ranges"))
+            QVERIFY(krtest::saveScreenshots(&view, "pulse-range-stats-huge-maxima"));
     }
 
     void slotLayout_data()

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <climits>
+
 using analysistest::writeAll;
 using Bins = QMap<int, int>;
 
@@ -163,6 +165,25 @@ private slots:
         for (int v : e.validRR())
             QVERIFY(v > 0);
         QCOMPARE(e.rhythmogram().size(), validBpm.isEmpty() ? 0 : filtered.size());
+    }
+
+    // Times far apart give intervals at the int limits, also when their
+    // difference in microseconds would pass a long long.
+    void rawIntervalsAtTheLimits_data()
+    {
+        QTest::addColumn<QList<double>>("peaks");
+        QTest::addColumn<QList<int>>("raw");
+        QTest::newRow("past 2^63 us") << QList<double>{1000, 9.3e15} << QList<int>{INT_MAX};
+        QTest::newRow("a difference past a long long") << QList<double>{-5e15, 5e15} << QList<int>{INT_MAX};
+        QTest::newRow("and back") << QList<double>{5e15, -5e15} << QList<int>{INT_MIN};
+        QTest::newRow("a month: past an int")
+            << QList<double>{0, 2678400000.0, 2678400800.0} << QList<int>{INT_MAX, 800};
+    }
+    void rawIntervalsAtTheLimits()
+    {
+        QFETCH(QList<double>, peaks);
+        QFETCH(QList<int>, raw);
+        QCOMPARE(RRSeries::rawIntervals(peaks), raw);
     }
 
     // Intervals of 0 or below are never accepted, and the filter's negation

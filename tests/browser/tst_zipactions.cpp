@@ -279,6 +279,9 @@ private slots:
         QTest::newRow("bad CRC after a good entry")
             << QJsonArray{record, krtest::zipEntry("crc.edf", data)}
             << QJsonArray{QJsonObject{{"entry", 1}, {"kind", "crc"}}} << "crc.edf: CRC error";
+        QTest::newRow("an extra field past the end of the archive")
+            << QJsonArray{record, krtest::zipEntry("x.edf", data)}
+            << QJsonArray{QJsonObject{{"entry", 1}, {"kind", "extra"}}} << "is not a zip archive or is damaged";
     }
     void hostileArchivesChangeNothing()
     {

@@ -76,6 +76,19 @@ Files sampleTree()
     };
 }
 
+// The read calls this process has made so far (Linux); -1 when unknown.
+qint64 readCalls()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 QJsonObject pythonRead(const QString &archive)
 {
     return QJsonDocument::fromJson(krtest::runPython("tools/ref_zip.py", {"read", archive})).object();
@@ -328,6 +341,9 @@ private slots:
             << "" << true;
         QTest::newRow("truncated") << truncated << "not a zip archive or is damaged"
                                    << "" << true;
+        QTest::newRow("an extra field past the end")
+            << patched(krtest::zipEntry("x.edf", data), "extra") << "not a zip archive or is damaged"
+            << "" << true;
     }
     void hostileArchives()
     {
@@ -355,6 +371,38 @@ private slots:
             QVERIFY(!ZipArchive::extractEntry(archive, last, path("sandbox/target/one"), &error));
             QCOMPARE(krtest::folderSnapshot(path("sandbox")), before);
         }
+    }
+
+    // A central-directory entry whose parts run past the end of the file (a
+    // 168-byte archive of one entry): the archive is refused before the zip
+    // library lists it, after a few reads, not one per four bytes of a
+    // 49997-byte extra field.
+    void entryPastTheEnd_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("extra field") << "extra";
+        QTest::newRow("comment") << "comment";
+        QTest::newRow("local header") << "offset";
+        QTest::newRow("compressed data") << "compressed";
+    }
+    void entryPastTheEnd()
+    {
+        QFETCH(QString, kind);
+        const QString archive =
+            makeArchive("past.zip", {{"entries", QJsonArray{krtest::zipEntry("r.edf", QByteArray(60, 'x'), "stored")}},
+                                     {"patch", QJsonArray{QJsonObject{{"entry", 0}, {"kind", kind}}}}});
+        QCOMPARE(QFileInfo(archive).size(), 168);
+        QString error;
+        const qint64 before = readCalls();
+        QVERIFY(!ZipArchive::entries(archive, nullptr, &error));
+        const qint64 reads = readCalls() - before;
+        QVERIFY2(error.contains("not a zip archive or is damaged"), qPrintable(error));
+        if (before >= 0)
+            QVERIFY2(reads < 100, qPrintable(QString::number(reads)));
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY(!ZipArchive::extractAll(archive, path("target"), &error));
+        QVERIFY(!ZipArchive::extractEntry(archive, "r.edf", path("target/r.edf"), &error));
+        QVERIFY(QDir(path("target")).isEmpty());
     }
 
     void existingFilesAreNeverOverwritten()

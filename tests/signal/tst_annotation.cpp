@@ -9,8 +9,10 @@
 #include "signal/wavelet/EcgAnnotation.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cmath>
+#include <limits>
 
 #include <random>
 
@@ -175,6 +177,65 @@ private slots:
         EcgAnnotation a;
         QVERIFY(!a.detectQrs(x.data(), int(x.size()), folder, 46.0));
         QCOMPARE(a.qrsCount(), 0);
+    }
+
+    // Rates the detector cannot work at fail at once, with and without the
+    // pre-filter: not finite, not positive, windows or two-second blocks past
+    // an int, more levels than 300 samples hold.
+    void absurdRates_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::newRow("1e12 Hz") << 1e12;
+        QTest::newRow("2e11 Hz") << 2e11;
+        QTest::newRow("5e9 Hz") << 5e9;
+        QTest::newRow("3e9 Hz") << 3e9;
+        QTest::newRow("1e300 Hz") << 1e300;
+        QTest::newRow("1e5 Hz: 300 samples are less than a block") << 1e5;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("0") << 0.0;
+        QTest::newRow("-250") << -250.0;
+    }
+    void absurdRates()
+    {
+        QFETCH(double, rate);
+        const std::vector<double> x = zeroRuns(300, {100, 10});
+        EcgAnnotation a;
+        QVERIFY(!a.detectQrs(x.data(), 300, QString(), rate));
+        QVERIFY(!a.detectQrs(x.data(), 300, folder, rate));
+        QCOMPARE(a.qrsCount(), 0);
+        std::vector<double> y = x;
+        QVERIFY(!a.prefilterQrs(y.data(), 300, folder, rate));
+    }
+
+    // The same rate read from a data file: 300 float samples at 1e12 Hz.
+    void absurdRateFromDataFile()
+    {
+        QTemporaryDir dir;
+        DataHeader h;
+        h.setDataMagic();
+        h.samples = 300;
+        h.samplingRate = 1e12f;
+        h.bits = 32;
+        QByteArray bytes = h.toBytes();
+        const std::vector<double> x = zeroRuns(300, {100, 10});
+        for (double v : x) {
+            char le[4];
+            qToLittleEndian(float(v), le);
+            bytes.append(le, 4);
+        }
+        bytes.append('\n');
+        QCOMPARE(bytes.size(), 1241);
+        QFile file(dir.filePath("rate.dat"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        EcgAnnotation a;
+        const double *samples = a.loadFile(file.fileName());
+        QVERIFY(samples);
+        QCOMPARE(a.length(), 300);
+        QCOMPARE(a.samplingRate(), double(1e12f));
+        QVERIFY(!a.detectQrs(samples, a.length(), QString(), a.samplingRate()));
+        QVERIFY(!a.detectQrs(samples, a.length(), folder, a.samplingRate()));
     }
 
     void ectopic_data()
