@@ -16,7 +16,8 @@ RecordLabelHotkeys::RecordLabelHotkeys(QWidget *window, CorvaneModel *model)
 
 RecordLabelHotkeys::~RecordLabelHotkeys()
 {
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool RecordLabelHotkeys::eventFilter(QObject *watched, QEvent *event)
