@@ -151,8 +151,6 @@ private slots:
         QVERIFY(grid.size() <= plot / fm.height() + 1);
         for (qsizetype i = 0; i < grid.size(); ++i)
             QVERIFY(grid.at(i) > 0 && grid.at(i) == (i + 1) * grid.first());
-        if (QTest::currentDataTag() == QLatin1String("beside ordinary ranges"))
-            QVERIFY(krtest::saveScreenshots(&view, "pulse-range-stats-huge-maxima"));
     }
 
     void slotLayout_data()
