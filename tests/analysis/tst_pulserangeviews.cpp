@@ -53,6 +53,15 @@ QLineF valueAxis(const PaintRecorder &recorder, const QColor &grid)
     return QLineF();
 }
 
+// The view painted at 300 x 300 into the recorder; the height of its plot
+// (the length of its value axis).
+double paintedPlot(PulseRangeStatsViewer &view, PaintRecorder &recorder)
+{
+    shownGrab(view, QSize(300, 300));
+    record(view, recorder);
+    return std::abs(valueAxis(recorder, view.gridLinePen().color()).dy());
+}
+
 // One calculator step on the intervals (none: a range of 0, 0).
 void step(PulseRangeCalculator &calculator, const QList<float> &rr)
 {
@@ -99,11 +108,8 @@ private slots:
         QCOMPARE(qint64(PulseRangeStatsViewer::axisTop(largestMax)), top);
         PulseRangeStatsViewer view;
         view.setValues(samplesOf({{largestMax / 2, 30}, {largestMax, 40}}));
-        shownGrab(view, QSize(300, 300));
-        PaintRecorder recorder(view.size());
-        record(view, recorder);
-        const QLineF axis = valueAxis(recorder, view.gridLinePen().color());
-        const double plot = std::abs(axis.dy());
+        PaintRecorder recorder(QSize(300, 300));
+        const double plot = paintedPlot(view, recorder);
         QVERIFY(plot > 100);
         const QList<QRectF> bars = rectsIn(recorder, PulseRangeStatsViewer::maxBrushColor);
         QCOMPARE(bars.size(), 2);
@@ -130,11 +136,8 @@ private slots:
         QFETCH(MaxMin, pairs);
         PulseRangeStatsViewer view;
         view.setValues(samplesOf(pairs));
-        shownGrab(view, QSize(300, 300));
-        PaintRecorder recorder(view.size());
-        record(view, recorder);
-        const QLineF axis = valueAxis(recorder, view.gridLinePen().color());
-        const double plot = std::abs(axis.dy());
+        PaintRecorder recorder(QSize(300, 300));
+        const double plot = paintedPlot(view, recorder);
         QVERIFY(plot > 100);
         const QList<QRectF> bars = rectsIn(recorder, PulseRangeStatsViewer::maxBrushColor);
         QCOMPARE(bars.size(), pairs.size());
