@@ -15,6 +15,8 @@
 #include "records/providers/EDFDataProvider.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -157,6 +159,67 @@ private slots:
         }
         QCOMPARE(sha256(record + ".settings"), before);
         QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
+    }
+
+    // The stored segments of a record no model has open: the edit is written
+    // at once with nothing else of the sidecar changed and no filtered copy
+    // or detection; a record or a sidecar that cannot be read is left alone.
+    void editStoredSegments_data()
+    {
+        QTest::addColumn<QString>("damage"); // "", "record" or "sidecar"
+        QTest::newRow("readable") << "";
+        QTest::newRow("record cannot be read") << "record";
+        QTest::newRow("sidecar cannot be read") << "sidecar";
+    }
+    void editStoredSegments()
+    {
+        QFETCH(QString, damage);
+        const QString record = freshRecord("stored-" + damage + ".edf");
+        const QString sidecar = record + ".settings";
+        QVERIFY(analysistest::writeAll(sidecar, "<?xml version=\"1.0\"?>\n<Experiment>\n"
+                                                "<PatientName>Ivanova A. A.</PatientName>\n<HPF>0.5</HPF>\n"
+                                                "<RRData>1000.000\n1800.250\n</RRData>\n</Experiment>\n"));
+        // Every key as a read-only model reads it, the segments left out.
+        auto withoutSegments = [&record] {
+            Experiment e(record, Experiment::Access::ReadOnly);
+            e.reload();
+            QVariantMap keys;
+            for (int i = 0; i < e.metaObject()->propertyCount(); ++i) {
+                const QMetaProperty p = e.metaObject()->property(i);
+                if (QLatin1String(p.name()) != QLatin1String("SegmentsData"))
+                    keys.insert(p.name(), p.read(&e));
+            }
+            return keys;
+        };
+        if (damage == "record")
+            QVERIFY(analysistest::writeAll(record, "no EDF header"));
+        if (damage == "sidecar") {
+            QVERIFY(QFile::remove(sidecar));
+            QVERIFY(QDir().mkdir(sidecar)); // there, but no file to read
+        }
+        const QVariantMap before = withoutSegments();
+        const QByteArray beforeHash = damage == "sidecar" ? QByteArray() : sha256(sidecar);
+        int calls = 0;
+        const bool stored = Experiment::editStoredSegments(record, [&calls](QList<Segment> &segments) {
+            ++calls;
+            segments.append(Segment{"Load", 0});
+        });
+        QCOMPARE(stored, damage.isEmpty());
+        QCOMPARE(calls, damage.isEmpty() ? 1 : 0);
+        QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
+        if (!damage.isEmpty()) {
+            if (damage == "record")
+                QCOMPARE(sha256(sidecar), beforeHash);
+            else
+                QVERIFY(QFileInfo(sidecar).isDir());
+            return;
+        }
+        QCOMPARE(withoutSegments(), before);
+        QCOMPARE(before.value("RRData").toString(), QStringLiteral("1000.000\n1800.250\n"));
+        QCOMPARE(before.value("PatientName").toString(), QStringLiteral("Ivanova A. A."));
+        Experiment e(record, Experiment::Access::ReadOnly);
+        QVERIFY(e.reload());
+        QCOMPARE(e.segments(), (QList<Segment>{{"Segment 1", 0}, {"Load", 0}}));
     }
 
     // A second reload replaces the segments and keeps one channel reaction.
