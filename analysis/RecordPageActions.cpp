@@ -239,15 +239,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     // A failure names the file that could not be written and why.
     const QString file = target.isEmpty() ? provider->path() : target;
     QString reason;
-    bool written = false;
-    if (!target.isEmpty() && taken(target)) {
-        reason = pageText("The file exists already. Choose another name.");
-    } else {
-        written = provider->saveChanges(target, &reason);
-        if (!written && reason.isEmpty())
-            reason = pageText("The file could not be written.");
-    }
-    if (!written) {
+    if (!provider->saveChanges(target, &reason)) {
         AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") +
                                       QDir::toNativeSeparators(file) + QStringLiteral("\n") + reason,
                                   QString(), QMessageBox::Warning);

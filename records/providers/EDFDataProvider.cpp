@@ -13,8 +13,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>

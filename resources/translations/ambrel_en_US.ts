@@ -1762,14 +1762,6 @@ Restart now?</translation>
         <translation>The record has no unsaved signal changes.</translation>
     </message>
     <message>
-        <source>The file exists already. Choose another name.</source>
-        <translation>The file exists already. Choose another name.</translation>
-    </message>
-    <message>
-        <source>The file could not be written.</source>
-        <translation>The file could not be written.</translation>
-    </message>
-    <message>
         <source>Export to TDF</source>
         <translation>Export to TDF</translation>
     </message>

@@ -1803,14 +1803,6 @@ Restart now?</source>
         <translation>В записи нет несохранённых изменений сигнала.</translation>
     </message>
     <message>
-        <source>The file exists already. Choose another name.</source>
-        <translation>Такой файл уже существует. Выберите другое имя.</translation>
-    </message>
-    <message>
-        <source>The file could not be written.</source>
-        <translation>Не удалось записать файл.</translation>
-    </message>
-    <message>
         <source>Export to TDF</source>
         <translation>Экспорт в TDF</translation>
     </message>

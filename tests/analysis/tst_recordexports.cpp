@@ -527,7 +527,7 @@ private slots:
         QTest::newRow("box closed") << "" << true << "" << "";
         QTest::newRow("no name chosen") << saveAs << true << "" << "";
         QTest::newRow("save as onto an existing file")
-            << saveAs << true << "other.edf" << pageText("The file exists already. Choose another name.");
+            << saveAs << true << "other.edf" << EDFDataProvider::tr("The file exists already.");
         QTest::newRow("save as into a missing folder") << saveAs << true << "missing/new.edf"
                                                        << QString::fromLocal8Bit(std::strerror(ENOENT));
         QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing;
