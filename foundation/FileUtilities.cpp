@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 QList<QString> subfoldersOf(const QString &folder, bool fullPaths, bool recursive, QSet<QString> &chain)
@@ -317,6 +321,76 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
         file.cancelWriting();
     }
     return ok;
+}
+
+QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
+{
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = source.errorString();
+        return QString();
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        if (error)
+            *error = source.errorString();
+        return QString();
+    }
+    source.close();
+    QString copy = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+        copy = path + QStringLiteral(".damaged.%1").arg(n);
+    if (!writeFileAtomically(copy, bytes, error))
+        return QString();
+    return copy;
+}
+
+StagedFile::StagedFile(const QString &target)
+    : m_target(target)
+    , m_path(freePathBeside(target))
+{
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_done)
+        discard();
+}
+
+QString StagedFile::freePathBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    for (int n = 0;; ++n) {
+        const QString path = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(n);
+        const QFileInfo candidate(path);
+        if (!candidate.exists() && !candidate.isSymLink())
+            return path;
+    }
+}
+
+bool StagedFile::commit(QString *error)
+{
+    if (m_done) {
+        if (error)
+            *error = QCoreApplication::translate("FileUtilities", "The file was written already.");
+        return false;
+    }
+    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int code = errno;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        discard();
+        return false;
+    }
+    m_done = true;
+    return true;
+}
+
+void StagedFile::discard()
+{
+    QFile::remove(m_path);
+    m_done = true;
 }
 
 QImage ImageUtilities::cleanImage(unsigned int width, unsigned int height, const QColor &color, QImage::Format format)

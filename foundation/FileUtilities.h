@@ -62,6 +62,44 @@ public:
     // byte was written and flushed. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Keeps the bytes of a file that could not be read in full before anything
+    // writes over it: a copy beside it named "<name>.damaged", or
+    // "<name>.damaged.2", ".3", ... when such copies exist already. Returns
+    // the copy's path, or an empty string (with `error` when given) when no
+    // copy could be written.
+    static QString keepDamagedCopy(const QString &path, QString *error = nullptr);
+};
+
+// A file that a library writes to a path of its own, which takes the target's
+// place only when the caller found it complete. The temporary file lies
+// beside the target (hidden: ".<name>.<n>.part"), so that the final step is one
+// rename on the same file system. Unless committed, the temporary file is
+// removed when the object ends.
+class StagedFile
+{
+public:
+    explicit StagedFile(const QString &target);
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
+
+    QString target() const { return m_target; }
+    // Where the library writes.
+    QString path() const { return m_path; }
+    // Replaces the target with the temporary file in one step. On failure the
+    // target is as it was, the temporary file is removed and `error` (when
+    // given) says why.
+    bool commit(QString *error = nullptr);
+    // Removes the temporary file; the target stays as it was.
+    void discard();
+
+    // A free hidden name beside the target.
+    static QString freePathBeside(const QString &target);
+
+private:
+    QString m_target;
+    QString m_path;
+    bool m_done = false;
 };
 
 class ImageUtilities

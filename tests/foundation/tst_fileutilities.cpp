@@ -328,6 +328,69 @@ private slots:
                  FileUtilities::base64_decode(QString("YQ3d3d")));
     }
 
+    void keepDamagedCopy()
+    {
+        const QString folder = m_tmp.filePath("damaged");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        const QByteArray bytes("<Settings><Label>a & b</Label>", 30);
+        QVERIFY(FileUtilities::writeFileAtomically(file, bytes));
+        // The first copy takes the plain name, later ones are numbered; none
+        // replaces an earlier copy, and the file itself is left alone.
+        const QStringList expected{file + ".damaged", file + ".damaged.2", file + ".damaged.3"};
+        for (const QString &name : expected) {
+            QCOMPARE(FileUtilities::keepDamagedCopy(file), name);
+            QFile copy(name);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), bytes);
+        }
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), bytes);
+
+        QString error;
+        QVERIFY(FileUtilities::keepDamagedCopy(folder + "/missing.xml", &error).isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+
+    void stagedFile()
+    {
+        const QString folder = m_tmp.filePath("staged");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + "/report.pdf";
+        QVERIFY(FileUtilities::writeFileAtomically(target, "earlier"));
+
+        // Committed: the target holds the new bytes and nothing else is left.
+        {
+            StagedFile staged(target);
+            QVERIFY(QFileInfo(staged.path()).fileName().startsWith('.'));
+            QCOMPARE(QFileInfo(staged.path()).absolutePath(), folder);
+            QVERIFY(FileUtilities::writeFileAtomically(staged.path(), "new"));
+            QVERIFY(staged.commit());
+        }
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+        file.close();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+
+        // Not committed, or a commit that cannot happen: the target stays and
+        // the temporary file is gone.
+        {
+            StagedFile staged(target);
+            QVERIFY(FileUtilities::writeFileAtomically(staged.path(), "half"));
+        }
+        {
+            StagedFile staged(folder + "/no such folder/x.pdf");
+            QString error;
+            QVERIFY(!staged.commit(&error));
+            QVERIFY(!error.isEmpty());
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+    }
+
     void cleanImage()
     {
         QVERIFY(ImageUtilities::cleanImage(0, 5, Qt::red, QImage::Format_ARGB32).isNull());
