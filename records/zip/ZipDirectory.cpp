@@ -10,9 +10,9 @@
 //   zip64 one when the last zip64 locator there names disk 0 of 1 disk and
 //   points at a zip64 end record after the file's first byte (one at offset 0
 //   counts as none), otherwise the last 32-bit end record there (one at
-//   offset 0 counts as none). It refuses an end record that cannot be read
-//   whole, names another disk, or counts other entries on this disk than in
-//   all.
+//   offset 0 counts as none). It refuses an end record that names another
+//   disk or counts other entries on this disk than in all. (The check below
+//   also wants the end records whole.)
 // - The directory ends where that end record begins; the difference between
 //   its start and the offset the record gives is the bytes before the archive
 //   (a self-extractor), added to every offset in it.
@@ -20,9 +20,9 @@
 //   count; unzGoToNextFile stops after `count` entries, except for a count of
 //   0 or 0xFFFF, where it reads on until an entry's signature is wrong.
 // - The sizes and local header offsets of the central headers are used as
-//   they stand: the zip64 extra field is not applied (on 64-bit builds its
-//   fields are compared with (unsigned long)-1). The extra field is walked
-//   block by block, reading at most 3 bytes past its end.
+//   they stand: a size or offset of 0xFFFFFFFF stays 0xFFFFFFFF, whatever
+//   the zip64 extra field holds. The extra field is walked block by block up
+//   to its declared length.
 // - The data of an entry starts after its local header, name and local extra
 //   field, and is read for the compressed size of the central header.
 
