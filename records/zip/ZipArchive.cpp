@@ -18,6 +18,7 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -111,6 +112,10 @@ struct Item
     bool folder = false;
 };
 
+// Files from this size on get zip64 fields even when their data cannot reach
+// 4 GiB (see ZipArchive::setZip64FromSize).
+std::atomic<quint64> zip64FromSize{~quint64(0)};
+
 void setDate(zip_fileinfo *info, const QDateTime &time)
 {
     const QDateTime local = time.isValid() ? time.toLocalTime() : QDateTime::currentDateTime();
@@ -149,7 +154,8 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
     }
     // Sizes or offsets past 4 GiB need zip64 fields in the local header,
     // which must be chosen before the data is written.
-    const bool zip64 = size >= 0xFFFFFFFFull || quint64(compressBound(uLong(size))) >= 0xFFFFFFFFull;
+    const bool zip64 =
+        size >= zip64FromSize || size >= 0xFFFFFFFFull || quint64(compressBound(uLong(size))) >= 0xFFFFFFFFull;
     if (zipOpenNewFileInZip4_64(zip, item.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                 item.folder ? 0 : Z_DEFLATED, item.folder ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Flag,
@@ -540,6 +546,11 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
             result.append({entry.name, reason});
     }
     return result;
+}
+
+quint64 ZipArchive::setZip64FromSize(quint64 bytes)
+{
+    return zip64FromSize.exchange(bytes);
 }
 
 bool ZipArchive::compressFolder(const QString &archive, const QString &folder, QString *error, const Progress &progress)

@@ -9,13 +9,15 @@
 //
 // Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
 // code page 437 otherwise. An archive is outside input: one whose entries
-// (their central headers, local headers or data) run past the end of the file
-// is refused as damaged before the library reads it; extraction refuses,
-// before anything is written, every entry whose name could lead outside the
-// target or is otherwise unsafe (see refusals()), and an archive whose
-// declared size exceeds the free space. No entry is written past its declared
-// size; a CRC error, damaged data, a truncated entry or a full disk fail the
-// call and remove what it wrote. Nothing existing is ever overwritten.
+// (their central headers, local headers or data) run past the end of the file,
+// or whose directory holds other entries than its end record counts, is
+// refused as damaged before the library reads it (see ZipDirectory.h);
+// extraction refuses, before anything is written, every entry whose name
+// could lead outside the target or is otherwise unsafe (see refusals()), and
+// an archive whose declared size exceeds the free space. No entry is written
+// past its declared size; a CRC error, damaged data, a truncated entry or a
+// full disk fail the call and remove what it wrote. Nothing existing is ever
+// overwritten.
 //
 // Every call returns whether it succeeded; on failure `error` (when given)
 // receives a readable reason naming the file or entry.
@@ -75,6 +77,11 @@ public:
     // pass the same rules as on extraction.
     static bool compressFiles(const QString &archive, const QList<Source> &files, QString *error = nullptr,
                               const Progress &progress = {});
+
+    // Files from this size on are written with zip64 fields too; by default
+    // only those whose data may pass 4 GiB are. For tests, which make zip64
+    // entries of small files. Returns the size in force before.
+    static quint64 setZip64FromSize(quint64 bytes);
 
     // The entries in the order of the archive's central directory.
     static bool entries(const QString &archive, QList<Entry> *entries, QString *error = nullptr);

@@ -5,6 +5,27 @@
 #include <QList>
 #include <QtEndian>
 
+// What the library does, measured with Debian 12's libminizip 1.1:
+// - unzOpen takes the end record from the last 65535 bytes of the file: the
+//   zip64 one when the last zip64 locator there names disk 0 of 1 disk and
+//   points at a zip64 end record after the file's first byte (one at offset 0
+//   counts as none), otherwise the last 32-bit end record there (one at
+//   offset 0 counts as none). It refuses an end record that names another
+//   disk or counts other entries on this disk than in all. (The check below
+//   also wants the end records whole.)
+// - The directory ends where that end record begins; the difference between
+//   its start and the offset the record gives is the bytes before the archive
+//   (a self-extractor), added to every offset in it.
+// - unzGoToFirstFile reads the entry at the directory's start whatever the
+//   count; unzGoToNextFile stops after `count` entries, except for a count of
+//   0 or 0xFFFF, where it reads on until an entry's signature is wrong.
+// - The sizes and local header offsets of the central headers are used as
+//   they stand: a size or offset of 0xFFFFFFFF stays 0xFFFFFFFF, whatever
+//   the zip64 extra field holds. The extra field is walked block by block up
+//   to its declared length.
+// - The data of an entry starts after its local header, name and local extra
+//   field, and is read for the compressed size of the central header.
+
 namespace {
 
 constexpr quint32 kCentralSignature = 0x02014b50;
@@ -12,86 +33,100 @@ constexpr quint32 kEndSignature = 0x06054b50;
 constexpr quint32 kZip64EndSignature = 0x06064b50;
 constexpr quint32 kZip64LocatorSignature = 0x07064b50;
 constexpr qint64 kLongestSearch = 0xFFFF;
-constexpr int kCentralHeaderSize = 46;
-constexpr int kLocalHeaderSize = 30;
+constexpr qint64 kCentralHeaderSize = 46;
+constexpr qint64 kLocalHeaderSize = 30;
+constexpr qint64 kEndSize = 22;
+constexpr qint64 kZip64EndSize = 56;
+constexpr qint64 kLocatorSize = 20;
+constexpr qint64 kDirectoryReadAhead = 1 << 20;
+constexpr qint64 kLocalReadAhead = 4096;
 
+// Reads parts of a file through one window, so that a walk over records that
+// lie close together costs few reads.
 class ByteReader
 {
 public:
     explicit ByteReader(QFile &file) : m_file(file), m_size(file.size()) {}
     qint64 size() const { return m_size; }
-    // `length` bytes at `position`, all inside the file; empty when not.
-    QByteArray at(qint64 position, qint64 length)
+    // `length` bytes at `position`, all inside the file, valid until the next
+    // call; null when they are not. A read takes `readAhead` bytes when the
+    // file has them.
+    const char *at(quint64 position, qint64 length, qint64 readAhead = 0)
     {
-        if (position < 0 || length < 0 || position > m_size || length > m_size - position || !m_file.seek(position))
-            return {};
-        QByteArray bytes = m_file.read(length);
-        return bytes.size() == length ? bytes : QByteArray();
+        if (length < 0 || position > quint64(m_size) || quint64(length) > quint64(m_size) - position)
+            return nullptr;
+        const qint64 start = qint64(position);
+        if (m_start >= 0 && start >= m_start && start + length <= m_start + m_window.size())
+            return m_window.constData() + (start - m_start);
+        m_start = -1;
+        m_window.resize(qMin(qMax(length, readAhead), m_size - start));
+        if (!m_file.seek(start))
+            return nullptr;
+        const qint64 read = m_file.read(m_window.data(), m_window.size());
+        if (read < length)
+            return nullptr;
+        m_window.resize(read);
+        m_start = start;
+        return m_window.constData();
     }
 
 private:
     QFile &m_file;
     const qint64 m_size;
+    QByteArray m_window;
+    qint64 m_start = -1;
 };
 
-template <typename T> T field(const QByteArray &bytes, int offset)
+template <typename T> T field(const char *bytes, int offset)
 {
-    return qFromLittleEndian<T>(bytes.constData() + offset);
+    return qFromLittleEndian<T>(bytes + offset);
 }
 
-// The position of the last signature in the tail of the file where the
-// library looks for its end records (the last 64 KiB); -1 when there is
-// none, and, as for the library, when it is the file's first byte.
-qint64 lastSignature(ByteReader &reader, qint64 size, quint32 signature)
+// The position of the last signature in the last 65535 bytes of the file;
+// -1 when there is none, and, as for the library, when it is the first byte.
+qint64 lastSignature(ByteReader &reader, quint32 signature)
 {
-    const qint64 length = qMin(size, kLongestSearch);
-    const QByteArray tail = reader.at(size - length, length);
+    const qint64 length = qMin(reader.size(), kLongestSearch);
+    const char *tail = reader.at(quint64(reader.size() - length), length);
+    if (!tail)
+        return -1;
     char pattern[4];
     qToLittleEndian(signature, pattern);
-    const qsizetype found = tail.lastIndexOf(QByteArray(pattern, 4));
-    const qint64 position = size - length + found;
+    const qsizetype found = QByteArray::fromRawData(tail, length).lastIndexOf(QByteArray::fromRawData(pattern, 4));
+    const qint64 position = reader.size() - length + found;
     return found >= 0 && position > 0 ? position : -1;
 }
 
-struct Directory
+// The end record the library takes, and the directory it describes.
+struct End
 {
-    qint64 base = 0;   // bytes before the archive (self-extracting archives)
-    quint64 start = 0; // offset of the central directory from the base
-    quint64 count = 0; // entries
+    quint64 position = 0; // where the directory ends
+    quint64 entries = 0;
+    quint64 size = 0;   // of the directory
+    quint64 offset = 0; // of the directory, without the bytes before the archive
 };
 
-bool findDirectory(ByteReader &reader, qint64 size, Directory *dir)
+bool findEnd(ByteReader &reader, End *end)
 {
-    qint64 end = -1;
-    quint64 length = 0;
-    // The zip64 end record, when a locator of one disk points at one.
-    const qint64 locator = lastSignature(reader, size, kZip64LocatorSignature);
-    const QByteArray l = locator >= 0 ? reader.at(locator, 20) : QByteArray();
-    if (!l.isEmpty() && field<quint32>(l, 4) == 0 && field<quint32>(l, 16) == 1) {
+    const qint64 locator = lastSignature(reader, kZip64LocatorSignature);
+    const char *l = locator > 0 ? reader.at(quint64(locator), kLocatorSize) : nullptr;
+    if (l && field<quint32>(l, 4) == 0 && field<quint32>(l, 16) == 1) {
         const quint64 at = field<quint64>(l, 8);
-        const QByteArray signature = at < quint64(size) ? reader.at(qint64(at), 4) : QByteArray();
-        if (!signature.isEmpty() && field<quint32>(signature, 0) == kZip64EndSignature) {
-            const QByteArray e = reader.at(qint64(at), 56);
-            if (e.isEmpty())
+        const char *signature = at > 0 ? reader.at(at, 4) : nullptr;
+        if (signature && field<quint32>(signature, 0) == kZip64EndSignature) {
+            const char *e = reader.at(at, kZip64EndSize);
+            if (!e || field<quint32>(e, 16) != 0 || field<quint32>(e, 20) != 0 ||
+                field<quint64>(e, 24) != field<quint64>(e, 32))
                 return false;
-            end = qint64(at);
-            dir->count = field<quint64>(e, 24);
-            length = field<quint64>(e, 40);
-            dir->start = field<quint64>(e, 48);
+            *end = {at, field<quint64>(e, 32), field<quint64>(e, 40), field<quint64>(e, 48)};
+            return true;
         }
     }
-    if (end < 0) {
-        end = lastSignature(reader, size, kEndSignature);
-        const QByteArray e = end >= 0 ? reader.at(end, 22) : QByteArray();
-        if (e.isEmpty())
-            return false;
-        dir->count = field<quint16>(e, 8);
-        length = field<quint32>(e, 12);
-        dir->start = field<quint32>(e, 16);
-    }
-    if (dir->start > quint64(end) || length > quint64(end) - dir->start)
+    const qint64 at = lastSignature(reader, kEndSignature);
+    const char *e = at > 0 ? reader.at(quint64(at), kEndSize) : nullptr;
+    if (!e || field<quint16>(e, 4) != 0 || field<quint16>(e, 6) != 0 || field<quint16>(e, 8) != field<quint16>(e, 10))
         return false;
-    dir->base = end - qint64(dir->start + length);
+    *end = {quint64(at), field<quint16>(e, 10), field<quint32>(e, 12), field<quint32>(e, 16)};
     return true;
 }
 
@@ -100,63 +135,45 @@ bool findDirectory(ByteReader &reader, qint64 size, Directory *dir)
 bool ZipDirectory::entriesInsideTheFile(const QString &archive)
 {
     QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     ByteReader reader(file);
-    const qint64 size = reader.size();
-    Directory dir;
-    if (!findDirectory(reader, size, &dir))
+    const quint64 size = quint64(reader.size());
+    End end;
+    if (!findEnd(reader, &end) || end.offset > end.position || end.size > end.position - end.offset)
         return false;
+    const quint64 base = end.position - end.offset - end.size;
+
+    // Every entry from the directory's start to its end, each inside it. The
+    // end record follows, so the library's walk over an extra field, and its
+    // read of one entry more after a count of 0 or 0xFFFF, stay in the file.
     struct Local
     {
         quint64 offset;
         quint64 compressedSize;
     };
     QList<Local> locals;
-    quint64 position = quint64(dir.base) + dir.start;
-    for (quint64 i = 0; i < dir.count; ++i) {
-        if (position > quint64(size))
+    for (quint64 position = end.position - end.size; position < end.position;) {
+        const char *h = end.position - position >= quint64(kCentralHeaderSize)
+                            ? reader.at(position, kCentralHeaderSize, kDirectoryReadAhead)
+                            : nullptr;
+        if (!h || field<quint32>(h, 0) != kCentralSignature)
             return false;
-        const QByteArray h = reader.at(qint64(position), kCentralHeaderSize);
-        if (h.isEmpty() || field<quint32>(h, 0) != kCentralSignature)
+        position += quint64(kCentralHeaderSize) + field<quint16>(h, 28) + field<quint16>(h, 30) + field<quint16>(h, 32);
+        if (position > end.position)
             return false;
-        const quint64 extraStart = position + kCentralHeaderSize + field<quint16>(h, 28);
-        const quint16 extraLength = field<quint16>(h, 30);
-        position = extraStart + extraLength + field<quint16>(h, 32);
-        if (position > quint64(size))
-            return false;
-        quint64 uncompressed = field<quint32>(h, 24);
-        Local local{field<quint32>(h, 42), field<quint32>(h, 20)};
-        // Sizes and offsets past 4 GiB are in the zip64 extra field, in this
-        // order, each only when its 32-bit field is 0xFFFFFFFF.
-        const QByteArray extra = reader.at(qint64(extraStart), extraLength);
-        for (int at = 0; at + 4 <= extra.size();) {
-            const quint16 id = field<quint16>(extra, at);
-            const int dataLength = field<quint16>(extra, at + 2);
-            if (id == 0x0001) {
-                int next = at + 4;
-                for (quint64 *value : {&uncompressed, &local.compressedSize, &local.offset}) {
-                    if (*value != 0xFFFFFFFFu)
-                        continue;
-                    if (next + 8 > at + 4 + dataLength || next + 8 > extra.size())
-                        return false;
-                    *value = field<quint64>(extra, next);
-                    next += 8;
-                }
-            }
-            at += 4 + dataLength;
-        }
-        locals.append(local);
+        locals.append({field<quint32>(h, 42), field<quint32>(h, 20)});
     }
+    if (quint64(locals.size()) != end.entries)
+        return false;
+
     for (const Local &local : std::as_const(locals)) {
-        const quint64 at = quint64(dir.base) + local.offset;
-        if (local.offset > quint64(size) || at > quint64(size))
+        const quint64 at = base + local.offset;
+        const char *h = reader.at(at, kLocalHeaderSize, kLocalReadAhead);
+        if (!h)
             return false;
-        const QByteArray h = reader.at(qint64(at), kLocalHeaderSize);
-        if (h.isEmpty())
-            return false;
-        const quint64 data = at + kLocalHeaderSize + field<quint16>(h, 26) + field<quint16>(h, 28);
-        if (data > quint64(size) || local.compressedSize > quint64(size) - data)
+        const quint64 data = at + quint64(kLocalHeaderSize) + field<quint16>(h, 26) + field<quint16>(h, 28);
+        if (data > size || local.compressedSize > size - data)
             return false;
     }
     return true;

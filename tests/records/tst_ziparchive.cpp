@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <zlib.h>
 
 namespace {
 
@@ -100,17 +101,88 @@ struct Run
     QString output;
 };
 
-Run runTool(const QString &program, const QStringList &args)
+Run runTool(const QString &program, const QStringList &args, const QString &folder = {}, const QByteArray &input = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C.UTF-8");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(folder);
     process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(60000))
         return {};
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
+// Zip records written field by field, for archives no writer makes: stored
+// entries without data descriptors or extra fields. The format names each
+// value's size as Python's struct does: H 2 bytes, I 4, Q 8, little-endian.
+QByteArray pack(const char *format, std::initializer_list<quint64> values)
+{
+    QByteArray bytes;
+    const quint64 *value = values.begin();
+    for (const char *f = format; *f; ++f, ++value) {
+        const int size = *f == 'H' ? 2 : *f == 'I' ? 4 : 8;
+        for (int i = 0; i < size; ++i)
+            bytes += char(*value >> (8 * i));
+    }
+    return bytes;
+}
+
+quint32 crcOf(const QByteArray &data)
+{
+    return quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
+
+constexpr quint16 kDate = (2024 - 1980) << 9 | 3 << 5 | 1;
+
+QByteArray localHeader(const QByteArray &name, const QByteArray &data)
+{
+    const quint64 size = quint64(data.size());
+    return pack("IHHHHHIIIHH", {0x04034b50, 10, 0, 0, 0, kDate, crcOf(data), size, size, quint64(name.size()), 0}) +
+           name + data;
+}
+
+// The header declares an extra field of `extraLength` bytes; none follow.
+QByteArray centralHeader(const QByteArray &name, const QByteArray &data, quint32 localOffset, quint16 extraLength = 0)
+{
+    const quint64 size = quint64(data.size());
+    return pack("IHHHHHHIIIHHHHHII", {0x02014b50, 0x031e, 10, 0, 0, 0, kDate, crcOf(data), size, size,
+                                      quint64(name.size()), extraLength, 0, 0, 0, 0100644u << 16, localOffset}) +
+           name;
+}
+
+QByteArray endRecord(quint16 count, quint32 directorySize, quint32 directoryOffset)
+{
+    return pack("IHHHHIIH", {0x06054b50, 0, 0, count, count, directorySize, directoryOffset, 0});
+}
+
+QByteArray zip64EndRecord(quint64 count, quint64 directorySize, quint64 directoryOffset)
+{
+    return pack("IQHHIIQQQQ", {0x06064b50, 44, 45, 45, 0, 0, count, count, directorySize, directoryOffset});
+}
+
+QByteArray zip64Locator(quint64 endRecordOffset)
+{
+    return pack("IIQI", {0x07064b50, 0, endRecordOffset, 1});
+}
+
+constexpr quint16 kPastTheEnd = 49997; // an extra field this long runs past the end of these archives
+
+// One entry r.edf of 60 bytes after a zip64 end record at offset 0 that
+// counts nothing, with a locator pointing at it; the entry is described by
+// the 32-bit end record.
+QByteArray afterZip64EndAtZero(quint32 localOffset, quint16 extraLength)
+{
+    const QByteArray head = zip64EndRecord(0, 0, 0);
+    const QByteArray local = localHeader("r.edf", QByteArray(60, 'x'));
+    const QByteArray central =
+        centralHeader("r.edf", QByteArray(60, 'x'), localOffset ? localOffset : head.size(), extraLength);
+    const qsizetype directory = head.size() + local.size() + 20;
+    return head + local + zip64Locator(0) + central + endRecord(1, central.size(), directory);
 }
 
 } // namespace
@@ -403,6 +475,133 @@ private slots:
         QVERIFY(!ZipArchive::extractAll(archive, path("target"), &error));
         QVERIFY(!ZipArchive::extractEntry(archive, "r.edf", path("target/r.edf"), &error));
         QVERIFY(QDir(path("target")).isEmpty());
+    }
+
+    // Directories the library reads otherwise than their end record tells:
+    // it reads the entry at the directory's start whatever the count, reads
+    // on until a signature is wrong after a count of 0 or 0xFFFF, and takes
+    // a zip64 end record at offset 0 for none. Each archive is refused before
+    // the library lists it, after a few reads.
+    void directoryAsTheLibraryReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        const QByteArray data(60, 'x');
+        const QByteArray local = localHeader("r.edf", data);
+        const QByteArray pastTheEnd = centralHeader("r.edf", data, 0, kPastTheEnd);
+        QTest::newRow("count 0, an extra field past the end")
+            << local + pastTheEnd + endRecord(0, pastTheEnd.size(), local.size());
+
+        QByteArray directory;
+        for (int i = 0; i < 0xFFFF; ++i)
+            directory += centralHeader("r.edf", data, 0);
+        directory += pastTheEnd;
+        QTest::newRow("count 0xFFFF, an extra field past the end in entry 65 536")
+            << local + directory + endRecord(0xFFFF, directory.size(), local.size());
+
+        const QByteArray second = localHeader("s.edf", data);
+        const QByteArray two = centralHeader("r.edf", data, 0) + centralHeader("s.edf", data, local.size());
+        QTest::newRow("count 1, two entries")
+            << local + second + two + endRecord(1, two.size(), local.size() + second.size());
+
+        const QByteArray padded = centralHeader("r.edf", data, 0) + QByteArray(20, '\0');
+        QTest::newRow("bytes that are no entry at the end of the directory")
+            << local + padded + endRecord(1, padded.size(), local.size());
+
+        QTest::newRow("zip64 end record at 0, a local header 1.8 GB past the end")
+            << afterZip64EndAtZero(1800000000, 0);
+        QTest::newRow("zip64 end record at 0, an extra field past the end") << afterZip64EndAtZero(0, kPastTheEnd);
+
+        const QByteArray central = centralHeader("r.edf", data, 0, kPastTheEnd);
+        QTest::newRow("zip64 count 0, an extra field past the end")
+            << local + central + zip64EndRecord(0, central.size(), local.size()) +
+                   zip64Locator(local.size() + central.size()) + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+    }
+    void directoryAsTheLibraryReadsIt()
+    {
+        QFETCH(QByteArray, archive);
+        QVERIFY(recordstest::writeBytes(path("hidden.zip"), archive));
+        QString error;
+        const qint64 before = readCalls();
+        QVERIFY(!ZipArchive::entries(path("hidden.zip"), nullptr, &error));
+        const qint64 reads = readCalls() - before;
+        QVERIFY2(error.contains("not a zip archive or is damaged"), qPrintable(error));
+        if (before >= 0)
+            QVERIFY2(reads < 100, qPrintable(QString::number(reads)));
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY(!ZipArchive::extractAll(path("hidden.zip"), path("target"), &error));
+        QVERIFY(!ZipArchive::extractEntry(path("hidden.zip"), "r.edf", path("target/r.edf"), &error));
+        QVERIFY(QDir(path("target")).isEmpty());
+    }
+
+    // Archives of other writers and shapes list and extract whole: zip64
+    // entries of our writer, Info-ZIP's archive comment and self-extractor
+    // prefix (offsets adjusted by zip -A, or left as they were), a zip64 end
+    // record, and one at offset 0 that the library ignores.
+    void otherShapesListAndExtract_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("our writer, zip64 entries") << "zip64 entries";
+        QTest::newRow("Info-ZIP, archive comment") << "comment";
+        QTest::newRow("Info-ZIP, self-extractor, zip -A") << "prefix adjusted";
+        QTest::newRow("self-extractor, offsets not adjusted") << "prefix";
+        QTest::newRow("zip64 end record and locator") << "zip64 end record";
+        QTest::newRow("zip64 end record at 0, ignored") << "zip64 end record at 0";
+    }
+    void otherShapesListAndExtract()
+    {
+        QFETCH(QString, shape);
+        const QString archive = path("shape.zip");
+        Files expected = sampleTree();
+        const QByteArray stub = QByteArray("#!/bin/sh\necho \"a self-extracting archive\"\nexit 0\n").repeated(80);
+        if (shape == "zip64 entries") {
+            writeFiles(path("source"), expected);
+            const quint64 old = ZipArchive::setZip64FromSize(0);
+            QString error;
+            const bool written = ZipArchive::compressFolder(archive, path("source"), &error);
+            ZipArchive::setZip64FromSize(old);
+            QVERIFY2(written, qPrintable(error));
+            // Every local header asks for version 4.5, which zip64 fields need.
+            QCOMPARE(recordstest::readAll(archive).count(QByteArray("PK\x03\x04\x2d\x00", 6)), expected.size());
+        } else if (shape.startsWith("comment") || shape.startsWith("prefix")) {
+            writeFiles(path("source"), expected);
+            const bool comment = shape == "comment";
+            const Run zip = runTool(
+                "zip", comment ? QStringList{"-q", "-r", "-z", archive, "."} : QStringList{"-q", "-r", archive, "."},
+                path("source"), "Records of ward 2,\nexported for the study.\n");
+            QVERIFY2(zip.exitCode == 0, qPrintable(zip.output));
+            if (comment)
+                QVERIFY(runTool("unzip", {"-z", archive}).output.contains("exported for the study."));
+            if (shape.startsWith("prefix")) {
+                QVERIFY(recordstest::writeBytes(archive, stub + recordstest::readAll(archive)));
+                if (shape == "prefix adjusted") {
+                    const Run adjust = runTool("zip", {"-A", archive});
+                    QVERIFY2(adjust.exitCode == 0 && adjust.output.contains(QString::number(stub.size())),
+                             qPrintable(adjust.output));
+                }
+            }
+        } else {
+            const QByteArray data(60, 'x');
+            expected = {{"r.edf", data}};
+            const QByteArray local = localHeader("r.edf", data);
+            const QByteArray central = centralHeader("r.edf", data, 0);
+            QVERIFY(recordstest::writeBytes(archive, shape == "zip64 end record at 0"
+                                                         ? afterZip64EndAtZero(0, 0)
+                                                         : local + central +
+                                                               zip64EndRecord(1, central.size(), local.size()) +
+                                                               zip64Locator(local.size() + central.size()) +
+                                                               endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF)));
+        }
+        QList<ZipArchive::Entry> entries;
+        QString error;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QStringList names;
+        for (const ZipArchive::Entry &entry : std::as_const(entries))
+            names << entry.name;
+        names.sort();
+        QCOMPARE(names, QStringList(expected.keys()));
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
+        QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
     }
 
     void existingFilesAreNeverOverwritten()
