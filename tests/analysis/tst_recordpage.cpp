@@ -353,12 +353,18 @@ private slots:
         const QList<float> plain = rig.page->m_ecg->provider()->getSingleChannelDataSamples(0, 0, -1);
         QCOMPARE(plain.size(), 649800);
         QVERIFY(dialogs.boxes.isEmpty());
+        bool pictured = false;
+        dialogs.onBox = [&](QMessageBox *box) {
+            if (!pictured)
+                pictured = krtest::saveScreenshots(box, QStringLiteral("record-filter-not-applied"));
+        };
         {
             krtest::FileSizeLimit limit(QFileInfo(record).size() / 3);
             QVERIFY(limit.isActive());
             e->setHPF(0.5f);
         }
         QTRY_COMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(pictured);
         const QString warning = dialogs.boxes.first().text;
         QVERIFY2(warning.contains(QDir::toNativeSeparators(record) + QStringLiteral(".temp.")), qPrintable(warning));
         QVERIFY2(warning.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(warning));
