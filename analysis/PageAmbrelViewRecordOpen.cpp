@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSpinBox>
 
 void PageAmbrelViewRecord::releaseExperiment()
@@ -75,6 +76,23 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     releaseExperiment();
 
     auto *experiment = new Experiment(m_recordPath);
+    // A filter whose copy cannot be written (a full disk) leaves the record
+    // shown unfiltered; the user learns it once the page is back in its loop.
+    if (EDFDataProvider *provider = experiment->dataProvider()) {
+        connect(
+            provider, &EDFDataProvider::copyFailed, this,
+            [this, provider = QPointer<EDFDataProvider>(provider)](const QString &copy, const QString &reason) {
+                if (!provider || !m_experiment || m_experiment->dataProvider() != provider)
+                    return;
+                m_ecg->update();
+                AppHelper::warningMessage(
+                    tr("The filters could not be applied: the filtered copy of the record could not be "
+                       "written:\n%1\n%2\n\nThe record is shown unfiltered.")
+                        .arg(QDir::toNativeSeparators(copy), reason),
+                    QString(), QMessageBox::Warning);
+            },
+            Qt::QueuedConnection);
+    }
     experiment->reload();
     experiment->recalculate(m_model->settings()->getDimensionRR());
     if (!experiment->dataProvider() || !experiment->dataProvider()->isValid()) {

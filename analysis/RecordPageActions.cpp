@@ -4,7 +4,9 @@
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "app/FontableWidget.h"
+#include "app/SidecarText.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 #include "records/providers/EDFDataProvider.h"
@@ -19,7 +21,10 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace RecordPageActions {
 
@@ -98,29 +103,73 @@ bool convertToTdf(const QString &recordPath, const QString &target)
     return true;
 }
 
-// The saved file's sidecar: the filters are in its data now, so none is
-// applied when it is opened. The model is about to be released, which saves
-// the sidecar again; its signals are blocked so that no filtered copy of the
-// saved file is made meanwhile.
-void storeSavedSidecar(Experiment *experiment, const QString &savedPath, bool newFile)
+// The filters are in the saved file's data: its sidecar applies none. The
+// model's signals are blocked, so that no filtered copy is made meanwhile.
+void setFiltersOff(Experiment *experiment, float hpf, float lpf, float bsf, float scale)
 {
-    // The peaks and segments as they are now; after "Save as" the record that
-    // stays keeps them too, in its own sidecar.
-    experiment->saveRRDataAndSegments();
-    if (newFile)
-        experiment->setFilepath(savedPath + QStringLiteral(".settings"));
     const bool blocked = experiment->blockSignals(true);
     const bool autoSave = experiment->getAutoSave();
     experiment->setAutoSave(false);
-    experiment->setHPF(0.0f);
-    experiment->setLPF(0.0f);
-    experiment->setBSF(0.0f);
-    experiment->setScale(1.0f);
+    experiment->setHPF(hpf);
+    experiment->setLPF(lpf);
+    experiment->setBSF(bsf);
+    experiment->setScale(scale);
     experiment->setAutoSave(autoSave);
-    if (!experiment->save())
-        qWarning() << "RecordPageActions: the sidecar of the saved file could not be written"
-                   << experiment->getFilepath();
     experiment->blockSignals(blocked);
+}
+
+// The saved file's sidecar: the model's keys with its peaks and segments as
+// they are now and the filters reset. Nothing is written, and the model keeps
+// its filters.
+QByteArray savedSidecar(Experiment *experiment)
+{
+    const bool autoSave = experiment->getAutoSave();
+    experiment->setAutoSave(false);
+    experiment->setRRData(SidecarText::rrDataText(experiment->rPeaks()));
+    experiment->setSegmentsData(SidecarText::segmentsDataText(experiment->segments()));
+    experiment->setAutoSave(autoSave);
+    const float hpf = experiment->getHPF(), lpf = experiment->getLPF(), bsf = experiment->getBSF(),
+                scale = experiment->getScale();
+    setFiltersOff(experiment, 0.0f, 0.0f, 0.0f, 1.0f);
+    const QByteArray bytes = experiment->saveToString().toUtf8();
+    setFiltersOff(experiment, hpf, lpf, bsf, scale);
+    return bytes;
+}
+
+// Writes the new sidecar beside its place; a sidecar it replaces keeps its
+// permissions. A write that falls short is tried again, so that the system's
+// reason (a full disk) is the one reported.
+bool stageSidecar(const StagedFile &staged, const QByteArray &bytes, QString *reason)
+{
+    QFile file(staged.path());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        *reason = file.errorString();
+        return false;
+    }
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *reason = file.errorString();
+            return false;
+        }
+        done += written;
+    }
+    if (::fsync(file.handle()) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.close();
+    const QFileInfo replaced(staged.target());
+    if (replaced.exists())
+        file.setPermissions(replaced.permissions());
+    return true;
+}
+
+void tellSaveFailed(const QString &file, const QString &reason)
+{
+    AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") + QDir::toNativeSeparators(file) +
+                                  QStringLiteral("\n") + reason,
+                              QString(), QMessageBox::Warning);
 }
 
 } // namespace
@@ -236,18 +285,40 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         return QString();
     }
 
-    // A failure names the file that could not be written and why.
-    const QString file = target.isEmpty() ? provider->path() : target;
+    // The saved file and its sidecar change together or not at all: the new
+    // sidecar is written beside its place first, and it takes that place
+    // while the replaced record can still be put back.
+    const bool newFile = !target.isEmpty();
+    const QString file = newFile ? target : provider->path();
+    const QString sidecar = file + QStringLiteral(".settings");
+    StagedFile staged(sidecar);
     QString reason;
-    if (!provider->saveChanges(target, &reason)) {
-        AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") +
-                                      QDir::toNativeSeparators(file) + QStringLiteral("\n") + reason,
-                                  QString(), QMessageBox::Warning);
+    if (!stageSidecar(staged, savedSidecar(openExperiment), &reason)) {
+        tellSaveFailed(sidecar, reason);
         return QString();
     }
-    const QString saved = provider->path();
-    storeSavedSidecar(openExperiment, saved, !target.isEmpty());
-    return saved;
+    QString sidecarReason;
+    bool sidecarFailed = false;
+    const bool saved = provider->saveChanges(target, &reason, [&] {
+        sidecarFailed = !staged.commit(&sidecarReason);
+        return !sidecarFailed;
+    });
+    if (!saved) {
+        if (sidecarFailed)
+            tellSaveFailed(sidecar, sidecarReason + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
+        else
+            tellSaveFailed(file, reason);
+        return QString();
+    }
+    // After "Save as" the record that stays keeps the peaks and segments too,
+    // in its own sidecar; the model follows the saved file until the page
+    // opens it anew.
+    if (newFile) {
+        openExperiment->saveRRDataAndSegments();
+        openExperiment->setFilepath(sidecar);
+    }
+    setFiltersOff(openExperiment, 0.0f, 0.0f, 0.0f, 1.0f);
+    return provider->path();
 }
 
 } // namespace RecordPageActions

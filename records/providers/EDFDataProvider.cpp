@@ -1,7 +1,9 @@
 #include "records/providers/EDFDataProvider.h"
 
+#include "foundation/FileUtilities.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/edf/EdfText.h"
 #include "signal/filters/ButterworthFilter.h"
@@ -9,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 const QString EDFDataProvider::kOwner = QStringLiteral("prov");
@@ -28,14 +32,16 @@ std::atomic<quint64> providerCount{0};
 
 // Reserves a new file name beside the record for a filtered copy: two
 // providers on one record never write or read each other's copy.
-QString reserveCopyPath(const QString &record)
+QString reserveCopyPath(const QString &record, QString *reason)
 {
     const QString suffix = QFileInfo(record).suffix();
     QTemporaryFile file(record + QStringLiteral(".temp.XXXXXX") +
                         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
     file.setAutoRemove(false);
-    if (!file.open())
+    if (!file.open()) {
+        *reason = file.errorString();
         return QString();
+    }
     // The copy may become the record (saveChanges): it gets the record's permissions.
     file.setPermissions(QFileInfo(record).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
     return file.fileName();
@@ -67,6 +73,32 @@ bool replaceFile(const QString &from, const QString &to, QString &error)
     }
     QFile::remove(from);
     return true;
+}
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool renamePath(const QString &from, const QString &to, QString *reason)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *reason = systemError(errno);
+    return false;
+}
+
+// A second name for the file (`linked`), or else the file moved there.
+bool keepAs(const QString &path, const QString &other, bool *linked, QString *reason)
+{
+    *linked = ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
+    return *linked || renamePath(path, other, reason);
+}
+
+// Why a write of the copy fell short: the system's reason when it left one.
+QString shortWriteReason(int code)
+{
+    return code != 0 ? systemError(code) : EDFDataProvider::tr("The file was not written in full.");
 }
 } // namespace
 
@@ -195,26 +227,33 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
 
     releaseCopy(true);
     m_copyPath.clear();
+    m_copyComplete = false;
     if (!(hpf > 0) && !(lpf > 0) && !(bsf > 0) && scale == 1.0)
         return;
 
-    m_copyPath = reserveCopyPath(m_path);
-    if (m_copyPath.isEmpty()) {
-        qDebug() << "EDFDataProvider: cannot create a filtered copy beside" << m_path;
-        return;
+    QString reason;
+    m_copyPath = reserveCopyPath(m_path, &reason);
+    QString failed = QFileInfo(m_path).absolutePath();
+    if (!m_copyPath.isEmpty()) {
+        if (writeCopy(&reason)) {
+            m_copyComplete = true;
+            return;
+        }
+        failed = m_copyPath;
+        // Nothing of a copy that is not whole stays: reads come from the record.
+        releaseCopy(true);
+        m_copyPath.clear();
     }
-    if (!writeCopy())
-        qDebug() << "EDFDataProvider: cannot write the filtered copy" << m_copyPath;
-    m_copyReader = EDFReaderDepo::Instance()->reader(m_copyPath, m_owner);
-    if (m_copyReader && !m_copyReader->open())
-        qDebug() << "EDFDataProvider: cannot read the filtered copy" << m_copyPath;
+    qDebug() << "EDFDataProvider: cannot write the filtered copy" << failed << reason;
+    emit copyFailed(failed, reason);
 }
 
 // The copy is written with the record's own data-record length, so it lasts
 // exactly as long as the record; samples are stored negated like every record
 // of this program, and it keeps the record's patient, start time and annotations.
-bool EDFDataProvider::writeCopy()
+bool EDFDataProvider::writeCopy(QString *reason)
 {
+    *reason = tr("The record cannot be filtered.");
     QMap<QString, float> prefilters = m_reader->getPrefilters();
     if (m_lpf > 0)
         prefilters.insert(QStringLiteral("LP2"), float(m_lpf));
@@ -234,9 +273,12 @@ bool EDFDataProvider::writeCopy()
 
     const bool bdf = EDFWriter::isFilenameBDF(m_copyPath);
     // The reserved (empty) file is truncated by the library's open.
+    errno = 0;
     const int handle = EdfLib::openWrite(m_copyPath, bdf, channels);
-    if (handle < 0)
+    if (handle < 0) {
+        *reason = errno != 0 ? systemError(errno) : EdfLib::openErrorText(handle);
         return false;
+    }
 
     EDFWriter text; // for the prefilter text in the writer's form
     text.setFilters(prefilters);
@@ -296,8 +338,14 @@ bool EDFDataProvider::writeCopy()
             chain.emplace_back(new NotchFilter(rate, float(m_bsf), 1.0f));
     }
 
+    // The library reports no failure of the disk (a full disk, a file-size
+    // limit): after every data record the file's size tells whether it
+    // arrived whole, and the header is read back after the first one.
     std::vector<double> share(static_cast<size_t>(perRecord), 0.0);
+    EdfLayout layout;
+    int writeError = 0;
     for (long long r = 0; ok && r < records; ++r) {
+        errno = 0;
         for (int c = 0; c < channels && ok; ++c) {
             // Past the end of the record the reader gives zeros; they only fill the last data record.
             const QList<double> raw = m_reader->getChannelData(unsigned(c), r * perRecord, perRecord);
@@ -312,29 +360,80 @@ bool EDFDataProvider::writeCopy()
             }
             ok = edfwrite_physical_samples(handle, share.data()) == 0;
         }
+        const int code = errno;
+        if (ok && r == 0)
+            ok = EdfLayout::read(m_copyPath, &layout);
+        ok = ok && QFileInfo(m_copyPath).size() == layout.headerBytes + (r + 1) * layout.recordBytes;
+        if (!ok)
+            writeError = code;
     }
     for (const edf_annotation_struct &a : qAsConst(annotations)) {
+        if (!ok)
+            break;
         const QByteArray note(a.annotation, int(qstrnlen(a.annotation, sizeof a.annotation)));
         const long long duration = a.duration_l > 0 ? a.duration_l / 1000 : -1;
-        EdfLib::writeAnnotation(handle, a.onset / 1000, duration,
-                                EdfText::utf8Cut(QString::fromUtf8(note), EdfLib::kAnnotationTextBytes));
+        ok = EdfLib::writeAnnotation(handle, a.onset / 1000, duration,
+                                     EdfText::utf8Cut(QString::fromUtf8(note), EdfLib::kAnnotationTextBytes)) == 0;
     }
+    // Closing writes the annotations and the final header.
+    const bool written = ok;
+    errno = 0;
     ok = EdfLib::closeFile(handle) == 0 && ok;
+    if (written && writeError == 0)
+        writeError = errno;
+    if (ok)
+        ok = readsBackWhole(records, reason);
+    else
+        *reason = shortWriteReason(writeError);
     return ok;
 }
 
-bool EDFDataProvider::saveChanges(QString target, QString *error)
+// The copy counts only when its header and size show every data record and
+// it opens as a record of the same channels and length.
+bool EDFDataProvider::readsBackWhole(qint64 records, QString *reason)
+{
+    EdfLayout layout;
+    QString why;
+    if (!EdfLayout::read(m_copyPath, &layout, &why) || layout.recordCount < records ||
+        layout.fileBytes != layout.headerBytes + layout.recordCount * layout.recordBytes) {
+        *reason = why.isEmpty() ? shortWriteReason(0) : why;
+        return false;
+    }
+    m_copyReader = EDFReaderDepo::Instance()->reader(m_copyPath, m_owner);
+    if (!m_copyReader || !m_copyReader->open() || m_copyReader->channelCount() != m_reader->channelCount() ||
+        m_copyReader->samplesInFile() < m_reader->samplesInFile()) {
+        *reason = tr("The file does not read back whole.");
+        return false;
+    }
+    return true;
+}
+
+void EDFDataProvider::reopenReaders()
+{
+    EDFReaderDepo *depo = EDFReaderDepo::Instance();
+    m_reader = depo->reader(m_path, m_owner);
+    m_valid = m_reader && m_reader->open();
+    if (!m_copyPath.isEmpty()) {
+        m_copyReader = depo->reader(m_copyPath, m_owner);
+        if (m_copyReader)
+            m_copyReader->open();
+    }
+}
+
+bool EDFDataProvider::saveChanges(QString target, QString *error, const std::function<bool()> &alongside)
 {
     auto fail = [error](const QString &reason) {
         if (error)
             *error = reason;
         return false;
     };
-    if (!m_reader || m_copyPath.isEmpty() || !QFile::exists(m_copyPath))
+    // Only a copy that was written and read back whole may replace anything.
+    if (!m_reader || m_copyPath.isEmpty() || !m_copyComplete || !QFile::exists(m_copyPath))
         return fail(tr("The record has no filtered copy to save."));
     if (target.isEmpty())
         target = m_path;
-    if (target != m_path && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+    const bool inPlace = target == m_path;
+    if (!inPlace && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         qDebug() << "EDFDataProvider: target exists" << target;
         return fail(tr("The file exists already."));
     }
@@ -345,24 +444,51 @@ bool EDFDataProvider::saveChanges(QString target, QString *error)
     m_reader = nullptr;
     m_copyReader = nullptr;
 
-    // The record stays in place until the copy replaces it in one step.
+    // The record is kept under a second name until the save is complete, so
+    // that it can be put back whatever fails on the way.
     QString reason;
-    const bool ok = replaceFile(m_copyPath, target, reason);
+    const QString aside = inPlace ? StagedFile::freePathBeside(m_path) : QString();
+    bool asideByLink = false;
+    const bool keptAside = inPlace && keepAs(m_path, aside, &asideByLink, &reason);
+    // The copy takes the target's place in one step.
+    const bool replaced = (!inPlace || keptAside) && replaceFile(m_copyPath, target, reason);
+    bool ok = replaced;
+    if (ok && alongside && !alongside()) {
+        ok = false;
+        reason.clear();
+    }
+
     if (ok) {
+        if (inPlace && !QFile::remove(aside))
+            qDebug() << "EDFDataProvider: cannot remove the replaced record" << aside;
         m_path = target;
         m_copyPath.clear();
+        m_copyComplete = false;
     } else {
-        qDebug() << "EDFDataProvider: cannot move" << m_copyPath << "to" << target << reason;
-        if (error)
-            *error = reason;
+        QString why;
+        bool linked = false;
+        // The saved file becomes the copy again.
+        if (replaced && !(inPlace ? keepAs(target, m_copyPath, &linked, &why) : replaceFile(target, m_copyPath, why))) {
+            qDebug() << "EDFDataProvider: cannot keep the filtered copy" << m_copyPath << why;
+            if (!inPlace)
+                QFile::remove(target);
+            m_copyPath.clear();
+            m_copyComplete = false;
+        }
+        // The record comes back under its name.
+        if (keptAside && (replaced || !asideByLink)) {
+            if (!renamePath(aside, m_path, &why))
+                reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) +
+                          tr("The record could not be put back (%1); it is kept as %2.")
+                              .arg(why, QDir::toNativeSeparators(aside));
+        } else if (keptAside) {
+            QFile::remove(aside);
+        }
+        qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << reason;
     }
     // Read on from live readers rather than from closed ones.
-    m_reader = depo->reader(m_path, m_owner);
-    m_valid = m_reader && m_reader->open();
-    if (!m_copyPath.isEmpty()) {
-        m_copyReader = depo->reader(m_copyPath, m_owner);
-        if (m_copyReader)
-            m_copyReader->open();
-    }
+    reopenReaders();
+    if (!ok && error)
+        *error = reason;
     return ok;
 }

@@ -1937,6 +1937,18 @@ Press 'Save as' to choose a new file name</translation>
         <source>Ошибка сохранения</source>
         <translation>Save error</translation>
     </message>
+    <message>
+        <source>The filters could not be applied: the filtered copy of the record could not be written:
+%1
+%2
+
+The record is shown unfiltered.</source>
+        <translation>The filters could not be applied: the filtered copy of the record could not be written:
+%1
+%2
+
+The record is shown unfiltered.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>

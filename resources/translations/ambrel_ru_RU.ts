@@ -1978,6 +1978,18 @@ Restart now?</source>
         <source>Ошибка сохранения</source>
         <translation>Ошибка сохранения</translation>
     </message>
+    <message>
+        <source>The filters could not be applied: the filtered copy of the record could not be written:
+%1
+%2
+
+The record is shown unfiltered.</source>
+        <translation>Фильтры не применены: не удалось записать отфильтрованную копию записи:
+%1
+%2
+
+Запись показана без фильтров.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>

@@ -328,5 +328,21 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <source>The file exists already.</source>
         <translation>The file exists already.</translation>
     </message>
+    <message>
+        <source>The file was not written in full.</source>
+        <translation>The file was not written in full.</translation>
+    </message>
+    <message>
+        <source>The record cannot be filtered.</source>
+        <translation>The record cannot be filtered.</translation>
+    </message>
+    <message>
+        <source>The file does not read back whole.</source>
+        <translation>The file does not read back whole.</translation>
+    </message>
+    <message>
+        <source>The record could not be put back (%1); it is kept as %2.</source>
+        <translation>The record could not be put back (%1); it is kept as %2.</translation>
+    </message>
 </context>
 </TS>

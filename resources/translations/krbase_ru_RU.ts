@@ -394,5 +394,21 @@
         <source>The file exists already.</source>
         <translation>Такой файл уже существует.</translation>
     </message>
+    <message>
+        <source>The file was not written in full.</source>
+        <translation>Файл записан не полностью.</translation>
+    </message>
+    <message>
+        <source>The record cannot be filtered.</source>
+        <translation>Запись не может быть отфильтрована.</translation>
+    </message>
+    <message>
+        <source>The file does not read back whole.</source>
+        <translation>Файл не читается целиком.</translation>
+    </message>
+    <message>
+        <source>The record could not be put back (%1); it is kept as %2.</source>
+        <translation>Запись не удалось вернуть на место (%1); она сохранена как %2.</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include "AnalysisTestUtil.h"
 #include "GraphFixtures.h"
+#include "KrFileFaults.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -38,6 +39,7 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -520,18 +522,21 @@ private slots:
         QTest::addColumn<bool>("filtered");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("outcome"); // "", "nothing to save" or the reason of the failure
+        QTest::addColumn<QString>("named");   // the file a failure names: the target's sidecar, or the target
         const QString save = pageText("Save");
         const QString saveAs = pageText("Save as");
         const QString nothing = pageText("The record has no unsaved signal changes.");
-        QTest::newRow("cancelled") << QCoreApplication::translate("Generic", "Cancel") << true << "" << "";
-        QTest::newRow("box closed") << "" << true << "" << "";
-        QTest::newRow("no name chosen") << saveAs << true << "" << "";
+        QTest::newRow("cancelled") << QCoreApplication::translate("Generic", "Cancel") << true << "" << "" << "";
+        QTest::newRow("box closed") << "" << true << "" << "" << "";
+        QTest::newRow("no name chosen") << saveAs << true << "" << "" << "";
         QTest::newRow("save as onto an existing file")
-            << saveAs << true << "other.edf" << EDFDataProvider::tr("The file exists already.");
+            << saveAs << true << "other.edf" << EDFDataProvider::tr("The file exists already.") << "other.edf";
+        // The new sidecar is the first file written.
         QTest::newRow("save as into a missing folder") << saveAs << true << "missing/new.edf"
-                                                       << QString::fromLocal8Bit(std::strerror(ENOENT));
-        QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing;
-        QTest::newRow("save without filtered copy") << save << false << "" << nothing;
+                                                       << QString::fromLocal8Bit(std::strerror(ENOENT))
+                                                       << "missing/new.edf.settings";
+        QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing << "";
+        QTest::newRow("save without filtered copy") << save << false << "" << nothing << "";
     }
     void saveChangesNothing()
     {
@@ -539,6 +544,7 @@ private slots:
         QFETCH(bool, filtered);
         QFETCH(QString, target);
         QFETCH(QString, outcome);
+        QFETCH(QString, named);
         const QString dir = folder(QStringLiteral("nothing-") + QString::fromLatin1(QTest::currentDataTag())
                                                                     .replace(QLatin1Char(' '), QLatin1Char('-')));
         const QString record = dir + QStringLiteral("/rec.edf");
@@ -563,8 +569,8 @@ private slots:
             QCOMPARE(m_messages.size(), 2);
             QCOMPARE(m_messages.first(), question);
             QCOMPARE(m_messages.last(), pageText("Ошибка сохранения") + QStringLiteral(":\n") +
-                                            QDir::toNativeSeparators(m_dialog.answer) + QStringLiteral("\n") +
-                                            outcome);
+                                            QDir::toNativeSeparators(dir + QLatin1Char('/') + named) +
+                                            QStringLiteral("\n") + outcome);
         }
         QCOMPARE(krtest::folderSnapshot(dir), before);
         QVERIFY(m_launcher.opened.isEmpty());
@@ -572,6 +578,93 @@ private slots:
         QCOMPARE(experiment->dataProvider()->path(), record);
         QCOMPARE(experiment->getFilepath(), record + QStringLiteral(".settings"));
         QCOMPARE(experiment->dataProvider()->isFiltered(), filtered);
+    }
+
+    // "Save" and "Save as" change the record (or make the new file) and its
+    // sidecar together or not at all. When the sidecar cannot be written (an
+    // immutable sidecar, a file-size limit below its size, a folder that
+    // cannot be written), the folder stays byte for byte as it was (no new
+    // file, no new sidecar), the user is told which file and why, and the
+    // record stays open with its filtered copy: once the fault is gone the
+    // same save succeeds.
+    void saveSidecarNotWritten_data()
+    {
+        QTest::addColumn<bool>("saveAs");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("save, immutable sidecar") << false << "immutable" << EPERM;
+        QTest::newRow("save, file-size limit") << false << "limit" << EFBIG;
+        QTest::newRow("save, folder not writable") << false << "folder" << EACCES;
+        QTest::newRow("save as, immutable sidecar at the new name") << true << "immutable" << EPERM;
+        QTest::newRow("save as, file-size limit") << true << "limit" << EFBIG;
+    }
+    void saveSidecarNotWritten()
+    {
+        QFETCH(bool, saveAs);
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        const QString dir = folder(QStringLiteral("sidecar-") + QString::fromLatin1(QTest::currentDataTag())
+                                                                     .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                                     .remove(QLatin1Char(',')));
+        const QString record = dir + QStringLiteral("/rec.edf");
+        auto experiment = openRecord(record);
+        QVERIFY(experiment);
+        // The sidecar as the model holds it (peaks and segments), before the save.
+        experiment->saveRRDataAndSegments();
+        const QString target = dir + QStringLiteral("/rec-filtered.edf");
+        const QString saved = saveAs ? target : record;
+        const QString sidecar = saved + QStringLiteral(".settings");
+        if (saveAs && fault == QLatin1String("immutable"))
+            QVERIFY(analysistest::writeAll(sidecar, "a sidecar left behind"));
+        const QString copy = experiment->dataProvider()->copyPath();
+        const QByteArray copyHash = analysistest::sha256(copy);
+        const auto before = krtest::folderSnapshot(dir);
+        m_boxAnswer = saveAs ? pageText("Save as") : pageText("Save");
+        m_dialog.answer = saveAs ? target : QString();
+
+        QString result;
+        {
+            std::unique_ptr<krtest::FileSizeLimit> limit;
+            std::unique_ptr<krtest::ObeyFilePermissions> obey;
+            auto undo = qScopeGuard([&] {
+                obey.reset();
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                krtest::setImmutable(sidecar, false);
+            });
+            if (fault == QLatin1String("immutable")) {
+                if (!krtest::setImmutable(sidecar, true))
+                    QSKIP("immutable files are not available here");
+            } else if (fault == QLatin1String("limit")) {
+                limit = std::make_unique<krtest::FileSizeLimit>(QFileInfo(record + ".settings").size() / 2);
+                QVERIFY(limit->isActive());
+            } else {
+                obey = std::make_unique<krtest::ObeyFilePermissions>();
+                QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            result = RecordPageActions::saveRecordChanges(nullptr, record, experiment.get());
+        }
+        QCOMPARE(result, QString());
+        QCOMPARE(krtest::folderSnapshot(dir), before);
+        QVERIFY(m_messages.size() >= 2);
+        const QString told = m_messages.last();
+        QVERIFY2(told.startsWith(pageText("Ошибка сохранения") + QStringLiteral(":\n") +
+                                 QDir::toNativeSeparators(sidecar) + QStringLiteral("\n")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QString::fromLocal8Bit(std::strerror(code))), qPrintable(told));
+        QVERIFY(m_launcher.opened.isEmpty());
+        QCOMPARE(experiment->dataProvider()->path(), record);
+        QCOMPARE(experiment->dataProvider()->copyPath(), copy);
+        QCOMPARE(experiment->getFilepath(), record + QStringLiteral(".settings"));
+        QCOMPARE(experiment->getHPF(), 0.5f);
+
+        if (saveAs && fault == QLatin1String("immutable"))
+            QVERIFY(QFile::remove(sidecar));
+        QCOMPARE(RecordPageActions::saveRecordChanges(nullptr, record, experiment.get()), saved);
+        QCOMPARE(analysistest::sha256(saved), copyHash);
+        for (const char *key : {"HPF", "LPF", "BSF"})
+            QCOMPARE(sidecarValue(saved, QLatin1String(key)), QStringLiteral("0"));
+        QCOMPARE(sidecarValue(saved, QStringLiteral("Scale")), QStringLiteral("1"));
+        QVERIFY(sidecarValue(saved, QStringLiteral("RRData")).count(QLatin1Char('\n')) == 11);
     }
 
     // The text data file beside the record: revealed in the file manager,

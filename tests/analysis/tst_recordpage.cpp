@@ -40,6 +40,10 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QWidgetAction>
+
+#include <cerrno>
+#include <cstring>
 
 using analysistest::RecordPageRig;
 
@@ -329,6 +333,78 @@ private slots:
         Experiment reread(record, Experiment::Access::ReadOnly);
         reread.reload();
         QCOMPARE(reread.segments().size(), 2);
+    }
+
+    // A filter whose copy the disk does not take (a file-size limit of a
+    // third of record 100): the user is told which file could not be written
+    // and why, no copy is left beside the record, the page goes on showing
+    // the record unfiltered, and "Save changes" then has nothing to write.
+    void filterNotApplied()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs;
+        dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save" in the save question
+        const QString record = rig.record100();
+        const QString folder = QFileInfo(record).path();
+        rig.page->openFile(record);
+        Experiment *e = rig.page->openExperiment();
+        QVERIFY(e);
+        const QByteArray before = analysistest::sha256(record);
+        const QList<float> plain = rig.page->m_ecg->provider()->getSingleChannelDataSamples(0, 0, -1);
+        QCOMPARE(plain.size(), 649800);
+        QVERIFY(dialogs.boxes.isEmpty());
+        bool pictured = false;
+        dialogs.onBox = [&](QMessageBox *box) {
+            if (!pictured)
+                pictured = krtest::saveScreenshots(box, QStringLiteral("record-filter-not-applied"));
+        };
+        {
+            krtest::FileSizeLimit limit(QFileInfo(record).size() / 3);
+            QVERIFY(limit.isActive());
+            e->setHPF(0.5f);
+        }
+        QTRY_COMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(pictured);
+        const QString warning = dialogs.boxes.first().text;
+        QVERIFY2(warning.contains(QDir::toNativeSeparators(record) + QStringLiteral(".temp.")), qPrintable(warning));
+        QVERIFY2(warning.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(warning));
+        QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
+        QCOMPARE(rig.page->openExperiment(), e);
+        QVERIFY(e->dataProvider()->copyPath().isEmpty());
+        QCOMPARE(rig.page->m_ecg->provider(), static_cast<GeneralDataProvider *>(e->dataProvider()));
+        QCOMPARE(rig.page->m_ecg->provider()->getSingleChannelDataSamples(0, 0, -1), plain);
+
+        QPushButton *save = nullptr;
+        for (QAction *action : rig.page->m_recalcButton->menu()->actions()) {
+            auto *entry = qobject_cast<QWidgetAction *>(action);
+            auto *button = entry ? qobject_cast<QPushButton *>(entry->defaultWidget()) : nullptr;
+            if (button && button->text() == QCoreApplication::translate("PageAmbrelViewRecord", "Save changes"))
+                save = button;
+        }
+        QVERIFY(save);
+        dialogs.boxes.clear();
+        save->click();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().text,
+                 QCoreApplication::translate("PageAmbrelViewRecord", "The record has no unsaved signal changes."));
+        QCOMPARE(analysistest::sha256(record), before);
+        QCOMPARE(rig.page->openExperiment(), e);
+        QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
+
+        // Opened again on the same disk, its sidecar asking for the filter:
+        // told again, shown unfiltered.
+        dialogs.boxes.clear();
+        {
+            krtest::FileSizeLimit limit(QFileInfo(record).size() / 3);
+            rig.page->openFile(record);
+        }
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->getHPF(), 0.5f);
+        QTRY_COMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(dialogs.boxes.first().text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))));
+        QCOMPARE(rig.page->m_ecg->provider()->getSingleChannelDataSamples(0, 0, -1), plain);
+        QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
     }
 
     // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup

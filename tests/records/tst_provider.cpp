@@ -3,12 +3,14 @@
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -24,6 +26,13 @@ QJsonObject mneRead(const QString &path)
 float fixtureA(int k)
 {
     return -float(k % 200 - 100);
+}
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 } // namespace
 
@@ -42,6 +51,17 @@ class TestProvider : public QObject
     }
 
 private slots:
+    // A writable copy of the MIT-BIH record 100 (2.6 MB, 1805 data records).
+    QString mitRecord(const QString &name)
+    {
+        const QString path = dir.filePath(name);
+        QFile::remove(path);
+        if (!QFile::copy(krtest::sharedDataPath("mitdb-100/100.edf"), path))
+            return QString();
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
     void ranges_data()
     {
         QTest::addColumn<bool>("bySeconds");
@@ -225,6 +245,110 @@ private slots:
         QCOMPARE(after->samplesInFile(), 300);
         QCOMPARE(after->getPrefilters().value("HP2"), 0.5f);
         EDFReaderDepo::Instance()->close(record, "test");
+    }
+
+    // A filtered copy that the disk does not take whole (a file-size limit
+    // cuts it in its header, in its data records or at its last byte) is
+    // removed at once: reads come from the record, nothing can be saved and
+    // the record stays as it was.
+    void copyNotWritten_data()
+    {
+        QTest::addColumn<double>("share"); // of the complete copy's size
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("in the header") << 0.0 << qint64(600);
+        QTest::newRow("a third of the copy") << 1.0 / 3.0 << qint64(0);
+        QTest::newRow("the last byte") << 1.0 << qint64(-1);
+    }
+    void copyNotWritten()
+    {
+        QFETCH(double, share);
+        QFETCH(qint64, offset);
+        const QString name = QStringLiteral("cut-%1.edf").arg(QTest::currentDataTag()).replace(' ', '-');
+        const QString record = mitRecord(name);
+        QVERIFY(!record.isEmpty());
+        const QByteArray before = sha256(record);
+        EDFDataProvider provider(record);
+        const QList<float> plain = provider.getSingleChannelDataSamples(0, 0, -1);
+        QCOMPARE(plain.size(), 649800);
+        provider.applyFilters(0.5, 40, 0, 1.0);
+        const qint64 full = QFileInfo(provider.copyPath()).size();
+        QVERIFY(full > QFileInfo(record).size());
+        provider.applyFilters(0, 0, 0, 1.0);
+        QSignalSpy failed(&provider, &EDFDataProvider::copyFailed);
+        {
+            krtest::FileSizeLimit limit(qint64(double(full) * share) + offset);
+            QVERIFY(limit.isActive());
+            provider.applyFilters(0.5, 40, 0, 1.0);
+        }
+        QVERIFY(provider.copyPath().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList({name + ".temp.*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(provider.getSingleChannelDataSamples(0, 0, -1), plain);
+        // The user's words: which file and why.
+        QCOMPARE(failed.size(), 1);
+        const QString copy = failed.first().at(0).toString();
+        QVERIFY2(copy.startsWith(record + ".temp."), qPrintable(copy));
+        QCOMPARE(failed.first().at(1).toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        // Nothing that lies at the copy's name is ever saved.
+        QFile stray(copy);
+        QVERIFY(stray.open(QIODevice::WriteOnly) && stray.write("not a record") > 0);
+        stray.close();
+        QString why;
+        QVERIFY(!provider.saveChanges(QString(), &why));
+        QCOMPARE(why, EDFDataProvider::tr("The record has no filtered copy to save."));
+        QCOMPARE(sha256(record), before);
+        QFile::remove(copy);
+
+        // Once the disk takes it, the same filter makes a complete copy.
+        provider.applyFilters(0.5, 40, 0, 1.0);
+        QCOMPARE(QFileInfo(provider.copyPath()).size(), full);
+        QCOMPARE(failed.size(), 1);
+    }
+
+    // A file that changes together with the saved one (`alongside`): while
+    // it is written the copy stands at the target; when it fails, the record
+    // is as before (or the new file is gone) and the copy is kept, so that
+    // the same save can be done again.
+    void saveUndoneWhenAlongsideFails_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("save") << true;
+        QTest::newRow("save as") << false;
+    }
+    void saveUndoneWhenAlongsideFails()
+    {
+        QFETCH(bool, inPlace);
+        const QString name = QStringLiteral("undone-%1.edf").arg(inPlace ? "save" : "saveas");
+        const QString record = freshRecord(name);
+        const QString target = inPlace ? QString() : dir.filePath("new-" + name);
+        const QString saved = inPlace ? record : target;
+        const QByteArray before = sha256(record);
+        EDFDataProvider provider(record);
+        provider.applyFilters(0, 0, 0, 2.0);
+        const QString copy = provider.copyPath();
+        const QByteArray copyHash = sha256(copy);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        QByteArray seen;
+        QString why = QStringLiteral("unchanged");
+        QVERIFY(!provider.saveChanges(target, &why, [&] {
+            seen = sha256(saved);
+            return false;
+        }));
+        QCOMPARE(seen, copyHash);
+        QCOMPARE(why, QString());
+        QCOMPARE(sha256(record), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+        QCOMPARE(provider.path(), record);
+        QCOMPARE(provider.copyPath(), copy);
+        QCOMPARE(sha256(copy), copyHash);
+        QCOMPARE(provider.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
+
+        QVERIFY(provider.saveChanges(target, &why, [] { return true; }));
+        QCOMPARE(sha256(saved), copyHash);
+        QCOMPARE(provider.path(), saved);
+        QVERIFY(!QFile::exists(copy));
+        if (!inPlace)
+            QCOMPARE(sha256(record), before);
     }
 
     void saveToOtherTarget()
