@@ -651,16 +651,15 @@ private slots:
         }
     }
 
-    // A conversion on a full disk (a file-size limit below the file's size)
-    // is reported with the record, the file that could not be written and
-    // why; a file already at the target survives, no part is left, nothing
-    // is revealed. A limit in the last second of samples, which the
-    // converter's file holds in its buffer until it is closed, as well.
+    // A conversion on a full disk (a file-size limit below the file's size,
+    // early in the file or near its end) is reported with the record, the
+    // file that could not be written and why; a file already at the target
+    // survives, no part is left, nothing is revealed.
     void textDataExportFails_data()
     {
         QTest::addColumn<int>("shortOfTheEnd"); // bytes below the whole file's size; 0: a limit of 2000 bytes
         QTest::newRow("early in the file") << 0;
-        QTest::newRow("in the last second") << 100;
+        QTest::newRow("near the end") << 100;
     }
     void textDataExportFails()
     {
