@@ -10,7 +10,7 @@ class GeneralDataGraphic;
 class GeneralDataProvider;
 class QMouseEvent;
 class QPainter;
-class QPrinter;
+class QPdfWriter;
 class TimeEdit;
 
 // The ECG panel of the record page: the record on a millimetre grid in the
@@ -56,13 +56,15 @@ public:
     void setHighlightedChannel(int channel);
 
     // Asks for a file name and writes the whole record as a PDF file, then
-    // opens it. A name of one of the record's data files is refused.
+    // opens it. A name of one of the record's data files is refused. The file
+    // takes the place of one already there only when it is whole; otherwise
+    // the user is told which file could not be written and why.
     void exportPdf(QString recordPath);
     // The file name the PDF export proposes: the record's folder and complete
     // base name followed by "-signal.pdf".
     static QString proposedPdfPath(const QString &recordPath);
-    // The printer of the signal PDF: PDF output to the path, A4 landscape, 300 dpi.
-    static void setUpPdfPrinter(QPrinter &printer, const QString &path);
+    // The page of the signal PDF: A4 landscape, 300 dpi.
+    static void setUpPdfWriter(QPdfWriter &writer);
     // Whether a file path is the record, its sidecar or another file that
     // holds the recording's data.
     static bool isRecordDataFile(const QString &recordPath, const QString &path);

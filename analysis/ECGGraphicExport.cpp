@@ -1,6 +1,7 @@
 #include "analysis/ECGGraphic.h"
 
 #include "analysis/GeneralDataGraphic.h"
+#include "analysis/StagedPdf.h"
 #include "foundation/AppHelper.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
@@ -12,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QProgressDialog>
 #include <QUrl>
 
@@ -22,13 +23,11 @@ QString ECGGraphic::proposedPdfPath(const QString &recordPath)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-signal.pdf");
 }
 
-void ECGGraphic::setUpPdfPrinter(QPrinter &printer, const QString &path)
+void ECGGraphic::setUpPdfWriter(QPdfWriter &writer)
 {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setResolution(300);
-    printer.setOutputFileName(path);
+    writer.setPageOrientation(QPageLayout::Landscape);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
 }
 
 bool ECGGraphic::isRecordDataFile(const QString &recordPath, const QString &path)
@@ -60,39 +59,47 @@ void ECGGraphic::exportPdf(QString recordPath)
         return;
     }
 
-    const bool existed = QFileInfo::exists(target);
-    QPrinter printer(QPrinter::PrinterResolution);
-    setUpPdfPrinter(printer, target);
-
-    // A long record takes a while: progress, and a way to stop.
-    const qint64 pages = m_graph->printPlan(&printer).pages;
-    QProgressDialog progress(tr("Writing the PDF file..."), tr("Cancel"), 0, int(std::min<qint64>(pages, 1 << 30)));
-    progress.setWindowTitle(title);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
-    const QPointer<GeneralDataProvider> record(m_provider);
-    const GeneralDataGraphic::PrintResult result =
-        m_graph->print(&printer, [&](qint64 page, qint64) {
+    // Written beside the target; it takes the target's place only when whole.
+    StagedPdf pdf(target);
+    QPdfWriter *printer = pdf.writer();
+    GeneralDataGraphic::PrintResult result = GeneralDataGraphic::PrintResult::Failed;
+    if (printer) {
+        setUpPdfWriter(*printer);
+        // A long record takes a while: progress, and a way to stop. A write
+        // that failed (a full disk) stops the run too.
+        const qint64 pages = m_graph->printPlan(printer).pages;
+        QProgressDialog progress(tr("Writing the PDF file..."), tr("Cancel"), 0,
+                                 int(std::min<qint64>(pages, 1 << 30)));
+        progress.setWindowTitle(title);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(500);
+        const QPointer<GeneralDataProvider> record(m_provider);
+        result = m_graph->print(printer, [&](qint64 page, qint64) {
             progress.setValue(int(std::min<qint64>(page, 1 << 30)));
-            return !progress.wasCanceled() && record && record == m_provider;
+            return !pdf.failed() && !progress.wasCanceled() && record && record == m_provider;
         });
-    progress.reset();
+        progress.reset();
+    }
 
+    QString reason;
     switch (result) {
-    case GeneralDataGraphic::PrintResult::Printed:
-        Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
-        break;
     case GeneralDataGraphic::PrintResult::Cancelled:
         // Stopped by the user, or the record was closed meanwhile: what was
-        // written of it is no use.
-        QFile::remove(target);
-        break;
+        // written of it is no use. A run that a failed write stopped is
+        // reported below.
+        if (!pdf.failed())
+            break;
+        [[fallthrough]];
+    case GeneralDataGraphic::PrintResult::Printed:
     case GeneralDataGraphic::PrintResult::Failed:
-        // A file begun here and not finished is no use either; one that was
-        // there before is left alone.
-        if (!existed && QFileInfo(target).isFile())
-            QFile::remove(target);
-        AppHelper::warningMessage(tr("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target)),
+        if (pdf.commit(result == GeneralDataGraphic::PrintResult::Printed, &reason)) {
+            Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+            break;
+        }
+        // The file that could not be written, and why; one that was there
+        // before is left as it was.
+        AppHelper::warningMessage(tr("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target)) +
+                                      QLatin1Char('\n') + reason,
                                   title);
         break;
     case GeneralDataGraphic::PrintResult::NoRecord:

@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -596,13 +596,15 @@ qint64 GeneralDataGraphic::pageCount(qint64 samples, qint64 perPage)
     return samples > 0 ? (samples + perPage - 1) / perPage : 1;
 }
 
-GeneralDataGraphic::PrintPlan GeneralDataGraphic::printPlan(QPrinter *printer) const
+GeneralDataGraphic::PrintPlan GeneralDataGraphic::printPlan(QPagedPaintDevice *printer) const
 {
     PrintPlan plan;
     if (!printer)
         return plan;
-    plan.pxPerMm = printer->resolution() / 25.4;
-    const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
+    // A printer's or PDF writer's resolution is its logical one.
+    const int resolution = printer->logicalDpiX();
+    plan.pxPerMm = resolution / 25.4;
+    const QRect paint = printer->pageLayout().paintRectPixels(resolution);
     plan.margin = int(20.0 * plan.pxPerMm);
     plan.width = std::max(0, paint.width() - 2 * plan.margin);
     plan.height = std::max(0, paint.height() - 2 * plan.margin);
@@ -616,7 +618,7 @@ GeneralDataGraphic::PrintPlan GeneralDataGraphic::printPlan(QPrinter *printer) c
     return plan;
 }
 
-GeneralDataGraphic::PrintResult GeneralDataGraphic::print(QPrinter *printer, const PrintProgress &progress)
+GeneralDataGraphic::PrintResult GeneralDataGraphic::print(QPagedPaintDevice *printer, const PrintProgress &progress)
 {
     if (!m_provider || !printer)
         return PrintResult::NoRecord;

@@ -15,7 +15,7 @@ class GeneralDataProvider;
 class NTimer;
 class QLabel;
 class QPainter;
-class QPrinter;
+class QPagedPaintDevice;
 class QScrollBar;
 
 // A mark at one sample of the record: a vertical line with a text.
@@ -143,7 +143,7 @@ public:
         qint64 samplesPerPage = 1;
         qint64 pages = 0;
     };
-    PrintPlan printPlan(QPrinter *printer) const;
+    PrintPlan printPlan(QPagedPaintDevice *printer) const;
     // max(1, floor(width / pxPerSample)).
     static qint64 samplesPerPage(double width, double pxPerSample);
     // ceil(samples / perPage), at least one page.
@@ -151,7 +151,8 @@ public:
 
     enum class PrintResult
     {
-        Printed,
+        Printed,    // every page painted and the painter ended; whether a
+                    // file written meanwhile is whole is for its writer to say
         NoRecord,   // nothing was begun
         Failed,     // the printer could not be painted on, or a page not started
         Cancelled   // the progress callback asked to stop
@@ -162,7 +163,7 @@ public:
     // Prints the whole record in print colours (white paper, fixed colours,
     // black text), the scale text at the top left of every page. The view on
     // the screen does not change.
-    PrintResult print(QPrinter *printer, const PrintProgress &progress = PrintProgress());
+    PrintResult print(QPagedPaintDevice *printer, const PrintProgress &progress = PrintProgress());
 
 signals:
     void markerSelected(int index);

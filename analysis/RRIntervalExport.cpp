@@ -11,6 +11,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 #include "records/export/XLSXHelper.h"
@@ -21,7 +22,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -83,10 +83,11 @@ void warnUnreadable(const QString &path)
     warn(QCoreApplication::translate("RRIntervalExport", "Something wrong with") + quoted(path));
 }
 
-void warnNotSaved(const QString &path)
+// Names the file and says why it could not be written.
+void warnNotSaved(const QString &path, const QString &reason)
 {
     warn(QCoreApplication::translate("RRIntervalExport", "Cannot save file") + QStringLiteral(" '") +
-         QDir::toNativeSeparators(path) + QLatin1Char('\''));
+         QDir::toNativeSeparators(path) + QLatin1Char('\'') + QStringLiteral(":\n") + reason);
 }
 
 CorvaneSettings *settingsOf(const RRIntervalExport::Context &context)
@@ -154,16 +155,10 @@ void openFile(const QString &path)
 
 // The whole text, UTF-8 after a byte-order mark; the file is replaced only
 // when everything was written.
-bool writeCsv(const QString &path, const QString &text)
+bool writeCsv(const QString &path, const QString &text, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "RRIntervalExport: cannot write" << path << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qDebug() << "RRIntervalExport: cannot write" << path << file.errorString();
+    if (!FileUtilities::writeFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8(), error)) {
+        qDebug() << "RRIntervalExport: cannot write" << path << *error;
         return false;
     }
     return true;
@@ -296,9 +291,10 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         return;
 
     // 7. The file.
+    QString error;
     if (csv) {
-        if (!writeCsv(target, text)) {
-            warnNotSaved(target);
+        if (!writeCsv(target, text, &error)) {
+            warnNotSaved(target, error);
             return;
         }
         openFile(target);
@@ -323,8 +319,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         document.setColumnWidth(1, kDefinitionsNameWidth);
     }
     document.selectSheet(document.sheetNames().value(0));
-    if (!document.saveAs(target)) {
-        warnNotSaved(target);
+    if (!document.saveAs(target, &error)) {
+        warnNotSaved(target, error);
         return;
     }
     openFile(target);

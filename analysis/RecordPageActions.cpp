@@ -3,6 +3,7 @@
 #include "analysis/BaseDataSequenceWidget.h"
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
+#include "analysis/StagedPdf.h"
 #include "app/FontableWidget.h"
 #include "app/SidecarText.h"
 #include "foundation/AppHelper.h"
@@ -18,11 +19,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -75,32 +75,51 @@ bool refusedTarget(const QString &recordPath, const QString &target, const QStri
     return true;
 }
 
-// A free name beside the target for a file that replaces it when complete.
-QString stagingPath(const QString &target)
+// Whether a text data file is whole: every line ends with CR LF, and the
+// sample count its header got at the end is the number of sample lines.
+// Read in pieces: a long record's file is large.
+bool wholeTextDataFile(const QString &path)
 {
-    const QFileInfo info(target);
-    for (int n = 0;; ++n) {
-        const QString path = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(n);
-        if (!taken(path))
-            return path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> header = file.readLine().split(';');
+    if (!file.seek(0))
+        return false;
+    qint64 lines = 0;
+    char previous = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty())
+            return false;
+        for (const char c : chunk) {
+            lines += c == '\n' && previous == '\r' ? 1 : 0;
+            previous = c;
+        }
     }
+    if (file.error() != QFileDevice::NoError || previous != '\n')
+        return false;
+    const qsizetype at = header.indexOf(QByteArrayLiteral("Samples"));
+    bool number = false;
+    const qint64 samples = at >= 0 && at + 1 < header.size() ? header.at(at + 1).trimmed().toLongLong(&number) : -1;
+    // The header and the channel names, then one line per sample.
+    return number && samples == lines - 2;
 }
 
-bool convertToTdf(const QString &recordPath, const QString &target)
+// Converts the record into a temporary file beside the target, which takes
+// the target's place when the conversion succeeded and the file reads back
+// whole; otherwise `error` says why (empty when the system gave no reason).
+bool convertToTdf(const QString &recordPath, const QString &target, QString *error)
 {
-    // The converter truncates its destination first: a file already at the
-    // target is replaced only by a complete new one.
-    const QString staged = stagingPath(target);
-    if (!TDFConverter::convertEDFToTDF(recordPath, staged)) {
-        QFile::remove(staged);
+    StagedFile staged(target);
+    errno = 0;
+    const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.path());
+    const QString writeFailure = FileUtilities::writeFailureText(errno);
+    if (!converted || !wholeTextDataFile(staged.path())) {
+        *error = writeFailure.isEmpty() && converted ? pageText("The written file is incomplete.") : writeFailure;
         return false;
     }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
-        qDebug() << "RecordPageActions: cannot move" << staged << "to" << target;
-        QFile::remove(staged);
-        return false;
-    }
-    return true;
+    return staged.commit(error);
 }
 
 // The filters are in the saved file's data: its sidecar applies none. The
@@ -184,8 +203,12 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
                                                      pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
     if (target.isEmpty() || refusedTarget(recordPath, target, title, true))
         return;
-    if (!convertToTdf(recordPath, target)) {
-        AppHelper::warningMessage(pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + recordPath,
+    QString reason;
+    if (!convertToTdf(recordPath, target, &reason)) {
+        // The record, then the file that could not be written and why.
+        AppHelper::warningMessage(pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + recordPath +
+                                      QStringLiteral("\r\n") + QDir::toNativeSeparators(target) +
+                                      (reason.isEmpty() ? QString() : QStringLiteral(":\r\n") + reason),
                                   pageText("Error"), QMessageBox::Warning);
         return;
     }
@@ -204,20 +227,22 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     if (target.isEmpty() || refusedTarget(recordPath, target, title, false))
         return false;
 
-    const bool existed = taken(target);
-    QPrinter printer(QPrinter::PrinterResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(target);
-    printer.setResolution(kReportDpi);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer.setFullPage(true);
+    // Written beside the target; it takes the target's place only when whole.
+    StagedPdf pdf(target);
+    QPdfWriter *printer = pdf.writer();
+    if (printer) {
+        printer->setResolution(kReportDpi);
+        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                           QPageLayout::Millimeter));
+    }
 
+    // The file that could not be written, and why.
     const QString failure = pageText("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
+    QString reason;
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        AppHelper::warningMessage(failure, title);
+    if (!printer || !painter.begin(printer)) {
+        pdf.commit(false, &reason);
+        AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
     painter.setPen(Qt::black);
@@ -229,7 +254,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     // The header band across the page: the file name on the left, the
     // subject's name and comment on the right.
     const int margin = BaseDataSequenceWidget::printMargin;
-    const QRect band(margin, margin, printer.width() - 2 * margin, kHeaderHeight);
+    const QRect band(margin, margin, printer->width() - 2 * margin, kHeaderHeight);
     painter.drawText(band, Qt::AlignLeft | Qt::AlignTop, QFileInfo(recordPath).fileName());
     const QString comment = openExperiment->getPatientComment();
     if (!comment.isEmpty()) {
@@ -244,10 +269,9 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
             view->paintForPrint(&painter);
     }
 
-    if (!painter.end() || printer.printerState() == QPrinter::Error) {
-        if (!existed)
-            QFile::remove(target);
-        AppHelper::warningMessage(failure, title);
+    const bool ended = painter.end();
+    if (!pdf.commit(ended, &reason)) {
+        AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
     Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));

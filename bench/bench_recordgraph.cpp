@@ -27,7 +27,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -236,8 +236,8 @@ void benchPdf(const QString &folder, int hours)
     });
 
     const QString pdf = folder + QStringLiteral("/signal.pdf");
-    QPrinter printer(QPrinter::PrinterResolution);
-    ECGGraphic::setUpPdfPrinter(printer, pdf);
+    QPdfWriter printer(pdf);
+    ECGGraphic::setUpPdfWriter(printer);
     const GeneralDataGraphic::PrintPlan plan = graph.printPlan(&printer);
     const qint64 pagesPerHour = (plan.pages + hours - 1) / hours;
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -311,16 +312,56 @@ qint64 FileUtilities::filesize(const QString &path)
 bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    // The explicit flush matters: a short write while the buffer is flushed
-    // (a full disk, a file-size limit) is not seen by commit() on its own.
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-                    file.commit();
+    // Unbuffered, every write reaches the file at once: a write that stops
+    // short (a full disk, a file-size limit) is seen here, and the next one
+    // fails with the system's reason. A buffered write that fails at its
+    // flush is not seen by commit() and leaves only "Unknown error".
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; ok && done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        ok = n > 0;
+        done += qMax<qint64>(n, 0);
+    }
+    ok = ok && file.flush() && file.commit();
     if (!ok) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
     }
     return ok;
+}
+
+QString FileUtilities::writeFailureText(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+    case EIO:
+    case EROFS:
+        return QString::fromLocal8Bit(std::strerror(code));
+    default:
+        return QString();
+    }
+}
+
+QString FileUtilities::refusalOfSize(const QString &folder, qint64 bytes)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.size-probe.XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    probe.close();
+    QFile file(probe.fileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    const QByteArray chunk(int(qMin<qint64>(bytes, 1 << 20)), '\0');
+    for (qint64 done = 0; done < bytes;) {
+        const qint64 n = file.write(chunk.constData(), qMin<qint64>(chunk.size(), bytes - done));
+        if (n <= 0)
+            return file.errorString();
+        done += n;
+    }
+    return QString();
 }
 
 QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)

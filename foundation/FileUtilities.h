@@ -62,6 +62,18 @@ public:
     // byte was written and flushed. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // The system's text for an error number that only a failed write gives
+    // (no space left, a file-size limit, a quota, an I/O error, a read-only
+    // file system); empty for any other number. For libraries that report a
+    // failed write without its reason: clear errno before the call and pass
+    // what it holds after it.
+    static QString writeFailureText(int code);
+    // The system's reason for refusing a file of that many bytes in the
+    // folder (a full disk, a file-size limit, a quota): a hidden temporary
+    // file is written there to that size and removed. Empty when it could be
+    // written. For a file that a library cut short without saying why: the
+    // size it was cut at, plus one.
+    static QString refusalOfSize(const QString &folder, qint64 bytes);
     // Keeps the bytes of a file that could not be read in full before anything
     // writes over it: a copy beside it named "<name>.damaged", or
     // "<name>.damaged.2", ".3", ... when such copies exist already. Returns

@@ -1,6 +1,10 @@
 #include "extras/keyvalue/KeyValueFile.h"
 
+#include "foundation/FileUtilities.h"
+
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -25,8 +29,12 @@ void KeyValueFile::reload()
     if (m_path.isEmpty())
         return;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file that is there but cannot be read is not written over
+        // before a copy of it is kept.
+        m_unreadPath = QFileInfo::exists(m_path) ? m_path : QString();
         return;
+    }
     QXmlStreamReader reader(&file);
     while (!reader.atEnd() && !reader.hasError()) {
         reader.readNext();
@@ -50,6 +58,12 @@ void KeyValueFile::reload()
             }
         }
     }
+    // What a malformed file held past its error (an unescaped "&", invalid
+    // UTF-8) was not read: the file is kept as a copy before the first save
+    // writes over it. An empty file holds nothing to keep.
+    const bool whole = !reader.hasError() || (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                                              file.size() == 0);
+    m_unreadPath = whole && file.error() == QFileDevice::NoError ? QString() : m_path;
     file.close();
     emit loaded();
 }
@@ -61,10 +75,22 @@ bool KeyValueFile::save()
 
 bool KeyValueFile::saveAs(QString path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (path.isEmpty())
         return false;
-    QXmlStreamWriter writer(&file);
+    // The file that was read only in part is kept before it is replaced.
+    if (!m_unreadPath.isEmpty() && QFileInfo(path) == QFileInfo(m_unreadPath) && QFileInfo::exists(path)) {
+        QString error;
+        const QString copy = FileUtilities::keepDamagedCopy(path, &error);
+        if (copy.isEmpty()) {
+            qWarning() << "KeyValueFile: no copy of the damaged file" << path << "could be kept, so it is not written:"
+                       << error;
+            return false;
+        }
+        qWarning() << "KeyValueFile: the damaged file" << path << "is kept as" << copy;
+        m_unreadPath.clear();
+    }
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
     writer.setAutoFormatting(true);
     writer.setAutoFormattingIndent(4);
     writer.writeStartDocument();
@@ -77,7 +103,12 @@ bool KeyValueFile::saveAs(QString path)
     }
     // Ending "items" closes the document; writeEndDocument() would add a line end.
     writer.writeEndElement();
-    file.close();
+    // The new file takes the old one's place only when every byte was written.
+    QString error;
+    if (writer.hasError() || !FileUtilities::writeFileAtomically(path, bytes, &error)) {
+        qWarning() << "KeyValueFile: cannot write" << path << error;
+        return false;
+    }
     return true;
 }
 

@@ -61,9 +61,14 @@ public slots:
     // Reads the file over the items in memory: keys the file holds take its
     // values, other keys stay. A missing path or an unreadable file changes
     // nothing; malformed XML ends the reading where it stands. Emits loaded().
+    // A file that could not be read in full is kept as a copy beside it
+    // ("<name>.damaged", FileUtilities::keepDamagedCopy) before the first
+    // save writes over it; while no copy can be made, it is not written.
     void reload();
     bool save();
-    // Writes the file; false when it cannot be opened for writing.
+    // Writes the file in one step: a temporary file beside it takes its place
+    // when every byte was written. False when the file could not be written;
+    // a file already there is then left as it was.
     bool saveAs(QString path);
 
 signals:
@@ -75,4 +80,5 @@ private:
     QString m_path;
     bool m_autosave = true;
     QMap<QString, QString> m_items;
+    QString m_unreadPath; // the file last read, when it could not be read in full
 };

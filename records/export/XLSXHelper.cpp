@@ -71,9 +71,10 @@ bool XLSXHelper::dataToXLSX(const NamedTables &tables, const QString &path)
         document.autosizeColumnWidth();
     }
     document.selectSheet(document.sheetNames().value(0));
-    const bool ok = document.saveAs(path);
+    QString error;
+    const bool ok = document.saveAs(path, &error);
     if (!ok)
-        qDebug() << "XLSXHelper: cannot save" << path;
+        qDebug() << "XLSXHelper: cannot save" << path << error;
     return ok;
 }
 
@@ -103,9 +104,10 @@ bool XLSXHelper::saveTableToXLSX(QTableWidget *table, const QString &path, const
                                  bool convertNumbers)
 {
     std::unique_ptr<QXlsx::Document> document(tableToXLSX(table, sheetName, convertNumbers, nullptr));
-    const bool ok = document && document->saveAs(path);
+    QString error;
+    const bool ok = document && document->saveAs(path, &error);
     if (!ok)
-        qDebug() << "XLSXHelper: cannot save" << path;
+        qDebug() << "XLSXHelper: cannot save" << path << error;
     return ok;
 }
 

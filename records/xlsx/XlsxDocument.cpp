@@ -1,12 +1,16 @@
 #include "records/xlsx/XlsxDocument.h"
 
+#include "foundation/FileUtilities.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 namespace QXlsx {
@@ -70,6 +74,64 @@ uint8_t chartType(Chart::ChartType type)
     default:
         return LXW_CHART_LINE;
     }
+}
+
+QString translated(const char *source)
+{
+    return QCoreApplication::translate("XlsxDocument", source);
+}
+
+// Reads the written archive back whole: every entry must inflate to its
+// declared size with a correct CRC, and every XML part must be well-formed
+// to its last end tag (a part cut short on its way through the library's
+// temporary file is packed with a correct CRC of what was left of it). The
+// archive must hold a worksheet part per sheet. Empty when all holds;
+// otherwise what is wrong, and `cutAt` gets the length of an XML part that
+// ends before its last end tag.
+QString incompleteArchive(const QString &path, int sheets, qint64 *cutAt)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return translated("The written file is no complete workbook.");
+    QString problem;
+    int worksheets = 0;
+    int status = unzGoToFirstFile(zip);
+    while (status == UNZ_OK && problem.isEmpty()) {
+        unz_file_info64 info = {};
+        QByteArray name(1024, '\0');
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
+            problem = translated("The written file is no complete workbook.");
+            break;
+        }
+        const QString entry = QString::fromUtf8(name.constData());
+        QByteArray bytes;
+        bool whole = unzOpenCurrentFile(zip) == UNZ_OK;
+        if (whole) {
+            char buffer[65536];
+            int n = 0;
+            while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, n);
+            // Closing an entry read to its end checks its CRC.
+            whole = unzCloseCurrentFile(zip) == UNZ_OK && n == 0 && quint64(bytes.size()) == info.uncompressed_size;
+        }
+        if (whole && (entry.endsWith(QLatin1String(".xml")) || entry.endsWith(QLatin1String(".rels")))) {
+            QXmlStreamReader xml(bytes);
+            while (!xml.atEnd())
+                xml.readNext();
+            whole = !xml.hasError();
+            if (!whole)
+                *cutAt = bytes.size();
+        }
+        if (!whole)
+            problem = translated("The part %1 of the written workbook is incomplete.").arg(entry);
+        if (entry.startsWith(QLatin1String("xl/worksheets/sheet")) && entry.endsWith(QLatin1String(".xml")))
+            ++worksheets;
+        status = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    if (problem.isEmpty() && (status != UNZ_END_OF_LIST_OF_FILE || worksheets != sheets))
+        problem = translated("The written file is no complete workbook.");
+    return problem;
 }
 } // namespace
 
@@ -293,34 +355,33 @@ Chart *Document::insertChart(int row, int column, const QSize &size)
     return ensureSheet()->insertChart(row, column, size);
 }
 
-bool Document::saveAs(const QString &path) const
+bool Document::saveAs(const QString &path, QString *error) const
 {
+    const auto fail = [&](const QString &reason) {
+        qDebug() << "QXlsx: cannot save" << path << reason;
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (path.isEmpty())
-        return false;
+        return fail(translated("No file name was given."));
     const QFileInfo target(path);
-    if (!target.dir().exists()) {
-        qDebug() << "QXlsx: no folder for" << path;
-        return false;
-    }
-    // Written beside the target under another name and moved over it at the
-    // end, so a failed save never leaves a half-written workbook at the path.
-    QString staging;
-    {
-        QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open()) {
-            qDebug() << "QXlsx: cannot write beside" << path;
-            return false;
-        }
-        staging = reserve.fileName();
-    }
-    const QByteArray stagingName = QFile::encodeName(staging);
+    if (!target.dir().exists())
+        return fail(translated("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
 
-    lxw_workbook *workbook = workbook_new(stagingName.constData());
-    if (!workbook) {
-        QFile::remove(staging);
-        return false;
-    }
+    // The workbook is written beside the target and takes its place only when
+    // it reads back whole, so a failed save never leaves a half-written
+    // workbook at the path. The library's own temporary files (one per part
+    // of the workbook) lie in the same folder, on the same disk.
+    StagedFile staged(target.absoluteFilePath());
+    const QByteArray stagingName = QFile::encodeName(staged.path());
+    QByteArray tmpdir = QFile::encodeName(target.absolutePath());
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_FALSE;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook *workbook = workbook_new_opt(stagingName.constData(), &options);
+    if (!workbook)
+        return fail(translated("The workbook could not be begun."));
     bool ok = true;
     QList<lxw_worksheet *> sheets;
     if (m_sheets.empty())
@@ -418,17 +479,32 @@ bool Document::saveAs(const QString &path) const
         worksheet_activate(sheets.at(m_current));
         worksheet_select(sheets.at(m_current));
     }
+    // The library reports a failed write of the archive by its own number;
+    // the one the system left in errno says why.
+    errno = 0;
     const lxw_error closed = workbook_close(workbook);
-    ok = ok && closed == LXW_NO_ERROR;
-    if (ok)
-        ok = std::rename(stagingName.constData(), QFile::encodeName(path).constData()) == 0;
-    if (ok)
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!ok) {
-        qDebug() << "QXlsx: cannot save" << path << (closed != LXW_NO_ERROR ? lxw_strerror(closed) : "");
-        QFile::remove(staging);
+    const QString writeFailure = FileUtilities::writeFailureText(errno);
+    if (!ok)
+        return fail(translated("The workbook could not be written."));
+    if (closed != LXW_NO_ERROR)
+        return fail(writeFailure.isEmpty() ? QString::fromUtf8(lxw_strerror(closed)) : writeFailure);
+    // The writes to the library's temporary files are not checked: a part
+    // that a full disk cut short is packed as it is.
+    qint64 cutAt = -1;
+    const QString incomplete = incompleteArchive(staged.path(), qMax(1, int(m_sheets.size())), &cutAt);
+    if (!incomplete.isEmpty()) {
+        qDebug() << "QXlsx: the written workbook is incomplete:" << incomplete;
+        // The part ends where a write to its temporary file failed: a file
+        // one byte longer in the same folder shows why.
+        QString why = writeFailure;
+        if (why.isEmpty() && cutAt >= 0)
+            why = FileUtilities::refusalOfSize(target.absolutePath(), cutAt + 1);
+        return fail(why.isEmpty() ? incomplete : why);
     }
-    return ok;
+    QString reason;
+    if (!staged.commit(&reason))
+        return fail(reason);
+    return true;
 }
 
 } // namespace QXlsx

@@ -187,8 +187,11 @@ public:
     bool autosizeColumnWidth();
     Chart *insertChart(int row, int column, const QSize &size);
 
-    // Writes the workbook; true when the whole file was written.
-    bool saveAs(const QString &path) const;
+    // Writes the workbook beside the path and puts it in the path's place only
+    // when the whole file was written and reads back complete; true then. On
+    // failure a file already at the path is left as it was, nothing is left
+    // beside it, and `error` (when given) says why.
+    bool saveAs(const QString &path, QString *error = nullptr) const;
 
     static QString validSheetName(const QString &name);
 

@@ -1894,6 +1894,10 @@ Continue?</translation>
         <translation>Error converting EDF to TDF</translation>
     </message>
     <message>
+        <source>The written file is incomplete.</source>
+        <translation>The written file is incomplete.</translation>
+    </message>
+    <message>
         <source>Export PDF</source>
         <translation>Export PDF</translation>
     </message>
@@ -2002,6 +2006,52 @@ The record is shown unfiltered.</translation>
     <message>
         <source>Cannot save file</source>
         <translation>Cannot save file</translation>
+    </message>
+</context>
+<context>
+    <name>StagedPdf</name>
+    <message>
+        <source>The PDF document could not be finished.</source>
+        <translation>The PDF document could not be finished.</translation>
+    </message>
+    <message>
+        <source>The PDF file holds %1 of the %2 bytes written.</source>
+        <translation>The PDF file holds %1 of the %2 bytes written.</translation>
+    </message>
+    <message>
+        <source>The file is no PDF document.</source>
+        <translation>The file is no PDF document.</translation>
+    </message>
+    <message>
+        <source>The PDF document is incomplete.</source>
+        <translation>The PDF document is incomplete.</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxDocument</name>
+    <message>
+        <source>No file name was given.</source>
+        <translation>No file name was given.</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>The folder %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>The workbook could not be begun.</source>
+        <translation>The workbook could not be begun.</translation>
+    </message>
+    <message>
+        <source>The workbook could not be written.</source>
+        <translation>The workbook could not be written.</translation>
+    </message>
+    <message>
+        <source>The written file is no complete workbook.</source>
+        <translation>The written file is no complete workbook.</translation>
+    </message>
+    <message>
+        <source>The part %1 of the written workbook is incomplete.</source>
+        <translation>The part %1 of the written workbook is incomplete.</translation>
     </message>
 </context>
 </TS>

@@ -1935,6 +1935,10 @@ Restart now?</source>
         <translation>Ошибка преобразования EDF в TDF</translation>
     </message>
     <message>
+        <source>The written file is incomplete.</source>
+        <translation>Записанный файл неполон.</translation>
+    </message>
+    <message>
         <source>Export PDF</source>
         <translation>Экспорт PDF</translation>
     </message>
@@ -2043,6 +2047,52 @@ The record is shown unfiltered.</source>
     <message>
         <source>Cannot save file</source>
         <translation>Не удаётся сохранить файл</translation>
+    </message>
+</context>
+<context>
+    <name>StagedPdf</name>
+    <message>
+        <source>The PDF document could not be finished.</source>
+        <translation>Не удалось завершить документ PDF.</translation>
+    </message>
+    <message>
+        <source>The PDF file holds %1 of the %2 bytes written.</source>
+        <translation>Файл PDF содержит %1 из %2 записанных байт.</translation>
+    </message>
+    <message>
+        <source>The file is no PDF document.</source>
+        <translation>Файл не является документом PDF.</translation>
+    </message>
+    <message>
+        <source>The PDF document is incomplete.</source>
+        <translation>Документ PDF неполон.</translation>
+    </message>
+</context>
+<context>
+    <name>XlsxDocument</name>
+    <message>
+        <source>No file name was given.</source>
+        <translation>Имя файла не задано.</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist.</source>
+        <translation>Папка %1 не существует.</translation>
+    </message>
+    <message>
+        <source>The workbook could not be begun.</source>
+        <translation>Не удалось начать запись книги.</translation>
+    </message>
+    <message>
+        <source>The workbook could not be written.</source>
+        <translation>Не удалось записать книгу.</translation>
+    </message>
+    <message>
+        <source>The written file is no complete workbook.</source>
+        <translation>Записанный файл не является полной книгой.</translation>
+    </message>
+    <message>
+        <source>The part %1 of the written workbook is incomplete.</source>
+        <translation>Часть %1 записанной книги неполна.</translation>
     </message>
 </context>
 </TS>

@@ -21,6 +21,7 @@
 #include "analysis/RRStatTable.h"
 #include "analysis/RecordPageActions.h"
 #include "analysis/RhythmogrammWidget.h"
+#include "analysis/StagedPdf.h"
 #include "app/FontableWidget.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
@@ -309,6 +310,47 @@ private slots:
         QVERIFY2(m_messages.first().contains(QDir::toNativeSeparators(path)), qPrintable(m_messages.first()));
         QVERIFY(m_launcher.opened.isEmpty());
         QVERIFY(!QFileInfo(path).isFile());
+    }
+
+    // On a full disk (a file-size limit below the report's size) the earlier
+    // report keeps every byte, no part is left beside it, the message names
+    // the file and the reason, and nothing is opened; with room again the
+    // report is written whole.
+    void reportOnAFullDisk()
+    {
+        const QString dir = folder(QStringLiteral("report-full"));
+        const QString probe = dir + QStringLiteral("/probe.pdf");
+        m_dialog.answer = probe;
+        QVERIFY(RecordPageActions::exportReportPdf(nullptr, m_mit->recordPath(), m_mit.get(), m_views));
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(QFile::remove(probe));
+        m_launcher.opened.clear();
+
+        const QString target = dir + QStringLiteral("/100.pdf");
+        const QByteArray earlier = "%PDF-1.4 the earlier report\n%%EOF\n";
+        QVERIFY(analysistest::writeAll(target, earlier));
+        m_dialog.answer = target;
+        bool written = true;
+        {
+            krtest::FileSizeLimit full(size / 2);
+            QVERIFY(full.isActive());
+            written = RecordPageActions::exportReportPdf(nullptr, m_mit->recordPath(), m_mit.get(), m_views);
+        }
+        QVERIFY(!written);
+        QCOMPARE(m_messages, QStringList{pageText("The PDF file could not be written:\n%1")
+                                             .arg(QDir::toNativeSeparators(target)) +
+                                         QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(EFBIG))});
+        QVERIFY(m_launcher.opened.isEmpty());
+        QCOMPARE(analysistest::readAll(target), earlier);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"100.pdf"});
+
+        m_messages.clear();
+        QVERIFY(RecordPageActions::exportReportPdf(nullptr, m_mit->recordPath(), m_mit.get(), m_views));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+        QVERIFY(StagedPdf::isWholeDocument(target));
+        if (graphtest::havePdfTools())
+            QCOMPARE(graphtest::pdfPages(target), 1);
     }
 
     // The proposals are the record's base name with the export's suffix,
@@ -702,26 +744,44 @@ private slots:
         }
     }
 
-    // A conversion that fails (the disk is full) is reported with the record's
-    // path; a file already at the target survives, no part is left, nothing
-    // is revealed.
+    // A conversion on a full disk (a file-size limit below the file's size,
+    // early in the file or near its end) is reported with the record, the
+    // file that could not be written and why; a file already at the target
+    // survives, no part is left, nothing is revealed.
+    void textDataExportFails_data()
+    {
+        QTest::addColumn<int>("shortOfTheEnd"); // bytes below the whole file's size; 0: a limit of 2000 bytes
+        QTest::newRow("early in the file") << 0;
+        QTest::newRow("near the end") << 100;
+    }
     void textDataExportFails()
     {
-        const QString dir = folder(QStringLiteral("tdf-full"));
+        QFETCH(int, shortOfTheEnd);
+        const QString dir = folder(QStringLiteral("tdf-full-%1").arg(shortOfTheEnd));
         const QString record = dir + QStringLiteral("/rec.edf");
         auto experiment = openRecord(record);
         QVERIFY(experiment);
+        const QString probe = dir + QStringLiteral("/probe.tdf");
+        m_dialog.answer = probe;
+        RecordPageActions::exportToTdf(nullptr, record, experiment.get());
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(QFile::remove(probe));
+        QVERIFY(m_messages.isEmpty());
+        m_launcher.revealed.clear();
+
         const QString target = dir + QStringLiteral("/earlier.tdf");
         QVERIFY(analysistest::writeAll(target, "an earlier export"));
         const auto before = krtest::folderSnapshot(dir);
         m_dialog.answer = target;
         {
-            krtest::FileSizeLimit full(2000);
+            krtest::FileSizeLimit full(shortOfTheEnd == 0 ? 2000 : size - shortOfTheEnd);
             QVERIFY(full.isActive());
             RecordPageActions::exportToTdf(nullptr, record, experiment.get());
         }
         QCOMPARE(m_messages,
-                 QStringList{pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + record});
+                 QStringList{pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + record +
+                             QStringLiteral("\r\n") + QDir::toNativeSeparators(target) + QStringLiteral(":\r\n") +
+                             QString::fromLocal8Bit(std::strerror(EFBIG))});
         QCOMPARE(krtest::folderSnapshot(dir), before);
         QVERIFY(m_launcher.revealed.isEmpty() && m_launcher.opened.isEmpty());
 
@@ -729,7 +789,7 @@ private slots:
         m_messages.clear();
         RecordPageActions::exportToTdf(nullptr, record, nullptr);
         RecordPageActions::exportToTdf(nullptr, QString(), experiment.get());
-        QCOMPARE(m_dialog.calls, 1);
+        QCOMPARE(m_dialog.calls, 2);
         QVERIFY(m_messages.isEmpty());
     }
 

@@ -13,7 +13,7 @@
 #include "records/providers/EDFDataProvider.h"
 
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -538,8 +538,8 @@ private slots:
         // The record's length in whole seconds from the width of one printed page.
         GeneralDataGraphic probe;
         probe.setMmPerSecond(mmPerSecond);
-        QPrinter probePrinter(QPrinter::PrinterResolution);
-        ECGGraphic::setUpPdfPrinter(probePrinter, m_dir.filePath(QStringLiteral("probe.pdf")));
+        QPdfWriter probePrinter(m_dir.filePath(QStringLiteral("probe.pdf")));
+        ECGGraphic::setUpPdfWriter(probePrinter);
         const double pxPerSample = probe.printPlan(&probePrinter).pxPerSecond / rate;
         const qint64 perPage = GeneralDataGraphic::samplesPerPage(probe.printPlan(&probePrinter).width, pxPerSample);
         const int seconds = std::max(1, int(std::floor(pageWidths * perPage / rate)));
@@ -556,9 +556,9 @@ private slots:
         const double viewStart = graph.viewStart();
         const QPen signal = graph.signalPen;
 
-        QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
-        ECGGraphic::setUpPdfPrinter(printer, pdf);
+        QPdfWriter printer(pdf);
+        ECGGraphic::setUpPdfWriter(printer);
         const GeneralDataGraphic::PrintPlan plan = graph.printPlan(&printer);
         QCOMPARE(plan.samplesPerPage, perPage);
         QCOMPARE(plan.samples, qint64(seconds) * rate);
@@ -580,9 +580,9 @@ private slots:
         GeneralDataGraphic graph;
         graph.setMmPerSecond(50.0f);
         graph.setMmPerUnit(1.0f / 50.0f);
-        QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(QStringLiteral("spikes.pdf"));
-        ECGGraphic::setUpPdfPrinter(printer, pdf);
+        QPdfWriter printer(pdf);
+        ECGGraphic::setUpPdfWriter(printer);
         const GeneralDataGraphic::PrintPlan empty = graph.printPlan(&printer);
         const qint64 perPage = GeneralDataGraphic::samplesPerPage(empty.width, empty.pxPerSecond / 250);
         // Not a whole number of seconds per page: the pages do not start on seconds.
@@ -625,9 +625,9 @@ private slots:
     void printWithoutARecordDoesNothing()
     {
         GeneralDataGraphic graph;
-        QPrinter printer(QPrinter::PrinterResolution);
         const QString pdf = m_dir.filePath(QStringLiteral("none.pdf"));
-        ECGGraphic::setUpPdfPrinter(printer, pdf);
+        QPdfWriter printer(pdf);
+        ECGGraphic::setUpPdfWriter(printer);
         QCOMPARE(graph.print(&printer), GeneralDataGraphic::PrintResult::NoRecord);
         QVERIFY(!QFile::exists(pdf));
     }

@@ -20,6 +20,7 @@
 
 #include "analysis/Experiment.h"
 #include "analysis/RRIntervalExport.h"
+#include "app/SidecarText.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordsTableWidget.h"
@@ -41,7 +42,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -705,6 +708,94 @@ private slots:
         QVERIFY2(m_messages.first().contains(QDir::toNativeSeparators(target)), qPrintable(m_messages.first()));
         QVERIFY(m_launcher.opened.isEmpty());
         QVERIFY(!QFileInfo(target).isFile());
+    }
+
+    // On a full disk (a file-size limit below the export's size) an export
+    // leaves the earlier file as it was and no temporary file beside it,
+    // tells which file could not be written and why, and opens nothing; with
+    // room again it writes the whole file. A short record's CSV (held whole
+    // in a write buffer) and workbook, and record 100's workbook, whose sheet
+    // the library cuts short in its temporary file while the packed workbook
+    // fits under the limit.
+    void fullDiskKeepsTheEarlierExport_data()
+    {
+        QTest::addColumn<bool>("shortRecord");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<double>("limitOfSize"); // the limit as a share of the export's size
+        QTest::newRow("CSV, short record") << true << "csv" << 0.5;
+        QTest::newRow("XLSX, short record") << true << "xlsx" << 0.5;
+        QTest::newRow("XLSX, record 100, a part cut short") << false << "xlsx" << 1.5;
+    }
+    void fullDiskKeepsTheEarlierExport()
+    {
+        QFETCH(bool, shortRecord);
+        QFETCH(QString, suffix);
+        QFETCH(double, limitOfSize);
+        const QString folder = m_dir.filePath("full-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder + "/out"));
+
+        // A minute of record with its peaks in the sidecar, below a stand-in
+        // record item as the records table hands it over.
+        SegmentItem recordItem(nullptr, nullptr, Segment{}, 0);
+        BaseItem *item = segmentItem(recordC(), 0);
+        if (shortRecord) {
+            const QString record = folder + "/short.edf";
+            QVERIFY(analysistest::writeSyntheticRecord(record, 250, 60, 1));
+            QList<double> peaks{500.0};
+            for (int i = 0; i < 70; ++i)
+                peaks.append(peaks.last() + 780 + 40 * (i % 3));
+            {
+                Experiment e(record);
+                e.setRRData(SidecarText::rrDataText(peaks));
+                QVERIFY(e.reload());
+            }
+            recordItem.setData(0, Qt::UserRole, record);
+            item = new SegmentItem(nullptr, nullptr, Segment{"Отрезок 1", 0}, 0);
+            recordItem.addChild(item);
+        }
+        QVERIFY(item);
+
+        const QString probe = folder + "/probe." + suffix;
+        answerSaveDialog(probe);
+        RRIntervalExport::exportRRIntervals(context(nullptr), {item});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        const QByteArray whole = exportedCsv(probe);
+        QVERIFY(QFile::remove(probe));
+        if (shortRecord)
+            QVERIFY2(whole.size() < 16 * 1024, qPrintable(QString::number(whole.size())));
+        m_launcher.opened.clear();
+
+        const QString target = folder + "/out/rr." + suffix;
+        QVERIFY(analysistest::writeAll(target, "the earlier export"));
+        answerSaveDialog(target);
+        {
+            krtest::FileSizeLimit limit(qint64(whole.size() * limitOfSize));
+            QVERIFY(limit.isActive());
+            RRIntervalExport::exportRRIntervals(context(nullptr), {item});
+        }
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QDir::toNativeSeparators(target)), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(m_messages.first()));
+        QVERIFY(m_launcher.opened.isEmpty());
+        QCOMPARE(exportedCsv(target), QByteArray("the earlier export"));
+        QCOMPARE(QDir(folder + "/out").entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"rr." + suffix});
+
+        // Room again: the whole export.
+        m_messages.clear();
+        RRIntervalExport::exportRRIntervals(context(nullptr), {item});
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+        if (suffix == "csv") {
+            QCOMPARE(exportedCsv(target), whole);
+        } else if (krtest::havePython()) {
+            const QJsonObject book = readWorkbook(target);
+            const QString sheet = book["sheets"].toArray().first().toString();
+            const Cells cells = cellsOf(book, sheet);
+            QCOMPARE(cells.value({1, 4}).toString(), QCoreApplication::translate("Experiment", "params"));
+            QVERIFY(cells.value({shortRecord ? 60 : 2000, 2}).toDouble() > 0.0);
+            checkBandRows(cells, 29, 4, expectedBands(AmbrelCommon::Human), qPrintable(sheet));
+        }
     }
 
     // A record missing or unreadable among several is reported and left out,

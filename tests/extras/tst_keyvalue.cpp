@@ -7,6 +7,7 @@
 #include "extras/keyvalue/MultilineKeyValueTable.h"
 #include "foundation/AppHelper.h"
 
+#include <QDir>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -130,6 +131,94 @@ private slots:
         QVERIFY(!kv.saveAs(path("no/such/folder/x.xml")));
         QVERIFY(kv.saveAs(path("saved-as.xml")));
         QCOMPARE(readBack(path("saved-as.xml")), Items({{"a", "1"}}));
+    }
+
+    // A save that the disk cannot hold (a file-size limit below the file's
+    // size) reports failure and leaves the earlier file and no temporary one.
+    void saveOnAFullDisk()
+    {
+        const QString folder = path(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/items.xml";
+        KeyValueFile kv(file, false, false);
+        QMap<QString, QString> items;
+        for (int i = 0; i < 200; ++i)
+            items.insert(QStringLiteral("key %1").arg(i, 3, 10, QLatin1Char('0')), QString(40, QLatin1Char('v')));
+        kv.setMap(items);
+        QVERIFY(kv.save());
+        const QByteArray earlier = contents(file);
+        QVERIFY(earlier.size() > 10000);
+
+        kv.setAutosave(true);
+        bool saved = true;
+        {
+            krtest::FileSizeLimit limit(earlier.size() / 2);
+            QVERIFY(limit.isActive());
+            kv.setValue(QStringLiteral("key 000"), QStringLiteral("changed"));
+            saved = kv.saveAs(file);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(contents(file), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"items.xml"});
+        // Room again: the whole table is written.
+        QVERIFY(kv.save());
+        QCOMPARE(readBack(file), kv.items());
+    }
+
+    // A file that could not be read in full is kept as a copy before the
+    // first save writes over it; a whole file gets no copy. When no copy can
+    // be made (the disk is full), the file is not written over.
+    void damagedFileIsKeptBeforeItIsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<Items>("read");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray two = "<items><item><key>a</key><value>1</value></item>"
+                               "<item><key>b</key><value>2</value></item></items>";
+        QTest::newRow("an unescaped ampersand")
+            << QByteArray("<items><item><key>a</key><value>1</value></item>"
+                          "<item><key>b</key><value>x & y</value></item>"
+                          "<item><key>c</key><value>3</value></item></items>")
+            << Items({{"a", "1"}}) << true;
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><items><item><key>a</key><value>\xff\xfe</value>"
+                          "</item><item><key>b</key><value>2</value></item></items>")
+            << Items() << true;
+        QTest::newRow("cut short") << two.left(two.size() - 20) << Items({{"a", "1"}}) << true;
+        QTest::newRow("whole") << two << Items({{"a", "1"}, {"b", "2"}}) << false;
+        QTest::newRow("empty") << QByteArray("") << Items() << false;
+    }
+    void damagedFileIsKeptBeforeItIsWritten()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(Items, read);
+        QFETCH(bool, damaged);
+        const QString folder = path(QStringLiteral("damaged-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/items.xml";
+        write(file, xml);
+
+        KeyValueFile kv(file, true, true);
+        QCOMPARE(kv.items(), read);
+        if (damaged) {
+            // No room for the copy: the file stays as it is.
+            krtest::FileSizeLimit limit(1);
+            QVERIFY(limit.isActive());
+            QVERIFY(!kv.save());
+        }
+        QCOMPARE(contents(file), xml);
+        kv.setValue(QStringLiteral("n"), QStringLiteral("new"));
+        Items after = read;
+        after.insert(QStringLiteral("n"), QStringLiteral("new"));
+        QCOMPARE(readBack(file), after);
+        kv.setValue(QStringLiteral("m"), QStringLiteral("more"));
+        QStringList expected{"items.xml"};
+        if (damaged) {
+            QCOMPARE(contents(file + ".damaged"), xml);
+            expected << "items.xml.damaged";
+        }
+        // One copy, before the first write only.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), expected);
     }
 
     void reading_data()

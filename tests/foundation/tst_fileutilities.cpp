@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 void touch(const QString &path, qint64 size = 0)
 {
@@ -326,6 +329,64 @@ private slots:
         // Lower-case escapes stay: "%" is skipped and "3d" read as Base64 characters.
         QCOMPARE(FileUtilities::base64_decodeFromPercentEncoding(QString("YQ%3d%3d")),
                  FileUtilities::base64_decode(QString("YQ3d3d")));
+    }
+
+    // A write that the disk cannot hold fails with the system's reason and
+    // leaves the earlier file and no temporary one; small writes (which a
+    // buffer would hold until the end) as well as large ones.
+    void writeFileAtomicallyOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("2 KB") << 2048;
+        QTest::newRow("100 KB") << 100 * 1024;
+    }
+    void writeFileAtomicallyOnAFullDisk()
+    {
+        QFETCH(int, size);
+        const QString folder = m_tmp.filePath(QStringLiteral("full-%1").arg(size));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        QVERIFY(FileUtilities::writeFileAtomically(file, "earlier"));
+        QString error;
+        bool written = true;
+        {
+            krtest::FileSizeLimit limit(size / 2);
+            QVERIFY(limit.isActive());
+            written = FileUtilities::writeFileAtomically(file, QByteArray(size, 'x'), &error);
+        }
+        QVERIFY(!written);
+        QCOMPARE(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.xml"});
+    }
+
+    void writeFailureText()
+    {
+        for (int code : {ENOSPC, EFBIG, EDQUOT, EIO, EROFS})
+            QCOMPARE(FileUtilities::writeFailureText(code), QString::fromLocal8Bit(std::strerror(code)));
+        for (int code : {0, ENOENT, EEXIST, EINVAL, EACCES})
+            QVERIFY(FileUtilities::writeFailureText(code).isEmpty());
+    }
+
+    // The reason a file of a size is refused in a folder, found by writing
+    // one there; nothing is left of it.
+    void refusalOfSize()
+    {
+        const QString folder = m_tmp.filePath("refusal");
+        QVERIFY(QDir().mkpath(folder));
+        QString fits, tooLarge;
+        {
+            krtest::FileSizeLimit limit(3000);
+            QVERIFY(limit.isActive());
+            fits = FileUtilities::refusalOfSize(folder, 3000);
+            tooLarge = FileUtilities::refusalOfSize(folder, 3001);
+        }
+        QVERIFY2(fits.isEmpty(), qPrintable(fits));
+        QCOMPARE(tooLarge, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY(FileUtilities::refusalOfSize(folder + "/missing", 1).size() > 0);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void keepDamagedCopy()

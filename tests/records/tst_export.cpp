@@ -113,7 +113,24 @@ private slots:
         }
         QCOMPARE(readAll(csv), csvBefore);
         QCOMPARE(readAll(xlsx), xlsxBefore);
-        QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files), (QStringList{"table.csv", "table.xlsx"}));
+        QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"table.csv", "table.xlsx"}));
+
+        // A long table under a limit twice the workbook's size: the library's
+        // temporary file of the sheet is cut short while the packed workbook
+        // fits; the workbook read back shows it.
+        XLSXHelper::Table rows;
+        for (int r = 0; r < 20000; ++r)
+            rows.append({r % 7, 800 + r % 5});
+        QVERIFY(XLSXHelper::dataToXLSX(rows, dir.filePath("probe.xlsx"), "S"));
+        {
+            krtest::FileSizeLimit limit(2 * QFileInfo(dir.filePath("probe.xlsx")).size());
+            QVERIFY(limit.isActive());
+            QVERIFY(!XLSXHelper::dataToXLSX(rows, xlsx, "S"));
+        }
+        QCOMPARE(readAll(xlsx), xlsxBefore);
+        QCOMPARE(QDir(dir.filePath("kept")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"table.csv", "table.xlsx"}));
     }
 
     void widgetToWorkbook_data()

@@ -1,13 +1,18 @@
 #include "KrTest.h"
 #include "records/xlsx/XlsxDocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace QXlsx;
 
@@ -217,6 +222,74 @@ private slots:
         QVERIFY2(csv.open(QIODevice::ReadOnly), p.readAll().constData());
         const QStringList lines = QString::fromUtf8(csv.readAll()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, QStringList({"\"RR, ms\",HR", "812.5,74", "790,76", "1003.25,60", "=SUM(A2:A4),TRUE"}));
+    }
+
+    // On a full disk (a file-size limit below the workbook's size) the save
+    // fails with the system's reason, the earlier workbook keeps every byte,
+    // nothing is left beside it, and a later save writes the whole workbook.
+    // With the limit above the archive but below its largest part, the
+    // library's temporary file of that part is cut short while the archive
+    // itself fits: only reading the archive back finds it.
+    void fullDiskKeepsTheEarlierWorkbook_data()
+    {
+        QTest::addColumn<double>("limitOfSize"); // the limit as a share of the workbook's size
+        QTest::newRow("a part cut short, the archive fits") << 2.0;
+        QTest::newRow("the archive cut short") << 0.5;
+    }
+    void fullDiskKeepsTheEarlierWorkbook()
+    {
+        QFETCH(double, limitOfSize);
+        // Many rows of few digits: the sheet's part is far larger than the
+        // packed archive.
+        Document doc;
+        doc.addSheet("Intervals");
+        const int rows = 20000;
+        for (int r = 1; r <= rows; ++r) {
+            doc.write(r, 1, r % 7);
+            doc.write(r, 2, 800 + r % 5);
+        }
+        Chart *chart = doc.insertChart(0, 3, QSize(700, 300));
+        chart->setChartType(Chart::CT_BarChart);
+        chart->addSeries(CellRange(1, 2, rows, 2));
+        const QString folder = dir.filePath(QStringLiteral("full-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/rr.xlsx";
+        QVERIFY(doc.saveAs(folder + "/probe.xlsx"));
+        const qint64 size = QFileInfo(folder + "/probe.xlsx").size();
+        QVERIFY(QFile::remove(folder + "/probe.xlsx"));
+
+        QByteArray earlier;
+        {
+            Document small;
+            small.write(1, 1, "earlier");
+            QVERIFY(small.saveAs(path));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            earlier = file.readAll();
+        }
+        QString error;
+        bool saved = true;
+        {
+            krtest::FileSizeLimit limit(qint64(size * limitOfSize));
+            QVERIFY(limit.isActive());
+            saved = doc.saveAs(path, &error);
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error == QString::fromLocal8Bit(std::strerror(EFBIG)), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        file.close();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"rr.xlsx"});
+
+        QVERIFY2(doc.saveAs(path, &error), qPrintable(error));
+        if (!krtest::havePython())
+            return;
+        const QJsonObject book = openpyxlRead(path);
+        const QJsonArray cells = book.value("cells").toObject().value("Intervals").toArray();
+        QCOMPARE(cells.size(), 2 * rows);
+        QVERIFY(cells.contains(cell(rows, 2, "n", 800 + rows % 5)));
+        QCOMPARE(book.value("chart_series").toObject().size(), 1);
     }
 
     void failedSaveLeavesNothing()

@@ -20,6 +20,7 @@
 #include "analysis/Experiment.h"
 #include "analysis/GeneralDataGraphic.h"
 #include "analysis/GraphicScaleSettingsWidget.h"
+#include "analysis/StagedPdf.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
@@ -36,7 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QSet>
@@ -46,7 +47,9 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace ecgtest {
@@ -133,6 +136,7 @@ private slots:
     void exportPdfRefusesTheRecordsFiles_data();
     void exportPdfRefusesTheRecordsFiles();
     void exportPdfNotWritten();
+    void exportPdfOnAFullDisk();
     void exportPdfShowsProgressAndStops();
     void screenshots();
 };

@@ -39,8 +39,8 @@ void TestEcgView::exportPdf()
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
     QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
 
-    QPrinter printer(QPrinter::PrinterResolution);
-    ECGGraphic::setUpPdfPrinter(printer, m_dir.filePath(QStringLiteral("plan.pdf")));
+    QPdfWriter printer(m_dir.filePath(QStringLiteral("plan.pdf")));
+    ECGGraphic::setUpPdfWriter(printer);
     const GeneralDataGraphic::PrintPlan plan = o->graph()->printPlan(&printer);
     QCOMPARE(plan.samples, qint64(12 * 250));
     QCOMPARE(graphtest::pdfPages(target), int(plan.pages));
@@ -153,6 +153,53 @@ void TestEcgView::exportPdfNotWritten()
     QVERIFY(m_launcher.opened.isEmpty());
 }
 
+void TestEcgView::exportPdfOnAFullDisk()
+{
+    // A full disk (a file-size limit below the PDF's size) stops the run: the
+    // earlier file keeps every byte, no part is left beside it, the message
+    // names the file and the reason, and nothing is opened. With room again
+    // the whole document is written.
+    const QString folder = m_dir.filePath(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/out")));
+    auto o = openRecord(folder, 250, 60);
+    QVERIFY(o);
+    const QString probe = folder + QStringLiteral("/probe.pdf");
+    QString answer = probe;
+    UserDialogs::setSaveFileName(
+        [&](QWidget *, const QString &, const QString &, const QString &, QString *, QFileDialog::Options) {
+            return answer;
+        });
+    o->view->exportPdf(o->path);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    const qint64 size = QFileInfo(probe).size();
+    QVERIFY(QFile::remove(probe));
+    m_launcher.opened.clear();
+
+    const QString target = folder + QStringLiteral("/out/ecg-250-signal.pdf");
+    const QByteArray earlier = "%PDF-1.4 the earlier signal\n%%EOF\n";
+    QVERIFY(analysistest::writeAll(target, earlier));
+    answer = target;
+    {
+        krtest::FileSizeLimit full(size / 2);
+        QVERIFY(full.isActive());
+        o->view->exportPdf(o->path);
+    }
+    QCOMPARE(m_messages, QStringList{QCoreApplication::translate("ECGGraphic", "The PDF file could not be written:\n%1")
+                                         .arg(QDir::toNativeSeparators(target)) +
+                                     QLatin1Char('\n') + QString::fromLocal8Bit(std::strerror(EFBIG))});
+    QVERIFY(m_launcher.opened.isEmpty());
+    QCOMPARE(analysistest::readAll(target), earlier);
+    QCOMPARE(QDir(folder + QStringLiteral("/out")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("ecg-250-signal.pdf")});
+
+    m_messages.clear();
+    o->view->exportPdf(o->path);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+    QCOMPARE(QFileInfo(target).size(), size);
+    QVERIFY(StagedPdf::isWholeDocument(target));
+}
+
 void TestEcgView::exportPdfShowsProgressAndStops()
 {
     // An hour of record takes more than a second to print: the progress
@@ -179,6 +226,8 @@ void TestEcgView::exportPdfShowsProgressAndStops()
     o->view->exportPdf(o->path);
     QVERIFY(shown);
     QVERIFY(!QFile::exists(target));
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".stopped.pdf*")}, QDir::Files | QDir::Hidden),
+             QStringList());
     QVERIFY(m_launcher.opened.isEmpty());
     QVERIFY(m_messages.isEmpty());
 }
