@@ -425,11 +425,9 @@ void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
             }
         }
     }
-    bool checkedGone = false;
     for (SegmentItem *gone : std::as_const(shown)) {
         if (!gone)
             continue;
-        checkedGone = checkedGone || checkedSegments.contains(gone);
         forget(gone);
         delete gone;
     }
@@ -442,8 +440,6 @@ void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
             recordItem->addCheckableChild(new SegmentItem(tree, this, stored.at(i), int(i)));
         }
     }
-    if (checkedGone)
-        emit filesSelected(checkedSegments.values());
 }
 
 void RecordsTableWidget::resetSegments()

@@ -97,8 +97,8 @@ public:
     void setSegmentStore(SegmentStore store) { m_store = std::move(store); }
     // Makes the segment items of a record item show the segments its reader
     // reads: items of segments still there stay (with their check boxes and
-    // list indexes brought up to date), the others go, new segments get new
-    // items. When a checked item went, filesSelected tells the new choice.
+    // list indexes brought up to date), the others go (as removeSegment
+    // drops its item), new segments get new items.
     void showStoredSegments(BaseItem *recordItem);
     // The record item of the segment that segmentAdded or segmentRemovedAt
     // is being emitted for; null at any other time.

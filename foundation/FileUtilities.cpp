@@ -313,11 +313,18 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
     QSaveFile file(path);
     // The explicit flush matters: a short write while the buffer is flushed
     // (a full disk, a file-size limit) is not seen by commit() on its own.
+    errno = 0;
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
                     file.commit();
     if (!ok) {
-        if (error)
+        // A failed flush leaves Qt's text at "Unknown error"; the system's
+        // says what happened ("File too large", "No space left on device").
+        const int code = errno;
+        if (error) {
             *error = file.errorString();
+            if (code != 0 && (error->isEmpty() || *error == QLatin1String("Unknown error")))
+                *error = qt_error_string(code);
+        }
         file.cancelWriting();
     }
     return ok;

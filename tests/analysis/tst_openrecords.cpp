@@ -324,18 +324,14 @@ private slots:
                 e.segments().append(Segment{stored.at(i), 500 * i});
             e.saveRRDataAndSegments();
         }
-        if (damaged) {
-            QByteArray bytes = analysistest::readAll(sidecar);
-            bytes.replace("</Experiment>", "<Note>Rest & load</Note>\n</Experiment>");
-            QVERIFY(analysistest::writeAll(sidecar, bytes));
-        }
-        const QByteArray before = analysistest::readAll(sidecar);
         PageAmbrelViewRecord *page = rig.page;
         RecordsTableWidget *table = page->recordsTable();
         table->refresh();
         page->resize(1600, 900);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page));
+        table->tree->expandAll();
+        QCoreApplication::processEvents();
         auto treeSegments = [page, a] {
             QStringList names;
             const QList<BaseItem *> items = segmentItems(page, a);
@@ -352,7 +348,17 @@ private slots:
             emit table->tree->itemClicked(segmentItems(page, a).at(0), 0);
             model = page->openExperiment();
             QVERIFY(model);
+        } else {
+            emit table->tree->itemClicked(table->findItem(a), 0); // the record and its segments
+            QCOMPARE(page->viewMode(), 2);
         }
+        // A hand edit after the segments (the tree has read them).
+        if (damaged) {
+            QByteArray bytes = analysistest::readAll(sidecar);
+            bytes.replace("</Experiment>", "<Note>Rest & load</Note>\n</Experiment>");
+            QVERIFY(analysistest::writeAll(sidecar, bytes));
+        }
+        const QByteArray before = analysistest::readAll(sidecar);
 
         ScriptedDialogs dialogs;
         {
@@ -379,6 +385,8 @@ private slots:
         for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
             QVERIFY2(box.text.contains(QDir::toNativeSeparators(sidecar) + QLatin1Char('\n')), qPrintable(box.text));
         table->refresh();
+        table->tree->expandAll();
+        QCoreApplication::processEvents();
         QCOMPARE(treeSegments(), stored);
         if (damaged)
             return;
