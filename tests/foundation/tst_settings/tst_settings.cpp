@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 #include <limits>
 #include <optional>
@@ -572,8 +573,8 @@ private slots:
         QStringList told = boxes.about(file);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith("File not saved\n"), qPrintable(told.first()));
-        QVERIFY2(told.first().contains(QRegularExpression("too large|space|denied", QRegularExpression::CaseInsensitiveOption)),
-                 qPrintable(told.first()));
+        // The system's words ("File too large", "Permission denied"), in its language.
+        QVERIFY2(told.first().contains(qt_error_string(fullDisk ? EFBIG : EACCES)), qPrintable(told.first()));
         QCOMPARE(boxes.about(other).size(), 1); // another file: its own message
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
 
