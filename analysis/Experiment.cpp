@@ -334,20 +334,21 @@ int Experiment::spectrumOffset() const
     return qBound(0, m_segments.at(m_currentSegment).offset, int(m_validRR.size()) - 1);
 }
 
-void Experiment::saveRRDataAndSegments()
+bool Experiment::saveRRDataAndSegments()
 {
     if (m_readOnly)
-        return;
+        return true;
     // One write of the whole file instead of one per key.
     const bool autoSave = getAutoSave();
     setAutoSave(false);
     setRRData(SidecarText::rrDataText(m_rPeaks));
     setSegmentsData(SidecarText::segmentsDataText(m_segments));
     setAutoSave(autoSave);
-    save();
+    return save();
 }
 
-bool Experiment::editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit)
+bool Experiment::editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit,
+                                    QString *error)
 {
     // A read-only model reads the sidecar without side effects; its keys are
     // written back as they were read, with the new segment list.
@@ -355,12 +356,25 @@ bool Experiment::editStoredSegments(const QString &recordPath, const std::functi
     if (!record.dataProvider() || !record.dataProvider()->isValid() || !record.reload()) {
         qWarning() << "Experiment: the segments of" << recordPath << "cannot be changed: the record or its sidecar"
                    << "cannot be read";
+        if (error)
+            *error = tr("The record or its settings file cannot be read.");
+        return false;
+    }
+    // Written back, a sidecar read only in part would lose what follows the
+    // damaged place.
+    if (record.isReadInPart()) {
+        qWarning() << "Experiment: the segments of" << recordPath << "are not changed: its sidecar"
+                   << record.getFilepath() << "can be read only in part";
+        if (error)
+            *error = tr("The settings file of the record is damaged and can be read only in part.");
         return false;
     }
     edit(record.m_segments);
     record.setSegmentsData(SidecarText::segmentsDataText(record.m_segments));
     if (!record.save()) {
         qWarning() << "Experiment: the sidecar of" << recordPath << "could not be written";
+        if (error)
+            *error = record.saveError();
         return false;
     }
     return true;

@@ -182,14 +182,19 @@ public:
 
     // Writes RRData and SegmentsData from the peaks and segments and saves the
     // sidecar (even when nothing changed). Does nothing in read-only access.
-    void saveRRDataAndSegments();
+    // False when the sidecar could not be written (the user is told, see
+    // KRSettings::save; the model keeps its values and writes them again at
+    // the next change).
+    bool saveRRDataAndSegments();
 
     // Changes the stored segments of a record that no model has open: reads
     // its sidecar as it is (no filter applied, no detection), lets `edit`
     // change the segment list and writes the sidecar back at once with only
-    // SegmentsData changed. False, with nothing written, when the record or
-    // its sidecar cannot be read or the sidecar cannot be written.
-    static bool editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit);
+    // SegmentsData changed. False, with nothing written and `error` (when
+    // given) saying why, when the record or its sidecar cannot be read, the
+    // sidecar can be read only in part, or it cannot be written.
+    static bool editStoredSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit,
+                                   QString *error = nullptr);
 
     // Read access to the series.
     const QList<double> &rPeaks() const { return m_rPeaks; }

@@ -16,6 +16,8 @@
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordsTableWidget.h"
 #include "core/RizevuCore.h"
+#include "foundation/AppHelper.h"
+#include "foundation/FileReport.h"
 #include "kit/MenuButton.h"
 #include "kit/StyleHelper.h"
 #include "kit/UIHelper.h"
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -350,17 +353,9 @@ void PageAmbrelViewRecord::buildAnalysisViews()
 void PageAmbrelViewRecord::connectTable()
 {
     // A segment added or removed in the tree is stored at once in its
-    // record's sidecar: through the open model when it is the open record,
-    // otherwise straight into the record's sidecar.
-    connections << connect(m_recordsTable, &RecordsTableWidget::segmentAdded, this, [this](RecordSegment segment) {
-        editSegments([segment](QList<Segment> &segments) { segments.append(segment); });
-    });
-    connections << connect(m_recordsTable, &RecordsTableWidget::segmentRemovedAt, this, [this](int index) {
-        editSegments([index](QList<Segment> &segments) {
-            if (index >= 0 && index < segments.size())
-                segments.removeAt(index);
-        });
-    });
+    // record's sidecar; the tree then shows what the sidecar holds.
+    m_recordsTable->setSegmentStore(
+        [this](const QString &path, const RecordsTableWidget::SegmentEdit &edit) { return editSegments(path, edit); });
     connections << connect(m_recordsTable, &RecordsTableWidget::onAddRecord, this, [this](QString folder) {
         QString start;
         showOpenDialog(start, folder);
@@ -369,18 +364,33 @@ void PageAmbrelViewRecord::connectTable()
                            &PageAmbrelViewRecord::selectRecords);
 }
 
-void PageAmbrelViewRecord::editSegments(const std::function<void(QList<Segment> &)> &edit)
+bool PageAmbrelViewRecord::editSegments(const QString &path, const std::function<void(QList<Segment> &)> &edit)
 {
-    const BaseItem *record = m_recordsTable->segmentRecord();
-    if (!record)
-        return;
-    const QString path = RecordsTableWidget::itemPath(record);
+    const QString sidecar = path + QStringLiteral(".settings");
+    QString reason;
     if (m_experiment && path == m_experiment->recordPath()) {
-        edit(m_experiment->segments());
-        m_experiment->saveRRDataAndSegments();
-        return;
+        if (m_experiment->isReadInPart()) {
+            reason = Experiment::tr("The settings file of the record is damaged and can be read only in part.");
+        } else {
+            const QList<Segment> before = m_experiment->segments();
+            edit(m_experiment->segments());
+            if (m_experiment->saveRRDataAndSegments())
+                return true;
+            // The model shows what the sidecar holds, as the tree does.
+            m_experiment->segments() = before;
+            reason = m_experiment->saveError();
+        }
+    } else if (Experiment::editStoredSegments(path, edit, &reason)) {
+        return true;
     }
-    Experiment::editStoredSegments(path, edit);
+    // Told here, for this edit: a failed write of the sidecar needs no
+    // second box.
+    if (FileReport::isFailureTold(sidecar))
+        FileReport::failureTold(sidecar);
+    AppHelper::warningMessage(tr("The segments of the record were not changed:\n%1\n\n%2")
+                                  .arg(QDir::toNativeSeparators(sidecar), reason),
+                              tr("Segments"), QMessageBox::Warning);
+    return false;
 }
 
 void PageAmbrelViewRecord::resizeEvent(QResizeEvent *event)

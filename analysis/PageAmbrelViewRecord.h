@@ -77,9 +77,12 @@ private:
     QWidget *buildHeader();
     void buildAnalysisViews();
     void connectTable();
-    // Applies a change of the segment list to the record of the segment the
-    // records table is reporting, and stores it in that record's sidecar.
-    void editSegments(const std::function<void(QList<Segment> &)> &edit);
+    // Applies a change of the segment list of a record from the records tree
+    // and stores it in the record's sidecar: through the open model when it
+    // is the open record, otherwise straight into the sidecar. A sidecar that
+    // can be read only in part, or that cannot be written, keeps its
+    // segments (the open model too), and the user is told; false then.
+    bool editSegments(const QString &recordPath, const std::function<void(QList<Segment> &)> &edit);
 
     void setViewMode(int mode);
     void applySplitterRule();

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton *iconButton(const QString &icon, int size, const QString &toolTip)
@@ -348,7 +350,15 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
     RecordSegment segment;
     segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);
     segment.offset = 0;
-    recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
+    if (m_store) {
+        const bool stored = m_store(itemPath(recordItem),
+                                    [segment](QList<RecordSegment> &segments) { segments.append(segment); });
+        showStoredSegments(recordItem);
+        if (!stored)
+            return;
+    } else {
+        recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
+    }
     m_segmentRecord = recordItem;
     emit segmentAdded(segment);
     m_segmentRecord = nullptr;
@@ -360,17 +370,76 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
     if (!segment || !segment->parent())
         return;
     const int index = segment->segmentIndex();
-    m_segmentRecord = dynamic_cast<BaseItem *>(segment->parent());
+    auto *record = dynamic_cast<BaseItem *>(segment->parent());
+    if (m_store && record) {
+        // Only the segment the item shows: a list changed meanwhile on the
+        // disk keeps its segments.
+        const QString name = segment->segment().name;
+        const bool stored = m_store(itemPath(record), [index, name](QList<RecordSegment> &segments) {
+            if (index >= 0 && index < segments.size() && segments.at(index).name == name)
+                segments.removeAt(index);
+        });
+        showStoredSegments(record); // the item is gone when the removal was stored
+        if (stored) {
+            m_segmentRecord = record;
+            emit segmentRemovedAt(index);
+            m_segmentRecord = nullptr;
+        }
+        return;
+    }
+    m_segmentRecord = record;
     emit segmentRemovedAt(index);
     m_segmentRecord = nullptr;
-    QTreeWidgetItem *record = segment->parent();
-    for (int i = 0; i < record->childCount(); ++i) {
-        auto *sibling = dynamic_cast<SegmentItem *>(record->child(i));
+    QTreeWidgetItem *parent = segment->parent();
+    for (int i = 0; i < parent->childCount(); ++i) {
+        auto *sibling = dynamic_cast<SegmentItem *>(parent->child(i));
         if (sibling && sibling->segmentIndex() > index)
             sibling->setSegmentIndex(sibling->segmentIndex() - 1);
     }
     forget(segment);
     delete segment;
+}
+
+void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
+{
+    if (!dynamic_cast<FileItem *>(recordItem))
+        return;
+    const QList<RecordSegment> stored = readRecord(itemPath(recordItem)).segments;
+    QList<SegmentItem *> shown;
+    for (int i = 0; i < recordItem->childCount(); ++i) {
+        if (auto *item = dynamic_cast<SegmentItem *>(recordItem->child(i)))
+            shown << item;
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const SegmentItem *a, const SegmentItem *b) { return a->segmentIndex() < b->segmentIndex(); });
+    // The items of the stored segments, matched by name in list order.
+    QList<SegmentItem *> kept(stored.size(), nullptr);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        for (qsizetype j = next; j < shown.size(); ++j) {
+            if (shown.at(j)->segment().name == stored.at(i).name) {
+                kept[i] = shown.at(j);
+                shown[j] = nullptr;
+                next = j + 1;
+                break;
+            }
+        }
+    }
+    for (SegmentItem *gone : std::as_const(shown)) {
+        if (!gone)
+            continue;
+        forget(gone);
+        delete gone;
+    }
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (SegmentItem *item = kept.at(i)) {
+            item->setSegmentIndex(int(i));
+            if (item->segment() != stored.at(i))
+                item->setSegment(stored.at(i));
+        } else {
+            recordItem->addCheckableChild(new SegmentItem(tree, this, stored.at(i), int(i)));
+        }
+    }
 }
 
 void RecordsTableWidget::resetSegments()

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class CorvaneModel;
 class QLabel;
 class QPushButton;
@@ -80,9 +82,24 @@ public:
     // Segments. addSegment names the new one "Отрезок" and the record item's
     // child count plus 1 (offset 0) and emits segmentAdded; removeSegment
     // emits segmentRemovedAt with the segment's index in its record's list.
+    //
+    // With a segment store set, both first hand the edit to the store, then
+    // show the record's segments as the record reader reads them: the tree
+    // shows a change only once it is stored, and after any edit what the
+    // sidecar holds. The signals then follow only a stored edit.
     void addSegment(BaseItem *recordItem);
     void removeSegment(BaseItem *segmentItem);
     void resetSegments();
+    // Applies an edit to the stored segment list of the record at a path
+    // and stores it; true when it was stored.
+    using SegmentEdit = std::function<void(QList<RecordSegment> &)>;
+    using SegmentStore = std::function<bool(const QString &recordPath, const SegmentEdit &edit)>;
+    void setSegmentStore(SegmentStore store) { m_store = std::move(store); }
+    // Makes the segment items of a record item show the segments its reader
+    // reads: items of segments still there stay (with their check boxes and
+    // list indexes brought up to date), the others go (as removeSegment
+    // drops its item), new segments get new items.
+    void showStoredSegments(BaseItem *recordItem);
     // The record item of the segment that segmentAdded or segmentRemovedAt
     // is being emitted for; null at any other time.
     BaseItem *segmentRecord() const { return m_segmentRecord; }
@@ -126,5 +143,6 @@ private:
     QPushButton *m_reloadButton = nullptr;
     QPushButton *m_openButton = nullptr;
     RecordReader m_reader;
+    SegmentStore m_store;
     BaseItem *m_segmentRecord = nullptr;
 };

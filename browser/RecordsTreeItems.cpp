@@ -141,6 +141,13 @@ SegmentItem::SegmentItem(QTreeWidget *tree, RecordsTableWidget *table, const Rec
     setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
 }
 
+void SegmentItem::setSegment(const RecordSegment &segment)
+{
+    m_segment = segment;
+    setText(0, segment.name);
+    setData(0, Qt::UserRole, segment.offset);
+}
+
 void SegmentItem::setCheckedState(bool checked)
 {
     setChecked(checked, m_table->checkedSegments);

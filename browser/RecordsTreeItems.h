@@ -95,6 +95,8 @@ public:
     void setCheckedState(bool checked) override;
 
     RecordSegment segment() const { return m_segment; }
+    // A new name or offset of the same segment.
+    void setSegment(const RecordSegment &segment);
     int segmentIndex() const { return m_index; }
     void setSegmentIndex(int index) { m_index = index; }
 

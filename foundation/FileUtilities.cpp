@@ -316,6 +316,7 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
     // short (a full disk, a file-size limit) is seen here, and the next one
     // fails with the system's reason. A buffered write that fails at its
     // flush is not seen by commit() and leaves only "Unknown error".
+    errno = 0;
     bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     for (qint64 done = 0; ok && done < bytes.size();) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
@@ -324,8 +325,14 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
     }
     ok = ok && file.flush() && file.commit();
     if (!ok) {
-        if (error)
+        // A failed flush leaves Qt's text at "Unknown error"; the system's
+        // says what happened ("File too large", "No space left on device").
+        const int code = errno;
+        if (error) {
             *error = file.errorString();
+            if (code != 0 && (error->isEmpty() || *error == QLatin1String("Unknown error")))
+                *error = qt_error_string(code);
+        }
         file.cancelWriting();
     }
     return ok;

@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -65,6 +67,12 @@ void readChannelIndex(QWidget *cell, int &field)
 {
     if (auto *box = qobject_cast<QSpinBox *>(cell))
         field = box->value() - 1;
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty()
+           && QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 } // namespace
@@ -170,8 +178,10 @@ void MontageListEditor::showMontage(QString title)
     if (!found) {
         m_currentTitle.clear();
         m_currentPath.clear();
+        m_sourcePath.clear();
         return;
     }
+    m_sourcePath = found->path();
     m_workingMontage->setChannels(found->channels());
     m_workingMontage->setFrequency(found->frequency());
     m_workingMontage->setTitle(found->title());
@@ -298,14 +308,30 @@ void MontageListEditor::saveMontage()
 {
     if (!m_workingMontage || m_currentTitle.isEmpty())
         return;
-    if (m_currentPath.isEmpty()) {
+    QString target = m_currentPath;
+    if (target.isEmpty()) {
         // The title names the file: one that is no file name is not written.
         if (m_folder.isEmpty() || !FileUtilities::acceptableFileName(m_currentTitle))
             return;
-        m_currentPath = m_folder + m_currentTitle + QStringLiteral(".xml");
+        target = m_folder + m_currentTitle + QStringLiteral(".xml");
+    }
+    // A montage file of that name that the shown montage was not read from
+    // (nor saved to before) is replaced only when the user says so.
+    if (m_currentPath.isEmpty() && QFileInfo::exists(target) && !sameFile(target, m_sourcePath)) {
+        const QString question = tr("The montage file\n%1\nexists already. Replace it with the montage \"%2\"?")
+                                     .arg(QDir::toNativeSeparators(target), m_currentTitle);
+        if (!AppHelper::confirmDialog(tr("Save montage"), question, QMessageBox::Question))
+            return;
     }
     const std::unique_ptr<MontageList> montage(montageFromTable());
-    montage->save(m_currentPath);
+    QString error;
+    if (!montage->save(target, &error)) {
+        AppHelper::warningMessage(tr("The montage could not be saved:\n%1\n\n%2")
+                                      .arg(QDir::toNativeSeparators(target), error),
+                                  tr("Save montage"), QMessageBox::Warning);
+        return;
+    }
+    m_currentPath = target;
 }
 
 // ---- title dialog
@@ -368,13 +394,22 @@ void MontageTitleDialog::create()
     if (!m_createButton->isEnabled() || m_editor->folder().isEmpty())
         return;
     const QString path = m_editor->folder() + name + QStringLiteral(".xml");
+    QString error;
+    bool written = false;
     if (m_montage) {
         // The file is named after its montage's title.
         m_montage->setTitle(name);
-        m_montage->saveAs(path);
+        written = m_montage->saveAs(path, &error);
     } else {
         MontageList empty(QString(), false);
-        empty.save(path);
+        written = empty.save(path, &error);
+    }
+    if (!written) {
+        // The dialog stays: the user may try again or cancel.
+        AppHelper::warningMessage(MontageListEditor::tr("The montage could not be saved:\n%1\n\n%2")
+                                      .arg(QDir::toNativeSeparators(path), error),
+                                  generic("Create montage"), QMessageBox::Warning);
+        return;
     }
     m_writtenPath = path;
     accept();

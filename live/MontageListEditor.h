@@ -19,7 +19,9 @@ class QTableWidget;
 // device's sampling frequencies and one of its montages as a channel table
 // (device channels counted from 1, 0 meaning none), creates montage files
 // under a checked, unique title, saves the table into the shown montage's
-// file and removes that file after a confirmation.
+// file and removes that file after a confirmation. A save that would replace
+// a montage file the shown montage was not read from (nor saved to before)
+// asks first; a file that cannot be written is reported with the reason.
 //
 // A montage title is a file name inside the montages folder: a title that
 // cannot be one (a path separator, "..", a control character, ...) is never
@@ -71,6 +73,9 @@ public:
     // Owned by the caller; null while no montage is shown.
     MontageList *montageFromTable() const;
 
+    // The file the shown montage was read from; empty for a montage of the
+    // device that comes from no file.
+    QString sourcePath() const { return m_sourcePath; }
     QString currentTitle() const { return m_currentTitle; }
     QString currentPath() const { return m_currentPath; }
     QTableWidget *table() const { return m_table; }
@@ -97,6 +102,7 @@ private:
 
     QString m_folder;
     QString m_currentPath;
+    QString m_sourcePath;
     QString m_currentTitle;
     MontageList *m_workingMontage = nullptr;
     QTableWidget *m_table = nullptr;

@@ -272,11 +272,17 @@ bool AbstractMetaDescriptor::readFile(const QString &path, QByteArray &bytes)
 
 bool AbstractMetaDescriptor::save(QString file)
 {
-    return writeFileAtomically(file, saveAsXmlString().toUtf8());
+    return save(file, nullptr);
+}
+
+bool AbstractMetaDescriptor::save(QString file, QString *error)
+{
+    return writeFileAtomically(file, saveAsXmlString().toUtf8(), error);
 }
 
 bool AbstractMetaDescriptor::loadFromXmlString(QString xml)
 {
+    m_readError.clear();
     QXmlStreamReader reader(xml);
     reader.readNext();
     while (!reader.atEnd()) {
@@ -291,11 +297,15 @@ bool AbstractMetaDescriptor::loadFromXmlString(QString xml)
         }
         reader.readNext();
     }
+    // An empty text is no damage: it holds nothing that could be lost.
+    if (reader.hasError() && !xml.trimmed().isEmpty())
+        m_readError = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
     return true;
 }
 
 bool AbstractMetaDescriptor::load(QString file)
 {
+    m_readError.clear();
     QByteArray bytes;
     if (!readFile(file, bytes))
         return false;
@@ -364,7 +374,12 @@ QString AbstractMetaDescriptor::saveToJsonString(QJsonDocument::JsonFormat forma
 
 bool AbstractMetaDescriptor::saveToJsonFile(QString file)
 {
-    return writeFileAtomically(file, saveToJsonString().toUtf8());
+    return saveToJsonFile(file, nullptr);
+}
+
+bool AbstractMetaDescriptor::saveToJsonFile(QString file, QString *error)
+{
+    return writeFileAtomically(file, saveToJsonString().toUtf8(), error);
 }
 
 bool AbstractMetaDescriptor::loadFromJson(const QString &json)
@@ -415,9 +430,16 @@ bool AbstractMetaDescriptor::loadFromQVariantMap(const QMap<QString, QVariant> &
 
 bool AbstractMetaDescriptor::loadFromJsonFile(QString file)
 {
+    m_readError.clear();
     QByteArray bytes;
     if (!readFile(file, bytes))
         return false;
+    if (!bytes.trimmed().isEmpty()) {
+        QJsonParseError parse;
+        QJsonDocument::fromJson(bytes, &parse);
+        if (parse.error != QJsonParseError::NoError)
+            m_readError = QStringLiteral("offset %1: %2").arg(parse.offset).arg(parse.errorString());
+    }
     return loadFromJson(QString::fromUtf8(bytes));
 }
 

@@ -46,8 +46,15 @@ public:
     // when the whole document was written; the result tells whether it was.
     Q_INVOKABLE QString saveAsXmlString();
     Q_INVOKABLE bool save(QString file);
+    // The same; on failure `error` (when given) gets the reason.
+    bool save(QString file, QString *error);
     bool loadFromXmlString(QString xml);
     Q_INVOKABLE bool load(QString file);
+    // Why the last read of an XML or JSON text (from a file or not) stopped
+    // before its end, as the reader gives it; empty when the whole text was
+    // read and for a text that holds nothing but blanks. The values read
+    // before that place are set, the others keep theirs.
+    QString readError() const { return m_readError; }
     bool saveXmlContent(QXmlStreamWriter &writer);
     void loadXmlContent(const QString &tag, QXmlStreamReader &reader);
 
@@ -57,6 +64,7 @@ public:
     Q_INVOKABLE QByteArray saveToJsonByteArray(QJsonDocument::JsonFormat format = QJsonDocument::Compact);
     Q_INVOKABLE QString saveToJsonString(QJsonDocument::JsonFormat format = QJsonDocument::Compact);
     bool saveToJsonFile(QString file);
+    bool saveToJsonFile(QString file, QString *error);
     bool loadFromJson(const QString &json);
     bool loadFromJson(const QByteArray &json);
     bool loadFromJson(const QJsonDocument &doc);
@@ -73,6 +81,7 @@ protected:
     QMap<QString, AbstractMetaDescription *> m_index;
 
 private:
+    QString m_readError;
     AbstractMetaDescription *savedByName(const QString &name) const;
     static bool readFile(const QString &file, QByteArray &bytes);
 };

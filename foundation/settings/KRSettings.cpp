@@ -1,5 +1,6 @@
 #include "foundation/settings/KRSettings.h"
 
+#include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,11 @@ bool KRSettings::save()
 {
     if (m_path.isEmpty())
         return false;
-    if (!saveAs(m_path))
+    if (!saveAs(m_path)) {
+        FileReport::writeFailed(m_path, m_saveError);
         return false;
+    }
+    FileReport::written(m_path);
     emit saved();
     return true;
 }
@@ -56,9 +60,37 @@ bool KRSettings::saveAs(QString path)
 {
     if (path.isEmpty())
         return false;
-    if (m_format == JSON)
-        return metaDescriptor()->saveToJsonFile(path);
-    return metaDescriptor()->save(path);
+    m_saveError.clear();
+    if (!keepDamagedCopyBefore(path))
+        return false;
+    QString error;
+    const bool written = m_format == JSON ? metaDescriptor()->saveToJsonFile(path, &error)
+                                          : metaDescriptor()->save(path, &error);
+    if (!written)
+        m_saveError = error.isEmpty() ? tr("The file could not be written.") : error;
+    return written;
+}
+
+// A file read only in part holds values this object never read: its bytes
+// are kept as a copy before the first write over it.
+bool KRSettings::keepDamagedCopyBefore(const QString &path)
+{
+    if (m_readInPart.isEmpty()
+        || QFileInfo(path).absoluteFilePath() != QFileInfo(m_readInPart).absoluteFilePath())
+        return true;
+    if (!QFileInfo::exists(m_readInPart)) {
+        m_readInPart.clear(); // gone meanwhile: nothing left to keep
+        return true;
+    }
+    QString error;
+    const QString copy = FileUtilities::keepDamagedCopy(m_readInPart, &error);
+    if (copy.isEmpty()) {
+        m_saveError = tr("The file could not be read in full, and a copy of it could not be kept: %1").arg(error);
+        return false;
+    }
+    FileReport::damagedCopyKept(m_readInPart, copy);
+    m_readInPart.clear();
+    return true;
 }
 
 bool KRSettings::reload()
@@ -87,6 +119,15 @@ bool KRSettings::reload()
             qWarning() << "Cannot read settings file" << m_path;
             return false;
         }
+        const QString damage = list->readError();
+        if (damage.isEmpty()) {
+            m_readInPart.clear();
+        } else {
+            qWarning().noquote() << "Settings file read only in part:" << m_path << damage;
+            m_readInPart = m_path;
+        }
+    } else {
+        m_readInPart.clear();
     }
     emit reloaded();
     return true;

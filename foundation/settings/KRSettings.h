@@ -40,13 +40,26 @@ public:
     KRSettingsFormat format() const { return m_format; }
     bool isLoading() const { return m_loading; }
 
-    // Writes the file. Returns whether it was written; saved() is emitted only then.
+    // Writes the file. Returns whether it was written; saved() is emitted
+    // only then. A failure is told to the user through FileReport (once per
+    // file until a write of it succeeds again); with auto-save the next
+    // change writes every value again.
     bool save();
-    // Writes all saved properties to another file (atomically); the stored path stays.
+    // Writes all saved properties to another file (atomically); the stored
+    // path stays. The caller tells the user about a failure (saveError()).
     bool saveAs(QString path);
     // Reads the file. A missing file leaves every value and gives true; a file
-    // that exists but cannot be read gives false and emits nothing.
+    // that exists but cannot be read gives false and emits nothing. A file
+    // that can be read only in part (damaged, cut short) gives true with the
+    // values before the damaged place set: see isReadInPart().
     bool reload();
+    // The last reload read the file only in part, and nothing has written
+    // over it since. The first write of that file keeps a copy of it beside
+    // it first (FileUtilities::keepDamagedCopy) and tells the user where;
+    // when no copy can be kept, the file is not written.
+    bool isReadInPart() const { return !m_readInPart.isEmpty(); }
+    // Why the last save or saveAs failed; empty after one that succeeded.
+    QString saveError() const { return m_saveError; }
     void loadDefaults();
     bool loadFromXMLString(QString xml);
     bool loadFromJson(const QJsonObject &object);
@@ -94,9 +107,13 @@ protected slots:
     void changedProperty(QString name);
 
 private:
+    bool keepDamagedCopyBefore(const QString &path);
+
     bool m_loading = false;
     bool m_autoSave = false;
     KRSettingsFormat m_format = XML;
     QString m_path;
     MetaDescriptor *m_descriptor = nullptr;
+    QString m_readInPart; // the file the last reload read only in part, until it is kept
+    QString m_saveError;
 };

@@ -1141,6 +1141,14 @@ Restart now?</translation>
         <source>Intervallogramm</source>
         <translation>Intervallogramm</translation>
     </message>
+    <message>
+        <source>The record or its settings file cannot be read.</source>
+        <translation>The record or its settings file cannot be read.</translation>
+    </message>
+    <message>
+        <source>The settings file of the record is damaged and can be read only in part.</source>
+        <translation>The settings file of the record is damaged and can be read only in part.</translation>
+    </message>
 </context>
 <context>
     <name>RizevuCore</name>
@@ -1244,6 +1252,24 @@ Restart now?</translation>
     <message>
         <source>Remove montage</source>
         <translation>Remove montage</translation>
+    </message>
+    <message>
+        <source>The montage file
+%1
+exists already. Replace it with the montage &quot;%2&quot;?</source>
+        <translation>The montage file
+%1
+exists already. Replace it with the montage &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>The montage could not be saved:
+%1
+
+%2</source>
+        <translation>The montage could not be saved:
+%1
+
+%2</translation>
     </message>
 </context>
 <context>
@@ -1952,6 +1978,20 @@ The record is shown unfiltered.</source>
 %2
 
 The record is shown unfiltered.</translation>
+    </message>
+    <message>
+        <source>The segments of the record were not changed:
+%1
+
+%2</source>
+        <translation>The segments of the record were not changed:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Segments</source>
+        <translation>Segments</translation>
     </message>
 </context>
 <context>

@@ -566,6 +566,24 @@ Restart now?</source>
         <source>Remove montage</source>
         <translation>Удалить монтаж</translation>
     </message>
+    <message>
+        <source>The montage file
+%1
+exists already. Replace it with the montage &quot;%2&quot;?</source>
+        <translation>Файл монтажа
+%1
+уже существует. Заменить его монтажом &quot;%2&quot;?</translation>
+    </message>
+    <message>
+        <source>The montage could not be saved:
+%1
+
+%2</source>
+        <translation>Не удалось сохранить монтаж:
+%1
+
+%2</translation>
+    </message>
 </context>
 <context>
     <name>ImportFromZipAction</name>
@@ -1126,6 +1144,14 @@ Restart now?</source>
     <message>
         <source>Intervallogramm</source>
         <translation>Интервалограмма</translation>
+    </message>
+    <message>
+        <source>The record or its settings file cannot be read.</source>
+        <translation>Не удаётся прочитать запись или файл её настроек.</translation>
+    </message>
+    <message>
+        <source>The settings file of the record is damaged and can be read only in part.</source>
+        <translation>Файл настроек записи повреждён и читается только частично.</translation>
     </message>
 </context>
 <context>
@@ -1993,6 +2019,20 @@ The record is shown unfiltered.</source>
 %2
 
 Запись показана без фильтров.</translation>
+    </message>
+    <message>
+        <source>The segments of the record were not changed:
+%1
+
+%2</source>
+        <translation>Отрезки записи не изменены:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>Segments</source>
+        <translation>Отрезки</translation>
     </message>
 </context>
 <context>

@@ -345,4 +345,52 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <translation>The record could not be put back (%1); it is kept as %2.</translation>
     </message>
 </context>
+<context>
+    <name>FileReport</name>
+    <message>
+        <source>File not saved</source>
+        <translation>File not saved</translation>
+    </message>
+    <message>
+        <source>The file could not be written:
+%1
+
+%2
+
+The changes are kept by the program, which writes the file again at the next change.</source>
+        <translation>The file could not be written:
+%1
+
+%2
+
+The changes are kept by the program, which writes the file again at the next change.</translation>
+    </message>
+    <message>
+        <source>Damaged file</source>
+        <translation>Damaged file</translation>
+    </message>
+    <message>
+        <source>The file could not be read in full:
+%1
+
+Only the values before the damaged place were read; the others have their defaults. The file as it was is kept as:
+%2</source>
+        <translation>The file could not be read in full:
+%1
+
+Only the values before the damaged place were read; the others have their defaults. The file as it was is kept as:
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>KRSettings</name>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>The file could not be written.</translation>
+    </message>
+    <message>
+        <source>The file could not be read in full, and a copy of it could not be kept: %1</source>
+        <translation>The file could not be read in full, and a copy of it could not be kept: %1</translation>
+    </message>
+</context>
 </TS>

@@ -411,4 +411,52 @@
         <translation>Запись не удалось вернуть на место (%1); она сохранена как %2.</translation>
     </message>
 </context>
+<context>
+    <name>FileReport</name>
+    <message>
+        <source>File not saved</source>
+        <translation>Файл не сохранён</translation>
+    </message>
+    <message>
+        <source>The file could not be written:
+%1
+
+%2
+
+The changes are kept by the program, which writes the file again at the next change.</source>
+        <translation>Не удалось записать файл:
+%1
+
+%2
+
+Изменения сохранены в программе и будут записаны в файл при следующем изменении.</translation>
+    </message>
+    <message>
+        <source>Damaged file</source>
+        <translation>Повреждённый файл</translation>
+    </message>
+    <message>
+        <source>The file could not be read in full:
+%1
+
+Only the values before the damaged place were read; the others have their defaults. The file as it was is kept as:
+%2</source>
+        <translation>Файл не удалось прочитать полностью:
+%1
+
+Прочитаны только значения до повреждённого места, остальные получили значения по умолчанию. Прежний файл сохранён как:
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>KRSettings</name>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Не удалось записать файл.</translation>
+    </message>
+    <message>
+        <source>The file could not be read in full, and a copy of it could not be kept: %1</source>
+        <translation>Файл не удалось прочитать полностью, и не удалось сохранить его копию: %1</translation>
+    </message>
+</context>
 </TS>

@@ -169,24 +169,26 @@ QString MontageList::saveAsString() const
     return text;
 }
 
-bool MontageList::saveAs(QString path) const
+bool MontageList::saveAs(QString path, QString *error) const
 {
     if (path.isEmpty())
         return false;
     // The old file is replaced only when the whole new one is on the disk.
-    QString error;
-    if (!FileUtilities::writeFileAtomically(path, saveAsString().toUtf8(), &error)) {
-        qWarning() << "MontageList: cannot write" << path << error;
+    QString reason;
+    if (!FileUtilities::writeFileAtomically(path, saveAsString().toUtf8(), &reason)) {
+        qWarning() << "MontageList: cannot write" << path << reason;
+        if (error)
+            *error = reason;
         return false;
     }
     return true;
 }
 
-bool MontageList::save(QString path)
+bool MontageList::save(QString path, QString *error)
 {
     if (!path.isEmpty())
         m_path = std::move(path);
-    return saveAs(m_path);
+    return saveAs(m_path, error);
 }
 
 void MontageList::removeChannel(int index)

@@ -27,10 +27,11 @@ public:
 
     QString saveAsString() const;
     // Writes saveAsString() in UTF-8 to `path`, replacing the file atomically;
-    // the list's own path does not change. False when the file cannot be written.
-    bool saveAs(QString path) const;
+    // the list's own path does not change. False when the file cannot be
+    // written, with `error` (when given) saying why.
+    bool saveAs(QString path, QString *error = nullptr) const;
     // A non-empty `path` becomes the list's path; then saveAs with the list's path.
-    bool save(QString path = QString());
+    bool save(QString path = QString(), QString *error = nullptr);
 
     QString title() const { return m_title; }
     void setTitle(QString title) { m_title = std::move(title); }

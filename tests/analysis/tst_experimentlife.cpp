@@ -3,7 +3,9 @@
 // and offsets, and the HRV bands of its template.
 
 #include "AnalysisTestUtil.h"
+#include "KrFileFaults.h"
 #include "KrTest.h"
+#include "ScriptedDialogs.h"
 
 #include "analysis/Experiment.h"
 #include "app/CorvaneModel.h"
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 using analysistest::sha256;
 
@@ -170,6 +173,8 @@ private slots:
         QTest::newRow("readable") << "";
         QTest::newRow("record cannot be read") << "record";
         QTest::newRow("sidecar cannot be read") << "sidecar";
+        QTest::newRow("sidecar with an unescaped ampersand") << "ampersand";
+        QTest::newRow("sidecar cut inside the peak list") << "cut";
     }
     void editStoredSegments()
     {
@@ -197,6 +202,11 @@ private slots:
             QVERIFY(QFile::remove(sidecar));
             QVERIFY(QDir().mkdir(sidecar)); // there, but no file to read
         }
+        // Read only in part: written back, the rest would be lost.
+        if (damage == "ampersand")
+            QVERIFY(analysistest::writeAll(sidecar, analysistest::readAll(sidecar).replace("A. A.", "& Petrova")));
+        if (damage == "cut")
+            QVERIFY(analysistest::writeAll(sidecar, analysistest::readAll(sidecar).replace("1800.250\n</RRData>\n</Experiment>\n", "18")));
         const QVariantMap before = withoutSegments();
         const QByteArray beforeHash = damage == "sidecar" ? QByteArray() : sha256(sidecar);
         int calls = 0;
@@ -208,10 +218,11 @@ private slots:
         QCOMPARE(calls, damage.isEmpty() ? 1 : 0);
         QCOMPARE(analysistest::temporaryCopies(dir.path()), QStringList());
         if (!damage.isEmpty()) {
-            if (damage == "record")
+            if (damage != "sidecar")
                 QCOMPARE(sha256(sidecar), beforeHash);
             else
                 QVERIFY(QFileInfo(sidecar).isDir());
+            QVERIFY(!QFile::exists(sidecar + ".damaged"));
             return;
         }
         QCOMPARE(withoutSegments(), before);
@@ -220,6 +231,132 @@ private slots:
         Experiment e(record, Experiment::Access::ReadOnly);
         QVERIFY(e.reload());
         QCOMPARE(e.segments(), (QList<Segment>{{"Segment 1", 0}, {"Load", 0}}));
+    }
+
+    // A sidecar damaged by a hand edit or cut short: the model uses what it
+    // read before the damaged place, and before its first write (the peaks
+    // it detects again) the sidecar's bytes are kept beside it; the user is
+    // told once which file it was and where the copy is.
+    void damagedSidecarIsKeptBeforeItIsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to"); // null: the file ends inside `from`
+        QTest::addColumn<QString>("name");  // the subject as read
+        QTest::newRow("ampersand in the subject")
+            << QByteArray("<PatientName>Subject</PatientName>") << QByteArray("<PatientName>Smith & Sons</PatientName>")
+            << QString();
+        QTest::newRow("ampersand in the comment")
+            << QByteArray("<PatientComment>Rest</PatientComment>") << QByteArray("<PatientComment>Rest & load</PatientComment>")
+            << QStringLiteral("Subject");
+        QTest::newRow("cut inside the peak list") << QByteArray("<RRData>") << QByteArray() << QStringLiteral("Subject");
+    }
+    void damagedSidecarIsKeptBeforeItIsWritten()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, name);
+        const QString record = freshRecord(QStringLiteral("damaged-%1.edf").arg(QTest::currentDataTag()));
+        const QString sidecar = record + ".settings";
+        writeRecordingSidecar(record);
+        int peaks = 0;
+        {
+            Experiment e(record);
+            QVERIFY(e.reload());
+            e.setPatientComment("Rest");
+            peaks = int(e.rPeaks().size());
+            QVERIFY(peaks > 100);
+        }
+        QByteArray bytes = analysistest::readAll(sidecar);
+        const qsizetype at = bytes.indexOf(from);
+        QVERIFY(at > 0);
+        if (to.isNull())
+            bytes.truncate(at + from.size() + (bytes.indexOf("</RRData>") - at - from.size()) / 2);
+        else
+            bytes.replace(from, to);
+        QVERIFY(analysistest::writeAll(sidecar, bytes));
+
+        ScriptedDialogs dialogs;
+        {
+            Experiment e(record);
+            QVERIFY(e.reload());
+            QCOMPARE(e.getPatientName(), name);
+            QCOMPARE(int(e.rPeaks().size()), peaks); // detected again, as the stored ones were not read
+            e.setPatientName("Changed");             // a later write: no second copy, no second message
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(analysistest::readAll(sidecar + ".damaged"), bytes);
+        QVERIFY(!QFile::exists(sidecar + ".damaged.2"));
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY2(dialogs.boxes.first().text.contains(QDir::toNativeSeparators(sidecar) + "\n"),
+                 qPrintable(dialogs.boxes.first().text));
+        QVERIFY(dialogs.boxes.first().text.contains(QDir::toNativeSeparators(sidecar + ".damaged")));
+        // The sidecar is whole again.
+        Experiment back(record, Experiment::Access::ReadOnly);
+        QVERIFY(back.reload());
+        QCOMPARE(back.getPatientName(), QStringLiteral("Changed"));
+        QCOMPARE(int(back.rPeaks().size()), peaks);
+    }
+
+    // A sidecar that cannot be written: peak edits, segment edits and a
+    // subject change stay in the model, the user is told once (not once per
+    // edit) which file and why, and the next change writes all of them.
+    void failedSidecarWritesAreToldOnce_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("unwritable folder") << false;
+    }
+    void failedSidecarWritesAreToldOnce()
+    {
+        QFETCH(bool, fullDisk);
+        const QString folder = dir.filePath(QStringLiteral("unwritable-%1").arg(fullDisk));
+        QVERIFY(QDir().mkpath(folder));
+        const QString record = analysistest::copyFile(source, folder + "/record.edf");
+        QVERIFY(!record.isEmpty());
+        const QString sidecar = record + ".settings";
+        writeRecordingSidecar(record);
+        ScriptedDialogs dialogs;
+        Experiment e(record);
+        QVERIFY(e.reload());
+        e.saveRRDataAndSegments();
+        const QByteArray stored = analysistest::readAll(sidecar);
+        QList<double> peaks = e.rPeaks();
+        {
+            std::optional<krtest::FileSizeLimit> limit;
+            std::optional<krtest::ObeyFilePermissions> obey;
+            if (fullDisk) {
+                limit.emplace(64);
+                QVERIFY(limit->isActive());
+            } else {
+                obey.emplace();
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            peaks.removeAt(10);
+            e.setRPeaks(peaks);
+            peaks.removeAt(20);
+            e.setRPeaks(peaks);
+            e.setPatientName("Edited");
+            e.segments().append(Segment{"Load", 3});
+            e.saveRRDataAndSegments();
+            QCoreApplication::processEvents();
+            if (!fullDisk)
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(analysistest::readAll(sidecar), stored);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY2(dialogs.boxes.first().text.contains(QDir::toNativeSeparators(sidecar) + "\n"),
+                 qPrintable(dialogs.boxes.first().text));
+        QCOMPARE(e.rPeaks(), peaks); // still on screen
+
+        e.setPatientComment("next change");
+        Experiment back(record, Experiment::Access::ReadOnly);
+        QVERIFY(back.reload());
+        QCOMPARE(back.rPeaks(), peaks);
+        QCOMPARE(back.getPatientName(), QStringLiteral("Edited"));
+        QCOMPARE(back.segments(), (QList<Segment>{{"Segment 1", 0}, {"Load", 3}}));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.boxes.size(), 1);
     }
 
     // A second reload replaces the segments and keeps one channel reaction.

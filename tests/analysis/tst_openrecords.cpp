@@ -6,6 +6,7 @@
 // rebuilt meanwhile.
 
 #include "AnalysisTestUtil.h"
+#include "KrFileFaults.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "MitBihFixture.h"
@@ -60,6 +61,30 @@ class TestOpenRecords : public QObject
             return static_cast<SegmentItem *>(a)->segmentIndex() < static_cast<SegmentItem *>(b)->segmentIndex();
         });
         return items;
+    }
+
+    // Right-clicks the item and chooses the menu entry; whether it was there.
+    static bool chooseMenuEntry(RecordsTableWidget *table, BaseItem *item, const char *entry)
+    {
+        const QString text = QCoreApplication::translate("RecordsMenu", entry);
+        bool triggered = false;
+        ModalScript script({[&](QWidget *window) {
+            auto *menu = qobject_cast<QMenu *>(window);
+            QAction *chosen = nullptr;
+            for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+                chosen = action->text() == text ? action : chosen;
+            if (menu)
+                menu->hide();
+            if (chosen) {
+                chosen->trigger();
+                triggered = true;
+            }
+        }});
+        if (item->parent())
+            item->parent()->setExpanded(true);
+        table->tree->scrollToItem(item);
+        emit table->tree->customContextMenuRequested(table->tree->visualItemRect(item).center());
+        return triggered;
     }
 
     // Gives the record a second segment from its 501st accepted interval.
@@ -217,28 +242,7 @@ private slots:
             const int to = text.indexOf(QStringLiteral("</SegmentsData>"));
             return from < 0 || to < from ? text : text.remove(from, to - from);
         };
-        // Right-clicks the item and chooses the menu entry.
-        auto menuEntry = [table](BaseItem *item, const char *entry) {
-            const QString text = QCoreApplication::translate("RecordsMenu", entry);
-            bool triggered = false;
-            ModalScript script({[&](QWidget *window) {
-                auto *menu = qobject_cast<QMenu *>(window);
-                QAction *chosen = nullptr;
-                for (QAction *action : menu ? menu->actions() : QList<QAction *>())
-                    chosen = action->text() == text ? action : chosen;
-                if (menu)
-                    menu->hide();
-                if (chosen) {
-                    chosen->trigger();
-                    triggered = true;
-                }
-            }});
-            if (item->parent())
-                item->parent()->setExpanded(true);
-            table->tree->scrollToItem(item);
-            emit table->tree->customContextMenuRequested(table->tree->visualItemRect(item).center());
-            return triggered;
-        };
+        auto menuEntry = [table](BaseItem *item, const char *entry) { return chooseMenuEntry(table, item, entry); };
         page->resize(1600, 900);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page));
@@ -286,6 +290,115 @@ private slots:
         table->refresh();
         QVERIFY(!open);
         QCOMPARE(treeSegments(single), QStringList{newName(2)});
+    }
+
+    // The tree shows a segment change only once the record's sidecar holds
+    // it. In a folder that cannot be written, or with a sidecar that can be
+    // read only in part, "Add segment" and "Remove segment" through the
+    // tree's menu change neither the sidecar nor the tree (no new item, no
+    // renumbering), an open record keeps its segments, and the user is told
+    // each time which file and why.
+    void segmentEditsThatCannotBeStored_data()
+    {
+        QTest::addColumn<bool>("damaged"); // else the folder cannot be written
+        QTest::addColumn<bool>("open");    // the record is open on the page
+        QTest::newRow("unwritable folder") << false << false;
+        QTest::newRow("unwritable folder, record open") << false << true;
+        QTest::newRow("unescaped ampersand after the segments") << true << false;
+    }
+    void segmentEditsThatCannotBeStored()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(bool, open);
+        RecordPageRig rig;
+        const QString folder = rig.recordsFolder() + QStringLiteral("Locked");
+        const QString a = rig.record100(QStringLiteral("a.edf"), folder);
+        const QString sidecar = a + QStringLiteral(".settings");
+        const QStringList stored = open ? QStringList{QStringLiteral("Rest")}
+                                        : QStringList{QStringLiteral("Rest"), QStringLiteral("Load")};
+        {
+            Experiment e(a);
+            e.reload();
+            e.segments().clear();
+            for (int i = 0; i < stored.size(); ++i)
+                e.segments().append(Segment{stored.at(i), 500 * i});
+            e.saveRRDataAndSegments();
+        }
+        PageAmbrelViewRecord *page = rig.page;
+        RecordsTableWidget *table = page->recordsTable();
+        table->refresh();
+        page->resize(1600, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        table->tree->expandAll();
+        QCoreApplication::processEvents();
+        auto treeSegments = [page, a] {
+            QStringList names;
+            const QList<BaseItem *> items = segmentItems(page, a);
+            for (int i = 0; i < items.size(); ++i) {
+                names << items.at(i)->text(0);
+                if (static_cast<SegmentItem *>(items.at(i))->segmentIndex() != i)
+                    names << QStringLiteral("index %1").arg(static_cast<SegmentItem *>(items.at(i))->segmentIndex());
+            }
+            return names;
+        };
+        QCOMPARE(treeSegments(), stored);
+        QPointer<Experiment> model;
+        if (open) {
+            emit table->tree->itemClicked(segmentItems(page, a).at(0), 0);
+            model = page->openExperiment();
+            QVERIFY(model);
+        } else {
+            emit table->tree->itemClicked(table->findItem(a), 0); // the record and its segments
+            QCOMPARE(page->viewMode(), 2);
+        }
+        // A hand edit after the segments (the tree has read them).
+        if (damaged) {
+            QByteArray bytes = analysistest::readAll(sidecar);
+            bytes.replace("</Experiment>", "<Note>Rest & load</Note>\n</Experiment>");
+            QVERIFY(analysistest::writeAll(sidecar, bytes));
+        }
+        const QByteArray before = analysistest::readAll(sidecar);
+
+        ScriptedDialogs dialogs;
+        {
+            krtest::ObeyFilePermissions obey;
+            if (!damaged)
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            QVERIFY(chooseMenuEntry(table, table->findItem(a), "Добавить отрезок"));
+            QCOMPARE(treeSegments(), stored);
+            if (!open) {
+                QVERIFY(chooseMenuEntry(table, segmentItems(page, a).at(1), "Удалить отрезок"));
+                QCOMPARE(treeSegments(), stored);
+            }
+            QCoreApplication::processEvents();
+            if (!damaged)
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(analysistest::readAll(sidecar), before);
+        QVERIFY(!QFile::exists(sidecar + QStringLiteral(".damaged")));
+        if (open) {
+            QCOMPARE(page->openExperiment(), model.data());
+            QCOMPARE(model->segments().size(), 1);
+        }
+        QCOMPARE(dialogs.boxes.size(), open ? 1 : 2);
+        for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
+            QVERIFY2(box.text.contains(QDir::toNativeSeparators(sidecar) + QLatin1Char('\n')), qPrintable(box.text));
+        table->refresh();
+        table->tree->expandAll();
+        QCoreApplication::processEvents();
+        QCOMPARE(treeSegments(), stored);
+        if (damaged)
+            return;
+
+        // Once the folder can be written, the same entry stores and shows the segment.
+        QVERIFY(chooseMenuEntry(table, table->findItem(a), "Добавить отрезок"));
+        const QString added = QCoreApplication::translate("RecordsTableWidget", "Отрезок") + QLatin1Char(' ') +
+                              QString::number(stored.size() + 1);
+        QCOMPARE(treeSegments(), stored + QStringList{added});
+        Experiment back(a, Experiment::Access::ReadOnly);
+        QVERIFY(back.reload());
+        QCOMPARE(back.segments().size(), stored.size() + 1);
     }
 
     // A missing file is reported and keeps the open record; a file that

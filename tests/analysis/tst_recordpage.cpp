@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -80,6 +81,41 @@ class TestRecordPage : public QObject
     }
 
 private slots:
+    // A Settings.xml damaged by a hand edit (an unescaped "&" in a record
+    // label) is read up to the damaged place. The page writes the settings at
+    // start (its Poincaré range, with the RR unit in ms): the file's bytes
+    // are kept beside it first, and the user is told once.
+    void damagedSettingsAreKeptAtStart()
+    {
+        ScriptedDialogs dialogs;
+        QString file;
+        QByteArray damaged;
+        RecordPageRig rig(true, [&](CorvaneSettings &settings) {
+            settings.setDimensionRR(AmbrelCommon::MS);
+            settings.setHPF(1.5f);
+            settings.setFavoriteDevice(QStringLiteral("Belt 7"));
+            settings.setRecordLabels(QStringLiteral("Rest"));
+            settings.setAutoSave(false);
+            file = settings.getFilepath();
+            damaged = analysistest::readAll(file).replace("Rest", "Rest & load");
+            analysistest::writeAll(file, damaged);
+        });
+        QCoreApplication::processEvents();
+        QVERIFY(damaged.contains("Rest & load"));
+        QCOMPARE(analysistest::readAll(file + QStringLiteral(".damaged")), damaged);
+        QCOMPARE(rig.settings()->getHPF(), 1.5f);
+        QCOMPARE(rig.settings()->getFavoriteDevice(), QStringLiteral("Belt 7"));
+        QCOMPARE(rig.settings()->getDimensionRR(), AmbrelCommon::MS);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY2(dialogs.boxes.first().text.contains(QDir::toNativeSeparators(file) + QLatin1Char('\n')),
+                 qPrintable(dialogs.boxes.first().text));
+        QVERIFY(dialogs.boxes.first().text.contains(QDir::toNativeSeparators(file + QStringLiteral(".damaged"))));
+        rig.settings()->setLPF(30.0f);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(!QFile::exists(file + QStringLiteral(".damaged.2")));
+    }
+
     void initTestCase()
     {
         krtest::installLook();

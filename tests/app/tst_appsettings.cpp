@@ -6,8 +6,11 @@
 #include "app/AmbrelCommon.h"
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -71,6 +74,12 @@ const QList<QPair<QString, QString>> kSettings{
     {"AllowNonECGDevices", "bool"},
     {"RecordLabels", "str"},
 };
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // Application settings over Settings.xml in a fresh folder.
 struct SettingsFolder
@@ -255,6 +264,46 @@ private slots:
         QCOMPARE(f.settings->getLanguage(), BaseCorvaneSettings::en_US);
         QCOMPARE(f.settings->getLPF(), 100.0f); // missing in the file: default kept
         QCOMPARE(saved.size(), 0);
+    }
+
+    // A Settings.xml damaged by a hand edit (an unescaped "&" in the favourite
+    // device's name): the values before it are used, and the first settings
+    // change keeps the file's bytes beside it before it writes defaults over
+    // what followed the damage, telling the user once.
+    void damagedFileIsKeptBeforeItIsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.xml");
+        BaseCorvaneSettings::settingsFilePath = path;
+        {
+            CorvaneSettings s;
+            s.setHPF(1.5f);
+            s.setFavoriteDevice("Belt 7");
+            s.setDeviceDebug(true);
+            s.setExportRRFormat("CSV");
+        }
+        const QByteArray damaged = readAll(path).replace("<FavoriteDevice>Belt 7", "<FavoriteDevice>Belt & Co");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->text(); });
+        CorvaneSettings s;
+        QVERIFY(s.reload());
+        QCOMPARE(s.getHPF(), 1.5f);
+        QCOMPARE(readAll(path), damaged);
+        s.setLPF(30.0f);
+        s.setLPF(35.0f);
+        QCoreApplication::processEvents();
+        AppHelper::setDialogAnswerer({});
+        QCOMPARE(readAll(path + ".damaged"), damaged);
+        QVERIFY(damaged.contains("<DeviceDebug>true</DeviceDebug>"));
+        QVERIFY(!QFile::exists(path + ".damaged.2"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(path) + "\n"), qPrintable(boxes.first()));
+        QVERIFY(boxes.first().contains(QDir::toNativeSeparators(path + ".damaged")));
     }
 
     // The virtual-device settings live beside Settings.xml and are loaded at once.

@@ -2,7 +2,10 @@
 #include "devices/MonotonicClock.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/AppHelper.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -305,6 +308,47 @@ private slots:
         QCOMPARE(r.getGeneratorFrequencyIncrement(), 1.5f);
         QCOMPARE(r.getGeneratorChannelNames(), QString::fromUtf8("ECG, Ω <&>"));
         QCOMPARE(r.getEDFPath(), QString::fromUtf8("/home/пациент/a b.edf"));
+    }
+
+    // A VirtualDevices.xml damaged by a hand edit (an unescaped "&" in the
+    // channel names): the values before it are used, and the first change
+    // keeps the file's bytes beside it before it writes (the playback path
+    // after the damage is in the copy), telling the user once.
+    void damagedFileIsKeptBeforeItIsWritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("VirtualDevices.xml");
+        {
+            VirtualDevicesSettings s(path);
+            s.setGeneratorSamplingRate(250);
+            s.setGeneratorChannelNames("ECG");
+            s.setEDFPath("/data/playback.edf");
+        }
+        QByteArray damaged = readAll(path).replace("<GeneratorChannelNames>ECG", "<GeneratorChannelNames>ECG & Resp");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->text(); });
+        VirtualDevicesSettings r(path);
+        QVERIFY(r.reload());
+        QCOMPARE(r.getGeneratorSamplingRate(), 250);
+        QCOMPARE(readAll(path), damaged);
+        r.setIsEnabled(!r.getIsEnabled());
+        r.setGeneratorECGbpm(80.0f);
+        QCoreApplication::processEvents();
+        AppHelper::setDialogAnswerer({});
+        QCOMPARE(readAll(path + ".damaged"), damaged);
+        QVERIFY(readAll(path + ".damaged").contains("/data/playback.edf"));
+        QVERIFY(!QFile::exists(path + ".damaged.2"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QDir::toNativeSeparators(path + ".damaged")), qPrintable(boxes.first()));
+        VirtualDevicesSettings back(path);
+        QVERIFY(back.reload());
+        QCOMPARE(back.getGeneratorECGbpm(), 80.0f);
+        QCOMPARE(back.getGeneratorSamplingRate(), 250);
     }
 
     // Values out of range in the file are clamped on load; the file itself is

@@ -4,6 +4,7 @@
 // montage, byte for byte), clone, remove, and the device's options.
 
 #include "DeviceRig.h"
+#include "KrFileFaults.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -14,6 +15,7 @@
 #include "live/MontageListEditor.h"
 #include "signal/montage/MontageList.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -32,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -373,6 +376,103 @@ private slots:
         editor.removeButton()->click();
         QCOMPARE(asked, 2);
         QVERIFY(QFile::exists(path));
+    }
+
+    // A save that would replace a montage file the shown montage was not
+    // read from asks first: "No" leaves the file byte for byte, "Yes"
+    // replaces it. The file the montage was read from, or was saved to
+    // after a "Yes", is replaced without a question.
+    void saveAsksBeforeReplacingAnotherFile()
+    {
+        Folder folder;
+        const QString path = folder.montages() + QStringLiteral("Automontage.xml");
+        MontageChannel channel(QStringLiteral("Lead"), 0, -1, 40, 0.5, 50, 1, 1, 0);
+        const std::unique_ptr<MontageList> own(montage(QString(), {channel, channel, channel}));
+        QVERIFY(own->save(path));
+        const QByteArray bytes = readBytes(path);
+
+        MontageListEditor editor;
+        editor.setFolder(folder.montages());
+        DeviceInfo generator;
+        generator.name = GeneratorVirtualDevice::deviceName;
+        generator.channelNameList = {QStringLiteral("ECG")};
+        generator.channelModes.insert(1, 500);
+        editor.setDeviceOptions(QStringLiteral("Virtual"), {500}, RizevuCore::defaultMontages(generator, 40, 1, 50));
+        QCOMPARE(editor.currentTitle(), QStringLiteral("Automontage"));
+        QCOMPARE(editor.table()->rowCount(), 1);
+
+        int asked = 0;
+        bool yes = false;
+        QString text;
+        AppHelper::setDialogAnswerer([&](QMessageBox *box) {
+            ++asked;
+            text = box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == (yes ? QMessageBox::YesRole : QMessageBox::NoRole)) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        editor.saveButton()->click();
+        QCOMPARE(asked, 1);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+        QCOMPARE(readBytes(path), bytes);
+        QVERIFY(editor.currentPath().isEmpty());
+
+        yes = true;
+        editor.saveButton()->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(MontageList(path).channels().size(), 1);
+        QCOMPARE(editor.currentPath(), path);
+        cell<QLineEdit>(editor, 0, MontageListEditor::TitleColumn)->setText(QStringLiteral("Lead II"));
+        editor.saveButton()->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(MontageList(path).channels().at(0).name, QStringLiteral("Lead II"));
+
+        // A montage read from the file it is saved to.
+        QVERIFY(own->save(path));
+        auto *read = new MontageList(path);
+        read->setTitle(QStringLiteral("Automontage"));
+        editor.setDeviceOptions(QStringLiteral("Virtual"), {500}, {read});
+        cell<QLineEdit>(editor, 2, MontageListEditor::TitleColumn)->setText(QStringLiteral("Lead III"));
+        editor.saveButton()->click();
+        QCOMPARE(asked, 2);
+        QCOMPARE(MontageList(path).channels().at(2).name, QStringLiteral("Lead III"));
+    }
+
+    // "Save montage" and "Create" into a folder that cannot be written tell
+    // the user which file and why; nothing claims the file was written.
+    void failedWritesAreReported()
+    {
+        Folder folder;
+        MontageListEditor editor;
+        editor.setFolder(folder.montages());
+        editor.setDeviceOptions(QStringLiteral("Belt"), {500}, {chestMontage()});
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->text(); });
+        std::unique_ptr<QDialog> owned(editor.titleDialog(QStringLiteral("Fresh"), nullptr));
+        auto *dialog = qobject_cast<MontageTitleDialog *>(owned.get());
+        dialog->show();
+        {
+            krtest::ObeyFilePermissions obey;
+            QVERIFY(QFile::setPermissions(folder.montages(), QFile::ReadOwner | QFile::ExeOwner));
+            editor.saveButton()->click();
+            retype(dialog->titleEdit(), QStringLiteral("Fresh one"));
+            dialog->createButton()->click();
+            QVERIFY(QFile::setPermissions(folder.montages(),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QVERIFY(folder.allFiles().isEmpty());
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes.at(0).contains(QDir::toNativeSeparators(folder.montages() + QStringLiteral("Chest leads.xml"))),
+                 qPrintable(boxes.at(0)));
+        QVERIFY2(boxes.at(1).contains(QDir::toNativeSeparators(folder.montages() + QStringLiteral("Fresh one.xml"))),
+                 qPrintable(boxes.at(1)));
+        QVERIFY(editor.currentPath().isEmpty());
+        QVERIFY(dialog->writtenPath().isEmpty());
+        QVERIFY(dialog->isVisible()); // the user may try again or cancel
+        QVERIFY(dialog->result() != int(QDialog::Accepted));
     }
 
     // A shown montage whose title is no file name (a montage of unknown

@@ -1,0 +1,263 @@
+// Settings files that cannot be read in full or cannot be written: the copy
+// of a damaged file kept before the first write over it, and the one message
+// per file for failed writes.
+
+#include "FixtureSettings.h"
+#include "KrFileFaults.h"
+#include "KrTest.h"
+
+#include "foundation/AppHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Answers every message box by closing it and keeps its title and text.
+struct Boxes
+{
+    Boxes()
+    {
+        AppHelper::setDialogAnswerer([this](QMessageBox *box) { shown << box->windowTitle() + "\n" + box->text(); });
+    }
+    ~Boxes() { AppHelper::setDialogAnswerer({}); }
+    // The boxes that named the file, once the event loop has shown what waits for it.
+    QStringList about(const QString &file)
+    {
+        QCoreApplication::processEvents();
+        QStringList found;
+        for (const QString &text : std::as_const(shown))
+            if (text.contains(QDir::toNativeSeparators(file) + "\n") || text.endsWith(QDir::toNativeSeparators(file)))
+                found << text;
+        return found;
+    }
+    QStringList shown;
+};
+
+const QByteArray kHead = "<?xml version=\"1.0\"?>\n<FixtureSettings>\n    <Count>5</Count>\n";
+
+} // namespace
+
+class TestSettingsFaults : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    // A file that can be read only in part is written over only after its
+    // bytes were kept beside it, and the user is told once where they are.
+    // The values before the damaged place are used.
+    void damagedFileIsKeptBeforeItIsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("olderCopy"); // a ".damaged" file there before, if any
+        QTest::addColumn<bool>("countRead");
+        QTest::addColumn<QString>("name");
+        const QByteArray tail = "    <Range>1;2</Range>\n</FixtureSettings>\n";
+        QTest::newRow("unescaped ampersand") << kHead + "    <Name>Smith & Sons</Name>\n" + tail << QByteArray()
+                                             << true << FixtureSettings().getName();
+        QTest::newRow("cut inside a value") << kHead + "    <Name>cut sho" << QByteArray() << true
+                                            << FixtureSettings().getName();
+        QTest::newRow("cut between elements") << kHead + "    <Name>whole</Name>\n    <Ran" << QByteArray() << true
+                                              << "whole";
+        QTest::newRow("not xml") << QByteArray("\x01\x02 binary \xff") << QByteArray() << false
+                                 << FixtureSettings().getName();
+        QTest::newRow("a copy is there already") << kHead + "    <Name>A & B</Name>\n" << QByteArray("older copy")
+                                                 << true << FixtureSettings().getName();
+    }
+    void damagedFileIsKeptBeforeItIsWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, olderCopy);
+        QFETCH(bool, countRead);
+        QFETCH(QString, name);
+        const QString folder = path(QStringLiteral("damaged/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        writeAll(file, bytes);
+        if (!olderCopy.isEmpty())
+            writeAll(file + ".damaged", olderCopy);
+        const QString copy = file + (olderCopy.isEmpty() ? ".damaged" : ".damaged.2");
+        Boxes boxes;
+
+        FixtureSettings s(file);
+        QVERIFY(s.reload());
+        QCOMPARE(s.getCount(), countRead ? 5 : FixtureSettings().getCount());
+        QCOMPARE(s.getName(), name);
+        QCOMPARE(readAll(file), bytes); // reading writes nothing
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(boxes.about(file).isEmpty());
+
+        s.setCutoff(2.5f);
+        s.setCutoff(3.5f);
+        QCOMPARE(readAll(copy), bytes);
+        if (!olderCopy.isEmpty())
+            QCOMPARE(readAll(file + ".damaged"), olderCopy);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), olderCopy.isEmpty() ? 2 : 3);
+        FixtureSettings back(file);
+        QVERIFY(back.reload());
+        QCOMPARE(back.getCount(), s.getCount());
+        QCOMPARE(back.getName(), name);
+        QCOMPARE(back.getCutoff(), 3.5f);
+        const QStringList told = boxes.about(file);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QDir::toNativeSeparators(copy)), qPrintable(told.first()));
+    }
+
+    // Missing, empty or blank files hold nothing to lose: no copy, no message.
+    void unreadFilesAreNoDamage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("blanks") << QByteArray("\n  \n") << true;
+    }
+    void unreadFilesAreNoDamage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, exists);
+        const QString folder = path(QStringLiteral("unread/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        if (exists)
+            writeAll(file, bytes);
+        Boxes boxes;
+        FixtureSettings s(file);
+        QVERIFY(s.reload());
+        s.setCount(8);
+        QVERIFY(readAll(file).contains("<Count>8</Count>"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Settings.xml"});
+        QVERIFY(boxes.about(file).isEmpty());
+    }
+
+    // When the copy cannot be written (here: it needs more room than the
+    // disk has, the new file would not), the damaged file stays as it is.
+    void damagedFileIsNotWrittenOverWithoutItsCopy()
+    {
+        const QString folder = path("nocopy");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        const QByteArray bytes = kHead + "    <Name>" + QByteArray(6000, 'x');
+        writeAll(file, bytes);
+        Boxes boxes;
+        FixtureSettings s(file);
+        QVERIFY(s.reload());
+        {
+            krtest::FileSizeLimit limit(3000);
+            QVERIFY(limit.isActive());
+            s.setCount(9);
+        }
+        QCOMPARE(readAll(file), bytes);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Settings.xml"});
+        const QStringList told = boxes.about(file);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("File not saved\n"), qPrintable(told.first()));
+
+        // With room again, the next change keeps the copy first, then writes.
+        s.setCount(10);
+        QCOMPARE(readAll(file + ".damaged"), bytes);
+        QVERIFY(readAll(file).contains("<Count>10</Count>"));
+        QCOMPARE(boxes.about(file).size(), 2);
+    }
+
+    // A failed write is told once per file (not once per change), names the
+    // file and the reason, and the next change writes all the object holds.
+    // A write that succeeds makes the next failure told again.
+    void failedWriteIsToldOncePerFile_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("full disk") << true;
+        QTest::newRow("unwritable folder") << false;
+    }
+    void failedWriteIsToldOncePerFile()
+    {
+        QFETCH(bool, fullDisk);
+        const QString folder = path(QStringLiteral("failing/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/Settings.xml";
+        const QString other = folder + "/Other.xml";
+        Boxes boxes;
+        FixtureSettings s(file);
+        FixtureSettings o(other);
+        s.setCount(1);
+        o.setCount(1);
+        const QByteArray stored = readAll(file);
+        QVERIFY(stored.contains("<Count>1</Count>"));
+
+        auto failing = [&](const std::function<void()> &changes) {
+            std::optional<krtest::FileSizeLimit> limit;
+            std::optional<krtest::ObeyFilePermissions> obey;
+            if (fullDisk) {
+                limit.emplace(64);
+                QVERIFY(limit->isActive());
+            } else {
+                obey.emplace();
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            changes();
+            if (!fullDisk)
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        };
+        failing([&] {
+            for (int count : {2, 3, 4})
+                s.setCount(count); // as a spin box sends its steps
+            s.setName("typed");
+            o.setCount(2);
+        });
+        QCOMPARE(readAll(file), stored);
+        QStringList told = boxes.about(file);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith("File not saved\n"), qPrintable(told.first()));
+        // The system's words ("File too large", "Permission denied"), in its language.
+        QVERIFY2(told.first().contains(qt_error_string(fullDisk ? EFBIG : EACCES)), qPrintable(told.first()));
+        QCOMPARE(boxes.about(other).size(), 1); // another file: its own message
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
+
+        // The next change writes every value the object holds.
+        s.setEnabled(!s.getEnabled());
+        FixtureSettings back(file);
+        QVERIFY(back.reload());
+        QCOMPARE(back.getCount(), 4);
+        QCOMPARE(back.getName(), QString("typed"));
+        QCOMPARE(boxes.about(file).size(), 1);
+
+        // After that success the next failure is told again; the other file,
+        // never written since, stays quiet.
+        failing([&] {
+            s.setCount(5);
+            o.setCount(3);
+        });
+        told = boxes.about(file);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(boxes.about(other).size(), 1);
+    }
+
+};
+
+KR_TEST_MAIN(TestSettingsFaults)
+#include "tst_settingsfaults.moc"
