@@ -4,6 +4,7 @@
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "app/FontableWidget.h"
+#include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
@@ -208,6 +209,8 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
 QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment *openExperiment)
 {
     if (!isRecordOpen(recordPath, openExperiment))
+        return QString();
+    if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
         return QString();
     EDFDataProvider *provider = openExperiment->dataProvider();
     // Only a filtered copy holds changes to write; the subject, the comment

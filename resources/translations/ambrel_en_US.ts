@@ -1652,6 +1652,14 @@ Restart now?</translation>
         <source>The archive could not be written:</source>
         <translation>The archive could not be written:</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</source>
+        <translation>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded and is left out of the archive.</source>
+        <translation>&quot;%1&quot; is being recorded and is left out of the archive.</translation>
+    </message>
 </context>
 <context>
     <name>FilenameDialog</name>
@@ -1937,6 +1945,10 @@ Press 'Save as' to choose a new file name</translation>
         <source>Ошибка сохранения</source>
         <translation>Save error</translation>
     </message>
+    <message>
+        <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
+        <translation>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -1990,6 +2002,13 @@ Press 'Save as' to choose a new file name</translation>
     <message>
         <source>Cannot save file</source>
         <translation>Cannot save file</translation>
+    </message>
+</context>
+<context>
+    <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>
     </message>
 </context>
 </TS>

@@ -1693,6 +1693,14 @@ Restart now?</source>
         <source>The archive could not be written:</source>
         <translation>Не удалось записать архив:</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</source>
+        <translation>Идёт запись «%1». Её можно будет экспортировать после остановки записи.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded and is left out of the archive.</source>
+        <translation>Идёт запись «%1»: она не войдёт в архив.</translation>
+    </message>
 </context>
 <context>
     <name>FilenameDialog</name>
@@ -1978,6 +1986,10 @@ Restart now?</source>
         <source>Ошибка сохранения</source>
         <translation>Ошибка сохранения</translation>
     </message>
+    <message>
+        <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
+        <translation>Идёт запись: показано записанное к моменту открытия, только для просмотра. R-пики будут найдены после остановки записи.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -2031,6 +2043,13 @@ Restart now?</source>
     <message>
         <source>Cannot save file</source>
         <translation>Не удаётся сохранить файл</translation>
+    </message>
+</context>
+<context>
+    <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>Идёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>
     </message>
 </context>
 </TS>
