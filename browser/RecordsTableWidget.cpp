@@ -354,7 +354,8 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
     if (!dynamic_cast<FileItem *>(recordItem))
         return;
     // The segments live in the sidecar, which a recording writes at its stop.
-    if (RecordInProgress::refuse({itemPath(recordItem)}, QCoreApplication::translate("RecordsMenu", "Добавить отрезок")))
+    if (RecordInProgress::refuse({itemPath(recordItem)},
+                                 QCoreApplication::translate("RecordsMenu", "Добавить отрезок")))
         return;
     RecordSegment segment;
     segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);

@@ -17,7 +17,6 @@
 #include "analysis/Experiment.h"
 #include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/RecordPageActions.h"
-#include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/FilenameDialog.h"
 #include "browser/RecordsActions.h"
@@ -35,7 +34,6 @@
 #include "kit/StyleHelper.h"
 #include "kit/UserDialogs.h"
 #include "records/edf/EDFReader.h"
-#include "records/providers/EDFDataProvider.h"
 #include "records/zip/ZipArchive.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -49,7 +47,6 @@
 #include <QPushButton>
 
 #include <memory>
-#include <optional>
 
 using analysistest::RecordPageRig;
 
@@ -205,7 +202,7 @@ public:
     qint64 startMs = 0;
 };
 
-// The record page's analysis-mode button of the recalculation popup.
+// The record page's button of the recalculation popup ("Пересчитать", "Save changes").
 MenuButton *recalcButton(PageAmbrelViewRecord *page)
 {
     for (MenuButton *button : page->findChildren<MenuButton *>()) {
@@ -285,9 +282,8 @@ class TestLiveRecord : public QObject
             table->removeItems({live.studyItem()});
             break;
         case ZipExport:
-            UserDialogs::setSaveFileName(
-                [archive](QWidget *, const QString &, const QString &, const QString &, QString *,
-                          QFileDialog::Options) { return archive; });
+            UserDialogs::setSaveFileName([archive](QWidget *, const QString &, const QString &, const QString &,
+                                                   QString *, QFileDialog::Options) { return archive; });
             QFile::remove(archive);
             table->uncheckAll();
             live.recordItem()->setCheckedState(true);
@@ -295,9 +291,8 @@ class TestLiveRecord : public QObject
             ExportToZipAction(table).trigger();
             break;
         case ZipImport:
-            UserDialogs::setOpenFileName(
-                [archive](QWidget *, const QString &, const QString &, const QString &, QString *,
-                          QFileDialog::Options) { return archive; });
+            UserDialogs::setOpenFileName([archive](QWidget *, const QString &, const QString &, const QString &,
+                                                   QString *, QFileDialog::Options) { return archive; });
             ImportFromZipAction(table->rootItem, table).trigger();
             break;
         case SaveChanges: {
