@@ -487,6 +487,16 @@ private slots:
                     for (const ZipArchive::Entry &entry : std::as_const(zipped))
                         names << entry.name;
                     QCOMPARE(names, (QStringList{"100.edf", "100.edf.settings"}));
+                    // With the record being recorded alone there is nothing to pack.
+                    QFile::remove(archive);
+                    live.table()->uncheckAll();
+                    live.recordItem()->setCheckedState(true);
+                    ExportToZipAction(live.table()).trigger();
+                    QCOMPARE(dialogs.boxes.size(), 2);
+                    QVERIFY2(dialogs.boxes.last().text.contains(
+                                 QStringLiteral("It can be exported once the recording has stopped")),
+                             qPrintable(dialogs.boxes.last().text));
+                    QVERIFY(!QFileInfo::exists(archive));
                 } else {
                     // The refusal is all: no question before it, none after.
                     QCOMPARE(dialogs.boxes.size(), 1);
