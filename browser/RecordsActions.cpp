@@ -256,8 +256,7 @@ void PasteAction::run()
     std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
         return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
     });
-    // Nothing moves while one of the items is, or holds, the record being
-    // recorded; the items stay cut for a paste after the stop.
+    // Nothing moves while one of the items is, or holds, the record being recorded.
     QStringList paths;
     for (const BaseItem *item : std::as_const(items))
         paths << RecordsTableWidget::itemPath(item);
