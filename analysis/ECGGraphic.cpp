@@ -169,7 +169,7 @@ void ECGGraphic::setHighlightedChannel(int channel)
 
 void ECGGraphic::replaceRPeak(qint64 removeSample, qint64 addSample)
 {
-    if (!m_provider || !m_experiment)
+    if (!m_provider || !m_experiment || m_experiment->isReadOnly())
         return;
     const double rate = samplingRate();
     if (!(rate > 0.0))

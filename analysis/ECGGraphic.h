@@ -27,7 +27,8 @@ class TimeEdit;
 // (Experiment::setRPeaks, which stores it in the sidecar) and emits changed(),
 // on which the owner recalculates and shows the markers again; an edit that
 // changes nothing stores nothing and emits nothing. Edits find a peak by the
-// sample it lies on (within half a sample period), at any sampling rate.
+// sample it lies on (within half a sample period), at any sampling rate. The
+// peaks of a read-only model (the record being recorded) are not edited.
 //
 // With Control or Alt, the mouse wheel changes the paper speed or the vertical
 // scale settings (one notch: 1 mm/s or 1 µV/mm); without, it scrolls.

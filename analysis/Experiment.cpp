@@ -4,6 +4,7 @@
 #include "app/CorvaneModel.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
+#include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/settings/AbstractMetaDescription.h"
@@ -47,7 +48,7 @@ bool namesBandRange(const QString &name)
 
 Experiment::Experiment(QString recordPath, Access access)
     : PostProcessingSettings(recordPath + QStringLiteral(".settings")), m_recordPath(recordPath),
-      m_readOnly(access == Access::ReadOnly)
+      m_readOnly(access == Access::ReadOnly || RecordInProgress::contains(recordPath))
 {
     registerTypes();
     // Display texts of the analysis keys.

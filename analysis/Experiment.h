@@ -37,7 +37,9 @@ class Document;
 // A model whose record cannot be read, or that was never reloaded, writes
 // nothing to its sidecar. A model opened with Access::ReadOnly never writes
 // the sidecar, applies no filters (so writes no filtered copy), never detects
-// peaks (it reads them from the sidecar only) and shows no message.
+// peaks (it reads them from the sidecar only) and shows no message. The model
+// of the record being recorded is always read-only: its sidecar is the
+// recording's to write when it stops.
 //
 // Times are milliseconds from the record start (doubles, kept to 0.001 ms);
 // intervals are whole milliseconds, converted to the user's unit only in the

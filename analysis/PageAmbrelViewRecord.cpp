@@ -503,8 +503,18 @@ void PageAmbrelViewRecord::updateRecordInfo()
             longTexts << text;
         }
     }
-    m_infoLabel->setText(QStringLiteral("<b>") + QFileInfo(m_recordPath).fileName().toHtmlEscaped() +
-                         QStringLiteral("</b> (") + shortTexts.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    QString text = QStringLiteral("<b>") + QFileInfo(m_recordPath).fileName().toHtmlEscaped() +
+                   QStringLiteral("</b> (") + shortTexts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    // Only the record being recorded is opened read-only.
+    if (m_experiment->isReadOnly()) {
+        text += QStringLiteral("<br><span style=\"color:%1\">")
+                    .arg(StyleHelper::ThemeValue(QStringLiteral("--n-accent"), QStringLiteral("#C44"))) +
+                tr("Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once "
+                   "the recording has stopped.")
+                    .toHtmlEscaped() +
+                QStringLiteral("</span>");
+    }
+    m_infoLabel->setText(text);
     m_infoLabel->setToolTip(m_recordPath + QStringLiteral("\n\n") + longTexts.join(QLatin1Char('\n')));
 }
 

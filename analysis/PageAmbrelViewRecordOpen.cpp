@@ -16,6 +16,7 @@
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
+#include "kit/MenuButton.h"
 #include "kit/UIHelper.h"
 #include "kit/UserDialogs.h"
 #include "kit/properties/PropertyListControl.h"
@@ -123,6 +124,8 @@ void PageAmbrelViewRecord::openFile(QString fileName)
         m_rrOffsetBox->setValue(m_experiment->spectrumOffset() + 1);
     }
     updateRecordInfo();
+    // The record being recorded is shown read-only: nothing to recalculate or save.
+    m_recalcButton->setEnabled(!m_experiment->isReadOnly());
     m_ecg->setData(m_experiment->dataProvider(), m_experiment);
     refreshRecord();
     setViewMode(1);
@@ -315,7 +318,7 @@ void PageAmbrelViewRecord::onTableCleared()
 
 void PageAmbrelViewRecord::confirmRecalculation()
 {
-    if (!m_experiment)
+    if (!m_experiment || m_experiment->isReadOnly())
         return;
     if (!AppHelper::confirmDialog(QString(), tr("Все пики, расставленные вручную, будут потеряны.\r\nПродолжить?"),
                                   QMessageBox::Information))

@@ -6,6 +6,7 @@
 #include "analysis/StagedPdf.h"
 #include "app/FontableWidget.h"
 #include "app/SidecarText.h"
+#include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
@@ -281,6 +282,8 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
 QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment *openExperiment)
 {
     if (!isRecordOpen(recordPath, openExperiment))
+        return QString();
+    if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
         return QString();
     EDFDataProvider *provider = openExperiment->dataProvider();
     // Only a filtered copy holds changes to write; the subject, the comment

@@ -1,6 +1,7 @@
 #include "browser/RecordsActions.h"
 
 #include "browser/FilenameDialog.h"
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
@@ -159,6 +160,8 @@ void RenameAction::run()
     if (!m_item || !m_item->parent() || (!record && !dynamic_cast<FolderItem *>(m_item)))
         return;
     const QString path = RecordsTableWidget::itemPath(m_item);
+    if (RecordInProgress::refuse({path}, tr("Rename")))
+        return;
     const QFileInfo info(path);
     const QString suffix = record ? QLatin1Char('.') + info.suffix() : QString();
     FilenameDialog dialog(info.absoluteDir(), m_item->text(0), suffix);
@@ -253,6 +256,12 @@ void PasteAction::run()
     std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
         return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
     });
+    // Nothing moves while one of the items is, or holds, the record being recorded.
+    QStringList paths;
+    for (const BaseItem *item : std::as_const(items))
+        paths << RecordsTableWidget::itemPath(item);
+    if (RecordInProgress::refuse(paths, tr("Paste")))
+        return;
     // The record page lets go of an open record before files move.
     emit m_table->filesSelected({});
     QStringList failed;

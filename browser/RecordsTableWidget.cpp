@@ -1,5 +1,6 @@
 #include "browser/RecordsTableWidget.h"
 
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsMenu.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
@@ -8,6 +9,7 @@
 #include "records/RecordFileGroup.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -295,6 +297,12 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
         return false;
     });
 
+    QStringList collectedPaths;
+    for (const Collected &c : std::as_const(collected))
+        collectedPaths << c.path;
+    if (RecordInProgress::refuse(collectedPaths, tr("Remove records")))
+        return;
+
     int records = 0;
     int folders = 0;
     QStringList names;
@@ -347,6 +355,10 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
 {
     if (!dynamic_cast<FileItem *>(recordItem))
         return;
+    // The segments live in the sidecar, which a recording writes at its stop.
+    if (RecordInProgress::refuse({itemPath(recordItem)},
+                                 QCoreApplication::translate("RecordsMenu", "Добавить отрезок")))
+        return;
     RecordSegment segment;
     segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);
     segment.offset = 0;
@@ -368,6 +380,9 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
 {
     auto *segment = dynamic_cast<SegmentItem *>(segmentItem);
     if (!segment || !segment->parent())
+        return;
+    if (RecordInProgress::refuse({itemPath(segment->parent())},
+                                 QCoreApplication::translate("RecordsMenu", "Удалить отрезок")))
         return;
     const int index = segment->segmentIndex();
     auto *record = dynamic_cast<BaseItem *>(segment->parent());

@@ -1,5 +1,6 @@
 #include "browser/RecordsTreeWidget.h"
 
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "records/RecordFileGroup.h"
@@ -117,6 +118,11 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     setState(NoState);
     viewport()->update();
     if (!accepted)
+        return;
+    QStringList paths;
+    for (const BaseItem *item : items)
+        paths << RecordsTableWidget::itemPath(item);
+    if (RecordInProgress::refuse(paths, tr("Move records")))
         return;
 
     emit m_table->filesSelected({});

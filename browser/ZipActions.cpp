@@ -1,5 +1,6 @@
 #include "browser/ZipActions.h"
 
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
@@ -72,8 +73,20 @@ void ExportToZipAction::run()
         AppHelper::warningMessage(tr("Отметьте файлы для экспорта!"), tr("Нет выбранных файлов!"));
         return;
     }
-    const QStringList records = sortedPaths(m_table->checkedFiles);
+    QStringList records = sortedPaths(m_table->checkedFiles);
     const QStringList folders = sortedPaths(m_table->checkedFolders);
+    // The record being recorded is still growing: it is left out.
+    const qsizetype checkedRecords = records.size();
+    records.removeIf([](const QString &record) { return RecordInProgress::contains(record); });
+    if (records.size() < checkedRecords) {
+        AppHelper::warningMessage(
+            (records.isEmpty() ? tr("\"%1\" is being recorded. It can be exported once the recording has stopped.")
+                               : tr("\"%1\" is being recorded and is left out of the archive."))
+                .arg(RecordInProgress::recordName()),
+            tr("Экспорт в .ZIP"), QMessageBox::Information);
+        if (records.isEmpty())
+            return;
+    }
     // The proposal: the record's path with its suffix replaced, or the folder's path.
     QString suggested;
     if (folders.isEmpty()) {
@@ -154,6 +167,9 @@ void ImportFromZipAction::run()
         AppHelper::warningMessage(text, tr("Импорт из .ZIP"));
         return;
     }
+    // Not a file of the record being recorded, whether it exists yet or not.
+    if (RecordInProgress::refuse(import.destinations(), tr("Импорт из .ZIP")))
+        return;
     ZipImport::Existing existing = ZipImport::Existing::Overwrite;
     if (!import.existing().isEmpty()) {
         const int answer = AppHelper::confirmDialogWithCancel(

@@ -105,6 +105,18 @@ bool ZipImport::prepare()
     return true;
 }
 
+QStringList ZipImport::destinations() const
+{
+    QStringList result;
+    if (!m_prepared)
+        return result;
+    for (const ZipArchive::Entry &entry : m_entries) {
+        if (!entry.folder)
+            result << m_target + QLatin1Char('/') + withoutSlash(entry.name);
+    }
+    return result;
+}
+
 bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
 {
     if (!m_prepared)

@@ -36,6 +36,8 @@ public:
     QString error() const { return m_error; }
     // Files of the archive that exist already in the target, relative to it.
     QStringList existing() const { return m_existing; }
+    // After prepare(): where the archive's files would go, absolute.
+    QStringList destinations() const;
 
     bool run(Existing existing, const ZipArchive::Progress &progress = {});
     // After run(): the records (EDF files) of the archive, relative to the

@@ -208,6 +208,11 @@ public:
     bool addLogItem(QVariant value, QString key, QDateTime time);
     bool addFileToRecord(QString suffix, QByteArray data);
     QString lastRecordFileName() const { return recordBasePath; }
+    // Whether the path is a file of the open recording (its EDF, raw BDF,
+    // text data and computed-values files, log, sidecars, pulse-range file and
+    // the files added to it) or a folder that holds them. False while no
+    // recording is open. The writers hold these files by path until the stop.
+    bool isPartOfRecording(const QString &path) const;
     void setDataFolder(QString folder) { dataFolder = folder; }
     QString getDataFolder() const { return dataFolder; }
     void setIsRecording(bool on);

@@ -1678,6 +1678,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</translation>
         <source>The archive could not be written:</source>
         <translation>The archive could not be written:</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</source>
+        <translation>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded and is left out of the archive.</source>
+        <translation>&quot;%1&quot; is being recorded and is left out of the archive.</translation>
+    </message>
 </context>
 <context>
     <name>FilenameDialog</name>
@@ -1993,6 +2001,10 @@ The record is shown unfiltered.</translation>
         <source>Segments</source>
         <translation>Segments</translation>
     </message>
+    <message>
+        <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
+        <translation>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -2092,6 +2104,13 @@ The record is shown unfiltered.</translation>
     <message>
         <source>The part %1 of the written workbook is incomplete.</source>
         <translation>The part %1 of the written workbook is incomplete.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>
     </message>
 </context>
 </TS>

@@ -1719,6 +1719,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>The archive could not be written:</source>
         <translation>Не удалось записать архив:</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded. It can be exported once the recording has stopped.</source>
+        <translation>Идёт запись «%1». Её можно будет экспортировать после остановки записи.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is being recorded and is left out of the archive.</source>
+        <translation>Идёт запись «%1»: она не войдёт в архив.</translation>
+    </message>
 </context>
 <context>
     <name>FilenameDialog</name>
@@ -2034,6 +2042,10 @@ The record is shown unfiltered.</source>
         <source>Segments</source>
         <translation>Отрезки</translation>
     </message>
+    <message>
+        <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
+        <translation>Идёт запись: показано записанное к моменту открытия, только для просмотра. R-пики будут найдены после остановки записи.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -2133,6 +2145,13 @@ The record is shown unfiltered.</source>
     <message>
         <source>The part %1 of the written workbook is incomplete.</source>
         <translation>Часть %1 записанной книги неполна.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>Идёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>
     </message>
 </context>
 </TS>

@@ -228,6 +228,50 @@ private slots:
         QCOMPARE(bdf.value("n_times").toInt(), 1500);
     }
 
+    // Which paths belong to the open recording: its files (whether written
+    // yet or not) and the folders that hold them; no other record, not even
+    // one whose name starts like it, and nothing once it has stopped.
+    void partOfRecording_data()
+    {
+        QTest::addColumn<QString>("path"); // relative to the test folder
+        QTest::addColumn<bool>("part");
+        QTest::newRow("EDF file") << "rec/Study/r.edf" << true;
+        QTest::newRow("raw BDF file") << "rec/Study/r.raw.bdf" << true;
+        QTest::newRow("text data file") << "rec/Study/r.tdf" << true;
+        QTest::newRow("log") << "rec/Study/r.log" << true;
+        QTest::newRow("sidecar, not written yet") << "rec/Study/r.edf.settings" << true;
+        QTest::newRow("pulse ranges") << "rec/Study/r-bp.csv" << true;
+        QTest::newRow("a file added to the record") << "rec/Study/r.note" << true;
+        QTest::newRow("its folder") << "rec/Study" << true;
+        QTest::newRow("its folder with a slash") << "rec/Study/" << true;
+        QTest::newRow("a folder above it") << "rec" << true;
+        QTest::newRow("the same folder through \"..\"") << "rec/Other/../Study" << true;
+        QTest::newRow("another record starting like it") << "rec/Study/r.b.edf" << false;
+        QTest::newRow("its sidecar") << "rec/Study/r.b.edf.settings" << false;
+        QTest::newRow("a record of another name") << "rec/Study/s.edf" << false;
+        QTest::newRow("the same name in another folder") << "rec/Other/r.edf" << false;
+        QTest::newRow("a folder beside it") << "rec/Other" << false;
+        QTest::newRow("a folder named like it") << "rec/Study/r" << false;
+        QTest::newRow("a folder whose name starts like its folder") << "rec/Stu" << false;
+    }
+    void partOfRecording()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, part);
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        const QString folder = rig.dir.path() + QStringLiteral("/");
+        QDir().mkpath(folder + "rec/Other");
+        QVERIFY(!rig.core->isPartOfRecording(folder + path));
+        QVERIFY(rig.core->startRecord(folder + "rec/Study/r", true));
+        rig.core->addFileToRecord(QStringLiteral("note"), "n");
+        ticks(rig, 5);
+        QCOMPARE(rig.core->isPartOfRecording(folder + path), part);
+        rig.core->stopRecord();
+        QVERIFY(!rig.core->isPartOfRecording(folder + path));
+    }
+
     // The real text data file beside the EDF file holds the same samples.
     void textDataFileMatchesEdf()
     {
