@@ -62,10 +62,13 @@ bool taken(const QString &path)
 }
 
 // Refuses a target that is the record or one of its recording's data files,
-// with a message. The recording's text data file name is free while no such
+// or a file of the record being recorded, with a message. The recording's text data file name is free while no such
 // file exists: the record's own text data export belongs there.
 bool refusedTarget(const QString &recordPath, const QString &target, const QString &title, bool textDataExport)
 {
+    // The files of the record being recorded are held open by its writers.
+    if (RecordInProgress::refuse({target}, title))
+        return true;
     if (!ECGGraphic::isRecordDataFile(recordPath, target))
         return false;
     const bool textDataName = QFileInfo(target).suffix().compare(QLatin1String("tdf"), Qt::CaseInsensitive) == 0;

@@ -66,6 +66,7 @@ enum Action
     ZipImport,
     SaveChanges,
     AddSegment,
+    ExportTextDataOntoIt,
     OpenOnPage
 };
 
@@ -309,6 +310,16 @@ class TestLiveRecord : public QObject
         case AddSegment:
             table->addSegment(live.recordItem());
             break;
+        case ExportTextDataOntoIt: {
+            // Record 100's text data export, named as the recording's own text data file.
+            PageAmbrelViewRecord *page = live.page();
+            page->openFile(live.records() + QStringLiteral("100.edf"));
+            const QString target = live.base + QStringLiteral(".tdf");
+            UserDialogs::setSaveFileName([target](QWidget *, const QString &, const QString &, const QString &,
+                                                  QString *, QFileDialog::Options) { return target; });
+            RecordPageActions::exportToTdf(page, page->recordPath(), page->openExperiment());
+            break;
+        }
         }
     }
 
@@ -376,6 +387,9 @@ class TestLiveRecord : public QObject
             QVERIFY(!live.page()->openExperiment()->isReadOnly());
             QCOMPARE(live.page()->openExperiment()->getHPF(), 0.0f); // the filter is in the data now
             break;
+        case ExportTextDataOntoIt:
+            QVERIFY(contentOf(live.base + QStringLiteral(".tdf")).contains("MLII"));
+            break;
         case AddSegment: {
             Experiment stored(live.edf(), Experiment::Access::ReadOnly);
             QVERIFY(stored.reload());
@@ -418,6 +432,8 @@ private slots:
         QTest::newRow("zip import over it") << int(ZipImport) << true;
         QTest::newRow("a filter and Save changes") << int(SaveChanges) << true;
         QTest::newRow("add a segment") << int(AddSegment) << true;
+        QTest::newRow("another record's text data export onto its text data file") << int(ExportTextDataOntoIt)
+                                                                                      << true;
         QTest::newRow("open on the record page and stop while open") << int(OpenOnPage) << false;
     }
     void actionOnRecordInProgress()
@@ -448,6 +464,8 @@ private slots:
         QVERIFY(live.recordItem());
         QCOMPARE(live.recordItem()->childCount(), 1);
 
+        if (act_ == ExportTextDataOntoIt) // its pulse-range file is made at the first opening
+            live.page()->openFile(live.records() + QStringLiteral("100.edf"));
         const QStringList before = entries(live.records());
         {
             ScriptedDialogs dialogs;
