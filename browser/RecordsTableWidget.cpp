@@ -365,12 +365,17 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
     if (m_store) {
         const bool stored = m_store(itemPath(recordItem),
                                     [segment](QList<RecordSegment> &segments) { segments.append(segment); });
-        showStoredSegments(recordItem);
-        if (!stored)
-            return;
-    } else {
-        recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
+        const bool selectionChanged = showStoredSegments(recordItem);
+        if (stored) {
+            m_segmentRecord = recordItem;
+            emit segmentAdded(segment);
+            m_segmentRecord = nullptr;
+        }
+        if (selectionChanged)
+            emit filesSelected(checkedSegments.values());
+        return;
     }
+    recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
     m_segmentRecord = recordItem;
     emit segmentAdded(segment);
     m_segmentRecord = nullptr;
@@ -394,12 +399,15 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
             if (index >= 0 && index < segments.size() && segments.at(index).name == name)
                 segments.removeAt(index);
         });
-        showStoredSegments(record); // the item is gone when the removal was stored
+        // The item is gone when the removal was stored.
+        const bool selectionChanged = showStoredSegments(record);
         if (stored) {
             m_segmentRecord = record;
             emit segmentRemovedAt(index);
             m_segmentRecord = nullptr;
         }
+        if (selectionChanged)
+            emit filesSelected(checkedSegments.values());
         return;
     }
     m_segmentRecord = record;
@@ -411,14 +419,17 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
         if (sibling && sibling->segmentIndex() > index)
             sibling->setSegmentIndex(sibling->segmentIndex() - 1);
     }
+    const bool wasChecked = checkedSegments.contains(segment);
     forget(segment);
     delete segment;
+    if (wasChecked)
+        emit filesSelected(checkedSegments.values());
 }
 
-void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
+bool RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
 {
     if (!dynamic_cast<FileItem *>(recordItem))
-        return;
+        return false;
     const QList<RecordSegment> stored = readRecord(itemPath(recordItem)).segments;
     QList<SegmentItem *> shown;
     for (int i = 0; i < recordItem->childCount(); ++i) {
@@ -440,9 +451,11 @@ void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
             }
         }
     }
+    bool selectionChanged = false;
     for (SegmentItem *gone : std::as_const(shown)) {
         if (!gone)
             continue;
+        selectionChanged = selectionChanged || checkedSegments.contains(gone);
         forget(gone);
         delete gone;
     }
@@ -454,7 +467,7 @@ void RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
         } else {
             recordItem->addCheckableChild(new SegmentItem(tree, this, stored.at(i), int(i)));
         }
-    }
+    }    return selectionChanged;
 }
 
 void RecordsTableWidget::resetSegments()

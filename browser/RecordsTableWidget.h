@@ -98,8 +98,9 @@ public:
     // Makes the segment items of a record item show the segments its reader
     // reads: items of segments still there stay (with their check boxes and
     // list indexes brought up to date), the others go (as removeSegment
-    // drops its item), new segments get new items.
-    void showStoredSegments(BaseItem *recordItem);
+    // drops its item), new segments get new items. Returns whether a checked
+    // item went, so that the selection must be told again.
+    bool showStoredSegments(BaseItem *recordItem);
     // The record item of the segment that segmentAdded or segmentRemovedAt
     // is being emitted for; null at any other time.
     BaseItem *segmentRecord() const { return m_segmentRecord; }

@@ -266,11 +266,17 @@ private slots:
         table->refresh();
         QCOMPARE(treeSegments(a), QStringList({QStringLiteral("Rest"), QStringLiteral("Load"), added}));
 
-        // Removed while all the record's segments are checked.
+        // Removed while all the record's segments are checked: the summary
+        // shows the two that are left, not the removed one.
         emit table->tree->itemClicked(table->findItem(a), 0);
         QCOMPARE(page->viewMode(), 2);
+        auto *summary = page->findChild<OverallTable *>();
+        QVERIFY(summary);
+        const int rows = summary->rowCount(); // a row per segment and rows of the whole
         QVERIFY(menuEntry(segmentItems(page, a).at(1), "Удалить отрезок"));
         QCOMPARE(storedSegments(a), QStringList({QStringLiteral("Rest"), added}));
+        QCOMPARE(page->viewMode(), 2);
+        QCOMPARE(summary->rowCount(), rows - 1);
         QCOMPARE(otherKeys(a), before);
         table->refresh();
         QCOMPARE(treeSegments(a), QStringList({QStringLiteral("Rest"), added}));
@@ -284,11 +290,15 @@ private slots:
         QCOMPARE(page->openExperiment(), open.data()); // one segment checked: the record stays open
         QCOMPARE(open->segments().size(), 2);
         QCOMPARE(storedSegments(single).size(), 2);
+        // The shown segment removed: the open model stores the removal, and
+        // with no segment checked any more the page lets the record go
+        // instead of showing a segment that is gone.
         QVERIFY(menuEntry(segmentItems(page, single).at(0), "Удалить отрезок"));
-        QCOMPARE(open->segments().size(), 1);
         QCOMPARE(storedSegments(single), QStringList{newName(2)});
-        table->refresh();
         QVERIFY(!open);
+        QCOMPARE(page->viewMode(), 0);
+        QCOMPARE(treeSegments(single), QStringList{newName(2)});
+        table->refresh();
         QCOMPARE(treeSegments(single), QStringList{newName(2)});
     }
 
