@@ -267,6 +267,7 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
             view->update();
     });
     m_rrOffsetBar = new QWidget();
+    m_rrOffsetBar->setObjectName(QStringLiteral("rrOffsetBar"));
     m_rrOffsetBar->hide();
     auto *offsetLayout = new QHBoxLayout(m_rrOffsetBar);
     auto *offsetIcon = new QPushButton();

@@ -312,6 +312,9 @@ void PageAmbrelViewRecord::onTableCleared()
 {
     if (BackgroundWork::deferWhileBusy(this, [this] { onTableCleared(); }))
         return;
+    // The items of the old tree are gone with it.
+    m_selectedItems.clear();
+    m_rrOffsetBar->hide();
     releaseExperiment();
     setViewMode(0);
 }

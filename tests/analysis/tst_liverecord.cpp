@@ -563,6 +563,7 @@ private slots:
             // record opens afresh, its peaks found on the whole record.
             QVERIFY(!live.page()->openExperiment());
             QCOMPARE(live.page()->viewMode(), 0);
+            QVERIFY(!live.page()->findChild<QWidget *>(QStringLiteral("rrOffsetBar"))->isVisible());
             live.table()->tree->expandAll();
             emit live.table()->tree->itemClicked(live.recordItem()->child(0), 0);
             Experiment *open = live.page()->openExperiment();
