@@ -18,7 +18,9 @@ public:
     };
     Q_ENUM(ECGProcessingTemplate)
 
-    enum DimensionRR
+    // Held in an int: a unit read from elsewhere may be a number that names no
+    // unit, and such a value is still a valid DimensionRR (it has no key).
+    enum DimensionRR : int
     {
         BPM = 0,
         MS = 1

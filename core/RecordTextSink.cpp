@@ -19,7 +19,7 @@ public:
         return file.openForWrite(names, rate, extra);
     }
     bool writeMultiSamples(const QList<QList<float>> &block) override { return file.writeMultiSamples(block); }
-    void close() override { file.close(); }
+    bool close() override { return file.close(); }
     QString path() const override { return file.path(); }
 
 private:

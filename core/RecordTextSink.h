@@ -23,8 +23,9 @@ public:
     // file cannot be written.
     virtual bool openForWrite(const QStringList &names, double rate, const QMap<QString, QVariant> &extra) = 0;
     virtual bool writeMultiSamples(const QList<QList<float>> &block) = 0;
-    // Rewrites the header with the sample count and closes the file.
-    virtual void close() = 0;
+    // Rewrites the header with the sample count and closes the file; false
+    // when the last lines or the header could not be written.
+    virtual bool close() = 0;
     virtual QString path() const = 0;
 
     // The installed factory's sink, or a TextDataFile on `path`.

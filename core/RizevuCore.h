@@ -271,6 +271,9 @@ private:
     // After the data path wrote a block: a record file that failed ends the
     // recording once the data path is done (endFailedRecording).
     void watchRecordWrites(bool textWritten);
+    // A record file of the recording (`path`) could not be written, also at
+    // its close: the recording ends and the user is told (endFailedRecording).
+    void recordWriteFailed(const QString &path);
     void endFailedRecording();
     void onDeviceConnected();
     void scheduleReconnect(const QString &name, const QString &address);

@@ -362,10 +362,14 @@ void RizevuCore::closeComputedValues(QStringList &paths)
 {
     if (!cndWriter)
         return;
-    // Only a table whose file was open is reported as written.
-    const bool wasWriting = cndWriter->stopWriting();
+    // Only a table whose file was open is reported as written, also when its
+    // last rows could not be written: the file holds the rows that reached it.
+    const bool wasWriting = cndWriter->isWriting();
+    const bool finished = cndWriter->stopWriting();
     const QString path = cndWriter->path();
     if (wasWriting && !path.isEmpty())
         paths << path;
+    if (wasWriting && !finished)
+        recordWriteFailed(path);
     cndWriter.release()->deleteLater();
 }

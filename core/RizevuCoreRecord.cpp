@@ -160,11 +160,16 @@ bool RizevuCore::addLogItem(QVariant value, QString key, QDateTime time)
                                  QLatin1Char('\t') + safeLogText(valueText) + QStringLiteral("\r\n");
             GlobalConsole::writeLine(line, QDateTime::fromMSecsSinceEpoch(nowMs()));
             const QByteArray bytes = line.toUtf8();
-            const bool written = file.write(bytes) == bytes.size();
+            // The line is written once it left the write buffer and the file
+            // closed without an error.
+            const bool written = file.write(bytes) == bytes.size() && file.flush();
             file.close();
-            if (written)
+            if (written && file.error() == QFileDevice::NoError)
                 return true;
         }
+        // A line the log cannot take (a full disk) ends the recording as a
+        // record file that cannot be written does.
+        recordWriteFailed(file.fileName());
     } else {
         pendingLogItems.append(PendingLogItem{nowMs(), valueText, key, key == QLatin1String("Annotation")});
     }
@@ -192,7 +197,8 @@ QStringList RizevuCore::stopRecord()
         rawWriter.reset();
     }
     if (textDataFile) {
-        textDataFile->close();
+        if (!textDataFile->close())
+            recordWriteFailed(textDataFile->path());
         textDataFile.reset();
     }
     const QString logPath = recordBasePath + QStringLiteral(".log");
@@ -213,13 +219,18 @@ void RizevuCore::watchRecordWrites(bool textWritten)
     if (!failedRecordFile.isEmpty())
         return;
     if (edfWriter && edfWriter->hasWriteFailed())
-        failedRecordFile = edfWriter->path();
+        recordWriteFailed(edfWriter->path());
     else if (rawWriter && rawWriter->hasWriteFailed())
-        failedRecordFile = rawWriter->path();
+        recordWriteFailed(rawWriter->path());
     else if (!textWritten)
-        failedRecordFile = textDataFile->path();
-    else
+        recordWriteFailed(textDataFile->path());
+}
+
+void RizevuCore::recordWriteFailed(const QString &path)
+{
+    if (!failedRecordFile.isEmpty())
         return;
+    failedRecordFile = path;
     qWarning() << "Recording fails: cannot write" << failedRecordFile;
     // The data path holds the core's lock; the recording ends right after it.
     QMetaObject::invokeMethod(this, &RizevuCore::endFailedRecording, Qt::QueuedConnection);
@@ -232,8 +243,12 @@ void RizevuCore::endFailedRecording()
     const QString path = std::exchange(failedRecordFile, QString());
     if (path.isEmpty())
         return;
-    if (recordOpen && path.startsWith(recordBasePath + QLatin1Char('.')))
+    if (recordOpen && path.startsWith(recordBasePath + QLatin1Char('.'))) {
         stopRecord();
+        // The other files of the recording, closed on the same full disk, may
+        // fail as well: the file that failed first is the one reported.
+        failedRecordFile.clear();
+    }
     emit recordFailed(path, tr("The recording was stopped: the record file cannot be written (is the disk full?): %1")
                                 .arg(QDir::toNativeSeparators(path)));
 }

@@ -23,6 +23,12 @@ RecordLabelHotkeys::~RecordLabelHotkeys()
 bool RecordLabelHotkeys::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // Once another window is active, the releases of the digits taken go
+    // there: none of them is still to come here.
+    if (type == QEvent::WindowDeactivate && watched == m_window) {
+        m_fired.clear();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);

@@ -14,7 +14,9 @@ class QWidget;
 // does (nothing is typed), files the label bound to the digit once per press
 // (auto-repeats file nothing) and takes the digit's release that follows, so
 // that it is not filed a second time. Ctrl counts when it is held at the
-// digit's press, also when it is let go first.
+// digit's press, also when it is let go first. When the window loses the
+// activation, the releases still to come are forgotten: they go to the window
+// that became active.
 //
 // Every other key, and Ctrl+digit outside a recording or without a label,
 // is left to the window's handling. Installed on the application; it

@@ -19,7 +19,9 @@ class PropertyListControl : public BasePropertyListWidget
 {
     Q_OBJECT
 public:
-    enum ViewMode {
+    // Held in an int: a mode that is none of these is a valid value and
+    // builds a control without rows in a scroll area.
+    enum ViewMode : int {
         ViewMode_AllScrolled = 0, // all categories, labelled when two or more, in a scroll area
         ViewMode_Category = 1,    // one category, in a scroll area
         ViewMode_Property = 2,    // one property, no conditions, no scroll area

@@ -62,3 +62,8 @@ bool CNDWriter::stopWriting()
 {
     return table ? table->stopWriting() : false;
 }
+
+bool CNDWriter::isWriting() const
+{
+    return table && table->isWritingContinuously();
+}

@@ -22,7 +22,10 @@ public:
     int count() const;
     void setValue(int row, const QString &column, const QVariant &value);
     bool writeLastLine();
+    // False without an open file or when its last rows could not be written.
     bool stopWriting();
+    // Whether the table's file is open (started and not yet stopped).
+    bool isWriting() const;
     QString path() const { return tableFilePath; }
     NumericTableCSV *csvTable() const { return table.get(); }
 

@@ -403,8 +403,13 @@ bool NumericTableCSV::stopWriting()
 {
     if (!continuousFile)
         return false;
+    // The last rows are still in the write buffer: a flush that fails (a full
+    // disk) loses them, and the record is not complete.
+    const bool flushed = continuousFile->flush();
     continuousFile->close();
+    const bool finished = flushed && continuousFile->error() == QFileDevice::NoError;
     delete continuousFile;
     continuousFile = nullptr;
-    return true;
+    continuousRecording = false;
+    return finished;
 }

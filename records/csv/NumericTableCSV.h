@@ -62,7 +62,10 @@ public:
     void writeHeaders(QFile *file, bool asText);
     bool writeDataLine(QFile *file, int row, bool asText);
     bool writeLastLine();
+    // Ends the continuous record; false when there was none or when its last
+    // rows could not be written.
     bool stopWriting();
+    bool isWritingContinuously() const { return continuousFile != nullptr; }
     QString currentFilePath() const { return loadedPath; }
 
     // Binary type name and size of a format.

@@ -65,7 +65,7 @@ bool TDFConverter::convertEDFToTDF(QString source, QString destination)
             block << reader->getChannelDataFloat(unsigned(c), start, length);
         ok = file.writeMultiSamples(block);
     }
-    file.close();
+    ok = file.close() && ok;
     release();
     if (!ok)
         return fail("write failed for", destination);

@@ -116,32 +116,40 @@ bool TextDataFile::writeSamples(const QList<float> &values)
     return writeLn(fields.join(QLatin1Char(';')));
 }
 
-void TextDataFile::close()
+bool TextDataFile::close()
 {
     if (!outputFile)
-        return;
+        return true;
 
-    outputFile->flush();
-    outputFile->seek(0);
-    const QString oldHeader = QString::fromUtf8(outputFile->readLine().trimmed());
-    QStringList fields = oldHeader.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    const int at = fields.indexOf(QStringLiteral("Samples"));
-    if (at >= 0 && at + 1 < fields.size()) {
-        QString count = QString::number(fileSampleCount);
-        while (count.size() < kCountDigits)
-            count.prepend(QLatin1Char('0'));
-        fields[at + 1] = count;
-        const QString newHeader = fields.join(QLatin1Char(';'));
-        outputFile->seek(0);
-        if (newHeader.size() == oldHeader.size()) {
-            outputFile->write(newHeader.toUtf8());
-        } else {
-            qDebug() << "Cannot write header - size changed" << oldHeader << newHeader;
+    // The last lines are still in the write buffer: a flush that fails (a full
+    // disk) leaves them out, and the header then keeps its placeholder, so that
+    // a reader counts the lines that did reach the file.
+    bool finished = outputFile->flush() && outputFile->seek(0);
+    if (finished) {
+        const QString oldHeader = QString::fromUtf8(outputFile->readLine().trimmed());
+        QStringList fields = oldHeader.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+        const int at = fields.indexOf(QStringLiteral("Samples"));
+        if (at >= 0 && at + 1 < fields.size()) {
+            QString count = QString::number(fileSampleCount);
+            while (count.size() < kCountDigits)
+                count.prepend(QLatin1Char('0'));
+            fields[at + 1] = count;
+            const QString newHeader = fields.join(QLatin1Char(';'));
+            if (newHeader.size() == oldHeader.size()) {
+                const QByteArray bytes = newHeader.toUtf8();
+                finished = outputFile->seek(0) && outputFile->write(bytes) == bytes.size() && outputFile->flush();
+            } else {
+                qDebug() << "Cannot write header - size changed" << oldHeader << newHeader;
+            }
         }
     }
     outputFile->close();
+    finished = finished && outputFile->error() == QFileDevice::NoError;
+    if (!finished)
+        qDebug() << "TextDataFile: cannot finish" << dataFilePath << outputFile->errorString();
     delete outputFile;
     outputFile = nullptr;
+    return finished;
 }
 
 bool TextDataFile::openForRead()

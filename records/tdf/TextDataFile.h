@@ -25,7 +25,10 @@ public:
     bool writeMultiSamples(const QList<QList<float>> &block);
     bool writeSamples(const QList<float> &values);
     bool writeLn(const QString &line);
-    void close();
+    // Puts the sample count into the header and closes the file; false when
+    // the last lines or the header could not be written (the file keeps what
+    // reached it). True when no file is open for writing.
+    bool close();
 
     bool openForRead();
     QList<QList<float>> readChannelWise(int from, int to, double scale = 1.0) const;

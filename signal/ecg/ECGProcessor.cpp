@@ -134,8 +134,9 @@ float ECGProcessor::calculateHeartRate(const std::vector<int> &peaks, const std:
 QList<int> ECGProcessor::filterRRIntervals(QList<int> rr)
 {
     const int m = median(rr);
-    const int lo = int(0.6 * double(m));
-    const int hi = int(1.4 * double(m));
+    // In 64 bits: 1.4 times a median past 1 533 916 891 ms is beyond an int.
+    const qint64 lo = qint64(0.6 * double(m));
+    const qint64 hi = qint64(1.4 * double(m));
     QList<int> result;
     result.reserve(rr.size());
     for (int v : std::as_const(rr))

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +50,11 @@ struct MemorySink : RecordTextSink
             data[c].append(block.at(c));
         return true;
     }
-    void close() override { closed = true; }
+    bool close() override
+    {
+        closed = true;
+        return true;
+    }
     QString path() const override { return filePath; }
 
     QString filePath;
@@ -390,6 +395,69 @@ private slots:
         QVERIFY2(bdf.open(), qPrintable(bdf.errorString()));
         QVERIFY(bdf.samplesInFile() >= 250);
         QVERIFY(bdf.samplesInFile() <= edf.samplesInFile());
+    }
+
+    // The disk fills up (here a file-size limit) while the last lines of a
+    // text file of the recording wait in its write buffer: the recording ends
+    // as it does when a record file cannot be written, and the user is told
+    // which file. The file keeps what reached it.
+    void lastBufferedLinesNotWritten_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("atStop");
+        QTest::newRow("text data file, at the stop") << "tdf" << true;
+        QTest::newRow("log, a label") << "log" << false;
+        QTest::newRow("log, its last line at the stop") << "log" << true;
+    }
+    void lastBufferedLinesNotWritten()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, atStop);
+        RecordTextSink::setFactory({});
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        const bool text = suffix == "tdf";
+        rig.core->enableRecordTDF(text);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("last/rec");
+        const QString path = base + "." + suffix;
+        QVERIFY(rig.core->startRecord(base, false));
+        // The file under test is the largest, so that the limit leaves the others be.
+        if (!text)
+            QVERIFY(rig.core->addLogItem(QString(20000, 'x'), "Padding", QDateTime::fromMSecsSinceEpoch(1000)));
+        // Text data lines reach the file once per second: ten and a half seconds
+        // leave half a second in the buffer.
+        ticks(rig, text ? 210 : 20);
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy stopped(rig.core.get(), &RizevuCore::recordStopped);
+        const qint64 before = QFileInfo(path).size();
+        {
+            krtest::FileSizeLimit limit(before + 16);
+            QVERIFY(limit.isActive());
+            if (atStop)
+                rig.core->stopRecord();
+            else
+                rig.core->addAnnotation("Label", -1, -1);
+        }
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), path);
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 "The recording was stopped: the record file cannot be written (is the disk full?): " +
+                     QDir::toNativeSeparators(path));
+        QVERIFY(!rig.core->isRecording());
+        QCOMPARE(stopped.size(), 1);
+        rig.tick(50);
+        QCOMPARE(failed.size(), 1);
+        if (atStop)
+            QCOMPARE(QFileInfo(path).size(), before + 16);
+        EDFReader edf(base + ".edf");
+        QVERIFY2(edf.open(), qPrintable(edf.errorString()));
+        if (text) {
+            TextDataFile tdf(path);
+            QVERIFY(tdf.openForRead());
+            QCOMPARE(tdf.sampleCount(), tdf.lineCount()); // counted from the lines that are there
+            QVERIFY(tdf.lineCount() >= 2500 && tdf.lineCount() <= 2502);
+        }
     }
 
     void startAndStopRules()

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -562,6 +563,40 @@ private slots:
         const QStringList paths = rig.core->stopRecord();
         QVERIFY(!paths.contains(base + ".cnd"));
         QCOMPARE(paths, (QStringList{base + ".edf", base + ".log"}));
+    }
+
+    // The disk fills up (here a file-size limit) while the last rows of the
+    // table wait in its write buffer: the stop reports the table as a record
+    // file that cannot be written, and still lists it.
+    void computedValuesLastRowsNotWritten()
+    {
+        MeterRig rig;
+        QVERIFY(rig.started);
+        rig.core->enableRecordCND(true);
+        // A long column name makes the table's header the largest write of the
+        // recording; it reaches the file at once, the rows wait in the buffer.
+        TypedAlgorithm extra(QString(20000, 'x'), CustomBCIAlgorithm::DataType_Rhythms, 2.5);
+        rig.core->addCustomBCIAlgorithm(&extra);
+        const QString base = rig.dir.filePath(QStringLiteral("full"));
+        QVERIFY(rig.core->startRecord(base, true));
+        rig.pass({400, 400}, {20, 20});
+        rig.pass({400, 400}, {20, 20});
+        const QString path = base + ".cnd";
+        const qint64 header = QFileInfo(path).size();
+        QVERIFY(header > 20000);
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QStringList paths;
+        {
+            krtest::FileSizeLimit limit(header + 16);
+            QVERIFY(limit.isActive());
+            paths = rig.core->stopRecord();
+        }
+        QVERIFY(paths.contains(path));
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), path);
+        QVERIFY(failed.at(0).at(1).toString().contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(QFileInfo(path).size(), header + 16);
+        rig.core->clearCustomBCIAlgorithms();
     }
 
     void computedValuesSwitch_data()

@@ -517,6 +517,65 @@ private slots:
         QVERIFY(rig.clickStop());
     }
 
+    // Ctrl+digit files its label, and another window becomes active before
+    // the digit is let go, so its release goes there. Back in the main
+    // window the digit is an ordinary key again: held without Ctrl it types
+    // with its auto-repeat, and after the recording a Ctrl+digit release
+    // reaches the window's own handling (a label filed before a recording).
+    void labelHotKeyReleasedElsewhere_data()
+    {
+        QTest::addColumn<bool>("holdPlainDigit");
+        QTest::newRow("plain digit held afterwards") << true;
+        QTest::newRow("Ctrl+digit after the recording") << false;
+    }
+    void labelHotKeyReleasedElsewhere()
+    {
+        QFETCH(bool, holdPlainDigit);
+        PageRig rig([](CorvaneSettings &s) { s.setRecordLabels(QStringLiteral("Start;Key_1")); });
+        QVERIFY(rig.runGenerator());
+        PageDevice *page = rig.page();
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        QLineEdit *field = page->patientNameEdit();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, QStringLiteral("Ivanov"));
+        QVERIFY(rig.clickRecord());
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QSignalSpy annotations(rig.core(), &RizevuCore::newAnnotation);
+
+        QTest::keyPress(field, Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(annotations.size(), 1);
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::keyRelease(&other, Qt::Key_1, Qt::ControlModifier);
+        rig.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.window));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        if (holdPlainDigit) {
+            QTest::keyPress(field, Qt::Key_1);
+            for (int i = 0; i < 2; ++i) {
+                QTest::simulateEvent(field, false, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true);
+                QTest::simulateEvent(field, true, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), true);
+            }
+            QTest::keyRelease(field, Qt::Key_1);
+            QCOMPARE(field->text(), QStringLiteral("Ivanov111"));
+            QTest::qWait(50);
+            QCOMPARE(annotations.size(), 1);
+            QVERIFY(rig.clickStop());
+            return;
+        }
+        QVERIFY(rig.clickStop());
+        QVERIFY(rig.core()->getPendingLogItems().isEmpty());
+        QTest::keyPress(rig.window, Qt::Key_1, Qt::ControlModifier);
+        QTest::keyRelease(rig.window, Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(rig.core()->getPendingLogItems().size(), 1);
+        QCOMPARE(rig.core()->getPendingLogItems().first().value, QStringLiteral("Start"));
+    }
+
     void patientFieldsAfterRecording_data()
     {
         QTest::addColumn<bool>("erase");

@@ -4,6 +4,7 @@
 #include "records/csv/NumericTableCSV.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +190,31 @@ private slots:
         QCOMPARE(readAll(path), "a;b;\n1;" + local("0;\n0;2.5;\n"));
         QVERIFY(!t.startContinuousRecord(path + "/x/y.csv", true));
         QVERIFY(!t.writeLastLine());
+    }
+
+    // The disk fills up (here a file-size limit) while the last rows of a
+    // continuous record wait in the write buffer: stopping says so.
+    void continuousRecordLastRowsNotWritten()
+    {
+        NumericTableCSV t;
+        t.setHeaders({"a", "b"});
+        const QString path = dir.filePath("full.csv");
+        QVERIFY(t.startContinuousRecord(path, true));
+        QVERIFY(t.isWritingContinuously());
+        for (int row = 0; row < 20; ++row) {
+            t.setValue(row, 0, row);
+            QVERIFY(t.writeLastLine());
+        }
+        QCOMPARE(QFileInfo(path).size(), 0); // all of it still buffered
+        {
+            krtest::FileSizeLimit limit(16);
+            QVERIFY(limit.isActive());
+            QVERIFY(!t.stopWriting());
+        }
+        QVERIFY(!t.isWritingContinuously());
+        const QByteArray kept = readAll(path); // what reached the file before it was full
+        QCOMPARE(kept.size(), 16);
+        QVERIFY(kept.startsWith("a;b;\n"));
     }
 };
 

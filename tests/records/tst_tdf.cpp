@@ -33,8 +33,8 @@ private slots:
         for (int s = 0; s < 30; ++s)
             QVERIFY(file.writeMultiSamples(block));
         QCOMPARE(file.sampleCount(), 7500);
-        file.close();
-        file.close(); // a second close does nothing
+        QVERIFY(file.close());
+        QVERIFY(file.close()); // a second close does nothing
 
         const QByteArray bytes = readAll(path);
         const QList<QByteArray> lines = bytes.split('\n');
@@ -230,6 +230,35 @@ private slots:
             QVERIFY(!written);
         }
         file.close();
+    }
+
+    // The disk fills up (here a file-size limit) while the last lines wait in
+    // the write buffer: close says the file is not complete, and the file keeps
+    // the lines that reached it with the header's placeholder count, so that a
+    // reader counts those lines instead of trusting a count the file lacks.
+    void lastLinesThatCannotBeWritten()
+    {
+        const QString path = dir.filePath("last.tdf");
+        TextDataFile file(path);
+        QVERIFY(file.openForWrite({"A", "B"}, 250.0));
+        QList<QList<float>> block(2, QList<float>(25, 1.5f));
+        for (int i = 0; i < 15; ++i) // one second reaches the file, half a second waits
+            QVERIFY(file.writeMultiSamples(block));
+        const QByteArray flushed = readAll(path);
+        QCOMPARE(flushed.count("\r\n"), 2 + 250);
+        {
+            krtest::FileSizeLimit limit(flushed.size() + 16);
+            QVERIFY(limit.isActive());
+            QVERIFY(!file.close());
+        }
+        QVERIFY(file.close()); // nothing open any more
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith(flushed));
+        QVERIFY(bytes.startsWith("Frequency;250.00;Samples;00000000\r\n"));
+        TextDataFile in(path);
+        QVERIFY(in.openForRead());
+        QCOMPARE(in.sampleCount(), in.lineCount());
+        QVERIFY(in.lineCount() >= 250 && in.lineCount() <= 252);
     }
 
     void unwritable()

@@ -7,6 +7,7 @@
 #include "records/tdf/TextDataFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +66,26 @@ private slots:
         // The file holds the EDF's physical values; the reader gives them back negated.
         QCOMPARE(data.at(0).at(0), float(-((2599 % 200) - 100)));
         QCOMPARE(data.at(1).at(0), float(-3 * (2599 % 50)));
+    }
+
+    // The disk fills up (here a file-size limit) while the last, partial
+    // second waits in the write buffer: the conversion fails.
+    void edfToTdfLastLinesNotWritten()
+    {
+        const QString whole = dir.filePath("whole.tdf");
+        QVERIFY(TDFConverter::convertEDFToTDF(krtest::dataPath("recx_10s4.edf"), whole));
+        // Ten whole seconds reach the file block by block; the last 100 lines wait.
+        const QByteArray bytes = recordstest::readAll(whole);
+        qsizetype tenSeconds = 0;
+        for (int line = 0; line < 2 + 2500; ++line)
+            tenSeconds = bytes.indexOf("\r\n", tenSeconds) + 2;
+        const QString cut = dir.filePath("cut.tdf");
+        {
+            krtest::FileSizeLimit limit(tenSeconds + 16);
+            QVERIFY(limit.isActive());
+            QVERIFY(!TDFConverter::convertEDFToTDF(krtest::dataPath("recx_10s4.edf"), cut));
+        }
+        QCOMPARE(QFileInfo(cut).size(), tenSeconds + 16);
     }
 
     void roundTripThroughText()

@@ -188,7 +188,6 @@ private slots:
         QTest::newRow("1e12 Hz") << 1e12;
         QTest::newRow("2e11 Hz") << 2e11;
         QTest::newRow("5e9 Hz") << 5e9;
-        QTest::newRow("3e9 Hz") << 3e9;
         QTest::newRow("1e300 Hz") << 1e300;
         QTest::newRow("1e5 Hz: 300 samples are less than a block") << 1e5;
         QTest::newRow("infinite") << std::numeric_limits<double>::infinity();

@@ -158,6 +158,9 @@ private slots:
         QTest::newRow("empty") << QList<int>{} << QList<int>{};
         QTest::newRow("edges kept") << QList<int>{600, 1000, 1000, 1400} << QList<int>{600, 1000, 1000, 1400};
         QTest::newRow("just outside") << QList<int>{599, 1000, 1000, 1401} << QList<int>{-599, 1000, 1000, -1401};
+        // 1.4 times the median is past the int range: the band still holds.
+        QTest::newRow("median 1.6e9 ms") << QList<int>{1600000000, 1600000000, 2147483647, 900000000}
+                                         << QList<int>{1600000000, 1600000000, 2147483647, -900000000};
     }
     void filterRRIntervals()
     {
