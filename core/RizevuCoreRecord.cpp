@@ -187,13 +187,16 @@ QStringList RizevuCore::stopRecord()
     float duration = 0;
     if (edfWriter) {
         paths << edfWriter->path();
-        edfWriter->close();
+        // The labels reach the EDF file at its close.
+        if (!edfWriter->close())
+            recordWriteFailed(edfWriter->path());
         duration = float(int(edfWriter->getDurationSeconds()));
         edfWriter.reset();
     }
     if (rawWriter) {
         paths << rawWriter->path();
-        rawWriter->close();
+        if (!rawWriter->close())
+            recordWriteFailed(rawWriter->path());
         rawWriter.reset();
     }
     if (textDataFile) {

@@ -442,8 +442,12 @@ bool EDFWriter::close()
             const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);
             if (m_annotations.size() > qsizetype(m_records) * signalCount)
                 EdfText::debug("EDFWriter:", m_annotations.size() - qsizetype(m_records) * signalCount, "annotations do not fit into", m_records, "data records of", m_path);
-            if (!rewriteWithAnnotationSignals(signalCount))
+            // Without the room the file keeps the annotations that fit: the
+            // close reports the others as not written.
+            if (!rewriteWithAnnotationSignals(signalCount)) {
                 EdfText::debug("EDFWriter: could not make room for", m_annotations.size(), "annotations in", m_path);
+                ok = false;
+            }
         }
     }
     emit recordStopped(m_path);

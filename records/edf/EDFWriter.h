@@ -75,6 +75,8 @@ public:
 
     // Closes the file. After a failed write the header counts the data records
     // that reached the file whole, the file ends after them, and false is returned.
+    // False too when the annotations need more room than the data records give
+    // and the file could not be rewritten with it (those that fit stay).
     bool close();
     // A data record did not reach the file (a full disk, a file-size limit);
     // nothing more is written from then on.

@@ -460,6 +460,52 @@ private slots:
         }
     }
 
+    // More labels than the EDF file's data records hold: at the close the file
+    // is rewritten with room for them. When the disk cannot take that copy,
+    // the user is told that the record file could not be written, as for any
+    // other write failure of the recording; the file stays readable.
+    void labelsWithoutRoomAtTheStop()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("labels/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 100); // five data records
+        for (int i = 0; i < 30; ++i) {
+            rig.core->addAnnotation(QStringLiteral("Label %1").arg(i), -1, -1);
+            rig.tick(50);
+        }
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        const QString edf = base + ".edf";
+        {
+            krtest::FileSizeLimit limit(QFileInfo(edf).size() + 16);
+            QVERIFY(limit.isActive());
+            rig.core->stopRecord();
+        }
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), edf);
+        EDFReader reader(edf);
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QVERIFY(!reader.getAnnotations().isEmpty());
+        QDir folder(QFileInfo(edf).path());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).filter(".tmp").size(), 0);
+
+        // With room on the disk every label reaches the file.
+        QVERIFY(rig.core->startRecord(base + "2", false));
+        ticks(rig, 100);
+        for (int i = 0; i < 30; ++i) {
+            rig.core->addAnnotation(QStringLiteral("Label %1").arg(i), -1, -1);
+            rig.tick(50);
+        }
+        rig.core->stopRecord();
+        rig.tick(50);
+        QCOMPARE(failed.size(), 1);
+        EDFReader whole(base + "2.edf");
+        QVERIFY(whole.open());
+        QCOMPARE(whole.getAnnotations().size(), 30);
+    }
+
     void startAndStopRules()
     {
         Rig rig;
