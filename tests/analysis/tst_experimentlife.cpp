@@ -323,15 +323,9 @@ private slots:
         const QByteArray stored = analysistest::readAll(sidecar);
         QList<double> peaks = e.rPeaks();
         {
-            std::optional<krtest::FileSizeLimit> limit;
-            std::optional<krtest::ObeyFilePermissions> obey;
-            if (fullDisk) {
-                limit.emplace(64);
-                QVERIFY(limit->isActive());
-            } else {
-                obey.emplace();
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            }
+            krtest::WriteFault fault(fullDisk ? krtest::WriteFault::FullDisk : krtest::WriteFault::UnwritableFolder,
+                                     folder);
+            QVERIFY(fault.isActive());
             peaks.removeAt(10);
             e.setRPeaks(peaks);
             peaks.removeAt(20);
@@ -340,8 +334,6 @@ private slots:
             e.segments().append(Segment{"Load", 3});
             e.saveRRDataAndSegments();
             QCoreApplication::processEvents();
-            if (!fullDisk)
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         QCOMPARE(analysistest::readAll(sidecar), stored);
         QCOMPARE(dialogs.boxes.size(), 1);

@@ -2,6 +2,7 @@
 // of a damaged file kept before the first write over it, and the one message
 // per file for failed writes.
 
+#include "FileBytes.h"
 #include "FixtureSettings.h"
 #include "KrFileFaults.h"
 #include "KrTest.h"
@@ -20,20 +21,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using foundationtest::readAll;
+using foundationtest::writeAll;
 
 // Answers every message box by closing it and keeps its title and text.
 struct Boxes
@@ -210,18 +199,10 @@ private slots:
         QVERIFY(stored.contains("<Count>1</Count>"));
 
         auto failing = [&](const std::function<void()> &changes) {
-            std::optional<krtest::FileSizeLimit> limit;
-            std::optional<krtest::ObeyFilePermissions> obey;
-            if (fullDisk) {
-                limit.emplace(64);
-                QVERIFY(limit->isActive());
-            } else {
-                obey.emplace();
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            }
+            krtest::WriteFault fault(fullDisk ? krtest::WriteFault::FullDisk : krtest::WriteFault::UnwritableFolder,
+                                     folder);
+            QVERIFY(fault.isActive());
             changes();
-            if (!fullDisk)
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         };
         failing([&] {
             for (int count : {2, 3, 4})

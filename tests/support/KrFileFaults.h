@@ -2,8 +2,12 @@
 // Ways to make file operations fail in tests, also when the tests run as the
 // superuser (who ignores file permissions).
 
+#include "KrTest.h"
+
 #include <QFile>
 #include <QString>
+
+#include <optional>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -76,5 +80,46 @@ inline bool setImmutable(const QString &path, bool immutable)
     return false;
 #endif
 }
+
+// While it lives, writes into the folder fail: as on a full disk (no file
+// may grow past `bytes`) or as in a folder that cannot be written (its
+// permissions, obeyed by the superuser too). The limit and the folder's
+// permissions come back at the end.
+class WriteFault
+{
+public:
+    enum Kind
+    {
+        FullDisk,
+        UnwritableFolder
+    };
+    WriteFault(Kind kind, const QString &folder, qint64 bytes = 64)
+        : m_folder(folder)
+    {
+        if (kind == FullDisk) {
+            m_limit.emplace(bytes);
+            m_active = m_limit->isActive();
+        } else {
+            m_permissions = QFile::permissions(folder);
+            m_obey.emplace();
+            m_active = QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        }
+    }
+    ~WriteFault()
+    {
+        if (m_obey)
+            QFile::setPermissions(m_folder, m_permissions);
+    }
+    WriteFault(const WriteFault &) = delete;
+    WriteFault &operator=(const WriteFault &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    QString m_folder;
+    QFileDevice::Permissions m_permissions;
+    std::optional<FileSizeLimit> m_limit;
+    std::optional<ObeyFilePermissions> m_obey;
+    bool m_active = false;
+};
 
 } // namespace krtest

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "FixtureSettings.h"
 #include "KrTest.h"
 
@@ -14,20 +15,8 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using foundationtest::readAll;
+using foundationtest::writeAll;
 
 // The values the golden file holds.
 void fillGoldenValues(FixtureSettings &s)
