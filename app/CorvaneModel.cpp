@@ -364,9 +364,14 @@ void CorvaneModel::heartRateStep()
         return;
     const float divisor = m_settings->getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f;
     const float heartRate = ecgProcessor->process(true, data.first(), rate, divisor, 1.0f);
-    // Intervals still in the buffer at the next step are passed again then.
+    // The ranges get the intervals the heart rate is made of: those inside
+    // the processor's acceptance band. While the buffer holds only a few
+    // beats the detector may take the T wave at its end for an R peak; the
+    // band leaves that interval out of the rate, and it must not show as a
+    // pulse in the ranges either. Intervals still in the buffer at the next
+    // step are passed again then.
     if (pulseRangeCalculator) {
-        for (float rr : ecgProcessor->rrIntervals())
+        for (float rr : ecgProcessor->acceptedRRIntervals())
             pulseRangeCalculator->addValue(rr);
     }
     emit newHeartRate(heartRate);

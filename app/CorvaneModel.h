@@ -108,10 +108,14 @@ protected slots:
     // once per choice of favourite.
     void favoriteDeviceTriggerAutoStart(DeviceInfo info);
 
+private slots:
+    // Every heartRatePeriodMs: the heart rate of the filtered ECG buffer and
+    // its R-R intervals for the pulse ranges.
+    void heartRateStep();
+
 private:
     void stopCountdown();
     void countdownTick();
-    void heartRateStep();
     void onDeviceFound(DeviceInfo info);
     void onDeviceStarted();
     void onDeviceSearchStarted();

@@ -22,10 +22,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopedValueRollback>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -91,16 +93,22 @@ struct ModelRig
     }
     bool startGenerator() { return core()->startDevice(findGenerator(), {}, -1); }
 
-    // Lets `ms` of generator signal arrive, one tick at a time.
-    void run(int ms)
+    // Lets `ms` of generator signal arrive, one tick (of `tickMs`) at a time.
+    void run(int ms, int tickMs = GeneratorVirtualDevice::tickIntervalMs)
     {
-        for (int t = 0; t < ms; t += GeneratorVirtualDevice::tickIntervalMs) {
-            clock.advance(GeneratorVirtualDevice::tickIntervalMs);
+        for (int t = 0; t < ms; t += tickMs) {
+            clock.advance(tickMs);
             if (auto *dev = core()->currentDevice())
                 QMetaObject::invokeMethod(dev, "onDataTimer", Qt::DirectConnection);
             QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
+    }
+
+    // One heart-rate step now, as the model's timer runs it.
+    bool heartRateStep()
+    {
+        return QMetaObject::invokeMethod(model.get(), "heartRateStep", Qt::DirectConnection);
     }
 
     QTemporaryDir dir;
@@ -110,19 +118,12 @@ struct ModelRig
     std::unique_ptr<CorvaneModel> model;
 };
 
-// Feeds `ms` of signal in half-second steps with a heart-rate step after
-// each, as a device does: the first steps see a buffer of only a few beats.
-void feedInSteps(ModelRig &rig, int ms)
+// Holds the model's heart-rate timer off for the models made in its scope:
+// the test runs the step itself, at the buffer lengths it chooses.
+struct HeartRateStepsByHand
 {
-    QSignalSpy rates(rig.model.get(), &CorvaneModel::newHeartRate);
-    for (int t = 0; t < ms; t += 500) {
-        rig.run(500);
-        if (t >= 1000) {
-            rates.clear();
-            QVERIFY(rates.wait(10000));
-        }
-    }
-}
+    QScopedValueRollback<int> period{CorvaneModel::heartRatePeriodMs, std::numeric_limits<int>::max()};
+};
 
 } // namespace
 
@@ -353,10 +354,12 @@ private slots:
         QCOMPARE(rates.last().at(0).toFloat(), rodent);
     }
 
-    // The live pulse ranges of a steady rhythm stay at that rhythm from the
-    // first beats on: while the buffer holds only a few beats the detector may
-    // take a T wave for an R peak, and such an interval must not reach the
-    // ranges any more than it reaches the shown heart rate.
+    // The live pulse ranges of a steady rhythm stay at that rhythm at every
+    // length of the buffer: while it holds only a few beats the detector may
+    // take the T wave at its end for an R peak, and such an interval must not
+    // reach the ranges any more than it reaches the shown heart rate. The step
+    // runs after every 10 ms of signal, from the first second to a full buffer
+    // and on.
     void pulseRangesOfSteadyRate_data()
     {
         QTest::addColumn<int>("samplingRate");
@@ -369,21 +372,35 @@ private slots:
     {
         QFETCH(int, samplingRate);
         QFETCH(int, bpm);
+        HeartRateStepsByHand byHand;
         ModelRig rig({}, bpm, samplingRate);
         QVERIFY(rig.startGenerator());
-        feedInSteps(rig, 8000);
-        const PulseRangeSample range = rig.model->pulseRangeCalculator->calculateRange();
-        QVERIFY2(range.min > 0, "no interval reached the pulse ranges");
-        QVERIFY2(qAbs(range.min - bpm) <= 2 && qAbs(range.max - bpm) <= 2,
-                 qPrintable(QStringLiteral("%1 .. %2 bpm").arg(range.min).arg(range.max)));
+        PulseRangeCalculator *ranges = rig.model->pulseRangeCalculator;
+        ranges->stop(); // every interval of the run stays in the values
+        for (int ms = 10; ms <= 12000; ms += 10) {
+            rig.run(10, 10);
+            QVERIFY(rig.heartRateStep());
+            const PulseRangeSample range = ranges->calculateRange();
+            QVERIFY2(range.min == 0 || (qAbs(range.min - bpm) <= 2 && qAbs(range.max - bpm) <= 2),
+                     qPrintable(QStringLiteral("%1 .. %2 bpm after the step at %3 ms of signal")
+                                    .arg(range.min)
+                                    .arg(range.max)
+                                    .arg(ms)));
+        }
+        QVERIFY2(ranges->calculateRange().min > 0, "no interval reached the pulse ranges");
     }
 
     // Real variability still reaches the ranges.
     void pulseRangesFollowVariability()
     {
+        HeartRateStepsByHand byHand;
         ModelRig rig({}, 72, 250, 2.0f);
         QVERIFY(rig.startGenerator());
-        feedInSteps(rig, 20000);
+        rig.model->pulseRangeCalculator->stop();
+        for (int ms = 500; ms <= 20000; ms += 500) {
+            rig.run(500);
+            QVERIFY(rig.heartRateStep());
+        }
         const PulseRangeSample range = rig.model->pulseRangeCalculator->calculateRange();
         QVERIFY2(range.max - range.min >= 3 && range.min >= 60 && range.max <= 90,
                  qPrintable(QStringLiteral("%1 .. %2 bpm").arg(range.min).arg(range.max)));

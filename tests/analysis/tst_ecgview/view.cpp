@@ -152,11 +152,14 @@ void TestEcgView::hoverHint()
         QTest::keyPress(window, modifiers == int(Qt::AltModifier) ? Qt::Key_Alt : Qt::Key_Control,
                         Qt::KeyboardModifiers(modifiers));
     QCOMPARE(int(QGuiApplication::queryKeyboardModifiers()), modifiers);
-    QVERIFY(QMetaObject::invokeMethod(graph, "drawHover"));
+    QVERIFY(QMetaObject::invokeMethod(graph, "drawHover", Qt::DirectConnection));
+    // The overlay is taken while the key is still held: releasing it runs the
+    // event loop, where the graph's hover timer may redraw the overlay for the
+    // keys as they are then.
+    const QImage overlay = graph->findChild<QLabel *>()->pixmap().toImage();
     if (modifiers)
         QTest::keyRelease(window, modifiers == int(Qt::AltModifier) ? Qt::Key_Alt : Qt::Key_Control, Qt::NoModifier);
 
-    const QImage overlay = graph->findChild<QLabel *>()->pixmap().toImage();
     const auto has = [&](int column, const QColor &colour) {
         for (int y = 0; y < overlay.height(); ++y) {
             const QColor c = overlay.pixelColor(column, y);
