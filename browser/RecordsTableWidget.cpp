@@ -363,22 +363,29 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
     segment.name = tr("Отрезок") + QLatin1Char(' ') + QString::number(recordItem->childCount() + 1);
     segment.offset = 0;
     if (m_store) {
-        const bool stored = m_store(itemPath(recordItem),
-                                    [segment](QList<RecordSegment> &segments) { segments.append(segment); });
-        const bool selectionChanged = showStoredSegments(recordItem);
-        if (stored) {
-            m_segmentRecord = recordItem;
-            emit segmentAdded(segment);
-            m_segmentRecord = nullptr;
-        }
-        if (selectionChanged)
-            emit filesSelected(checkedSegments.values());
+        storeSegmentEdit(
+            recordItem, [segment](QList<RecordSegment> &segments) { segments.append(segment); },
+            [this, segment] { emit segmentAdded(segment); });
         return;
     }
     recordItem->addCheckableChild(new SegmentItem(tree, this, segment, recordItem->childCount()));
     m_segmentRecord = recordItem;
     emit segmentAdded(segment);
     m_segmentRecord = nullptr;
+}
+
+void RecordsTableWidget::storeSegmentEdit(BaseItem *record, const SegmentEdit &edit,
+                                          const std::function<void()> &announceStored)
+{
+    const bool stored = m_store(itemPath(record), edit);
+    const bool selectionChanged = showStoredSegments(record);
+    if (stored) {
+        m_segmentRecord = record;
+        announceStored();
+        m_segmentRecord = nullptr;
+    }
+    if (selectionChanged)
+        emit filesSelected(checkedSegments.values());
 }
 
 void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
@@ -395,19 +402,14 @@ void RecordsTableWidget::removeSegment(BaseItem *segmentItem)
         // Only the segment the item shows: a list changed meanwhile on the
         // disk keeps its segments.
         const QString name = segment->segment().name;
-        const bool stored = m_store(itemPath(record), [index, name](QList<RecordSegment> &segments) {
-            if (index >= 0 && index < segments.size() && segments.at(index).name == name)
-                segments.removeAt(index);
-        });
         // The item is gone when the removal was stored.
-        const bool selectionChanged = showStoredSegments(record);
-        if (stored) {
-            m_segmentRecord = record;
-            emit segmentRemovedAt(index);
-            m_segmentRecord = nullptr;
-        }
-        if (selectionChanged)
-            emit filesSelected(checkedSegments.values());
+        storeSegmentEdit(
+            record,
+            [index, name](QList<RecordSegment> &segments) {
+                if (index >= 0 && index < segments.size() && segments.at(index).name == name)
+                    segments.removeAt(index);
+            },
+            [this, index] { emit segmentRemovedAt(index); });
         return;
     }
     m_segmentRecord = record;

@@ -138,6 +138,10 @@ private:
     void onContextMenuRequested(const QPoint &pos);
     // Drops the item and everything below it from the checked sets and the cut items.
     void forget(QTreeWidgetItem *item);
+    // Hands the edit to the segment store, shows what the sidecar then holds,
+    // announces a stored edit (with segmentRecord() set) and tells the
+    // selection again when a checked item went.
+    void storeSegmentEdit(BaseItem *record, const SegmentEdit &edit, const std::function<void()> &announceStored);
     QString displayPath(const QString &path) const;
 
     QLabel *m_title = nullptr;
