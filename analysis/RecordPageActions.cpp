@@ -169,13 +169,9 @@ bool stageSidecar(const StagedFile &staged, const QByteArray &bytes, QString *re
         *reason = file.errorString();
         return false;
     }
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) {
-            *reason = file.errorString();
-            return false;
-        }
-        done += written;
+    if (!FileUtilities::writeWhole(file, bytes.constData(), bytes.size())) {
+        *reason = file.errorString();
+        return false;
     }
     if (::fsync(file.handle()) != 0) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));

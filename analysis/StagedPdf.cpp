@@ -55,7 +55,7 @@ public:
 
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
-    // Bytes that reached the file.
+    // Bytes handed on to the file whole (before any failure).
     qint64 written() const { return m_written; }
 
 protected:
@@ -74,15 +74,12 @@ protected:
 private:
     bool handOn()
     {
-        qint64 done = 0;
-        while (!failed() && done < m_pending.size()) {
-            const qint64 n = m_file.write(m_pending.constData() + done, m_pending.size() - done);
-            if (n <= 0)
-                m_error = m_file.errorString();
-            else
-                done += n;
-        }
-        m_written += done;
+        if (failed())
+            return false;
+        if (FileUtilities::writeWhole(m_file, m_pending.constData(), m_pending.size()))
+            m_written += m_pending.size();
+        else
+            m_error = m_file.errorString();
         m_pending.clear();
         return !failed();
     }

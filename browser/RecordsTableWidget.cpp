@@ -469,7 +469,8 @@ bool RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
         } else {
             recordItem->addCheckableChild(new SegmentItem(tree, this, stored.at(i), int(i)));
         }
-    }    return selectionChanged;
+    }
+    return selectionChanged;
 }
 
 void RecordsTableWidget::resetSegments()

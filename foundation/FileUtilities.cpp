@@ -317,13 +317,8 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
     // fails with the system's reason. A buffered write that fails at its
     // flush is not seen by commit() and leaves only "Unknown error".
     errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; ok && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        ok = n > 0;
-        done += qMax<qint64>(n, 0);
-    }
-    ok = ok && file.flush() && file.commit();
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+              writeWhole(file, bytes.constData(), bytes.size()) && file.flush() && file.commit();
     if (!ok) {
         // A failed flush leaves Qt's text at "Unknown error"; the system's
         // says what happened ("File too large", "No space left on device").
@@ -336,6 +331,17 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
         file.cancelWriting();
     }
     return ok;
+}
+
+bool FileUtilities::writeWhole(QFileDevice &file, const char *data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = file.write(data + done, size - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 QString FileUtilities::writeFailureText(int code)
@@ -362,11 +368,9 @@ QString FileUtilities::refusalOfSize(const QString &folder, qint64 bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     const QByteArray chunk(int(qMin<qint64>(bytes, 1 << 20)), '\0');
-    for (qint64 done = 0; done < bytes;) {
-        const qint64 n = file.write(chunk.constData(), qMin<qint64>(chunk.size(), bytes - done));
-        if (n <= 0)
+    for (qint64 done = 0; done < bytes; done += chunk.size()) {
+        if (!writeWhole(file, chunk.constData(), qMin<qint64>(chunk.size(), bytes - done)))
             return file.errorString();
-        done += n;
     }
     return QString();
 }

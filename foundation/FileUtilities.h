@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -62,6 +63,11 @@ public:
     // byte was written and flushed. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Writes all `size` bytes to a file opened unbuffered, as many writes as
+    // it takes; false at the first write that stores nothing (the file's
+    // error then says why). A write that stops short (a full disk, a
+    // file-size limit) is followed by one that fails with the system's reason.
+    static bool writeWhole(QFileDevice &file, const char *data, qint64 size);
     // The system's text for an error number that only a failed write gives
     // (no space left, a file-size limit, a quota, an I/O error, a read-only
     // file system); empty for any other number. For libraries that report a
