@@ -116,6 +116,10 @@ bool wholeTextDataFile(const QString &path)
 bool convertToTdf(const QString &recordPath, const QString &target, QString *error)
 {
     StagedFile staged(target);
+    if (!staged.isReady()) {
+        *error = staged.error();
+        return false;
+    }
     errno = 0;
     const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.path());
     const QString writeFailure = FileUtilities::writeFailureText(errno);
@@ -159,28 +163,21 @@ QByteArray savedSidecar(Experiment *experiment)
     return bytes;
 }
 
-// Writes the new sidecar beside its place; a sidecar it replaces keeps its
-// permissions. A write that falls short is tried again, so that the system's
-// reason (a full disk) is the one reported.
+// Writes the new sidecar beside its place. A write that falls short is
+// tried again, so that the system's reason (a full disk) is the one reported.
 bool stageSidecar(const StagedFile &staged, const QByteArray &bytes, QString *reason)
 {
+    if (!staged.isReady()) {
+        *reason = staged.error();
+        return false;
+    }
     QFile file(staged.path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+        !FileUtilities::writeWhole(file, bytes.constData(), bytes.size())) {
         *reason = file.errorString();
-        return false;
-    }
-    if (!FileUtilities::writeWhole(file, bytes.constData(), bytes.size())) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (::fsync(file.handle()) != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     file.close();
-    const QFileInfo replaced(staged.target());
-    if (replaced.exists())
-        file.setPermissions(replaced.permissions());
     return true;
 }
 

@@ -121,6 +121,8 @@ bool StagedPdf::commit(bool painted, QString *error)
     const bool begun = m_writer != nullptr;
     m_writer.reset();
     const bool flushed = m_device->finish();
+    if (!m_staged.isReady())
+        return fail(m_staged.error());
     if (!begun || !flushed)
         return fail(m_device->error());
     if (!painted)

@@ -5,14 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +66,12 @@ QString filesizeUnit(int unit)
     default:
         return QCoreApplication::translate("Filesize", "TB");
     }
+}
+
+FileUtilities::WriteGuard &writeGuard()
+{
+    static FileUtilities::WriteGuard guard;
+    return guard;
 }
 
 } // namespace
@@ -311,26 +322,7 @@ qint64 FileUtilities::filesize(const QString &path)
 
 bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    // Unbuffered, every write reaches the file at once: a write that stops
-    // short (a full disk, a file-size limit) is seen here, and the next one
-    // fails with the system's reason. A buffered write that fails at its
-    // flush is not seen by commit() and leaves only "Unknown error".
-    errno = 0;
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-              writeWhole(file, bytes.constData(), bytes.size()) && file.flush() && file.commit();
-    if (!ok) {
-        // A failed flush leaves Qt's text at "Unknown error"; the system's
-        // says what happened ("File too large", "No space left on device").
-        const int code = errno;
-        if (error) {
-            *error = file.errorString();
-            if (code != 0 && (error->isEmpty() || *error == QLatin1String("Unknown error")))
-                *error = qt_error_string(code);
-        }
-        file.cancelWriting();
-    }
-    return ok;
+    return writeStaged(path, bytes, -1, error);
 }
 
 bool FileUtilities::writeWhole(QFileDevice &file, const char *data, qint64 size)
@@ -389,19 +381,232 @@ QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
             *error = source.errorString();
         return QString();
     }
+    // The copy holds what the file holds: no one may read it who cannot
+    // read the file.
+    struct stat st {};
+    const int mode = ::fstat(source.handle(), &st) == 0 ? int(st.st_mode & 0666) : 0600;
     source.close();
     QString copy = path + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = path + QStringLiteral(".damaged.%1").arg(n);
-    if (!writeFileAtomically(copy, bytes, error))
+    if (!writeStaged(copy, bytes, mode, error))
         return QString();
     return copy;
 }
 
-StagedFile::StagedFile(const QString &target)
-    : m_target(target)
-    , m_path(freePathBeside(target))
+QString FileUtilities::writeDestination(const QString &path)
 {
+    if (path.isEmpty())
+        return QString();
+    QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // As the system does: a chain of at most 40 links.
+    for (int hops = 0; hops <= 40; ++hops) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray link(PATH_MAX + 1, '\0');
+        const ssize_t n = ::readlink(name.constData(), link.data(), size_t(link.size()));
+        if (n < 0 || n > PATH_MAX)
+            return QString();
+        link.truncate(int(n));
+        const QString next = QFile::decodeName(link);
+        current = QDir::cleanPath(QDir::isAbsolutePath(next) ? next
+                                                             : QFileInfo(current).absolutePath() + QLatin1Char('/') + next);
+    }
+    return QString();
+}
+
+bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        if (reason)
+            *reason = QCoreApplication::translate("FileUtilities", "The file %1 is read-only.")
+                          .arg(QDir::toNativeSeparators(path));
+        return true;
+    }
+    if (::access(name.constData(), W_OK) != 0) {
+        const int code = errno;
+        if (reason)
+            *reason = QCoreApplication::translate("FileUtilities", "The file %1 cannot be written: %2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(code)));
+        return true;
+    }
+    return false;
+}
+
+void FileUtilities::setWriteGuard(WriteGuard guard)
+{
+    writeGuard() = std::move(guard);
+}
+
+QString FileUtilities::writeRefusal(const QString &path)
+{
+    const WriteGuard &guard = writeGuard();
+    if (!guard || path.isEmpty())
+        return QString();
+    const QString refusal = guard(path);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QString destination = writeDestination(path);
+    if (!destination.isEmpty() && destination != QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        return guard(destination);
+    return QString();
+}
+
+bool FileUtilities::writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, QString *error)
+{
+    StagedFile staged(path, newFileMode);
+    const auto fail = [&](const QString &reason) {
+        staged.discard();
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!staged.isReady())
+        return fail(staged.error());
+    QFile file(staged.path());
+    // Unbuffered, every write reaches the file at once: a write that stops
+    // short (a full disk, a file-size limit) is seen here, and the next one
+    // fails with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !writeWhole(file, bytes.constData(), bytes.size())) {
+        const QString reason = file.errorString();
+        return fail(reason);
+    }
+    file.close();
+    QString reason;
+    if (!staged.commit(&reason))
+        return fail(reason);
+    return true;
+}
+
+// ---- StagedFile
+
+namespace {
+
+QString stagedText(const char *source)
+{
+    return QCoreApplication::translate("FileUtilities", source);
+}
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The temporary files of the writes going on in this program, which no
+// other write of the same target may take for leftovers.
+QMutex &liveMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QSet<QString> &liveStages()
+{
+    static QSet<QString> stages;
+    return stages;
+}
+
+StagedFile::RenameHook &renameHook()
+{
+    static StagedFile::RenameHook hook;
+    return hook;
+}
+
+// The longest name the folder takes, in bytes.
+qsizetype nameLimit(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+// The leading part of `name` that fits into `bytes` bytes of the file
+// system's encoding, never cutting a character in two.
+QString fitting(const QString &name, qsizetype bytes)
+{
+    QString result;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString next = result + name.mid(i, step);
+        if (QFile::encodeName(next).size() > bytes)
+            break;
+        result = next;
+        i += step;
+    }
+    return result;
+}
+
+// ".<n>.part" after the prefix: the longest ending a temporary name gets.
+constexpr qsizetype kEndingBytes = 16;
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fsync(fd) != 0)
+        qDebug() << "StagedFile: cannot sync the folder" << folder << systemText(errno);
+    ::close(fd);
+}
+
+} // namespace
+
+StagedFile::StagedFile(const QString &target, int newFileMode)
+    : m_target(target)
+    , m_destination(FileUtilities::writeDestination(target))
+    , m_newFileMode(newFileMode)
+{
+    if (target.isEmpty()) {
+        m_error = stagedText("No file name was given.");
+        return;
+    }
+    if (m_destination.isEmpty()) {
+        m_error = stagedText("The file %1 cannot be written: %2")
+                      .arg(QDir::toNativeSeparators(target), systemText(ELOOP));
+        return;
+    }
+    m_error = FileUtilities::writeRefusal(target);
+    if (!m_error.isEmpty())
+        return;
+    const QByteArray destination = QFile::encodeName(m_destination);
+    struct stat st {};
+    const bool replaces = ::stat(destination.constData(), &st) == 0;
+    if (replaces && S_ISDIR(st.st_mode)) {
+        m_error = stagedText("%1 is a folder.").arg(QDir::toNativeSeparators(m_destination));
+        return;
+    }
+    if (replaces && FileUtilities::isWriteProtected(m_destination, &m_error))
+        return;
+
+    removeLeftovers(m_destination);
+    const QString prefix = stagingPrefix(m_destination);
+    // Owner-only while it is written; commit() gives it its permissions. A
+    // new file without asked-for permissions is made as the system makes new
+    // files (its default less the user's mask).
+    const mode_t mode = replaces || newFileMode >= 0 ? 0600 : 0666;
+    for (int n = 0;; ++n) {
+        const QString candidate = prefix + QStringLiteral(".%1.part").arg(n);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = candidate;
+            break;
+        }
+        const int code = errno;
+        if (code == EEXIST && n < 10000)
+            continue;
+        m_error = stagedText("No file can be created in the folder %1: %2")
+                      .arg(QDir::toNativeSeparators(QFileInfo(m_destination).absolutePath()), systemText(code));
+        return;
+    }
+    QMutexLocker lock(&liveMutex());
+    liveStages().insert(m_path);
 }
 
 StagedFile::~StagedFile()
@@ -410,38 +615,142 @@ StagedFile::~StagedFile()
         discard();
 }
 
-QString StagedFile::freePathBeside(const QString &target)
+QString StagedFile::stagingPrefix(const QString &target)
 {
     const QFileInfo info(target);
+    const QString folder = info.absolutePath();
+    const QString name = info.fileName();
+    const qsizetype room = nameLimit(folder) - 1 - kEndingBytes;
+    if (QFile::encodeName(name).size() <= room)
+        return folder + QStringLiteral("/.") + name;
+    // A long name: as much of it as fits, "~" and eight hexadecimal digits
+    // of a hash of the whole name, so that each target has its own names.
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1).toHex().left(8));
+    return folder + QStringLiteral("/.") + fitting(name, room - 1 - hash.size()) + QLatin1Char('~') + hash;
+}
+
+QString StagedFile::freePathBeside(const QString &target)
+{
+    const QString prefix = stagingPrefix(target);
     for (int n = 0;; ++n) {
-        const QString path = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".%1.part").arg(n);
+        const QString path = prefix + QStringLiteral(".%1.part").arg(n);
         const QFileInfo candidate(path);
         if (!candidate.exists() && !candidate.isSymLink())
             return path;
     }
 }
 
+void StagedFile::removeLeftovers(const QString &target)
+{
+    const QString prefix = stagingPrefix(target);
+    const QFileInfo info(prefix);
+    const QString folder = info.absolutePath();
+    const QString start = info.fileName();
+    const QRegularExpression ending(QStringLiteral("^\\.\\d+\\.part$"));
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QMutexLocker lock(&liveMutex());
+    for (const QString &name : names) {
+        if (!name.startsWith(start) || !ending.match(name.mid(start.size())).hasMatch())
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (liveStages().contains(path))
+            continue;
+        if (QFile::remove(path))
+            qDebug() << "StagedFile: removed what an interrupted write left" << path;
+    }
+}
+
+void StagedFile::setBeforeRenameHook(RenameHook hook)
+{
+    renameHook() = std::move(hook);
+}
+
 bool StagedFile::commit(QString *error)
 {
-    if (m_done) {
+    const auto fail = [&](const QString &reason) {
+        qDebug() << "StagedFile: cannot write" << m_target << reason;
         if (error)
-            *error = QCoreApplication::translate("FileUtilities", "The file was written already.");
-        return false;
-    }
-    if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0) {
-        const int code = errno;
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(code));
+            *error = reason;
         discard();
         return false;
+    };
+    if (m_done)
+        return fail(stagedText("The file was written already."));
+    if (m_path.isEmpty())
+        return fail(m_error);
+    // The guard and the protection are asked again: the file may have
+    // changed while it was being written.
+    QString refusal = FileUtilities::writeRefusal(m_target);
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    const QByteArray destination = QFile::encodeName(m_destination);
+    struct stat replaced {};
+    const bool replaces = ::stat(destination.constData(), &replaced) == 0;
+    if (replaces && FileUtilities::isWriteProtected(m_destination, &refusal))
+        return fail(refusal);
+
+    const QByteArray staged = QFile::encodeName(m_path);
+    const int fd = ::open(staged.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(systemText(errno));
+    if (replaces) {
+        // Owner and group where the system allows (the owner only for the
+        // superuser), then the permission bits, which a change of owner may
+        // have reduced.
+        if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && ::fchown(fd, uid_t(-1), replaced.st_gid) != 0)
+            qDebug() << "StagedFile: the group of" << m_destination << "is not kept:" << systemText(errno);
+        if (::fchmod(fd, replaced.st_mode & 07777) != 0) {
+            const int code = errno;
+            ::close(fd);
+            return fail(systemText(code));
+        }
+    } else if (m_newFileMode >= 0 && ::fchmod(fd, mode_t(m_newFileMode) & 07777) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(systemText(code));
+    }
+    // The data are on the disk before the file takes its place: after a power
+    // loss the target holds either the old bytes or the new ones.
+    if (::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(systemText(code));
+    }
+    ::close(fd);
+    QString reason;
+    if (!renameOver(m_path, m_destination, &reason))
+        return fail(reason);
+    {
+        QMutexLocker lock(&liveMutex());
+        liveStages().remove(m_path);
     }
     m_done = true;
     return true;
 }
 
+bool StagedFile::renameOver(const QString &from, const QString &to, QString *error)
+{
+    if (const RenameHook &hook = renameHook())
+        hook(from, to);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int code = errno;
+        if (error)
+            *error = systemText(code);
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
 void StagedFile::discard()
 {
-    QFile::remove(m_path);
+    if (!m_path.isEmpty()) {
+        QFile::remove(m_path);
+        QMutexLocker lock(&liveMutex());
+        liveStages().remove(m_path);
+    }
     m_done = true;
 }
 

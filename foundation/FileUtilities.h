@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // File extensions (lower case, without dot) for callers that sort files by kind.
 inline const QStringList IMAGE_EXTENSIONS = {"jpg", "png", "jpeg", "bmp"};
 inline const QStringList VIDEO_EXTENSIONS = {"avi", "mpg", "mpeg", "mp4", "mkv"};
@@ -58,9 +60,9 @@ public:
     // empty. Refuses empty, relative, root and home folders (and folders holding home).
     static bool clearFolder(const QString &folder, bool leaveRemoved = false);
     static qint64 filesize(const QString &path);
-    // Replaces the file at `path` with `bytes` in one step: they go to a
-    // temporary file beside it, which takes the file's place only when every
-    // byte was written and flushed. On failure the old file stays as it was and
+    // Replaces the file at `path` with `bytes` in one step, by the rules of
+    // StagedFile: a temporary file beside it takes its place only when every
+    // byte was written and synced. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
     // Writes all `size` bytes to a file opened unbuffered, as many writes as
@@ -85,38 +87,105 @@ public:
     // "<name>.damaged.2", ".3", ... when such copies exist already. Returns
     // the copy's path, or an empty string (with `error` when given) when no
     // copy could be written.
+    // The copy is no more readable than the file.
     static QString keepDamagedCopy(const QString &path, QString *error = nullptr);
+
+    // The file that a write to the path replaces: the end of a chain of
+    // symbolic links (which need not exist yet), else the path itself;
+    // absolute and clean. Empty when the links lead nowhere (a loop).
+    static QString writeDestination(const QString &path);
+    // Whether the file at the path is protected from writes: it has no write
+    // permission at all (also for the superuser, who could write it anyway),
+    // or the system refuses to write it (immutable, read-only file system).
+    // False when no file is there. `reason` (when given) says why.
+    static bool isWriteProtected(const QString &path, QString *reason = nullptr);
+
+    // Asked by every staged write before it begins and before it replaces a
+    // file: a text saying why the file must not be written now, or an empty
+    // text. It is given the path as the writer named it and, when that is a
+    // symbolic link, the file the link leads to as well. The program sets it
+    // at start; without one, any file may be written. Main thread only.
+    using WriteGuard = std::function<QString(const QString &path)>;
+    static void setWriteGuard(WriteGuard guard);
+    // What the guard says of a path (and of the file a link there leads to).
+    static QString writeRefusal(const QString &path);
+
+private:
+    static bool writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, QString *error);
 };
 
 // A file that a library writes to a path of its own, which takes the target's
-// place only when the caller found it complete. The temporary file lies
-// beside the target (hidden: ".<name>.<n>.part"), so that the final step is one
-// rename on the same file system. Unless committed, the temporary file is
-// removed when the object ends.
+// place only when the caller found it complete. It is how the program writes
+// every file it replaces:
+//   - the temporary file lies beside the file it replaces, hidden, its name
+//     within the system's limit however long the target's name is
+//     (".<name>.<n>.part", or a shortened name with a hash of the full one);
+//     it is created at once, readable by its owner only while it is written;
+//   - through a symbolic link the link's target is written and the link
+//     stays;
+//   - a file that is write-protected (see FileUtilities::isWriteProtected),
+//     or that the write guard refuses, is not replaced;
+//   - commit() syncs the file, gives it the replaced file's permission bits
+//     (and owner and group where the system allows), renames it in one step
+//     and syncs the folder; a new file gets the permissions the system gives
+//     new files (or those asked for);
+//   - the temporary files of earlier writes of the same target that were
+//     interrupted (a killed process) are removed when a new one begins.
+// Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
 public:
-    explicit StagedFile(const QString &target);
+    // `newFileMode`: the permission bits of the file when none is replaced;
+    // -1 for the system's default for new files.
+    explicit StagedFile(const QString &target, int newFileMode = -1);
     ~StagedFile();
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
+    // The path as given.
     QString target() const { return m_target; }
-    // Where the library writes.
+    // The file that is replaced: a link's target, else the target.
+    QString destination() const { return m_destination; }
+    // Where the library writes; empty when no temporary file could be made.
     QString path() const { return m_path; }
-    // Replaces the target with the temporary file in one step. On failure the
-    // target is as it was, the temporary file is removed and `error` (when
-    // given) says why.
+    // Whether the temporary file is there to be written; otherwise error()
+    // says why: the folder takes no new files (named, with the system's
+    // reason), the file is write-protected, or the guard refuses it.
+    bool isReady() const { return !m_path.isEmpty(); }
+    QString error() const { return m_error; }
+    // Replaces the destination with the temporary file in one step (see
+    // above). On failure the destination is as it was, the temporary file is
+    // removed and `error` (when given) says why.
     bool commit(QString *error = nullptr);
     // Removes the temporary file; the target stays as it was.
     void discard();
 
-    // A free hidden name beside the target.
+    // A free hidden name beside the target, within the system's limit for
+    // names (nothing is created).
     static QString freePathBeside(const QString &target);
+    // Removes what interrupted writes of the target left beside it, except
+    // the temporary files of writes still going on in this program.
+    static void removeLeftovers(const QString &target);
+    // The first part of the temporary names of the target's writes: the
+    // folder, "/." and the name, or a shortened one with a hash.
+    static QString stagingPrefix(const QString &target);
+
+    // Renames `from` over `to` in one step and syncs the folder, for writes
+    // that stage a file of their own; false with the system's reason. Calls
+    // the hook below as commit() does.
+    static bool renameOver(const QString &from, const QString &to, QString *error = nullptr);
+
+    // For tests: called in commit() and renameOver() just before the rename, with the
+    // temporary file and the destination.
+    using RenameHook = std::function<void(const QString &staged, const QString &destination)>;
+    static void setBeforeRenameHook(RenameHook hook);
 
 private:
     QString m_target;
+    QString m_destination;
     QString m_path;
+    QString m_error;
+    int m_newFileMode = -1;
     bool m_done = false;
 };
 

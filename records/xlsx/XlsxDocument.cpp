@@ -374,6 +374,8 @@ bool Document::saveAs(const QString &path, QString *error) const
     // workbook at the path. The library's own temporary files (one per part
     // of the workbook) lie in the same folder, on the same disk.
     StagedFile staged(target.absoluteFilePath());
+    if (!staged.isReady())
+        return fail(staged.error());
     const QByteArray stagingName = QFile::encodeName(staged.path());
     QByteArray tmpdir = QFile::encodeName(target.absolutePath());
     lxw_workbook_options options = {};

@@ -1,3 +1,5 @@
+#include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
 
@@ -450,6 +452,188 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("new"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
+    }
+
+    // Every staged write keeps the file as the user set it up: the bytes
+    // reach the file a link leads to (the link stays), the replaced file's
+    // mode is kept, a read-only file is left alone with the reason, a long
+    // name gets a temporary name the system takes; nothing is left beside.
+    // Written as the settings are (writeFileAtomically) and as a library
+    // writes a staged path of its own (a plain C stream).
+    void stagedWriteKeepsTheSetUp_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("byLibrary");
+        const QList<QPair<const char *, krtest::FileSetup>> setups{
+            {"new file", krtest::FileSetup::New},          {"0600", krtest::FileSetup::Private},
+            {"0664", krtest::FileSetup::Shared},           {"0444", krtest::FileSetup::ReadOnly},
+            {"link", krtest::FileSetup::Link},             {"240-byte name", krtest::FileSetup::LongName}};
+        for (const auto &setup : setups) {
+            QTest::addRow("%s, atomic write", setup.first) << int(setup.second) << false;
+            QTest::addRow("%s, library write", setup.first) << int(setup.second) << true;
+        }
+    }
+    void stagedWriteKeepsTheSetUp()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, byLibrary);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("records"));
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder, QStringLiteral("100.edf.settings"), "earlier");
+        QVERIFY(file.ok);
+        const QByteArray bytes("new bytes of the file");
+        QString error;
+        bool written = false;
+        if (byLibrary) {
+            StagedFile staged(file.path);
+            if (staged.isReady()) {
+                QVERIFY(QFile::encodeName(QFileInfo(staged.path()).fileName()).size() <= 255);
+                std::FILE *stream = std::fopen(QFile::encodeName(staged.path()).constData(), "wb");
+                QVERIFY(stream);
+                QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream), size_t(bytes.size()));
+                QCOMPARE(std::fclose(stream), 0);
+                written = staged.commit(&error);
+            } else {
+                error = staged.error();
+            }
+        } else {
+            written = FileUtilities::writeFileAtomically(file.path, bytes, &error);
+        }
+        QCOMPARE(written, file.writable());
+        if (file.writable()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            file.verifyWritten(bytes);
+        } else {
+            QCOMPARE(error, QStringLiteral("The file %1 is read-only.").arg(file.path));
+            file.verifyWritten("earlier");
+        }
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(file.real()).absolutePath()), QStringList());
+    }
+
+    // Long names that differ only at their end get temporary names of their
+    // own, each within the limit.
+    void longNamesStageApart()
+    {
+        QTemporaryDir dir;
+        const QString common = krtest::longName(240, QString());
+        const QString a = dir.filePath(common + QStringLiteral("a.edf.settings"));
+        const QString b = dir.filePath(common + QStringLiteral("b.edf.settings"));
+        StagedFile first(a);
+        StagedFile second(b);
+        QVERIFY(first.isReady() && second.isReady());
+        QVERIFY(StagedFile::stagingPrefix(a) != StagedFile::stagingPrefix(b));
+        for (const StagedFile *staged : {&first, &second})
+            QVERIFY(QFile::encodeName(QFileInfo(staged->path()).fileName()).size() <= 255);
+    }
+
+    // A copy of a damaged file is no more readable than the file.
+    void damagedCopyKeepsTheMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0644") << 0644;
+    }
+    void damagedCopyKeepsTheMode()
+    {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Settings.xml"));
+        QVERIFY(krtest::putBytes(file, "<Settings><Name>a & b</Name>"));
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+        const QString copy = FileUtilities::keepDamagedCopy(file);
+        QCOMPARE(copy, file + QStringLiteral(".damaged"));
+        QCOMPARE(krtest::modeOf(copy), mode);
+        QCOMPARE(krtest::bytesOf(copy), QByteArray("<Settings><Name>a & b</Name>"));
+    }
+
+    // A write killed just before its rename leaves its temporary file; the
+    // next write of the same target removes it (killed or not, so they never
+    // pile up), and the target holds the earlier bytes until one completes.
+    void interruptedWriteIsClearedByTheNext_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short name") << QStringLiteral("report.pdf");
+        QTest::newRow("240-byte name") << krtest::longName(236, QStringLiteral(".pdf"));
+    }
+    void interruptedWriteIsClearedByTheNext()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        QVERIFY(FileUtilities::writeFileAtomically(target, "earlier"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(krtest::killedBeforeRename([&] { FileUtilities::writeFileAtomically(target, "killed"); }));
+        QCOMPARE(krtest::hiddenEntries(dir.path()).size(), 1);
+        QCOMPARE(krtest::bytesOf(target), QByteArray("earlier"));
+
+        QVERIFY(FileUtilities::writeFileAtomically(target, "complete"));
+        QCOMPARE(krtest::bytesOf(target), QByteArray("complete"));
+        QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());
+    }
+
+    // Another target's temporary files, and those of a write still going
+    // on, are no leftovers.
+    void leftoversAreOnlyThoseOfTheTarget()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("a.edf"));
+        const QString other = dir.filePath(QStringLiteral(".a.edf.settings.0.part"));
+        QVERIFY(krtest::putBytes(other, "another target's"));
+        StagedFile going(target);
+        QVERIFY(going.isReady());
+        QVERIFY(FileUtilities::writeFileAtomically(target, "written meanwhile"));
+        QVERIFY(QFileInfo::exists(going.path()));
+        QVERIFY(QFileInfo::exists(other));
+    }
+
+    // A folder that takes no new files is named as the cause, with the
+    // system's reason, also where the file itself could be written.
+    void folderThatTakesNoNewFiles()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("closed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/export.csv");
+        QVERIFY(krtest::putBytes(target, "earlier"));
+        QString error;
+        {
+            krtest::WriteFault fault(krtest::WriteFault::UnwritableFolder, folder);
+            QVERIFY(fault.isActive());
+            QVERIFY(!FileUtilities::writeFileAtomically(target, "new", &error));
+        }
+        QCOMPARE(error, QStringLiteral("No file can be created in the folder %1: %2")
+                            .arg(folder, QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(krtest::bytesOf(target), QByteArray("earlier"));
+    }
+
+    // The write guard is asked for the path as named and for the file a link
+    // leads to; a refused write changes nothing and gives the guard's text.
+    void guardRefusesAWrite()
+    {
+        QTemporaryDir dir;
+        const QString held = dir.filePath(QStringLiteral("held.edf"));
+        const QString link = dir.filePath(QStringLiteral("link.edf"));
+        QVERIFY(krtest::putBytes(held, "recorded"));
+        QVERIFY(QFile::link(held, link));
+        FileUtilities::setWriteGuard([held](const QString &path) {
+            return path == held ? QStringLiteral("held by a writer") : QString();
+        });
+        for (const QString &path : {held, link}) {
+            QString error;
+            QVERIFY(!FileUtilities::writeFileAtomically(path, "other", &error));
+            QCOMPARE(error, QStringLiteral("held by a writer"));
+            StagedFile staged(path);
+            QVERIFY(!staged.isReady());
+            QVERIFY(!staged.commit(&error));
+            QCOMPARE(error, QStringLiteral("held by a writer"));
+        }
+        FileUtilities::setWriteGuard({});
+        QCOMPARE(krtest::bytesOf(held), QByteArray("recorded"));
+        QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());
+        QVERIFY(FileUtilities::writeFileAtomically(link, "free again"));
+        QCOMPARE(krtest::bytesOf(held), QByteArray("free again"));
     }
 
     void cleanImage()

@@ -1,0 +1,177 @@
+#pragma once
+// Files set up as users set them up (private, group-shared, read-only,
+// reached through a symbolic link, with a long name), for the tests of every
+// write that replaces such a file, and a write killed just before its
+// rename. Linux only; elsewhere the set-ups are plain files.
+
+#include "foundation/FileUtilities.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <functional>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace krtest {
+
+enum class FileSetup
+{
+    New,        // no file there yet
+    Private,    // 0600
+    Shared,     // 0664
+    ReadOnly,   // 0444: the user protected it
+    Link,       // a symbolic link to a 0640 file in a folder beside
+    LongName    // 0644, its name 240 bytes long (118 Cyrillic letters and a suffix)
+};
+
+// A name of `bytes` bytes in UTF-8 (two-byte Cyrillic letters, padded with
+// "x"), followed by the suffix: the suffix's bytes are not counted.
+inline QString longName(int bytes, const QString &suffix)
+{
+    QString name;
+    while (QFile::encodeName(name).size() + 2 <= bytes)
+        name += QChar(0x0436); // "ж"
+    while (QFile::encodeName(name).size() < bytes)
+        name += QLatin1Char('x');
+    return name + suffix;
+}
+
+inline int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+inline bool isLink(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+inline QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// One target in `folder` set up as asked, with `earlier` as its bytes.
+// `name` is the file's name (a long one is made from its suffix). The file
+// that writes reach is `real()`: the link's target, else the file.
+struct SetUpFile
+{
+    SetUpFile(FileSetup setup, const QString &folder, const QString &name, const QByteArray &earlier)
+        : setup(setup)
+    {
+        QDir().mkpath(folder);
+        const QString fileName =
+            setup == FileSetup::LongName ? longName(240 - int(QFile::encodeName(name).size()), name) : name;
+        path = folder + QLatin1Char('/') + fileName;
+        realPath = path;
+        if (setup == FileSetup::New)
+            return;
+        if (setup == FileSetup::Link) {
+            const QString elsewhere = folder + QStringLiteral("/../linked-") + QFileInfo(folder).fileName();
+            QDir().mkpath(elsewhere);
+            realPath = QDir::cleanPath(elsewhere + QLatin1Char('/') + fileName);
+        }
+        ok = putBytes(realPath, earlier);
+        const int mode = setup == FileSetup::Private    ? 0600
+                         : setup == FileSetup::Shared   ? 0664
+                         : setup == FileSetup::ReadOnly ? 0444
+                         : setup == FileSetup::Link     ? 0640
+                                                        : 0644;
+        ok = ok && ::chmod(QFile::encodeName(realPath).constData(), mode_t(mode)) == 0;
+        if (setup == FileSetup::Link)
+            ok = ok && QFile::link(realPath, path);
+        earlierMode = mode;
+    }
+    ~SetUpFile()
+    {
+        // A read-only file must not stay in the way of the folder's removal.
+        if (setup == FileSetup::ReadOnly)
+            ::chmod(QFile::encodeName(realPath).constData(), 0644);
+    }
+
+    QString real() const { return realPath; }
+    // Whether a write may replace it: all but the read-only one.
+    bool writable() const { return setup != FileSetup::ReadOnly; }
+    // The mode a replaced file keeps; for a new file the system's default
+    // (0666 less the mask).
+    int expectedMode() const
+    {
+        if (setup != FileSetup::New)
+            return earlierMode;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return int(0666 & ~mask);
+    }
+    // Checks, after a write of `bytes` (or a refused one): the bytes and the
+    // mode of the real file, the link still a link, and nothing else left
+    // in the folders.
+    void verifyWritten(const QByteArray &bytes) const
+    {
+        QCOMPARE(bytesOf(realPath), bytes);
+        QCOMPARE(QString::number(modeOf(realPath), 8), QString::number(expectedMode(), 8));
+        if (setup == FileSetup::Link)
+            QVERIFY2(isLink(path), qPrintable(path + QStringLiteral(" is no link any more")));
+    }
+
+    FileSetup setup;
+    QString path;
+    QString realPath;
+    int earlierMode = 0;
+    bool ok = true;
+};
+
+// The hidden entries ("." and a name) of a folder: the temporary files a
+// write leaves when it is not cleaned up.
+inline QStringList hiddenEntries(const QString &folder)
+{
+    QStringList result;
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (name.startsWith(QLatin1Char('.')))
+            result << name;
+    }
+    return result;
+}
+
+// Runs `write` in a child process that is killed (SIGKILL) just before the
+// `renameNumber`-th rename of a staged write (counting from 1), as a power
+// cut or a killed program would end it. True when the child was killed
+// there; false when it ended otherwise (the write never reached that rename).
+inline bool killedBeforeRename(const std::function<void()> &write, int renameNumber = 1)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int renames = 0;
+        StagedFile::setBeforeRenameHook([&renames, renameNumber](const QString &, const QString &) {
+            if (++renames == renameNumber)
+                ::kill(::getpid(), SIGKILL);
+        });
+        write();
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+} // namespace krtest
