@@ -433,7 +433,7 @@ bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
         const int code = errno;
         if (reason)
             *reason = QCoreApplication::translate("FileUtilities", "The file %1 cannot be written: %2")
-                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(code)));
+                          .arg(QDir::toNativeSeparators(path), qt_error_string(code));
         return true;
     }
     return false;
@@ -494,9 +494,10 @@ QString stagedText(const char *source)
     return QCoreApplication::translate("FileUtilities", source);
 }
 
+// The system's reason in the words Qt's own file errors use.
 QString systemText(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    return qt_error_string(code);
 }
 
 // The temporary files of the writes going on in this program, which no

@@ -573,10 +573,15 @@ private slots:
         QTest::newRow("no name chosen") << saveAs << true << "" << "" << "";
         QTest::newRow("save as onto an existing file")
             << saveAs << true << "other.edf" << EDFDataProvider::tr("The file exists already.") << "other.edf";
-        // The new sidecar is the first file written.
-        QTest::newRow("save as into a missing folder") << saveAs << true << "missing/new.edf"
-                                                       << QString::fromLocal8Bit(std::strerror(ENOENT))
-                                                       << "missing/new.edf.settings";
+        // The new sidecar is the first file written; the folder is named as
+        // the cause.
+        QTest::newRow("save as into a missing folder")
+            << saveAs << true << "missing/new.edf"
+            << QStringLiteral("No file can be created in the folder %1: %2")
+                   .arg(QDir::toNativeSeparators(folder(QStringLiteral("nothing-save-as-into-a-missing-folder")) +
+                                                 QStringLiteral("/missing")),
+                        qt_error_string(ENOENT))
+            << "missing/new.edf.settings";
         QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing << "";
         QTest::newRow("save without filtered copy") << save << false << "" << nothing << "";
     }

@@ -604,7 +604,7 @@ private slots:
             QVERIFY(!FileUtilities::writeFileAtomically(target, "new", &error));
         }
         QCOMPARE(error, QStringLiteral("No file can be created in the folder %1: %2")
-                            .arg(folder, QString::fromLocal8Bit(std::strerror(EACCES))));
+                            .arg(folder, qt_error_string(EACCES)));
         QCOMPARE(krtest::bytesOf(target), QByteArray("earlier"));
     }
 
