@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 namespace {
@@ -139,39 +141,52 @@ private slots:
     }
 
     // A private or group-shared Settings.xml damaged by a hand edit (an
-    // unescaped "&" in a record label) is kept as a copy before the settings
-    // write over it: the copy is no more readable than the file was, and the
-    // file keeps its mode.
-    void damagedSettingsKeptPrivate_data()
+    // unescaped "&" in a record label), or a private sidecar damaged in its
+    // comment, is kept as a copy before the settings object writes over it:
+    // the copy is no more readable than the file was, and the file keeps
+    // its mode.
+    void damagedFileKeptPrivate_data()
     {
+        QTest::addColumn<bool>("sidecar");
         QTest::addColumn<int>("mode");
-        QTest::newRow("0600") << 0600;
-        QTest::newRow("0640") << 0640;
+        QTest::newRow("Settings.xml, 0600") << false << 0600;
+        QTest::newRow("Settings.xml, 0640") << false << 0640;
+        QTest::newRow("sidecar, 0600") << true << 0600;
     }
-    void damagedSettingsKeptPrivate()
+    void damagedFileKeptPrivate()
     {
+        QFETCH(bool, sidecar);
         QFETCH(int, mode);
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("Settings.xml"));
-        BaseCorvaneSettings::settingsFilePath = file;
-        QByteArray damaged;
-        {
-            CorvaneSettings settings;
-            settings.setRecordLabels(QStringLiteral("Rest"));
-            damaged = krtest::bytesOf(file).replace("Rest", "Rest & load");
-        }
+        const QString file = dir.filePath(sidecar ? QStringLiteral("100.edf.settings") : QStringLiteral("Settings.xml"));
+        BaseCorvaneSettings::settingsFilePath = dir.filePath(QStringLiteral("Settings.xml"));
+        std::unique_ptr<KRSettings> settings;
+        const auto open = [&] {
+            if (sidecar)
+                settings = std::make_unique<PostProcessingSettings>(file);
+            else
+                settings = std::make_unique<CorvaneSettings>();
+        };
+        open();
+        if (sidecar)
+            static_cast<PostProcessingSettings *>(settings.get())->setPatientComment(QStringLiteral("Rest"));
+        else
+            static_cast<CorvaneSettings *>(settings.get())->setRecordLabels(QStringLiteral("Rest"));
+        const QByteArray damaged = krtest::bytesOf(file).replace("Rest", "Rest & load");
+        QVERIFY(damaged.contains("Rest & load"));
+        settings.reset();
         QVERIFY(krtest::putBytes(file, damaged));
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
         Boxes boxes;
 
-        CorvaneSettings settings;
-        QVERIFY(settings.reload());
-        settings.setHPF(1.5f);
+        open();
+        QVERIFY(settings->reload());
+        QVERIFY(settings->setValue(QStringLiteral("HPF"), 1.5));
         const QString copy = file + QStringLiteral(".damaged");
         QCOMPARE(krtest::bytesOf(copy), damaged);
         QCOMPARE(QString::number(krtest::modeOf(copy), 8), QString::number(mode, 8));
         QCOMPARE(QString::number(krtest::modeOf(file), 8), QString::number(mode, 8));
-        QCOMPARE(krtest::bytesOf(file), settings.saveToString().toUtf8());
+        QCOMPARE(krtest::bytesOf(file), settings->saveToString().toUtf8());
         const QStringList told = boxes.told();
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(QDir::toNativeSeparators(copy)), qPrintable(told.first()));
