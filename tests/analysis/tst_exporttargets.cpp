@@ -49,10 +49,10 @@ const QList<QPair<const char *, const char *>> kExports{{"text data", "Export to
                                                         {"report PDF", "Отчёт в PDF"}};
 
 const QList<QPair<const char *, krtest::FileSetup>> kSetups{{"0600", krtest::FileSetup::Private},
-                                                           {"0664", krtest::FileSetup::Shared},
-                                                           {"0444", krtest::FileSetup::ReadOnly},
-                                                           {"link", krtest::FileSetup::Link},
-                                                           {"240-byte name", krtest::FileSetup::LongName}};
+                                                            {"0664", krtest::FileSetup::Shared},
+                                                            {"0444", krtest::FileSetup::ReadOnly},
+                                                            {"link", krtest::FileSetup::Link},
+                                                            {"240-byte name", krtest::FileSetup::LongName}};
 
 QString suffixOf(const QString &exportName)
 {
@@ -175,10 +175,8 @@ private slots:
     {
         QVERIFY(m_out.isValid());
         Platform::setLauncher(&m_launcher);
-        UserDialogs::setSaveFileName(
-            [this](QWidget *, const QString &, const QString &, const QString &, QString *, QFileDialog::Options) {
-                return m_answer;
-            });
+        UserDialogs::setSaveFileName([this](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                            QFileDialog::Options) { return m_answer; });
         m_dialogs = std::make_unique<ScriptedDialogs>();
         m_rig = std::make_unique<RecordPageRig>();
         m_rig->settings()->setDimensionRR(AmbrelCommon::MS);
@@ -253,8 +251,8 @@ private slots:
         } else {
             const QStringList texts = boxTexts();
             QCOMPARE(texts.size(), 1);
-            QVERIFY2(texts.first().contains(QStringLiteral("The file %1 is read-only.")
-                                                .arg(QDir::toNativeSeparators(file.real()))),
+            QVERIFY2(texts.first().contains(
+                         QStringLiteral("The file %1 is read-only.").arg(QDir::toNativeSeparators(file.real()))),
                      qPrintable(texts.first()));
             file.verifyWritten(earlier);
             QVERIFY(m_launcher.opened.isEmpty() && m_launcher.revealed.isEmpty());

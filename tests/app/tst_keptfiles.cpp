@@ -47,10 +47,10 @@ struct Boxes
 const QByteArray kEarlierSettings = "<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n";
 
 const QList<QPair<const char *, krtest::FileSetup>> kSetups{{"0600", krtest::FileSetup::Private},
-                                                           {"0664", krtest::FileSetup::Shared},
-                                                           {"0444", krtest::FileSetup::ReadOnly},
-                                                           {"link", krtest::FileSetup::Link},
-                                                           {"240-byte name", krtest::FileSetup::LongName}};
+                                                            {"0664", krtest::FileSetup::Shared},
+                                                            {"0444", krtest::FileSetup::ReadOnly},
+                                                            {"link", krtest::FileSetup::Link},
+                                                            {"240-byte name", krtest::FileSetup::LongName}};
 
 } // namespace
 
@@ -158,7 +158,8 @@ private slots:
         QFETCH(bool, sidecar);
         QFETCH(int, mode);
         QTemporaryDir dir;
-        const QString file = dir.filePath(sidecar ? QStringLiteral("100.edf.settings") : QStringLiteral("Settings.xml"));
+        const QString file =
+            dir.filePath(sidecar ? QStringLiteral("100.edf.settings") : QStringLiteral("Settings.xml"));
         BaseCorvaneSettings::settingsFilePath = dir.filePath(QStringLiteral("Settings.xml"));
         std::unique_ptr<KRSettings> settings;
         const auto open = [&] {

@@ -742,10 +742,10 @@ private slots:
         QTest::addColumn<bool>("table"); // the table's text file, else the XML file
         QTest::addColumn<int>("setup");
         const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
-                                                                  {"0664", krtest::FileSetup::Shared},
-                                                                  {"0444", krtest::FileSetup::ReadOnly},
-                                                                  {"link", krtest::FileSetup::Link},
-                                                                  {"240-byte name", krtest::FileSetup::LongName}};
+                                                                   {"0664", krtest::FileSetup::Shared},
+                                                                   {"0444", krtest::FileSetup::ReadOnly},
+                                                                   {"link", krtest::FileSetup::Link},
+                                                                   {"240-byte name", krtest::FileSetup::LongName}};
         for (const auto &setup : setups) {
             QTest::addRow("xml file, %s", setup.first) << false << int(setup.second);
             QTest::addRow("table file, %s", setup.first) << true << int(setup.second);
@@ -757,9 +757,10 @@ private slots:
         QFETCH(int, setup);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("items"));
-        const QByteArray earlier = table ? QByteArray("a\n1\n") : QByteArray("<items><item><key>a</key><value>1</value></item></items>");
-        const krtest::SetUpFile file(krtest::FileSetup(setup), folder, table ? QStringLiteral("pairs.txt") : QStringLiteral("items.xml"),
-                                     earlier);
+        const QByteArray earlier =
+            table ? QByteArray("a\n1\n") : QByteArray("<items><item><key>a</key><value>1</value></item></items>");
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
+                                     table ? QStringLiteral("pairs.txt") : QStringLiteral("items.xml"), earlier);
         QVERIFY(file.ok);
         QByteArray expected;
         if (table) {

@@ -284,10 +284,10 @@ private slots:
         QTest::addColumn<bool>("workbook");
         QTest::addColumn<int>("setup");
         const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
-                                                                  {"0664", krtest::FileSetup::Shared},
-                                                                  {"0444", krtest::FileSetup::ReadOnly},
-                                                                  {"link", krtest::FileSetup::Link},
-                                                                  {"240-byte name", krtest::FileSetup::LongName}};
+                                                                   {"0664", krtest::FileSetup::Shared},
+                                                                   {"0444", krtest::FileSetup::ReadOnly},
+                                                                   {"link", krtest::FileSetup::Link},
+                                                                   {"240-byte name", krtest::FileSetup::LongName}};
         for (const auto &setup : setups) {
             QTest::addRow("workbook, %s", setup.first) << true << int(setup.second);
             QTest::addRow("CSV, %s", setup.first) << false << int(setup.second);
@@ -303,8 +303,7 @@ private slots:
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
                                      workbook ? QStringLiteral("table.xlsx") : QStringLiteral("table.csv"), earlier);
         QVERIFY(file.ok);
-        const XLSXHelper::Table table{{QStringLiteral("Name"), QStringLiteral("HR")},
-                                      {QStringLiteral("rec"), 72}};
+        const XLSXHelper::Table table{{QStringLiteral("Name"), QStringLiteral("HR")}, {QStringLiteral("rec"), 72}};
         const bool written = workbook ? XLSXHelper::dataToXLSX(table, file.path, QStringLiteral("Rates"))
                                       : XLSXHelper::dataToCSV(table, file.path, QStringLiteral("Rates"),
                                                               QStringLiteral(";"), QStringLiteral("\r\n"));
