@@ -4,13 +4,14 @@
 #include "analysis/AnalysisSheet.h"
 #include "analysis/Experiment.h"
 #include "foundation/AppFlags.h"
+#include "foundation/FileUtilities.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
-#include <QSaveFile>
 
 namespace {
 constexpr int kPulseRangeStretchMs = 60000;
@@ -93,38 +94,33 @@ bool Experiment::calculatePulseRanges()
     } else if (QFileInfo(path) == QFileInfo(m_recordPath)) {
         qDebug() << "Experiment: the pulse-range file would be the record itself" << path;
     } else {
-        // The new file replaces the old one only once it is complete. Each
-        // line is written through at once, so a short write (a full disk) is
-        // seen as such.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            bool ok = true;
-            QList<float> stretch;
-            qint64 stretchMs = 0;
-            qint64 totalMs = 0; // every interval, rejected ones too
-            for (int v : std::as_const(m_filteredRR)) {
-                totalMs += qAbs(qint64(v));
-                if (v <= 0)
-                    continue;
-                stretch.append(float(v));
-                stretchMs += v;
-                if (stretchMs > kPulseRangeStretchMs) {
-                    ok = ok &&
-                         writePulseRangeLine(file, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
-                    stretch.clear();
-                    stretchMs = 0;
-                }
+        // The lines are gathered first; the new file replaces the old one
+        // in one step, only once it is complete.
+        QByteArray bytes;
+        QBuffer lines(&bytes);
+        lines.open(QIODevice::WriteOnly);
+        QList<float> stretch;
+        qint64 stretchMs = 0;
+        qint64 totalMs = 0; // every interval, rejected ones too
+        for (int v : std::as_const(m_filteredRR)) {
+            totalMs += qAbs(qint64(v));
+            if (v <= 0)
+                continue;
+            stretch.append(float(v));
+            stretchMs += v;
+            if (stretchMs > kPulseRangeStretchMs) {
+                writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+                stretch.clear();
+                stretchMs = 0;
             }
-            if (stretchMs > 0)
-                ok =
-                    ok && writePulseRangeLine(file, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
-            if (ok)
-                written = file.commit();
-            else
-                file.cancelWriting();
         }
+        if (stretchMs > 0)
+            writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+        lines.close();
+        QString error;
+        written = FileUtilities::writeFileAtomically(path, bytes, &error);
         if (!written)
-            qDebug() << "Experiment: cannot write the pulse-range file" << path << file.errorString();
+            qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
     }
     emit pulseRangeCalculated();
     return written;

@@ -1,5 +1,8 @@
 #include "extras/keyvalue/KeyValueTableWidget.h"
 
+#include "foundation/FileUtilities.h"
+
+#include <QDebug>
 #include <QFile>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -48,14 +51,15 @@ void KeyValueTableWidget::load()
 
 void KeyValueTableWidget::save()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (m_path.isEmpty())
         return;
-    QTextStream out(&file);
+    QByteArray bytes;
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
-        out << it.key() << '\n' << it.value() << '\n';
-    out.flush();
-    file.close();
+        bytes += it.key().toUtf8() + '\n' + it.value().toUtf8() + '\n';
+    // The new file takes the old one's place only when every byte was written.
+    QString error;
+    if (!FileUtilities::writeFileAtomically(m_path, bytes, &error))
+        qWarning() << "KeyValueTableWidget: cannot write" << m_path << error;
 }
 
 void KeyValueTableWidget::onCellChanged(int row, int col)

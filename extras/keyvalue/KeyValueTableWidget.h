@@ -21,7 +21,7 @@ public:
     // Reads the file's pairs into the items (a missing last value line gives
     // an empty value) and fills the table in key order, followed by one empty row.
     void load();
-    // Writes all items; a file that cannot be opened is left alone.
+    // Writes all items; a file that cannot be written is left as it was.
     void save();
 
     QMap<QString, QString> items() const { return m_items; }

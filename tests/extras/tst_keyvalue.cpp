@@ -1,3 +1,4 @@
+#include "KrFileSetups.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "extras/keyvalue/EditAdapters.h"
@@ -731,6 +732,55 @@ private slots:
         kvWidget->keyEditors().at(2)->setPlainText("Operator"); // a clash, shown red
         focusIn(kvWidget->valueEditors().at(1));
         QVERIFY(krtest::saveScreenshots(&window, "extras-keyvalue"));
+    }
+
+    // Both key/value files saved over a file set up as users set it up: the
+    // bytes and the mode of the file reached, the link still a link; a
+    // read-only file is left as it was; nothing is left beside the file.
+    void savedOverASetUpFile_data()
+    {
+        QTest::addColumn<bool>("table"); // the table's text file, else the XML file
+        QTest::addColumn<int>("setup");
+        const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
+                                                                   {"0664", krtest::FileSetup::Shared},
+                                                                   {"0444", krtest::FileSetup::ReadOnly},
+                                                                   {"link", krtest::FileSetup::Link},
+                                                                   {"240-byte name", krtest::FileSetup::LongName}};
+        for (const auto &setup : setups) {
+            QTest::addRow("xml file, %s", setup.first) << false << int(setup.second);
+            QTest::addRow("table file, %s", setup.first) << true << int(setup.second);
+        }
+    }
+    void savedOverASetUpFile()
+    {
+        QFETCH(bool, table);
+        QFETCH(int, setup);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("items"));
+        const QByteArray earlier =
+            table ? QByteArray("a\n1\n") : QByteArray("<items><item><key>a</key><value>1</value></item></items>");
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
+                                     table ? QStringLiteral("pairs.txt") : QStringLiteral("items.xml"), earlier);
+        QVERIFY(file.ok);
+        QByteArray expected;
+        if (table) {
+            KeyValueTableWidget widget(file.path);
+            QCOMPARE(widget.items(), Items({{"a", "1"}}));
+            widget.table()->item(0, 1)->setText(QStringLiteral("22"));
+            expected = "a\n22\n";
+        } else {
+            KeyValueFile kv(file.path, true, false);
+            QCOMPARE(kv.items(), Items({{"a", "1"}}));
+            kv.setValue(QStringLiteral("a"), QStringLiteral("22"));
+            QCOMPARE(kv.save(), file.writable());
+            KeyValueFile fresh(dir.filePath(QStringLiteral("fresh.xml")), false, false);
+            fresh.setValue(QStringLiteral("a"), QStringLiteral("22"));
+            QVERIFY(fresh.save());
+            expected = contents(fresh.getFilename());
+        }
+        file.verifyWritten(file.writable() ? expected : earlier);
+        QCOMPARE(krtest::allEntries(folder), QStringList{QFileInfo(file.path).fileName()});
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(file.real()).absolutePath()), QStringList());
     }
 };
 

@@ -1,5 +1,7 @@
 #include "FileBytes.h"
+#include "KrFileSetups.h"
 #include "KrTest.h"
+#include "records/zip/ZipArchive.h"
 #include "records/export/XLSXHelper.h"
 #include "records/xlsx/XlsxDocument.h"
 
@@ -271,6 +273,63 @@ private slots:
         const QJsonObject widget =
             QJsonDocument::fromJson(krtest::runPython("tools/ref_recx.py", {"xlsx", widgetPath})).object();
         QVERIFY(widget.value("cells").toObject().value("Overall").toArray().contains(QJsonArray{2, 3, "n", 12.5}));
+    }
+
+    // A table exported over a file set up as users set it up, as a workbook
+    // and as CSV text: the file reached holds the export (a whole workbook,
+    // the CSV bytes) with its mode kept, the link stays a link, a read-only
+    // file is left as it was, and nothing is left beside the file.
+    void exportOverASetUpFile_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<int>("setup");
+        const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
+                                                                   {"0664", krtest::FileSetup::Shared},
+                                                                   {"0444", krtest::FileSetup::ReadOnly},
+                                                                   {"link", krtest::FileSetup::Link},
+                                                                   {"240-byte name", krtest::FileSetup::LongName}};
+        for (const auto &setup : setups) {
+            QTest::addRow("workbook, %s", setup.first) << true << int(setup.second);
+            QTest::addRow("CSV, %s", setup.first) << false << int(setup.second);
+        }
+    }
+    void exportOverASetUpFile()
+    {
+        QFETCH(bool, workbook);
+        QFETCH(int, setup);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("exports"));
+        const QByteArray earlier = "an earlier export";
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
+                                     workbook ? QStringLiteral("table.xlsx") : QStringLiteral("table.csv"), earlier);
+        QVERIFY(file.ok);
+        const XLSXHelper::Table table{{QStringLiteral("Name"), QStringLiteral("HR")}, {QStringLiteral("rec"), 72}};
+        const bool written = workbook ? XLSXHelper::dataToXLSX(table, file.path, QStringLiteral("Rates"))
+                                      : XLSXHelper::dataToCSV(table, file.path, QStringLiteral("Rates"),
+                                                              QStringLiteral(";"), QStringLiteral("\r\n"));
+        QCOMPARE(written, file.writable());
+        if (!file.writable()) {
+            file.verifyWritten(earlier);
+        } else if (workbook) {
+            QList<ZipArchive::Entry> entries;
+            QString error;
+            QVERIFY2(ZipArchive::entries(file.real(), &entries, &error), qPrintable(error));
+            QStringList names;
+            for (const ZipArchive::Entry &entry : std::as_const(entries))
+                names << entry.name;
+            QVERIFY2(names.contains(QStringLiteral("xl/worksheets/sheet1.xml")), qPrintable(names.join(' ')));
+            QCOMPARE(QString::number(krtest::modeOf(file.real()), 8), QString::number(file.expectedMode(), 8));
+            if (file.setup == krtest::FileSetup::Link)
+                QVERIFY(krtest::isLink(file.path));
+        } else {
+            const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
+            QVERIFY(XLSXHelper::dataToCSV(table, fresh, QStringLiteral("Rates"), QStringLiteral(";"),
+                                          QStringLiteral("\r\n")));
+            QVERIFY(readAll(fresh).startsWith("\xEF\xBB\xBF"));
+            file.verifyWritten(readAll(fresh));
+        }
+        QCOMPARE(krtest::allEntries(folder), QStringList{QFileInfo(file.path).fileName()});
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(file.real()).absolutePath()), QStringList());
     }
 };
 

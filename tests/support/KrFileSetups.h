@@ -70,16 +70,19 @@ inline bool putBytes(const QString &path, const QByteArray &bytes)
 }
 
 // One target in `folder` set up as asked, with `earlier` as its bytes.
-// `name` is the file's name (a long one is made from its suffix). The file
-// that writes reach is `real()`: the link's target, else the file.
+// `name` is the file's name; a long one is `longBytes` bytes long, made of
+// Cyrillic letters followed by `name` (a record's file of a 240-byte record
+// name is longer than 240 bytes). The file that writes reach is `real()`:
+// the link's target, else the file.
 struct SetUpFile
 {
-    SetUpFile(FileSetup setup, const QString &folder, const QString &name, const QByteArray &earlier)
+    SetUpFile(FileSetup setup, const QString &folder, const QString &name, const QByteArray &earlier,
+              int longBytes = 240)
         : setup(setup)
     {
         QDir().mkpath(folder);
         const QString fileName =
-            setup == FileSetup::LongName ? longName(240 - int(QFile::encodeName(name).size()), name) : name;
+            setup == FileSetup::LongName ? longName(longBytes - int(QFile::encodeName(name).size()), name) : name;
         path = folder + QLatin1Char('/') + fileName;
         realPath = path;
         if (setup == FileSetup::New)
@@ -172,6 +175,35 @@ inline bool killedBeforeRename(const std::function<void()> &write, int renameNum
     if (::waitpid(child, &status, 0) != child)
         return false;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// As killedBeforeRename, but killed just before the rename that replaces
+// `destination` (the file a link leads to), whatever other files the write
+// replaces before it (a sidecar saved on the way, say).
+inline bool killedBeforeRenameOf(const QString &destination, const std::function<void()> &write)
+{
+    const QString wanted = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        StagedFile::setBeforeRenameHook([wanted](const QString &, const QString &to) {
+            if (QDir::cleanPath(QFileInfo(to).absoluteFilePath()) == wanted)
+                ::kill(::getpid(), SIGKILL);
+        });
+        write();
+        ::_exit(0);
+    }
+    if (child < 0)
+        return false;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Every entry of a folder, hidden ones included, sorted by name.
+inline QStringList allEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace krtest
