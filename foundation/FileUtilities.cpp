@@ -558,10 +558,11 @@ void syncFolder(const QString &folder)
 
 } // namespace
 
-StagedFile::StagedFile(const QString &target, int newFileMode)
+StagedFile::StagedFile(const QString &target, int newFileMode, Writer writer)
     : m_target(target)
     , m_destination(FileUtilities::writeDestination(target))
     , m_newFileMode(newFileMode)
+    , m_writer(writer)
 {
     if (target.isEmpty()) {
         m_error = stagedText("No file name was given.");
@@ -572,7 +573,8 @@ StagedFile::StagedFile(const QString &target, int newFileMode)
                       .arg(QDir::toNativeSeparators(target), systemText(ELOOP));
         return;
     }
-    m_error = FileUtilities::writeRefusal(target);
+    if (m_writer == Writer::Guarded)
+        m_error = FileUtilities::writeRefusal(target);
     if (!m_error.isEmpty())
         return;
     const QByteArray destination = QFile::encodeName(m_destination);
@@ -683,7 +685,7 @@ bool StagedFile::commit(QString *error)
         return fail(m_error);
     // The guard and the protection are asked again: the file may have
     // changed while it was being written.
-    QString refusal = FileUtilities::writeRefusal(m_target);
+    QString refusal = m_writer == Writer::Guarded ? FileUtilities::writeRefusal(m_target) : QString();
     if (!refusal.isEmpty())
         return fail(refusal);
     const QByteArray destination = QFile::encodeName(m_destination);

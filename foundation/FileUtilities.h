@@ -135,9 +135,17 @@ private:
 class StagedFile
 {
 public:
+    // Whose write it is: one that may be refused by the write guard, or that
+    // of the writer holding the file (a recording finishing its own file),
+    // which the guard does not ask.
+    enum class Writer
+    {
+        Guarded,
+        Holder
+    };
     // `newFileMode`: the permission bits of the file when none is replaced;
     // -1 for the system's default for new files.
-    explicit StagedFile(const QString &target, int newFileMode = -1);
+    explicit StagedFile(const QString &target, int newFileMode = -1, Writer writer = Writer::Guarded);
     ~StagedFile();
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
@@ -186,6 +194,7 @@ private:
     QString m_path;
     QString m_error;
     int m_newFileMode = -1;
+    Writer m_writer = Writer::Guarded;
     bool m_done = false;
 };
 

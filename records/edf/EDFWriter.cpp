@@ -1,5 +1,7 @@
 #include "records/edf/EDFWriter.h"
 
+#include "foundation/FileUtilities.h"
+
 #include "records/RizevuCommon.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
@@ -484,7 +486,15 @@ bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
         return false;
     const int in = hdr->handle;
     const bool bdf = hdr->filetype == EDFLIB_FILETYPE_BDF || hdr->filetype == EDFLIB_FILETYPE_BDFPLUS;
-    const QString tmpPath = m_path + QStringLiteral(".annotations.tmp");
+    // The file's own writer finishes it: the guard of the files being
+    // recorded does not apply.
+    StagedFile staged(m_path, -1, StagedFile::Writer::Holder);
+    if (!staged.isReady()) {
+        EdfText::debug("EDFWriter: cannot rewrite", m_path, "-", staged.error());
+        EdfLib::closeFile(in);
+        return false;
+    }
+    const QString tmpPath = staged.path();
     const int out = EdfLib::openWrite(tmpPath, bdf, hdr->edfsignals);
     if (out < 0) {
         EdfLib::closeFile(in);
@@ -540,12 +550,13 @@ bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
     EdfLayout copy;
     ok = ok && EdfLayout::read(tmpPath, &copy) && copy.recordCount == records &&
          copy.fileBytes == copy.headerBytes + records * copy.recordBytes;
-    if (!ok) {
-        QFile::remove(tmpPath);
+    if (!ok)
         return false;
-    }
-    // rename() replaces the old file in one step.
-    return std::rename(EdfLib::encodePath(tmpPath).constData(), EdfLib::encodePath(m_path).constData()) == 0;
+    QString reason;
+    if (staged.commit(&reason))
+        return true;
+    EdfText::debug("EDFWriter: cannot rewrite", m_path, "-", reason);
+    return false;
 }
 
 bool EDFWriter::setPatientName(const QString &name)

@@ -1,5 +1,6 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
+#include "KrFileSetups.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
@@ -303,6 +304,9 @@ private slots:
         QTest::newRow("within reserve") << "few.edf" << 3 << 6;
         QTest::newRow("64 per second") << "dense.edf" << 2 << 128;
         QTest::newRow("no data record") << "empty.edf" << 0 << 3;
+        // The copy with more annotation signals is made under a name the
+        // system takes, whatever the record's name.
+        QTest::newRow("30 in 3 s, 245-byte name") << krtest::longName(241, QStringLiteral(".edf")) << 3 << 30;
     }
     void annotationsAllSurvive()
     {
@@ -316,7 +320,8 @@ private slots:
             w.addAnnotation(QStringLiteral("Label %1 ф").arg(i), i * 100, -1);
         w.writeData(block(2, 0, seconds * 50 + 20, ramp));
         QVERIFY(w.close());
-        QVERIFY(!QFile::exists(path + ".annotations.tmp"));
+        for (const QString &entry : krtest::hiddenEntries(QFileInfo(path).absolutePath()))
+            QVERIFY2(!entry.contains(name.left(20)), qPrintable(entry));
 
         EDFReader r(path);
         QVERIFY2(r.open(), qPrintable(r.errorString()));
