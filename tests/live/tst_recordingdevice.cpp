@@ -361,8 +361,8 @@ private slots:
             QVERIFY(record.opened);
             QCOMPARE(record.rate, 500);
             QVERIFY2(record.seconds >= 4.5 && record.seconds <= 5.5, qPrintable(QString::number(record.seconds)));
-            for (const QString &text : {"before", "silent", "lost", "Device reconnect", "back"})
-                QVERIFY2(record.has(text), qPrintable(text));
+            for (const char *text : {"before", "silent", "lost", "Device reconnect", "back"})
+                QVERIFY2(record.has(QString::fromLatin1(text)), text);
             QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
             return;
         }
@@ -379,8 +379,8 @@ private slots:
         QCOMPARE(record.channels, 2);
         QVERIFY2(record.seconds >= beforeLoss - 1.0 && record.seconds <= beforeLoss,
                  qPrintable(QString::number(record.seconds)));
-        for (const QString &text : {"before", "silent", "lost"})
-            QVERIFY2(record.has(text), qPrintable(text));
+        for (const char *text : {"before", "silent", "lost"})
+            QVERIFY2(record.has(QString::fromLatin1(text)), text);
         QVERIFY(!record.has(QStringLiteral("back")));
         QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
     }
