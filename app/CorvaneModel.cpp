@@ -381,11 +381,22 @@ void CorvaneModel::writePulseRange(int min, int max)
 {
     if (min <= 0 || !m_core || !m_core->isRecording())
         return;
-    QFile file(m_core->lastRecordFileName() + QStringLiteral("-bp.csv"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
+    const QString path = m_core->lastRecordFileName() + QStringLiteral("-bp.csv");
+    QFile file(path);
     const int seconds = int(m_core->currentRecordDuration());
-    file.write(QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8());
+    const QByteArray line = QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8();
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    QString reason = file.errorString();
+    if (written) {
+        const qint64 before = file.size();
+        written = FileUtilities::writeWhole(file, line.constData(), line.size());
+        reason = file.errorString();
+        // A line cut short (a full disk) is taken back: the file keeps whole lines.
+        if (!written)
+            file.resize(before);
+        file.close();
+    }
+    m_core->reportRecordFileWrite(path, written, reason);
 }
 
 // The sidecar belongs to the record's EDF file. The core lists that file

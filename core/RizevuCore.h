@@ -18,6 +18,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -92,6 +93,12 @@ public:
     void setVirtualDeviceSettings(VirtualDevicesSettings *settings);
 
     // ---- device start and stop
+    // A recording holds the data of the device that started it, at its rate
+    // and channel count. A search, a stop or the start of another device ends
+    // an open recording first: it is closed whole and recordFailed says why.
+    // Only the core's own search for a lost device keeps it (paused), and the
+    // lost device coming back continues it when it delivers the same rate and
+    // channel count; otherwise the recording is closed the same way.
     bool startDevice(DeviceInfo info, QList<MontageChannel> montage, int channelCount);
     void stopDevice();
     void reconnectToDevice(QString name);
@@ -206,7 +213,13 @@ public:
     bool continueRecord(QString note);
     int addAnnotation(QString text, int onsetMs, int durationMs);
     bool addLogItem(QVariant value, QString key, QDateTime time);
+    // Returns false when the file could not be written (recordFailed tells it).
     bool addFileToRecord(QString suffix, QByteArray data);
+    // The application writes a file of the recording beside the core's own
+    // (the pulse-range lines) and says here whether the write of `path`
+    // succeeded; `reason` says why not. A failure is told once (recordFailed)
+    // until a write of that file succeeds again; the recording goes on.
+    void reportRecordFileWrite(const QString &path, bool written, const QString &reason);
     QString lastRecordFileName() const { return recordBasePath; }
     // Whether the path is a file of the open recording (its EDF, raw BDF,
     // text data and computed-values files, log, sidecars, pulse-range file and
@@ -253,8 +266,10 @@ signals:
     void stateRecordStopped(int index);
     void stateRecognized(int index);
     void channelVisualScaleChanged(int channel, double scale);
-    // A recording could not be started, or a record file that could not be
-    // written (a full disk) ended it; `path` is that file, `reason` says why.
+    // A recording could not be started, a record file that could not be
+    // written (a full disk) ended it, the device it records was stopped or
+    // changed, or a file of it could not be written; `path` is that file (for
+    // a recording that ended, its EDF file), `reason` says what happened.
     void recordFailed(QString path, QString reason);
 
 private:
@@ -276,6 +291,19 @@ private:
     void recordWriteFailed(const QString &path);
     void endFailedRecording();
     void onDeviceConnected();
+    // Searches without ending an open recording: the core's own search for a
+    // lost device (and every search, after the caller dealt with the recording).
+    bool searchDevices();
+    // Stops the running device without looking at the recording.
+    void releaseDevice();
+    // Ends an open recording whole because its device goes: `reason` holds %1
+    // for the record's EDF file.
+    void endRecordingForDevice(const QString &reason);
+    // Whether the device is the one the open recording was started with.
+    bool isRecordingDevice(const DeviceInfo &info) const;
+    // After the montage was built: an open recording whose rate or channel
+    // count the device no longer delivers is closed.
+    void checkRecordLayout();
     void scheduleReconnect(const QString &name, const QString &address);
     void onDiscovered(const QBluetoothDeviceInfo &report);
     void onDiscoveryEnded(bool finishedNormally);
@@ -357,6 +385,12 @@ private:
     bool recordTDF = false;
     bool recordCND = true;
     QString failedRecordFile; // a record file that failed, until its recording is ended
+    QSet<QString> toldRecordFiles; // files of the recording whose failed write was told
+    // The device the open recording was started with, its rate and channel count.
+    QString recordDeviceName;
+    QString recordDeviceAddress;
+    float recordRate = 0;
+    int recordChannelCount = 0;
 
     QString reconnectTarget;
     QString reconnectAddress;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 QMap<QString, float> RizevuCore::recordPrefilterMap() const
@@ -77,9 +79,14 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         basePath.chop(4);
     recordBasePath = basePath;
     addedRecordFiles.clear();
+    toldRecordFiles.clear();
 
     const QStringList names = getCurrentMontageChannelNames();
     const int rate = int(deviceFrequency);
+    recordDeviceName = currentInfo.name;
+    recordDeviceAddress = currentInfo.address;
+    recordRate = deviceFrequency;
+    recordChannelCount = int(names.size());
     const QString edfPath = basePath + QStringLiteral(".edf");
     edfWriter = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
     if (!edfWriter->isFileOpen()) {
@@ -256,6 +263,31 @@ void RizevuCore::endFailedRecording()
                                 .arg(QDir::toNativeSeparators(path)));
 }
 
+void RizevuCore::endRecordingForDevice(const QString &reason)
+{
+    if (!recordOpen)
+        return;
+    const QString edfPath = edfWriter ? edfWriter->path() : recordBasePath + QStringLiteral(".edf");
+    qWarning() << "Recording ends with its device:" << edfPath;
+    stopRecord();
+    emit recordFailed(edfPath, reason.arg(QDir::toNativeSeparators(edfPath)));
+}
+
+void RizevuCore::reportRecordFileWrite(const QString &path, bool written, const QString &reason)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (written) {
+        toldRecordFiles.remove(file);
+        return;
+    }
+    qWarning() << "A file of the record was not written:" << file << reason;
+    if (toldRecordFiles.contains(file))
+        return;
+    toldRecordFiles.insert(file);
+    emit recordFailed(path, tr("A file of the record cannot be written (%1): %2")
+                                .arg(reason, QDir::toNativeSeparators(path)));
+}
+
 bool RizevuCore::pauseRecord()
 {
     if (!recordOpen || pauseActive)
@@ -296,6 +328,12 @@ int RizevuCore::addAnnotation(QString text, int onsetMs, int durationMs)
 {
     addLogItem(text, QStringLiteral("Annotation"), QDateTime::fromMSecsSinceEpoch(nowMs()));
     const QString latin = TextHelper::translit(text);
+    // A label placed now sits at the data that have arrived: never after
+    // them, also while a lost device sends nothing. Both files get one onset.
+    if (onsetMs < 0 && (edfWriter || rawWriter)) {
+        const qint64 now = (edfWriter ? edfWriter : rawWriter)->currentLabelOnsetMs();
+        onsetMs = int(std::min<qint64>(now, std::numeric_limits<int>::max()));
+    }
     if (edfWriter) {
         const int onset = edfWriter->addAnnotation(latin, onsetMs, durationMs);
         emit newAnnotation(text, onset);
@@ -311,12 +349,14 @@ bool RizevuCore::addFileToRecord(QString suffix, QByteArray data)
         return false;
     const QString path = recordBasePath + QStringLiteral(".") + suffix;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(data);
-        file.close();
-    }
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                   FileUtilities::writeWhole(file, data.constData(), data.size());
+    const QString reason = file.errorString();
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
     addedRecordFiles << path;
-    return true;
+    reportRecordFileWrite(path, written, reason);
+    return written;
 }
 
 void RizevuCore::setIsRecording(bool on)

@@ -94,8 +94,17 @@ QString RizevuCore::deviceAddress(AbstractDevice *dev)
 
 bool RizevuCore::startDeviceSearch()
 {
+    // A search stops the running device: a recording of it ends first. (The
+    // core's own search for a lost device keeps the recording.)
+    endRecordingForDevice(tr("The recording was stopped because its device was stopped. The record holds "
+                             "everything recorded up to then: %1"));
+    return searchDevices();
+}
+
+bool RizevuCore::searchDevices()
+{
     GlobalConsole::writeLine(QStringLiteral("START DEVICE SEARCH"));
-    stopDevice();
+    releaseDevice();
     searching = true;
     emit deviceSearchStarted();
 
@@ -197,7 +206,7 @@ void RizevuCore::onDiscoveryEnded(bool finishedNormally)
     searching = false;
     emit deviceSearchFinished();
     if (finishedNormally && !reconnectTarget.isEmpty())
-        startDeviceSearch();
+        searchDevices();
 }
 
 QList<AbstractDevice *> RizevuCore::getDeviceList() const
@@ -355,6 +364,26 @@ void RizevuCore::buildMontage(const QList<MontageChannel> &callerMontage, const 
     currentMontage = montage;
     resetRawMontageBuffers();
     recreateDataAndFilters(true);
+    checkRecordLayout();
+}
+
+bool RizevuCore::isRecordingDevice(const DeviceInfo &info) const
+{
+    return info.name == recordDeviceName && (recordDeviceAddress.isEmpty() || info.address == recordDeviceAddress);
+}
+
+void RizevuCore::checkRecordLayout()
+{
+    const int channels = int(currentMontage.size());
+    if (!recordOpen || (deviceFrequency == recordRate && channels == recordChannelCount))
+        return;
+    endRecordingForDevice(tr("The recording was stopped because the device now delivers %1 channels at %2 Hz, and "
+                             "the record holds %3 channels at %4 Hz. The record holds everything recorded up to "
+                             "then: %5")
+                              .arg(channels)
+                              .arg(double(deviceFrequency))
+                              .arg(recordChannelCount)
+                              .arg(double(recordRate)));
 }
 
 bool RizevuCore::startDevice(DeviceInfo info, QList<MontageChannel> montage, int channelCount)
@@ -378,7 +407,13 @@ bool RizevuCore::startDevice(DeviceInfo info, QList<MontageChannel> montage, int
         ~Reset() { flag = false; }
     } reset{startingDevice};
 
-    stopDevice();
+    // One device, one recording: only the device the recording was started
+    // with, coming back after a loss, may go on with it (the montage build
+    // below checks that it delivers the same rate and channel count).
+    if (!isRecordingDevice(info))
+        endRecordingForDevice(tr("The recording was stopped because another device was started. The record holds "
+                                 "everything recorded up to then: %1"));
+    releaseDevice();
     qDebug() << logTag << "START DEVICE" << info.name << channelCount;
     connectingName = info.name;
     emit deviceStarting();
@@ -492,12 +527,20 @@ void RizevuCore::scheduleReconnect(const QString &name, const QString &address)
         [this, name, address] {
             reconnectTarget = name;
             reconnectAddress = address;
-            startDeviceSearch();
+            searchDevices();
         },
         Qt::QueuedConnection);
 }
 
 void RizevuCore::stopDevice()
+{
+    if (device)
+        endRecordingForDevice(tr("The recording was stopped because its device was stopped. The record holds "
+                                 "everything recorded up to then: %1"));
+    releaseDevice();
+}
+
+void RizevuCore::releaseDevice()
 {
     deviceConnections.clear();
     if (!device || stoppingDevice)

@@ -107,6 +107,16 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
         QStringLiteral("border: 1px solid #C30; padding: 12px; border-radius: 2px; color: #C30"));
     m_bluetoothWarning->hide();
 
+    // What ended or failed the last recording: a stop or search here ends
+    // the recording of the running device, and the user reads why where
+    // they acted. Cleared when the next recording starts.
+    m_recordMessage = new QLabel();
+    m_recordMessage->setTextFormat(Qt::PlainText);
+    m_recordMessage->setWordWrap(true);
+    m_recordMessage->setStyleSheet(
+        QStringLiteral("border: 1px solid #C30; padding: 12px; border-radius: 2px; color: #C30"));
+    m_recordMessage->hide();
+
     auto *top = new QHBoxLayout();
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(2);
@@ -118,6 +128,7 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
     column->setContentsMargins(10, 5, 10, 5);
     column->addLayout(top);
     column->addWidget(m_bluetoothWarning);
+    column->addWidget(m_recordMessage);
     column->addWidget(m_emptyLabel);
     column->addWidget(m_scroll, 100);
 
@@ -153,6 +164,20 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
         [this] {
             m_overlayTimer->stop();
             m_overlay->hide();
+        },
+        Qt::QueuedConnection);
+    m_connections << connect(
+        core, &RizevuCore::recordFailed, this,
+        [this](const QString &, const QString &reason) {
+            m_recordMessage->setText(reason);
+            m_recordMessage->show();
+        },
+        Qt::QueuedConnection);
+    m_connections << connect(
+        core, &RizevuCore::isRecordingChanged, this,
+        [this](bool recording) {
+            if (recording)
+                m_recordMessage->hide();
         },
         Qt::QueuedConnection);
     connect(m_filterEdit, &QLineEdit::textChanged, this, &DeviceSearchWidget::applyFilter);

@@ -22,7 +22,9 @@ class QPushButton;
 // device name, in the order found, filtered by a text; the search button
 // (which also shows a running search) and, while a device runs, the stop
 // button in its place; a warning while the computer's Bluetooth adapter is
-// missing or off; and a message over the whole panel while a device starts.
+// missing or off; why the last recording ended or failed (a stop or search
+// ends the recording of the running device); and a message over the whole
+// panel while a device starts.
 // It owns no device logic: it follows the core's signals (queued) and asks
 // the core for the found devices and the search state.
 //
@@ -51,6 +53,10 @@ public:
     IconWidget *searchIcon() const { return m_searchIcon; }
     QPushButton *stopButton() const { return m_stopButton; }
     QPushButton *bluetoothWarning() const { return m_bluetoothWarning; }
+    // Why the last recording ended or failed (its device was stopped or
+    // changed, a file of it could not be written); hidden until then and
+    // again once a recording starts.
+    QLabel *recordMessage() const { return m_recordMessage; }
     QLabel *emptyLabel() const { return m_emptyLabel; }
     QLabel *connectingOverlay() const { return m_overlay; }
 
@@ -72,6 +78,7 @@ private:
     QLineEdit *m_filterEdit = nullptr;
     ConnectionHelper m_connections;
     QPushButton *m_bluetoothWarning = nullptr;
+    QLabel *m_recordMessage = nullptr;
     NTimer *m_adapterTimer = nullptr;
     QPushButton *m_searchButton = nullptr;
     IconWidget *m_searchIcon = nullptr;

@@ -391,12 +391,42 @@ void EDFWriter::resetStartTime()
     m_runStartMs = 0;
 }
 
+// The annotations reach the library at the close, when the data's end is known.
 void EDFWriter::storeAnnotation(long long onset, long long duration, const QByteArray &text)
 {
     if (!m_open || m_handle < 0)
         return;
     m_annotations.append(Annotation{onset, duration, text});
-    EdfLib::writeAnnotation(m_handle, onset, duration, text);
+}
+
+qint64 EDFWriter::writtenDataMs() const
+{
+    const int n = m_samplesPerRecord;
+    if (n <= 0)
+        return 0;
+    const qint64 samples = qint64(m_records) * n + (m_writeFailed ? 0 : m_fill);
+    return samples * 1000 / n;
+}
+
+qint64 EDFWriter::currentLabelOnsetMs() const
+{
+    return std::min(runTimeMs(), writtenDataMs());
+}
+
+// Readers drop an annotation whose onset lies past the data. The data end
+// with the last whole data record (the samples of one still being filled do
+// not reach the file): an annotation placed later sits at that end.
+void EDFWriter::handAnnotationsToLibrary()
+{
+    const qint64 records = m_writeFailed ? std::min<qint64>(m_records, m_recordsOnDisk) : m_records;
+    // Without a data record the library pads the file with one per annotation.
+    if (records > 0) {
+        const long long end = records * 1000 * EdfLib::kAnnotationUnitsPerMs; // one-second data records
+        for (Annotation &a : m_annotations)
+            a.onset = std::min(a.onset, end);
+    }
+    for (const Annotation &a : std::as_const(m_annotations))
+        EdfLib::writeAnnotation(m_handle, a.onset, a.duration, a.text);
 }
 
 int EDFWriter::addAnnotation(const QString &text, int onsetMs, int durationMs)
@@ -433,6 +463,7 @@ bool EDFWriter::close()
             // one per annotation, which it supports with one annotation signal only.
             EdfLib::setAnnotationSignals(m_handle, 1);
         }
+        handAnnotationsToLibrary();
         ok = EdfLib::closeFile(m_handle) == 0;
         m_handle = -1;
         m_closedPath = m_path;

@@ -64,10 +64,19 @@ public:
     void writeData(const QList<float> &flat);
     void writeData(int count, const float *samples);
 
-    // Annotations. Onsets count running time in milliseconds.
+    // Annotations. Onsets count running time in milliseconds; the close
+    // places an onset past the end of the data at that end.
     int addAnnotation(const QString &text, int onsetMs, int durationMs);
     bool addAnnotationR(const QString &text);
     qint64 lastAnnotationOnset() const { return m_lastOnsetR; }
+    // The time of the data written so far in ms: the whole data records and
+    // the samples of the one being filled.
+    qint64 writtenDataMs() const;
+    // The onset for a label placed now in a recording whose data stream in:
+    // the running time, but never past the data written so far. While data
+    // fail to arrive (a link gone silent before its loss is noticed, or the
+    // pause the loss made) a label sits at the data's end, not after it.
+    qint64 currentLabelOnsetMs() const;
     void pauseRecord();
     void continueRecord();
     void takeStartTime(long long ms);
@@ -139,6 +148,7 @@ private:
     bool recordReachedDisk();
     void finishFailedFile();
     void storeAnnotation(long long onset, long long duration, const QByteArray &text);
+    void handAnnotationsToLibrary();
     qint64 now() const { return m_now(); }
     qint64 runTimeMs() const;
     bool rewriteWithAnnotationSignals(int annotationSignals);

@@ -1164,6 +1164,22 @@ Restart now?</translation>
         <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
         <translation>The recording was stopped: the record file cannot be written (is the disk full?): %1</translation>
     </message>
+    <message>
+        <source>The recording was stopped because its device was stopped. The record holds everything recorded up to then: %1</source>
+        <translation>The recording was stopped because its device was stopped. The record holds everything recorded up to then: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped because another device was started. The record holds everything recorded up to then: %1</source>
+        <translation>The recording was stopped because another device was started. The record holds everything recorded up to then: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</source>
+        <translation>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</translation>
+    </message>
+    <message>
+        <source>A file of the record cannot be written (%1): %2</source>
+        <translation>A file of the record cannot be written (%1): %2</translation>
+    </message>
 </context>
 <context>
     <name>Generic</name>

@@ -1199,6 +1199,22 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>The recording was stopped: the record file cannot be written (is the disk full?): %1</source>
         <translation>Запись остановлена: не удаётся записать файл записи (диск заполнен?): %1</translation>
     </message>
+    <message>
+        <source>The recording was stopped because its device was stopped. The record holds everything recorded up to then: %1</source>
+        <translation>Запись остановлена, потому что остановлено её устройство. В записи сохранено всё, что было записано до этого момента: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped because another device was started. The record holds everything recorded up to then: %1</source>
+        <translation>Запись остановлена, потому что запущено другое устройство. В записи сохранено всё, что было записано до этого момента: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</source>
+        <translation>Запись остановлена, потому что устройство теперь передаёт каналов: %1 с частотой %2 Гц, а в записи каналов: %3 с частотой %4 Гц. В записи сохранено всё, что было записано до этого момента: %5</translation>
+    </message>
+    <message>
+        <source>A file of the record cannot be written (%1): %2</source>
+        <translation>Не удаётся записать файл записи (%1): %2</translation>
+    </message>
 </context>
 <context>
     <name>Generic</name>

@@ -3,6 +3,7 @@
 // the pulse-range lines and the record sidecar, the labels and the belt keys.
 
 #include "FakeBle.h"
+#include "KrFileFaults.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -17,6 +18,7 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
 #include "kit/StyleHelper.h"
+#include "records/edf/EDFReader.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -453,6 +455,53 @@ private slots:
             return;
         emit rig.model->pulseRangeCalculator->pulseRangeCalculated(min + 1, 81);
         QCOMPARE(readAll(base + "-bp.csv"), lines + QByteArray("3;81;62\r\n"));
+    }
+
+    // A pulse-range line the disk cannot take is taken back (the file keeps
+    // whole lines) and told once, until a line is written again; the
+    // recording goes on.
+    void pulseRangeLineOnAFullDisk()
+    {
+        ModelRig rig;
+        QVERIFY(rig.startGenerator());
+        rig.run(500);
+        const QString base = rig.model->recordsFolder() + "2024.05.06-10.11.12.345";
+        const QString csv = base + "-bp.csv";
+        QVERIFY(rig.core()->startRecord(base, true));
+        rig.run(3000);
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(61, 80);
+        const QByteArray first = readAll(csv);
+        QCOMPARE(first, QByteArray("3;80;61\r\n"));
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        {
+            krtest::WriteFault full(krtest::WriteFault::FullDisk, rig.model->recordsFolder(), first.size() + 4);
+            QVERIFY(full.isActive());
+            emit rig.model->pulseRangeCalculator->pulseRangeCalculated(62, 81);
+            emit rig.model->pulseRangeCalculator->pulseRangeCalculated(63, 82);
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), csv);
+        QVERIFY2(failed.at(0).at(1).toString().contains(QDir::toNativeSeparators(csv)),
+                 qPrintable(failed.at(0).at(1).toString()));
+        QCOMPARE(readAll(csv), first);
+        QVERIFY(rig.core()->isRecording());
+
+        rig.run(1000);
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(64, 83);
+        QCOMPARE(readAll(csv), first + QByteArray("4;83;64\r\n"));
+        QCOMPARE(failed.size(), 1);
+        {
+            krtest::WriteFault full(krtest::WriteFault::FullDisk, rig.model->recordsFolder(), 4);
+            emit rig.model->pulseRangeCalculator->pulseRangeCalculated(65, 84);
+        }
+        QCOMPARE(failed.size(), 2);
+        rig.run(1000);
+        QVERIFY(rig.core()->isRecording());
+        rig.core()->stopRecord();
+        QCOMPARE(failed.size(), 2);
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
     }
 
     // A generator recording's sidecar holds the template and the subject

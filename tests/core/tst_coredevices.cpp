@@ -399,6 +399,60 @@ private slots:
         QCOMPARE(marks.key(QStringLiteral("mark"), -1), 3000LL);
     }
 
+    // A device that changes its channels during a recording (another mode of
+    // the device): the record cannot take them, so the recording ends whole
+    // and says why; the new blocks stay out of it.
+    void channelChangeEndsTheRecording()
+    {
+        struct ChangingDevice : FakeBleDevice
+        {
+            using FakeBleDevice::FakeBleDevice;
+            void setChannels(int count)
+            {
+                channelTotal = count;
+                channelList.clear();
+                for (int i = 0; i < count; ++i)
+                    channelList << QStringLiteral("Ch%1").arg(i);
+                emit channelsChanged();
+            }
+        };
+        BleRig rig;
+        RizevuCore::setDriverFactory([](const QBluetoothDeviceInfo &r, QObject *parent, const QString &model,
+                                        const QString &mode) -> AbstractDevice * {
+            auto *dev = new ChangingDevice(r, parent, model, mode);
+            FakeBleDevice::made << dev;
+            return dev;
+        });
+        FakeBleDevice::channelsFor["CN8T (0030) x"] = 4;
+        const DeviceInfo info = rig.find("CN8T (0030) x");
+        QVERIFY(rig.core->startDevice(info, {}, -1));
+        QCOMPARE(rig.core->getCurrentDeviceFrequency(), 125.0f);
+        rig.running()->sendBlock(125);
+        drain();
+        const QString base = QDir(rig.dir.path()).filePath("channels/r");
+        QVERIFY(rig.core->startRecord(base, true));
+        for (int i = 0; i < 3; ++i) {
+            rig.clock.advance(1000);
+            rig.running()->sendBlock(125);
+            drain();
+        }
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        static_cast<ChangingDevice *>(rig.running())->setChannels(2);
+        QVERIFY(!rig.core->isRecording());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), base + ".edf");
+        QVERIFY2(failed.at(0).at(1).toString().contains(
+                     "the device now delivers 2 channels at 125 Hz, and the record holds 4 channels at 125 Hz"),
+                 qPrintable(failed.at(0).at(1).toString()));
+        rig.clock.advance(1000);
+        rig.running()->sendBlock(125);
+        drain();
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QCOMPARE(reader.channelCount(), 4);
+        QCOMPARE(reader.samplesInFile(), 3 * 125);
+    }
+
     // A pause the user chose is not ended by a reconnect.
     void userPauseSurvivesReconnect_data() { addLossRows(); }
     void userPauseSurvivesReconnect()

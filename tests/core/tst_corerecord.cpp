@@ -503,7 +503,49 @@ private slots:
         QCOMPARE(failed.size(), 1);
         EDFReader whole(base + "2.edf");
         QVERIFY(whole.open());
-        QCOMPARE(whole.getAnnotations().size(), 30);
+        // The labels of the last, unfinished second share the data's end.
+        QList<edf_annotation_struct> list;
+        whole.getAnnotationList(list);
+        QCOMPARE(list.size(), 30);
+        for (const edf_annotation_struct &a : std::as_const(list))
+            QVERIFY(a.onset <= qint64(whole.durationSeconds() * 10000000.0));
+    }
+
+    // A file added to the recording that the disk cannot take: the call says
+    // so and the failure is told once, until a write of that file succeeds
+    // again; the recording goes on.
+    void addedFileOnAFullDisk()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("added/rec");
+        QVERIFY(rig.core->startRecord(base, false));
+        ticks(rig, 40);
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        const QByteArray data(4096, 'x');
+        {
+            krtest::FileSizeLimit limit(1024);
+            QVERIFY(limit.isActive());
+            QVERIFY(!rig.core->addFileToRecord("json", data));
+            QVERIFY(!rig.core->addFileToRecord("json", data));
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), base + ".json");
+        QVERIFY2(failed.at(0).at(1).toString().contains(QDir::toNativeSeparators(base + ".json")),
+                 qPrintable(failed.at(0).at(1).toString()));
+        QVERIFY(rig.core->isRecording());
+        QVERIFY(rig.core->addFileToRecord("json", data));
+        QCOMPARE(QFileInfo(base + ".json").size(), qint64(data.size()));
+        {
+            krtest::FileSizeLimit limit(1024);
+            QVERIFY(!rig.core->addFileToRecord("json", data));
+        }
+        QCOMPARE(failed.size(), 2);
+        ticks(rig, 40);
+        QVERIFY(rig.core->isRecording());
+        QCOMPARE(rig.core->stopRecord().last(), base + ".json");
+        QCOMPARE(failed.size(), 2);
     }
 
     void startAndStopRules()

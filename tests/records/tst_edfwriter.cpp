@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -250,6 +251,45 @@ private slots:
         QCOMPARE(h->signalparam[2].phys_min, -32768.0);
     }
 
+    // A recording's labels stay inside its data: "now" never runs ahead of
+    // the data written (a link gone silent, the pause its loss made), and the
+    // close places an onset past the data's end at that end (readers drop
+    // later ones; the samples of an unfinished data record do not reach the file).
+    void labelsStayInsideTheData()
+    {
+        FakeClock clock{1700000000000};
+        auto w = makeWriter(file("inside.edf"), {"A"}, 10, &clock);
+        QVERIFY(w->open());
+        clock.advance(2000);
+        for (int s = 0; s < 2; ++s)
+            w->writeData(block(1, s * 10, 10, ramp));
+        QCOMPARE(w->currentLabelOnsetMs(), qint64(2000));
+        clock.advance(3000); // no data for 3 s, then the loss pauses it
+        QCOMPARE(w->currentLabelOnsetMs(), qint64(2000));
+        w->pauseRecord();
+        clock.advance(4000);
+        QCOMPARE(w->addAnnotation("while lost", int(w->currentLabelOnsetMs()), -1), 2000);
+        w->continueRecord();
+        w->writeData(block(1, 20, 15, ramp));
+        QCOMPARE(w->writtenDataMs(), qint64(3500));
+        clock.advance(1500);
+        QCOMPARE(w->addAnnotation("last second", int(w->currentLabelOnsetMs()), -1), 3500);
+        w->addAnnotation("later", 9000, 500);
+        QVERIFY(w->close());
+
+        EDFReader r(file("inside.edf"));
+        QVERIFY(r.open());
+        QCOMPARE(r.samplesInFile(), 30);
+        QList<edf_annotation_struct> list;
+        r.getAnnotationList(list);
+        QMap<QString, long long> onsetMs;
+        for (const auto &a : list)
+            onsetMs.insert(QString::fromUtf8(a.annotation), a.onset / 10000);
+        QCOMPARE(onsetMs.value("while lost", -1), 2000LL);
+        QCOMPARE(onsetMs.value("last second", -1), 3000LL);
+        QCOMPARE(onsetMs.value("later", -1), 3000LL);
+    }
+
     void annotationClock()
     {
         FakeClock clock{1700000000000};
@@ -316,8 +356,10 @@ private slots:
         const QString path = file(name);
         EDFWriter w(path, QStringList{"A", "B"}, 50);
         w.setPatientName("Patient Name");
+        // Inside the data (the close places a later onset at the data's end).
+        const int step = seconds > 0 ? std::min(100, seconds * 1000 / count) : 100;
         for (int i = 0; i < count; ++i)
-            w.addAnnotation(QStringLiteral("Label %1 ф").arg(i), i * 100, -1);
+            w.addAnnotation(QStringLiteral("Label %1 ф").arg(i), i * step, -1);
         w.writeData(block(2, 0, seconds * 50 + 20, ramp));
         QVERIFY(w.close());
         for (const QString &entry : krtest::hiddenEntries(QFileInfo(path).absolutePath()))
@@ -328,7 +370,7 @@ private slots:
         const QMap<long long, QString> ann = r.getAnnotations();
         QCOMPARE(ann.size(), count);
         for (int i = 0; i < count; ++i)
-            QCOMPARE(ann.value(i * 100LL), QStringLiteral("Label %1 ф").arg(i));
+            QCOMPARE(ann.value(qint64(i) * step), QStringLiteral("Label %1 ф").arg(i));
         if (seconds > 0) {
             QCOMPARE(r.samplesInFile(), seconds * 50);
             const QList<float> got = r.getChannelDataFloat(1, 0, 3);

@@ -1,0 +1,390 @@
+// One device, one recording. A recording of the signal generator ("ECG",
+// "V5" at 500 Hz) runs on the device page of the main window, on a
+// hand-driven clock, beside the playback of record 100 (360 Hz). Stopping
+// the device, a new search and the start of another device (its card, the
+// favourite's automatic start) each end the recording first: the record
+// holds every second recorded at the generator's rate, every label inside
+// its data, and the user reads why at the search panel and at the recording
+// controls. A lost link keeps the recording paused: the same device coming
+// back continues it; coming back at another rate, another device or a
+// search of the user ends it the same way.
+
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "PageRig.h"
+
+#include "app/CorvaneModel.h"
+#include "app/settings/CorvaneSettings.h"
+#include "core/RizevuCore.h"
+#include "core/virtual/EDFVirtualDevice.h"
+#include "devices/MonotonicClock.h"
+#include "devices/virtual/GeneratorVirtualDevice.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+#include "live/CorvaneDeviceButton.h"
+#include "live/DeviceSearchWidget.h"
+#include "live/EEGRecordingWidget.h"
+#include "live/PageDevice.h"
+#include "records/edf/EDFReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalSpy>
+
+using pagetest::PageRig;
+
+namespace {
+
+enum Action
+{
+    StopDevice,
+    NewSearch,
+    OtherDeviceCard,
+    FavouriteStart,
+    SameDeviceBack,
+    SameDeviceOtherRate,
+    UserSearch
+};
+
+// The device page with the generator recording on a hand-driven clock.
+class Recording
+{
+public:
+    Recording() : rig({}, true) { core()->setTimeSource([this] { return clock.now(); }); }
+
+    RizevuCore *core() const { return rig.core(); }
+    PageDevice *page() const { return rig.page(); }
+    DeviceSearchWidget *search() const { return page()->deviceSearch(); }
+    EEGRecordingWidget *controls() const { return page()->recordingControls(); }
+
+    // Starts the generator and records it with the record button.
+    bool start()
+    {
+        rig.search();
+        const DeviceInfo generator = rig.found(GeneratorVirtualDevice::deviceName);
+        if (generator.name.isEmpty() || !core()->startDevice(generator, {}, -1))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            tick();
+        if (!core()->isDeviceStarted())
+            return false;
+        controls()->recordButton()->click();
+        QCoreApplication::processEvents();
+        if (!core()->isRecording())
+            return false;
+        startMs = clock.now();
+        edf = core()->lastRecordFileName() + QStringLiteral(".edf");
+        return true;
+    }
+
+    void tick()
+    {
+        clock.advance(GeneratorVirtualDevice::tickIntervalMs);
+        if (AbstractDevice *device = core()->currentDevice())
+            QMetaObject::invokeMethod(device, "onDataTimer", Qt::DirectConnection);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    void runFor(int ms)
+    {
+        for (int t = 0; t < ms; t += GeneratorVirtualDevice::tickIntervalMs)
+            tick();
+    }
+    static void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    double recordedSeconds() const { return double(clock.now() - startMs) / 1000.0; }
+
+    CorvaneDeviceButton *card(const QString &name) const
+    {
+        for (CorvaneDeviceButton *card : search()->cards()) {
+            if (card->deviceName() == name)
+                return card;
+        }
+        return nullptr;
+    }
+
+    // The clock outlives the model, whose core still reads it when it goes.
+    ManualClock clock;
+    PageRig rig;
+    qint64 startMs = 0;
+    QString edf;
+};
+
+struct Label
+{
+    QString text;
+    qint64 onsetMs;
+};
+
+// The record as a reader sees it: rate, channels, length and labels.
+struct Record
+{
+    explicit Record(const QString &path)
+    {
+        EDFReader reader(path);
+        opened = reader.open();
+        if (!opened)
+            return;
+        rate = int(reader.samplingRate());
+        channels = reader.channelCount();
+        seconds = reader.durationSeconds();
+        QList<edf_annotation_struct> list;
+        reader.getAnnotationList(list);
+        for (const edf_annotation_struct &a : std::as_const(list))
+            labels.append({QString::fromUtf8(a.annotation), a.onset / 10000});
+        reader.close();
+    }
+    bool has(const QString &text) const
+    {
+        for (const Label &label : labels) {
+            if (label.text.startsWith(text))
+                return true;
+        }
+        return false;
+    }
+    // Every label lies inside the data (readers drop those past their end).
+    QString labelOutside() const
+    {
+        for (const Label &label : labels) {
+            if (label.onsetMs < 0 || double(label.onsetMs) > seconds * 1000.0)
+                return QStringLiteral("%1 at %2 ms, data %3 s").arg(label.text).arg(label.onsetMs).arg(seconds);
+        }
+        return QString();
+    }
+    bool opened = false;
+    int rate = 0;
+    int channels = 0;
+    double seconds = 0;
+    QList<Label> labels;
+};
+
+} // namespace
+
+class TestRecordingDevice : public QObject
+{
+    Q_OBJECT
+
+    // The user reads why the recording ended at the search panel and at the
+    // recording controls.
+    static void verifyTold(Recording &live, const QString &message)
+    {
+        QTRY_VERIFY(!live.search()->recordMessage()->isHidden());
+        QCOMPARE(live.search()->recordMessage()->text(), message);
+        QVERIFY(!live.controls()->failureLabel()->isHidden());
+        QCOMPARE(live.controls()->failureLabel()->text(), message);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+    }
+
+    void deviceChangeEndsTheRecording_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("Stop device") << int(StopDevice) << "because its device was stopped";
+        QTest::newRow("a new search") << int(NewSearch) << "because its device was stopped";
+        QTest::newRow("another device's card") << int(OtherDeviceCard) << "because another device was started";
+        QTest::newRow("the favourite's automatic start") << int(FavouriteStart)
+                                                         << "because another device was started";
+    }
+    void deviceChangeEndsTheRecording()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, why);
+        QScopedValueRollback<int> countdown(CorvaneModel::countdownTickMs, 10);
+        Recording live;
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runFor(1000);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runFor(2500);
+        const double recorded = live.recordedSeconds();
+
+        switch (Action(action)) {
+        case StopDevice:
+            QVERIFY(!live.search()->stopButton()->isHidden());
+            live.search()->stopButton()->click();
+            break;
+        case NewSearch:
+            live.core()->startDeviceSearch();
+            break;
+        case OtherDeviceCard:
+            QVERIFY(live.card(EDFVirtualDevice::deviceName));
+            live.card(EDFVirtualDevice::deviceName)->click();
+            break;
+        case FavouriteStart:
+            live.rig.model->setFavoriteDevice(EDFVirtualDevice::deviceName);
+            QTRY_COMPARE(live.core()->currentDeviceInfo().name, EDFVirtualDevice::deviceName);
+            break;
+        default:
+            QFAIL("not a row of this test");
+        }
+        QVERIFY(!live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
+        const QString message = failed.at(0).at(1).toString();
+        QVERIFY2(message.contains(why) && message.contains(QDir::toNativeSeparators(live.edf)), qPrintable(message));
+        verifyTold(live, message);
+        if (action == StopDevice) {
+            live.page()->tabButton(live.search())->click();
+            krtest::saveScreenshots(live.page(), QStringLiteral("devicepage-recording-ended"));
+        }
+
+        // What runs now (the playback, or nothing) and a label pressed now
+        // stay out of the record.
+        live.runFor(2000);
+        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.runFor(500);
+        QCOMPARE(failed.size(), 1);
+
+        const Record record(live.edf);
+        QVERIFY(record.opened);
+        QCOMPARE(record.rate, 500);
+        QCOMPARE(record.channels, 2);
+        QVERIFY2(record.seconds >= recorded - 1.0 && record.seconds <= recorded,
+                 qPrintable(QStringLiteral("%1 s of %2").arg(record.seconds).arg(recorded)));
+        QVERIFY(record.has(QStringLiteral("before")));
+        QVERIFY(!record.has(QStringLiteral("after")));
+        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
+        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+    }
+
+    // The message speaks the user's language.
+    void toldInRussian()
+    {
+        Recording live;
+        QVERIFY(live.start());
+        live.runFor(1500);
+        LanguageContext::setLanguage(QStringLiteral("ru_RU"));
+        live.search()->stopButton()->click();
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+        QVERIFY(!live.core()->isRecording());
+        QTRY_VERIFY(!live.search()->recordMessage()->isHidden());
+        QVERIFY2(live.search()->recordMessage()->text().startsWith(
+                     QStringLiteral("Запись остановлена, потому что остановлено её устройство")),
+                 qPrintable(live.search()->recordMessage()->text()));
+    }
+
+    // The link goes silent, its loss is noticed 3 s later and pauses the
+    // recording; labels are pressed meanwhile. Then the same device comes
+    // back (the recording goes on), or it comes back at another rate,
+    // another device is started, or the user searches (the recording ends).
+    void afterALostLink_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("why"); // empty: the recording goes on
+        QTest::newRow("the same device back") << int(SameDeviceBack) << QString();
+        QTest::newRow("the same device at another rate")
+            << int(SameDeviceOtherRate) << "because the device now delivers 2 channels at 250 Hz, and the record "
+                                           "holds 2 channels at 500 Hz";
+        QTest::newRow("another device's card") << int(OtherDeviceCard) << "because another device was started";
+        QTest::newRow("a search of the user") << int(UserSearch) << "because its device was stopped";
+    }
+    void afterALostLink()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, why);
+        Recording live;
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runFor(2000);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runFor(1000);
+        const double beforeLoss = live.recordedSeconds();
+
+        auto *generator = qobject_cast<GeneratorVirtualDevice *>(live.core()->currentDevice());
+        QVERIFY(generator);
+        generator->stop(); // silent from now on
+        live.clock.advance(3000);
+        live.core()->addAnnotation(QStringLiteral("silent"), -1, -1);
+        generator->setConnected(false);
+        Recording::drain();
+        QVERIFY(live.core()->isRecording());
+        QVERIFY(live.core()->isRecordPaused());
+        QVERIFY(!live.core()->currentDevice());
+        live.clock.advance(2000);
+        live.core()->addAnnotation(QStringLiteral("lost"), -1, -1);
+        QCOMPARE(failed.size(), 0);
+
+        switch (Action(action)) {
+        case SameDeviceBack:
+            QVERIFY(live.card(GeneratorVirtualDevice::deviceName));
+            live.card(GeneratorVirtualDevice::deviceName)->click();
+            break;
+        case SameDeviceOtherRate:
+            live.rig.model->settings()->virtualDevicesSettings()->setGeneratorSamplingRate(250);
+            Recording::drain();
+            QVERIFY(live.card(GeneratorVirtualDevice::deviceName));
+            live.card(GeneratorVirtualDevice::deviceName)->click();
+            break;
+        case OtherDeviceCard:
+            QVERIFY(live.card(EDFVirtualDevice::deviceName));
+            live.card(EDFVirtualDevice::deviceName)->click();
+            break;
+        case UserSearch:
+            // The search for the lost device ends (Bluetooth switched off); the
+            // user searches again.
+            emit live.rig.ble.agent()->canceled();
+            Recording::drain();
+            QVERIFY(!live.core()->isSearchingDevices());
+            QVERIFY(!live.search()->searchButton()->isHidden());
+            live.search()->searchButton()->click();
+            break;
+        default:
+            QFAIL("not a row of this test");
+        }
+        Recording::drain();
+        live.runFor(2000);
+        live.core()->addAnnotation(QStringLiteral("back"), -1, -1);
+        live.runFor(500);
+
+        if (why.isEmpty()) {
+            QVERIFY(live.core()->isRecording());
+            QVERIFY(!live.core()->isRecordPaused());
+            live.controls()->stopButton()->click();
+            Recording::drain();
+            QCOMPARE(failed.size(), 0);
+            // 3 s before the loss and 2.5 s after it.
+            const Record record(live.edf);
+            QVERIFY(record.opened);
+            QCOMPARE(record.rate, 500);
+            QVERIFY2(record.seconds >= 4.5 && record.seconds <= 5.5, qPrintable(QString::number(record.seconds)));
+            for (const char *text : {"before", "silent", "lost", "Device reconnect", "back"})
+                QVERIFY2(record.has(QString::fromLatin1(text)), text);
+            QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
+            return;
+        }
+        QVERIFY(!live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
+        const QString message = failed.at(0).at(1).toString();
+        QVERIFY2(message.contains(why), qPrintable(message));
+        verifyTold(live, message);
+
+        const Record record(live.edf);
+        QVERIFY(record.opened);
+        QCOMPARE(record.rate, 500);
+        QCOMPARE(record.channels, 2);
+        QVERIFY2(record.seconds >= beforeLoss - 1.0 && record.seconds <= beforeLoss,
+                 qPrintable(QString::number(record.seconds)));
+        for (const char *text : {"before", "silent", "lost"})
+            QVERIFY2(record.has(QString::fromLatin1(text)), text);
+        QVERIFY(!record.has(QStringLiteral("back")));
+        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
+    }
+};
+
+KR_TEST_MAIN(TestRecordingDevice)
+#include "tst_recordingdevice.moc"
