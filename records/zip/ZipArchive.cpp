@@ -224,6 +224,10 @@ bool writeArchive(const QString &archive, const QList<Item> &items, QString *err
     }
     if (zipClose(zip, nullptr) != ZIP_OK && problem.isEmpty())
         problem = cannotWrite(archive);
+    QString reason;
+    if (problem.isEmpty() &&
+        !ZipDirectory::rewriteEndRecords(tempPath, quint64(items.size()), quint16(kMadeByUnix), &reason))
+        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
     if (problem.isEmpty() && !syncFile(tempPath))
         problem = cannotWrite(archive);
     if (problem.isEmpty() &&
@@ -288,9 +292,13 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return fail(error, damaged(archive));
+    // As many entries as the end record counts, which the directory holds
+    // (see Reader). The library's own end of the list cannot be used: with a
+    // count of 0xFFFF (65 535 entries) it reads on past the last entry.
     QList<Entry> result;
-    int status = unzGoToFirstFile(zip);
-    while (status == UNZ_OK) {
+    for (quint64 i = 0; i < global.number_entry; ++i) {
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
+            return fail(error, damaged(archive));
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return fail(error, damaged(archive));
@@ -311,10 +319,7 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
         entry.folder = entry.name.endsWith(QLatin1Char('/'));
         entry.symlink = ((quint32(info.external_fa) >> 16) & kTypeMask) == kSymlinkType;
         result.append(entry);
-        status = unzGoToNextFile(zip);
     }
-    if (status != UNZ_END_OF_LIST_OF_FILE)
-        return fail(error, damaged(archive));
     *entries = result;
     return true;
 }
@@ -674,8 +679,9 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
     QStringList written;
     QStringList created;
     qint64 done = 0;
-    int status = unzGoToFirstFile(reader.file());
-    for (const Entry &entry : std::as_const(list)) {
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Entry &entry = list.at(i);
+        const int status = i == 0 ? unzGoToFirstFile(reader.file()) : unzGoToNextFile(reader.file());
         QString problem = status == UNZ_OK ? QString() : damaged(archive);
         const QString relative = withoutSlash(entry.name);
         if (problem.isEmpty()) {
@@ -693,7 +699,6 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
             undo(written, created);
             return fail(error, problem);
         }
-        status = unzGoToNextFile(reader.file());
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -602,6 +603,89 @@ private slots:
         QVERIFY(QDir().mkdir(path("target")));
         QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
         QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
+    }
+
+    // Archives of 65 535 entries or more: the classic end record cannot
+    // count them (0xFFFF itself says "see the zip64 end record"), so ours
+    // carry a zip64 end record and locator as Info-ZIP writes them, with
+    // 0xFFFF in the classic counts and the directory's size and offset,
+    // which fit, as they are. Ours and Info-ZIP's list and extract whole;
+    // Info-ZIP tests ours without error. The files are empty.
+    void manyEntries_data()
+    {
+        QTest::addColumn<bool>("infoZip");
+        QTest::addColumn<int>("count");
+        for (const int count : {65534, 65535, 70000})
+            QTest::addRow("ours, %d entries", count) << false << count;
+        for (const int count : {65535, 70000})
+            QTest::addRow("Info-ZIP, %d entries", count) << true << count;
+    }
+    void manyEntries()
+    {
+        QFETCH(bool, infoZip);
+        QFETCH(int, count);
+        const QString archive = path("many.zip");
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("r%1.edf").arg(i, 6, 10, QLatin1Char('0'));
+        QString error;
+        if (infoZip) {
+            QVERIFY(QDir().mkdir(path("source")));
+            for (const QString &name : std::as_const(names))
+                QVERIFY(QFile(path("source/" + name)).open(QIODevice::WriteOnly));
+            const Run zip = runTool("zip", {"-q", "-r", archive, "."}, path("source"));
+            QVERIFY2(zip.exitCode == 0, qPrintable(zip.output));
+        } else {
+            QVERIFY(recordstest::writeBytes(path("empty"), QByteArray()));
+            QList<ZipArchive::Source> sources;
+            for (const QString &name : std::as_const(names))
+                sources.append({path("empty"), name});
+            QVERIFY2(ZipArchive::compressFiles(archive, sources, &error), qPrintable(error));
+
+            // The end records, as Info-ZIP writes them for 65 536 entries and more.
+            const QByteArray bytes = recordstest::readAll(archive);
+            const bool zip64 = count >= 0xFFFF;
+            const qsizetype end = bytes.size() - 22;
+            const qsizetype record = end - 20 - 56;
+            const char *e = bytes.constData() + end;
+            QCOMPARE(qFromLittleEndian<quint32>(e), 0x06054b50u);
+            QCOMPARE(qFromLittleEndian<quint16>(e + 8), quint16(zip64 ? 0xFFFF : count));
+            QCOMPARE(qFromLittleEndian<quint16>(e + 10), quint16(zip64 ? 0xFFFF : count));
+            const quint32 directorySize = qFromLittleEndian<quint32>(e + 12);
+            const quint32 directoryOffset = qFromLittleEndian<quint32>(e + 16);
+            QCOMPARE(quint64(directoryOffset) + directorySize, quint64(zip64 ? record : end));
+            QCOMPARE(bytes.mid(end - 20, 4) == QByteArray("PK\x06\x07", 4), zip64);
+            if (zip64) {
+                const char *z = bytes.constData() + record;
+                QCOMPARE(qFromLittleEndian<quint32>(z), 0x06064b50u);
+                QCOMPARE(qFromLittleEndian<quint64>(z + 4), quint64(44));
+                QCOMPARE(qFromLittleEndian<quint16>(z + 12), quint16(0x031E)); // made by Unix, zip 3.0
+                QCOMPARE(qFromLittleEndian<quint16>(z + 14), quint16(45));     // version needed: zip64
+                QCOMPARE(qFromLittleEndian<quint32>(z + 16), 0u);          // this disk
+                QCOMPARE(qFromLittleEndian<quint32>(z + 20), 0u);          // the directory's disk
+                QCOMPARE(qFromLittleEndian<quint64>(z + 24), quint64(count));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 32), quint64(count));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 40), quint64(directorySize));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 48), quint64(directoryOffset));
+                const char *l = bytes.constData() + end - 20;
+                QCOMPARE(qFromLittleEndian<quint32>(l + 4), 0u);
+                QCOMPARE(qFromLittleEndian<quint64>(l + 8), quint64(record));
+                QCOMPARE(qFromLittleEndian<quint32>(l + 16), 1u);
+            }
+            const Run test = runTool("unzip", {"-tq", archive});
+            QVERIFY2(test.exitCode == 0 && test.output.contains("No errors detected"), qPrintable(test.output));
+        }
+
+        QList<ZipArchive::Entry> entries;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QStringList listed;
+        for (const ZipArchive::Entry &entry : std::as_const(entries))
+            listed << entry.name;
+        listed.sort();
+        QCOMPARE(listed, names);
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
+        QCOMPARE(QDir(path("target")).entryList(QDir::Files | QDir::Hidden), names);
     }
 
     void existingFilesAreNeverOverwritten()
