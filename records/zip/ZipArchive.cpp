@@ -2,6 +2,8 @@
 
 #include "records/zip/ZipDirectory.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,20 +14,14 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -184,37 +180,22 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
     return problem;
 }
 
-bool syncFile(const QString &path)
+// Writes the entries to the staged file and puts it in the archive's place.
+bool writeArchive(StagedFile &staged, const QString &archive, const QList<Item> &items, QString *error,
+                  const Progress &progress)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-bool writeArchive(const QString &archive, const QList<Item> &items, QString *error, const Progress &progress)
-{
-    const QFileInfo target(archive);
-    if (target.isDir())
-        return fail(error, tr("%1 is a folder.").arg(QDir::toNativeSeparators(archive)));
+    if (!staged.isReady())
+        return fail(error, staged.error());
     qint64 total = 0;
     for (const Item &item : items) {
         if (!item.folder)
             total += QFileInfo(item.file).size();
     }
-    // Written under a hidden name beside the target and renamed over it when
-    // complete; the temporary file is removed on every failure.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(error,
-                    tr("Cannot create the archive %1: %2").arg(QDir::toNativeSeparators(archive), temp.errorString()));
-    const QString tempPath = temp.fileName();
-    temp.close();
-    zipFile zip = zipOpen64(QFile::encodeName(tempPath).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
+    zipFile zip = zipOpen64(QFile::encodeName(staged.path()).constData(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        staged.discard();
         return fail(error, cannotWrite(archive));
+    }
     QString problem;
     qint64 done = 0;
     for (const Item &item : items) {
@@ -226,17 +207,14 @@ bool writeArchive(const QString &archive, const QList<Item> &items, QString *err
         problem = cannotWrite(archive);
     QString reason;
     if (problem.isEmpty() &&
-        !ZipDirectory::rewriteEndRecords(tempPath, quint64(items.size()), quint16(kMadeByUnix), &reason))
+        !ZipDirectory::rewriteEndRecords(staged.path(), quint64(items.size()), quint16(kMadeByUnix), &reason))
         problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
-    if (problem.isEmpty() && !syncFile(tempPath))
-        problem = cannotWrite(archive);
-    if (problem.isEmpty() &&
-        std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(archive).constData()) != 0)
-        problem = tr("Cannot create the archive %1: %2")
-                      .arg(QDir::toNativeSeparators(archive), QString::fromLocal8Bit(std::strerror(errno)));
-    if (!problem.isEmpty())
+    if (problem.isEmpty() && !staged.commit(&reason))
+        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
+    if (!problem.isEmpty()) {
+        staged.discard();
         return fail(error, problem);
-    temp.setAutoRemove(false);
+    }
     return true;
 }
 
@@ -563,17 +541,19 @@ bool ZipArchive::compressFolder(const QString &archive, const QString &folder, Q
     const QFileInfo info(folder);
     if (!info.isDir())
         return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+    // Staged before the folder is listed: the archive, the file it replaces
+    // and its temporary file are left out when they lie inside the folder.
+    StagedFile staged(archive);
     QList<Item> items;
-    collectFolder(info.absoluteFilePath(), QString(), {QFileInfo(archive).absoluteFilePath()}, &items);
+    collectFolder(info.absoluteFilePath(), QString(),
+                  {QFileInfo(archive).absoluteFilePath(), staged.destination(), staged.path()}, &items);
     // A name the extraction would refuse cannot be packed either.
     for (const Item &item : std::as_const(items)) {
         const QString refusal = nameRefusal(QString::fromUtf8(item.name));
         if (!refusal.isEmpty())
             return fail(error, QString::fromUtf8(item.name) + QStringLiteral(": ") + refusal);
     }
-    // The temporary archive may appear inside the folder; it never lists itself
-    // because the list is made before it exists.
-    return writeArchive(archive, items, error, progress);
+    return writeArchive(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &files, QString *error,
@@ -600,7 +580,8 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
         names.insert(source.entryName);
         items.append({source.file, source.entryName.toUtf8(), false});
     }
-    return writeArchive(archive, items, error, progress);
+    StagedFile staged(archive);
+    return writeArchive(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)

@@ -1,6 +1,8 @@
 // Zip archives: round trips, archives read by Python's zipfile and Info-ZIP,
 // archives made by zipfile, hostile archives and interrupted calls.
 #include "FileBytes.h"
+#include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrZipSpec.h"
@@ -18,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -686,6 +691,93 @@ private slots:
         QVERIFY(QDir().mkdir(path("target")));
         QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
         QCOMPARE(QDir(path("target")).entryList(QDir::Files | QDir::Hidden), names);
+    }
+
+    // The archive replaces a file as the user set it up: through a link it
+    // writes the link's target (the link stays), it keeps the replaced
+    // file's mode (a new archive gets the system's default for new files),
+    // it leaves a read-only file alone and says so, and its temporary name
+    // fits the system's limit for a 240-byte name. The rename is the staged
+    // write's, which syncs the file first. A folder that takes no new files
+    // is named as the cause. Nothing stays beside the archive.
+    void archiveKeepsTheFileAsSetUp_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("closedFolder"); // the folder takes no new files
+        const QList<QPair<const char *, krtest::FileSetup>> setups{
+            {"new file", krtest::FileSetup::New}, {"0600", krtest::FileSetup::Private},
+            {"0664", krtest::FileSetup::Shared},  {"0444", krtest::FileSetup::ReadOnly},
+            {"link", krtest::FileSetup::Link},    {"240-byte name", krtest::FileSetup::LongName}};
+        for (const auto &setup : setups)
+            QTest::newRow(setup.first) << int(setup.second) << false;
+        QTest::newRow("0664, the folder takes no new files") << int(krtest::FileSetup::Shared) << true;
+    }
+    void archiveKeepsTheFileAsSetUp()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, closedFolder);
+        writeFiles(path("s"), {{"x.edf", "samples"}});
+        const QString folder = path("exports");
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder, "records.zip", "earlier archive");
+        QVERIFY(file.ok);
+        QStringList staged;
+        StagedFile::setBeforeRenameHook([&staged, &file](const QString &from, const QString &to) {
+            if (to == file.real())
+                staged << QFileInfo(from).fileName();
+        });
+        QString error;
+        bool written = false;
+        {
+            std::optional<krtest::WriteFault> fault;
+            if (closedFolder) {
+                fault.emplace(krtest::WriteFault::UnwritableFolder, folder);
+                QVERIFY(fault->isActive());
+            }
+            written = ZipArchive::compressFiles(file.path, {{path("s/x.edf"), "a/x.edf"}}, &error);
+        }
+        StagedFile::setBeforeRenameHook({});
+        QCOMPARE(written, file.writable() && !closedFolder);
+        if (written) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QList<ZipArchive::Entry> entries;
+            QVERIFY2(ZipArchive::entries(file.real(), &entries, &error), qPrintable(error));
+            QCOMPARE(entries.size(), 2);
+            QCOMPARE(entries.at(1).name, QString("a/x.edf"));
+            file.verifyWritten(krtest::bytesOf(file.real()));
+            QCOMPARE(staged.size(), 1);
+            QVERIFY2(QFile::encodeName(staged.first()).size() <= 255, qPrintable(staged.first()));
+        } else {
+            QCOMPARE(error, closedFolder ? QString("No file can be created in the folder %1: %2")
+                                               .arg(folder, QString::fromLocal8Bit(std::strerror(EACCES)))
+                                         : QString("The file %1 is read-only.").arg(file.path));
+            file.verifyWritten("earlier archive");
+            QVERIFY(staged.isEmpty());
+        }
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(file.real()).absolutePath()), QStringList());
+    }
+
+    // An export killed just before its rename leaves the earlier archive as
+    // it was and its temporary file beside it; the next export removes what
+    // the earlier ones left, so nothing piles up.
+    void interruptedExportIsClearedByTheNext()
+    {
+        writeFiles(path("s"), {{"x.edf", "samples"}});
+        QVERIFY(QDir().mkdir(path("exports")));
+        const QString archive = path("exports/records.zip");
+        QVERIFY(krtest::putBytes(archive, "earlier archive"));
+        const QList<ZipArchive::Source> sources{{path("s/x.edf"), "x.edf"}};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(krtest::killedBeforeRename([&] { ZipArchive::compressFiles(archive, sources); }));
+        QCOMPARE(krtest::bytesOf(archive), QByteArray("earlier archive"));
+        QCOMPARE(krtest::hiddenEntries(path("exports")).size(), 1);
+        QString error;
+        QVERIFY2(ZipArchive::compressFiles(archive, sources, &error), qPrintable(error));
+        QCOMPARE(QDir(path("exports")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"records.zip"});
+        QList<ZipArchive::Entry> entries;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
     }
 
     void existingFilesAreNeverOverwritten()
