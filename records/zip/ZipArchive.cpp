@@ -131,8 +131,8 @@ QString cannotWrite(const QString &archive)
     return tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
 }
 
-// Writes one entry; returns the problem, empty on success.
-QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 *done, qint64 total,
+// Writes one entry through the buffer; returns the problem, empty on success.
+QString writeItem(zipFile zip, const Item &item, const QString &archive, QByteArray &buffer, qint64 *done, qint64 total,
                   const Progress &progress)
 {
     zip_fileinfo info{};
@@ -159,7 +159,6 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
         return cannotWrite(archive);
     QString problem;
     if (!item.folder) {
-        QByteArray buffer(kChunk, Qt::Uninitialized);
         while (problem.isEmpty()) {
             const qint64 n = file.read(buffer.data(), buffer.size());
             if (n < 0)
@@ -198,8 +197,10 @@ bool writeArchive(StagedFile &staged, const QString &archive, const QList<Item> 
     }
     QString problem;
     qint64 done = 0;
+    // One buffer for all files: an archive may hold tens of thousands.
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (const Item &item : items) {
-        problem = writeItem(zip, item, archive, &done, total, progress);
+        problem = writeItem(zip, item, archive, buffer, &done, total, progress);
         if (!problem.isEmpty())
             break;
     }
@@ -330,11 +331,18 @@ bool enoughSpace(const QString &folder, quint64 needed, QString *error)
                                 QDir::toNativeSeparators(folder)));
 }
 
+// The buffers of an extraction, made once for all its entries.
+struct Chunks
+{
+    QByteArray input = QByteArray(kChunk, Qt::Uninitialized);
+    QByteArray output = QByteArray(kChunk, Qt::Uninitialized);
+};
+
 // Writes the current entry to the target, which must not exist. Reads the
 // raw data and inflates it here, so that no byte past the declared size is
 // written and the CRC is checked by this code.
-QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, qint64 *done, qint64 total,
-                       const Progress &progress)
+QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, Chunks &chunks, qint64 *done,
+                       qint64 total, const Progress &progress)
 {
     int method = 0;
     int level = 0;
@@ -352,8 +360,8 @@ QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, q
         out.remove();
         return tr("%1: the entry is damaged.").arg(entry.name);
     }
-    QByteArray input(kChunk, Qt::Uninitialized);
-    QByteArray output(kChunk, Qt::Uninitialized);
+    QByteArray &input = chunks.input;
+    QByteArray &output = chunks.output;
     quint64 written = 0;
     uLong crc = crc32(0, nullptr, 0);
     bool ended = !inflating;
@@ -629,7 +637,8 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
     if (status != UNZ_OK)
         return fail(error, damaged(archive));
     qint64 done = 0;
-    const QString problem = extractCurrent(reader.file(), entry, targetFile, &done,
+    Chunks chunks;
+    const QString problem = extractCurrent(reader.file(), entry, targetFile, chunks, &done,
                                            qint64(qMin(entry.uncompressedSize, quint64(LLONG_MAX))), progress);
     return problem.isEmpty() || fail(error, problem);
 }
@@ -660,6 +669,7 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
     QStringList written;
     QStringList created;
     qint64 done = 0;
+    Chunks chunks; // one pair of buffers for all entries: an archive may hold tens of thousands
     for (qsizetype i = 0; i < list.size(); ++i) {
         const Entry &entry = list.at(i);
         const int status = i == 0 ? unzGoToFirstFile(reader.file()) : unzGoToNextFile(reader.file());
@@ -671,8 +681,8 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
         }
         if (problem.isEmpty() && !entry.folder) {
             const QString path = base + QLatin1Char('/') + relative;
-            problem =
-                extractCurrent(reader.file(), entry, path, &done, qint64(qMin(total, quint64(LLONG_MAX))), progress);
+            problem = extractCurrent(reader.file(), entry, path, chunks, &done, qint64(qMin(total, quint64(LLONG_MAX))),
+                                     progress);
             if (problem.isEmpty())
                 written << path;
         }

@@ -231,8 +231,7 @@ bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, qu
     const char *zip64 = bytes.constData();
     const char *locator = zip64 + kZip64EndSize;
     if (tail == kZip64EndSize + kLocatorSize + kEndSize && field<quint32>(zip64, 0) == kZip64EndSignature &&
-        field<quint32>(locator, 0) == kZip64LocatorSignature &&
-        field<quint64>(locator, 8) == quint64(size - tail)) {
+        field<quint32>(locator, 0) == kZip64LocatorSignature && field<quint64>(locator, 8) == quint64(size - tail)) {
         if (field<quint64>(zip64, 32) != entries)
             return unexpected();
         directoryEnd = quint64(size - tail);

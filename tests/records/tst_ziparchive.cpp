@@ -666,8 +666,8 @@ private slots:
                 QCOMPARE(qFromLittleEndian<quint64>(z + 4), quint64(44));
                 QCOMPARE(qFromLittleEndian<quint16>(z + 12), quint16(0x031E)); // made by Unix, zip 3.0
                 QCOMPARE(qFromLittleEndian<quint16>(z + 14), quint16(45));     // version needed: zip64
-                QCOMPARE(qFromLittleEndian<quint32>(z + 16), 0u);          // this disk
-                QCOMPARE(qFromLittleEndian<quint32>(z + 20), 0u);          // the directory's disk
+                QCOMPARE(qFromLittleEndian<quint32>(z + 16), 0u);              // this disk
+                QCOMPARE(qFromLittleEndian<quint32>(z + 20), 0u);              // the directory's disk
                 QCOMPARE(qFromLittleEndian<quint64>(z + 24), quint64(count));
                 QCOMPARE(qFromLittleEndian<quint64>(z + 32), quint64(count));
                 QCOMPARE(qFromLittleEndian<quint64>(z + 40), quint64(directorySize));
