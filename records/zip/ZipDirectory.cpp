@@ -198,9 +198,11 @@ template <typename T> void put(QByteArray *bytes, T value)
 
 // What zipClose of Debian 12's libminizip 1.1 writes after the directory,
 // measured: a zip64 end record (made by 4.5) and its locator only when the
-// directory starts at 0xFFFFFFFF or later; then the classic end record with
-// the count, or 0xFFFF from 65 535 entries on, the directory's size (its low
-// 32 bits) and its offset, or 0xFFFFFFFF with the zip64 end record.
+// directory starts 4 GiB or more into the file (not for 65 535 or 70 000
+// entries of a small archive); then the classic end record with the count,
+// or 0xFFFF from 65 535 entries on, the directory's size, and its offset, or
+// 0xFFFFFFFF after a zip64 end record. The directory's size is taken here
+// as the distance from its start to the first end record.
 bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, quint16 madeBy, QString *reason)
 {
     const auto fail = [reason](const QString &text) {
