@@ -2,6 +2,8 @@
 
 #include "records/zip/ZipDirectory.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,20 +14,14 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
-#include <QTemporaryFile>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -135,8 +131,8 @@ QString cannotWrite(const QString &archive)
     return tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
 }
 
-// Writes one entry; returns the problem, empty on success.
-QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 *done, qint64 total,
+// Writes one entry through the buffer; returns the problem, empty on success.
+QString writeItem(zipFile zip, const Item &item, const QString &archive, QByteArray &buffer, qint64 *done, qint64 total,
                   const Progress &progress)
 {
     zip_fileinfo info{};
@@ -163,7 +159,6 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
         return cannotWrite(archive);
     QString problem;
     if (!item.folder) {
-        QByteArray buffer(kChunk, Qt::Uninitialized);
         while (problem.isEmpty()) {
             const qint64 n = file.read(buffer.data(), buffer.size());
             if (n < 0)
@@ -184,55 +179,43 @@ QString writeItem(zipFile zip, const Item &item, const QString &archive, qint64 
     return problem;
 }
 
-bool syncFile(const QString &path)
+// Writes the entries to the staged file and puts it in the archive's place.
+bool writeArchive(StagedFile &staged, const QString &archive, const QList<Item> &items, QString *error,
+                  const Progress &progress)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-bool writeArchive(const QString &archive, const QList<Item> &items, QString *error, const Progress &progress)
-{
-    const QFileInfo target(archive);
-    if (target.isDir())
-        return fail(error, tr("%1 is a folder.").arg(QDir::toNativeSeparators(archive)));
+    if (!staged.isReady())
+        return fail(error, staged.error());
     qint64 total = 0;
     for (const Item &item : items) {
         if (!item.folder)
             total += QFileInfo(item.file).size();
     }
-    // Written under a hidden name beside the target and renamed over it when
-    // complete; the temporary file is removed on every failure.
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        return fail(error,
-                    tr("Cannot create the archive %1: %2").arg(QDir::toNativeSeparators(archive), temp.errorString()));
-    const QString tempPath = temp.fileName();
-    temp.close();
-    zipFile zip = zipOpen64(QFile::encodeName(tempPath).constData(), APPEND_STATUS_CREATE);
-    if (!zip)
+    zipFile zip = zipOpen64(QFile::encodeName(staged.path()).constData(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        staged.discard();
         return fail(error, cannotWrite(archive));
+    }
     QString problem;
     qint64 done = 0;
+    // One buffer for all files: an archive may hold tens of thousands.
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (const Item &item : items) {
-        problem = writeItem(zip, item, archive, &done, total, progress);
+        problem = writeItem(zip, item, archive, buffer, &done, total, progress);
         if (!problem.isEmpty())
             break;
     }
     if (zipClose(zip, nullptr) != ZIP_OK && problem.isEmpty())
         problem = cannotWrite(archive);
-    if (problem.isEmpty() && !syncFile(tempPath))
-        problem = cannotWrite(archive);
+    QString reason;
     if (problem.isEmpty() &&
-        std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(archive).constData()) != 0)
-        problem = tr("Cannot create the archive %1: %2")
-                      .arg(QDir::toNativeSeparators(archive), QString::fromLocal8Bit(std::strerror(errno)));
-    if (!problem.isEmpty())
+        !ZipDirectory::rewriteEndRecords(staged.path(), quint64(items.size()), quint16(kMadeByUnix), &reason))
+        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
+    if (problem.isEmpty() && !staged.commit(&reason))
+        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
+    if (!problem.isEmpty()) {
+        staged.discard();
         return fail(error, problem);
-    temp.setAutoRemove(false);
+    }
     return true;
 }
 
@@ -288,9 +271,13 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK)
         return fail(error, damaged(archive));
+    // As many entries as the end record counts, which the directory holds
+    // (see Reader). The library's own end of the list cannot be used: with a
+    // count of 0xFFFF (65 535 entries) it reads on past the last entry.
     QList<Entry> result;
-    int status = unzGoToFirstFile(zip);
-    while (status == UNZ_OK) {
+    for (quint64 i = 0; i < global.number_entry; ++i) {
+        if ((i == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip)) != UNZ_OK)
+            return fail(error, damaged(archive));
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return fail(error, damaged(archive));
@@ -311,10 +298,7 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
         entry.folder = entry.name.endsWith(QLatin1Char('/'));
         entry.symlink = ((quint32(info.external_fa) >> 16) & kTypeMask) == kSymlinkType;
         result.append(entry);
-        status = unzGoToNextFile(zip);
     }
-    if (status != UNZ_END_OF_LIST_OF_FILE)
-        return fail(error, damaged(archive));
     *entries = result;
     return true;
 }
@@ -347,11 +331,18 @@ bool enoughSpace(const QString &folder, quint64 needed, QString *error)
                                 QDir::toNativeSeparators(folder)));
 }
 
+// The buffers of an extraction, made once for all its entries.
+struct Chunks
+{
+    QByteArray input = QByteArray(kChunk, Qt::Uninitialized);
+    QByteArray output = QByteArray(kChunk, Qt::Uninitialized);
+};
+
 // Writes the current entry to the target, which must not exist. Reads the
 // raw data and inflates it here, so that no byte past the declared size is
 // written and the CRC is checked by this code.
-QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, qint64 *done, qint64 total,
-                       const Progress &progress)
+QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, Chunks &chunks, qint64 *done,
+                       qint64 total, const Progress &progress)
 {
     int method = 0;
     int level = 0;
@@ -369,8 +360,8 @@ QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, q
         out.remove();
         return tr("%1: the entry is damaged.").arg(entry.name);
     }
-    QByteArray input(kChunk, Qt::Uninitialized);
-    QByteArray output(kChunk, Qt::Uninitialized);
+    QByteArray &input = chunks.input;
+    QByteArray &output = chunks.output;
     quint64 written = 0;
     uLong crc = crc32(0, nullptr, 0);
     bool ended = !inflating;
@@ -558,17 +549,19 @@ bool ZipArchive::compressFolder(const QString &archive, const QString &folder, Q
     const QFileInfo info(folder);
     if (!info.isDir())
         return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+    // Staged before the folder is listed: the archive, the file it replaces
+    // and its temporary file are left out when they lie inside the folder.
+    StagedFile staged(archive);
     QList<Item> items;
-    collectFolder(info.absoluteFilePath(), QString(), {QFileInfo(archive).absoluteFilePath()}, &items);
+    collectFolder(info.absoluteFilePath(), QString(),
+                  {QFileInfo(archive).absoluteFilePath(), staged.destination(), staged.path()}, &items);
     // A name the extraction would refuse cannot be packed either.
     for (const Item &item : std::as_const(items)) {
         const QString refusal = nameRefusal(QString::fromUtf8(item.name));
         if (!refusal.isEmpty())
             return fail(error, QString::fromUtf8(item.name) + QStringLiteral(": ") + refusal);
     }
-    // The temporary archive may appear inside the folder; it never lists itself
-    // because the list is made before it exists.
-    return writeArchive(archive, items, error, progress);
+    return writeArchive(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &files, QString *error,
@@ -595,7 +588,8 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
         names.insert(source.entryName);
         items.append({source.file, source.entryName.toUtf8(), false});
     }
-    return writeArchive(archive, items, error, progress);
+    StagedFile staged(archive);
+    return writeArchive(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)
@@ -643,7 +637,8 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
     if (status != UNZ_OK)
         return fail(error, damaged(archive));
     qint64 done = 0;
-    const QString problem = extractCurrent(reader.file(), entry, targetFile, &done,
+    Chunks chunks;
+    const QString problem = extractCurrent(reader.file(), entry, targetFile, chunks, &done,
                                            qint64(qMin(entry.uncompressedSize, quint64(LLONG_MAX))), progress);
     return problem.isEmpty() || fail(error, problem);
 }
@@ -674,8 +669,10 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
     QStringList written;
     QStringList created;
     qint64 done = 0;
-    int status = unzGoToFirstFile(reader.file());
-    for (const Entry &entry : std::as_const(list)) {
+    Chunks chunks; // one pair of buffers for all entries: an archive may hold tens of thousands
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Entry &entry = list.at(i);
+        const int status = i == 0 ? unzGoToFirstFile(reader.file()) : unzGoToNextFile(reader.file());
         QString problem = status == UNZ_OK ? QString() : damaged(archive);
         const QString relative = withoutSlash(entry.name);
         if (problem.isEmpty()) {
@@ -684,8 +681,8 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
         }
         if (problem.isEmpty() && !entry.folder) {
             const QString path = base + QLatin1Char('/') + relative;
-            problem =
-                extractCurrent(reader.file(), entry, path, &done, qint64(qMin(total, quint64(LLONG_MAX))), progress);
+            problem = extractCurrent(reader.file(), entry, path, chunks, &done, qint64(qMin(total, quint64(LLONG_MAX))),
+                                     progress);
             if (problem.isEmpty())
                 written << path;
         }
@@ -693,7 +690,6 @@ bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder,
             undo(written, created);
             return fail(error, problem);
         }
-        status = unzGoToNextFile(reader.file());
     }
     return true;
 }

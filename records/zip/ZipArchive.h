@@ -3,9 +3,12 @@
 //
 // Writing: deflate, streamed file by file, names in UTF-8 with the language
 // encoding flag (bit 11) set, "made by" Unix, zip64 records where a file
-// needs them. The archive is written under a hidden temporary name beside the
-// target and renamed over it only when complete, so a failed call leaves no
-// archive behind and an earlier archive of that name untouched.
+// needs them, and a zip64 end record from 65 535 entries on. The archive is
+// a staged write (StagedFile): written under a hidden temporary name beside
+// the target and put in its place only when complete, so a failed call
+// leaves no archive behind and an earlier archive of that name untouched;
+// through a symbolic link the link's target is replaced, the replaced file's
+// mode is kept, and a read-only file is left alone.
 //
 // Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
 // code page 437 otherwise. An archive is outside input: one whose entries

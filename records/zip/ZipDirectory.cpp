@@ -1,6 +1,9 @@
 #include "records/zip/ZipDirectory.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QtEndian>
@@ -18,7 +21,10 @@
 //   (a self-extractor), added to every offset in it.
 // - unzGoToFirstFile reads the entry at the directory's start whatever the
 //   count; unzGoToNextFile stops after `count` entries, except for a count of
-//   0 or 0xFFFF, where it reads on until an entry's signature is wrong.
+//   0 or 0xFFFF, where it reads on until an entry's signature is wrong (also
+//   when the count 65 535 comes from a zip64 end record). So the program
+//   reads exactly `count` entries, and this check makes sure the directory
+//   holds that many.
 // - The sizes and local header offsets of the central headers are used as
 //   they stand: a size or offset of 0xFFFFFFFF stays 0xFFFFFFFF, whatever
 //   the zip64 extra field holds. The extra field is walked block by block up
@@ -176,5 +182,99 @@ bool ZipDirectory::entriesInsideTheFile(const QString &archive)
         if (data > size || local.compressedSize > size - data)
             return false;
     }
+    return true;
+}
+
+namespace {
+
+template <typename T> void put(QByteArray *bytes, T value)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    bytes->append(raw, sizeof(T));
+}
+
+} // namespace
+
+// What zipClose of Debian 12's libminizip 1.1 writes after the directory,
+// measured: a zip64 end record (made by 4.5) and its locator only when the
+// directory starts 4 GiB or more into the file (not for 65 535 or 70 000
+// entries of a small archive); then the classic end record with the count,
+// or 0xFFFF from 65 535 entries on, the directory's size, and its offset, or
+// 0xFFFFFFFF after a zip64 end record. The directory's size is taken here
+// as the distance from its start to the first end record.
+bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, quint16 madeBy, QString *reason)
+{
+    const auto fail = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    const auto unexpected = [&fail]() {
+        return fail(QCoreApplication::translate("ZipArchive", "The zip library ended the archive unexpectedly."));
+    };
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    const qint64 size = file.size();
+    const qint64 tail = qMin(size, kZip64EndSize + kLocatorSize + kEndSize);
+    QByteArray bytes(tail, Qt::Uninitialized);
+    if (!file.seek(size - tail) || file.read(bytes.data(), tail) != tail)
+        return fail(file.errorString());
+    if (tail < kEndSize)
+        return unexpected();
+    const char *end = bytes.constData() + tail - kEndSize;
+    if (field<quint32>(end, 0) != kEndSignature || field<quint16>(end, 20) != 0)
+        return unexpected();
+
+    // Where the directory ends and starts, as the library wrote them.
+    quint64 directoryEnd = quint64(size - kEndSize);
+    quint64 offset = field<quint32>(end, 16);
+    const char *zip64 = bytes.constData();
+    const char *locator = zip64 + kZip64EndSize;
+    if (tail == kZip64EndSize + kLocatorSize + kEndSize && field<quint32>(zip64, 0) == kZip64EndSignature &&
+        field<quint32>(locator, 0) == kZip64LocatorSignature && field<quint64>(locator, 8) == quint64(size - tail)) {
+        if (field<quint64>(zip64, 32) != entries)
+            return unexpected();
+        directoryEnd = quint64(size - tail);
+        offset = field<quint64>(zip64, 48);
+    } else if (field<quint16>(end, 10) != quint16(qMin<quint64>(entries, 0xFFFF)) || offset == 0xFFFFFFFF) {
+        return unexpected();
+    }
+    if (offset > directoryEnd)
+        return unexpected();
+    const quint64 directorySize = directoryEnd - offset;
+
+    QByteArray records;
+    const bool needsZip64 = entries >= 0xFFFF || directorySize >= 0xFFFFFFFF || offset >= 0xFFFFFFFF;
+    if (needsZip64) {
+        put<quint32>(&records, kZip64EndSignature);
+        put<quint64>(&records, quint64(kZip64EndSize - 12)); // the record's size after this field
+        put<quint16>(&records, madeBy);
+        put<quint16>(&records, 45); // version needed: 4.5, zip64
+        put<quint32>(&records, 0);  // this disk
+        put<quint32>(&records, 0);  // the disk where the directory starts
+        put<quint64>(&records, entries);
+        put<quint64>(&records, entries);
+        put<quint64>(&records, directorySize);
+        put<quint64>(&records, offset);
+        put<quint32>(&records, kZip64LocatorSignature);
+        put<quint32>(&records, 0); // the disk of the zip64 end record
+        put<quint64>(&records, directoryEnd);
+        put<quint32>(&records, 1); // disks in all
+    }
+    const auto fitted = [](quint64 value, quint64 marker) { return value >= marker ? marker : value; };
+    put<quint32>(&records, kEndSignature);
+    put<quint16>(&records, 0);
+    put<quint16>(&records, 0);
+    put<quint16>(&records, quint16(fitted(entries, 0xFFFF)));
+    put<quint16>(&records, quint16(fitted(entries, 0xFFFF)));
+    put<quint32>(&records, quint32(fitted(directorySize, 0xFFFFFFFF)));
+    put<quint32>(&records, quint32(fitted(offset, 0xFFFFFFFF)));
+    put<quint16>(&records, 0); // no comment
+
+    if (!file.resize(qint64(directoryEnd)) || !file.seek(qint64(directoryEnd)) ||
+        !FileUtilities::writeWhole(file, records.constData(), records.size()))
+        return fail(file.errorString());
     return true;
 }

@@ -1,6 +1,8 @@
 // Zip archives: round trips, archives read by Python's zipfile and Info-ZIP,
 // archives made by zipfile, hostile archives and interrupted calls.
 #include "FileBytes.h"
+#include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrZipSpec.h"
@@ -16,8 +18,12 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -602,6 +608,176 @@ private slots:
         QVERIFY(QDir().mkdir(path("target")));
         QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
         QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
+    }
+
+    // Archives of 65 535 entries or more: the classic end record cannot
+    // count them (0xFFFF itself says "see the zip64 end record"), so ours
+    // carry a zip64 end record and locator as Info-ZIP writes them, with
+    // 0xFFFF in the classic counts and the directory's size and offset,
+    // which fit, as they are. Ours and Info-ZIP's list and extract whole;
+    // Info-ZIP tests ours without error. The files are empty.
+    void manyEntries_data()
+    {
+        QTest::addColumn<bool>("infoZip");
+        QTest::addColumn<int>("count");
+        for (const int count : {65534, 65535, 70000})
+            QTest::addRow("ours, %d entries", count) << false << count;
+        for (const int count : {65535, 70000})
+            QTest::addRow("Info-ZIP, %d entries", count) << true << count;
+    }
+    void manyEntries()
+    {
+        QFETCH(bool, infoZip);
+        QFETCH(int, count);
+        const QString archive = path("many.zip");
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("r%1.edf").arg(i, 6, 10, QLatin1Char('0'));
+        QString error;
+        if (infoZip) {
+            QVERIFY(QDir().mkdir(path("source")));
+            for (const QString &name : std::as_const(names))
+                QVERIFY(QFile(path("source/" + name)).open(QIODevice::WriteOnly));
+            const Run zip = runTool("zip", {"-q", "-r", archive, "."}, path("source"));
+            QVERIFY2(zip.exitCode == 0, qPrintable(zip.output));
+        } else {
+            QVERIFY(recordstest::writeBytes(path("empty"), QByteArray()));
+            QList<ZipArchive::Source> sources;
+            for (const QString &name : std::as_const(names))
+                sources.append({path("empty"), name});
+            QVERIFY2(ZipArchive::compressFiles(archive, sources, &error), qPrintable(error));
+
+            // The end records, as Info-ZIP writes them for 65 536 entries and more.
+            const QByteArray bytes = recordstest::readAll(archive);
+            const bool zip64 = count >= 0xFFFF;
+            const qsizetype end = bytes.size() - 22;
+            const qsizetype record = end - 20 - 56;
+            const char *e = bytes.constData() + end;
+            QCOMPARE(qFromLittleEndian<quint32>(e), 0x06054b50u);
+            QCOMPARE(qFromLittleEndian<quint16>(e + 8), quint16(zip64 ? 0xFFFF : count));
+            QCOMPARE(qFromLittleEndian<quint16>(e + 10), quint16(zip64 ? 0xFFFF : count));
+            const quint32 directorySize = qFromLittleEndian<quint32>(e + 12);
+            const quint32 directoryOffset = qFromLittleEndian<quint32>(e + 16);
+            QCOMPARE(quint64(directoryOffset) + directorySize, quint64(zip64 ? record : end));
+            QCOMPARE(bytes.mid(end - 20, 4) == QByteArray("PK\x06\x07", 4), zip64);
+            if (zip64) {
+                const char *z = bytes.constData() + record;
+                QCOMPARE(qFromLittleEndian<quint32>(z), 0x06064b50u);
+                QCOMPARE(qFromLittleEndian<quint64>(z + 4), quint64(44));
+                QCOMPARE(qFromLittleEndian<quint16>(z + 12), quint16(0x031E)); // made by Unix, zip 3.0
+                QCOMPARE(qFromLittleEndian<quint16>(z + 14), quint16(45));     // version needed: zip64
+                QCOMPARE(qFromLittleEndian<quint32>(z + 16), 0u);              // this disk
+                QCOMPARE(qFromLittleEndian<quint32>(z + 20), 0u);              // the directory's disk
+                QCOMPARE(qFromLittleEndian<quint64>(z + 24), quint64(count));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 32), quint64(count));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 40), quint64(directorySize));
+                QCOMPARE(qFromLittleEndian<quint64>(z + 48), quint64(directoryOffset));
+                const char *l = bytes.constData() + end - 20;
+                QCOMPARE(qFromLittleEndian<quint32>(l + 4), 0u);
+                QCOMPARE(qFromLittleEndian<quint64>(l + 8), quint64(record));
+                QCOMPARE(qFromLittleEndian<quint32>(l + 16), 1u);
+            }
+            const Run test = runTool("unzip", {"-tq", archive});
+            QVERIFY2(test.exitCode == 0 && test.output.contains("No errors detected"), qPrintable(test.output));
+        }
+
+        QList<ZipArchive::Entry> entries;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QStringList listed;
+        for (const ZipArchive::Entry &entry : std::as_const(entries))
+            listed << entry.name;
+        listed.sort();
+        QCOMPARE(listed, names);
+        QVERIFY(QDir().mkdir(path("target")));
+        QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(error));
+        QCOMPARE(QDir(path("target")).entryList(QDir::Files | QDir::Hidden), names);
+    }
+
+    // The archive replaces a file as the user set it up: through a link it
+    // writes the link's target (the link stays), it keeps the replaced
+    // file's mode (a new archive gets the system's default for new files),
+    // it leaves a read-only file alone and says so, and its temporary name
+    // fits the system's limit for a 240-byte name. The rename is the staged
+    // write's, which syncs the file first. A folder that takes no new files
+    // is named as the cause. Nothing stays beside the archive.
+    void archiveKeepsTheFileAsSetUp_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<bool>("closedFolder"); // the folder takes no new files
+        const QList<QPair<const char *, krtest::FileSetup>> setups{
+            {"new file", krtest::FileSetup::New}, {"0600", krtest::FileSetup::Private},
+            {"0664", krtest::FileSetup::Shared},  {"0444", krtest::FileSetup::ReadOnly},
+            {"link", krtest::FileSetup::Link},    {"240-byte name", krtest::FileSetup::LongName}};
+        for (const auto &setup : setups)
+            QTest::newRow(setup.first) << int(setup.second) << false;
+        QTest::newRow("0664, the folder takes no new files") << int(krtest::FileSetup::Shared) << true;
+    }
+    void archiveKeepsTheFileAsSetUp()
+    {
+        QFETCH(int, setup);
+        QFETCH(bool, closedFolder);
+        writeFiles(path("s"), {{"x.edf", "samples"}});
+        const QString folder = path("exports");
+        const krtest::SetUpFile file(krtest::FileSetup(setup), folder, "records.zip", "earlier archive");
+        QVERIFY(file.ok);
+        QStringList staged;
+        StagedFile::setBeforeRenameHook([&staged, &file](const QString &from, const QString &to) {
+            if (to == file.real())
+                staged << QFileInfo(from).fileName();
+        });
+        QString error;
+        bool written = false;
+        {
+            std::optional<krtest::WriteFault> fault;
+            if (closedFolder) {
+                fault.emplace(krtest::WriteFault::UnwritableFolder, folder);
+                QVERIFY(fault->isActive());
+            }
+            written = ZipArchive::compressFiles(file.path, {{path("s/x.edf"), "a/x.edf"}}, &error);
+        }
+        StagedFile::setBeforeRenameHook({});
+        QCOMPARE(written, file.writable() && !closedFolder);
+        if (written) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QList<ZipArchive::Entry> entries;
+            QVERIFY2(ZipArchive::entries(file.real(), &entries, &error), qPrintable(error));
+            QCOMPARE(entries.size(), 2);
+            QCOMPARE(entries.at(1).name, QString("a/x.edf"));
+            file.verifyWritten(krtest::bytesOf(file.real()));
+            QCOMPARE(staged.size(), 1);
+            QVERIFY2(QFile::encodeName(staged.first()).size() <= 255, qPrintable(staged.first()));
+        } else {
+            QCOMPARE(error, closedFolder ? QString("No file can be created in the folder %1: %2")
+                                               .arg(folder, QString::fromLocal8Bit(std::strerror(EACCES)))
+                                         : QString("The file %1 is read-only.").arg(file.path));
+            file.verifyWritten("earlier archive");
+            QVERIFY(staged.isEmpty());
+        }
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(file.real()).absolutePath()), QStringList());
+    }
+
+    // An export killed just before its rename leaves the earlier archive as
+    // it was and its temporary file beside it; the next export removes what
+    // the earlier ones left, so nothing piles up.
+    void interruptedExportIsClearedByTheNext()
+    {
+        writeFiles(path("s"), {{"x.edf", "samples"}});
+        QVERIFY(QDir().mkdir(path("exports")));
+        const QString archive = path("exports/records.zip");
+        QVERIFY(krtest::putBytes(archive, "earlier archive"));
+        const QList<ZipArchive::Source> sources{{path("s/x.edf"), "x.edf"}};
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(krtest::killedBeforeRename([&] { ZipArchive::compressFiles(archive, sources); }));
+        QCOMPARE(krtest::bytesOf(archive), QByteArray("earlier archive"));
+        QCOMPARE(krtest::hiddenEntries(path("exports")).size(), 1);
+        QString error;
+        QVERIFY2(ZipArchive::compressFiles(archive, sources, &error), qPrintable(error));
+        QCOMPARE(QDir(path("exports")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"records.zip"});
+        QList<ZipArchive::Entry> entries;
+        QVERIFY2(ZipArchive::entries(archive, &entries, &error), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
     }
 
     void existingFilesAreNeverOverwritten()
