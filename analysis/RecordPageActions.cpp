@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace RecordPageActions {
@@ -163,22 +164,16 @@ QByteArray savedSidecar(Experiment *experiment)
     return bytes;
 }
 
-// Writes the new sidecar beside its place. A write that falls short is
-// tried again, so that the system's reason (a full disk) is the one reported.
-bool stageSidecar(const StagedFile &staged, const QByteArray &bytes, QString *reason)
+// The permission bits of a new file that holds what the record's sidecar
+// holds: no more readable than that sidecar, and writable by its owner; -1
+// (the system's default) without a sidecar.
+int newSidecarMode(const QString &recordPath)
 {
-    if (!staged.isReady()) {
-        *reason = staged.error();
-        return false;
-    }
-    QFile file(staged.path());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-        !FileUtilities::writeWhole(file, bytes.constData(), bytes.size())) {
-        *reason = file.errorString();
-        return false;
-    }
-    file.close();
-    return true;
+    struct stat st {};
+    const QString sidecar = FileUtilities::writeDestination(recordPath + QStringLiteral(".settings"));
+    if (sidecar.isEmpty() || ::stat(QFile::encodeName(sidecar).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0666) | 0600;
 }
 
 void tellSaveFailed(const QString &file, const QString &reason)
@@ -308,29 +303,16 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         return QString();
     }
 
-    // The saved file and its sidecar change together or not at all: the new
-    // sidecar is written beside its place first, and it takes that place
-    // while the replaced record can still be put back.
+    // The saved file and its sidecar change together or not at all, also
+    // when the program is killed on the way (the provider's save).
     const bool newFile = !target.isEmpty();
     const QString file = newFile ? target : provider->path();
     const QString sidecar = file + QStringLiteral(".settings");
-    StagedFile staged(sidecar);
-    QString reason;
-    if (!stageSidecar(staged, savedSidecar(openExperiment), &reason)) {
-        tellSaveFailed(sidecar, reason);
-        return QString();
-    }
-    QString sidecarReason;
-    bool sidecarFailed = false;
-    const bool saved = provider->saveChanges(target, &reason, [&] {
-        sidecarFailed = !staged.commit(&sidecarReason);
-        return !sidecarFailed;
-    });
-    if (!saved) {
-        if (sidecarFailed)
-            tellSaveFailed(sidecar, sidecarReason + (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
-        else
-            tellSaveFailed(file, reason);
+    const EDFDataProvider::Companion companion{sidecar, savedSidecar(openExperiment),
+                                               newFile ? newSidecarMode(recordPath) : -1};
+    QString reason, failed;
+    if (!provider->saveChanges(target, &reason, companion, &failed)) {
+        tellSaveFailed(failed.isEmpty() ? file : failed, reason);
         return QString();
     }
     // After "Save as" the record that stays keeps the peaks and segments too,

@@ -6,6 +6,7 @@
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/edf/EdfText.h"
+#include "records/providers/RecordSave.h"
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/NotchFilter.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -30,69 +30,9 @@ const QString EDFDataProvider::kOwner = QStringLiteral("prov");
 namespace {
 std::atomic<quint64> providerCount{0};
 
-// Reserves a new file name beside the record for a filtered copy: two
-// providers on one record never write or read each other's copy.
-QString reserveCopyPath(const QString &record, QString *reason)
-{
-    const QString suffix = QFileInfo(record).suffix();
-    QTemporaryFile file(record + QStringLiteral(".temp.XXXXXX") +
-                        (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        *reason = file.errorString();
-        return QString();
-    }
-    // The copy may become the record (saveChanges): it gets the record's permissions.
-    file.setPermissions(QFileInfo(record).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    return file.fileName();
-}
-
-// Moves `from` over `to`, replacing it in one step: the target is never missing
-// and never half-written. Across file systems the copy is staged beside the
-// target. On failure `error` says why (the system's words).
-bool replaceFile(const QString &from, const QString &to, QString &error)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    const int renameError = errno;
-    error = QString::fromLocal8Bit(std::strerror(renameError));
-    const QString staged = to + QStringLiteral(".part");
-    QFile::remove(staged);
-    QFile source(from);
-    if (!source.copy(staged)) {
-        // Across file systems the copy's failure is the one that tells.
-        if (renameError == EXDEV && source.error() != QFileDevice::NoError)
-            error = source.errorString();
-        QFile::remove(staged);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(to).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(staged);
-        return false;
-    }
-    QFile::remove(from);
-    return true;
-}
-
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-bool renamePath(const QString &from, const QString &to, QString *reason)
-{
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    *reason = systemError(errno);
-    return false;
-}
-
-// A second name for the file (`linked`), or else the file moved there.
-bool keepAs(const QString &path, const QString &other, bool *linked, QString *reason)
-{
-    *linked = ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0;
-    return *linked || renamePath(path, other, reason);
 }
 
 // Why a write of the copy fell short: the system's reason when it left one.
@@ -105,6 +45,8 @@ QString shortWriteReason(int code)
 EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
     : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount))
 {
+    // The record as a killed save left it is made whole before it is read.
+    RecordSave::finishInterruptedSave(path);
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, m_owner);
     m_valid = m_reader && m_reader->open();
@@ -123,6 +65,7 @@ EDFDataProvider::~EDFDataProvider()
     if (m_reader)
         depo->close(m_path, m_owner);
     releaseCopy(!m_copyPath.isEmpty() && m_copyPath != m_path);
+    dropCopyLock();
 }
 
 float EDFDataProvider::getSamplingRate()
@@ -185,6 +128,11 @@ QMap<double, QString> EDFDataProvider::getMarkers()
     return markers;
 }
 
+void EDFDataProvider::removeLeftovers()
+{
+    RecordSave::removeLeftovers(m_path);
+}
+
 bool EDFDataProvider::isFiltered() const
 {
     return m_lpf > 0 || m_bsf > 0 || m_hpf > 0 || m_scale != 1.0;
@@ -214,6 +162,14 @@ void EDFDataProvider::releaseCopy(bool removeFile)
     m_copyReader = nullptr;
     if (removeFile)
         QFile::remove(m_copyPath);
+    dropCopyLock();
+}
+
+void EDFDataProvider::dropCopyLock()
+{
+    if (m_copyLock >= 0)
+        ::close(m_copyLock);
+    m_copyLock = -1;
 }
 
 void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double scale)
@@ -232,7 +188,7 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
         return;
 
     QString reason;
-    m_copyPath = reserveCopyPath(m_path, &reason);
+    m_copyPath = RecordSave::reserveCopy(m_path, &m_copyLock, &reason);
     QString failed = QFileInfo(m_path).absolutePath();
     if (!m_copyPath.isEmpty()) {
         if (writeCopy(&reason)) {
@@ -420,22 +376,42 @@ void EDFDataProvider::reopenReaders()
     }
 }
 
-bool EDFDataProvider::saveChanges(QString target, QString *error, const std::function<bool()> &alongside)
+bool EDFDataProvider::saveChanges(QString target, QString *error, const Companion &companion, QString *failedFile)
 {
-    auto fail = [error](const QString &reason) {
+    auto fail = [error, failedFile](const QString &file, const QString &reason) {
         if (error)
             *error = reason;
+        if (failedFile)
+            *failedFile = file;
         return false;
     };
     // Only a copy that was written and read back whole may replace anything.
     if (!m_reader || m_copyPath.isEmpty() || !m_copyComplete || !QFile::exists(m_copyPath))
-        return fail(tr("The record has no filtered copy to save."));
+        return fail(m_path, tr("The record has no filtered copy to save."));
     if (target.isEmpty())
         target = m_path;
     const bool inPlace = target == m_path;
     if (!inPlace && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         qDebug() << "EDFDataProvider: target exists" << target;
-        return fail(tr("The file exists already."));
+        return fail(target, tr("The file exists already."));
+    }
+    QString reason = FileUtilities::writeRefusal(target);
+    if (!reason.isEmpty())
+        return fail(target, reason);
+    if (inPlace) {
+        // What an interrupted save of the record left is put right first.
+        RecordSave::finishInterruptedSave(m_path);
+        RecordSave::removeLeftovers(m_path);
+        if (FileUtilities::isWriteProtected(FileUtilities::writeDestination(m_path), &reason))
+            return fail(m_path, reason);
+    }
+    // The companion is written beside its place before anything changes: a
+    // file that cannot be written stops the save here.
+    std::unique_ptr<StagedFile> companionFile;
+    if (!companion.path.isEmpty()) {
+        companionFile = std::make_unique<StagedFile>(companion.path, companion.newFileMode);
+        if (!RecordSave::stage(*companionFile, companion.bytes, &reason))
+            return fail(companion.path, reason);
     }
 
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
@@ -443,52 +419,25 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const std::fun
     depo->close(m_copyPath, m_owner);
     m_reader = nullptr;
     m_copyReader = nullptr;
-
-    // The record is kept under a second name until the save is complete, so
-    // that it can be put back whatever fails on the way.
-    QString reason;
-    const QString aside = inPlace ? StagedFile::freePathBeside(m_path) : QString();
-    bool asideByLink = false;
-    const bool keptAside = inPlace && keepAs(m_path, aside, &asideByLink, &reason);
-    // The copy takes the target's place in one step.
-    const bool replaced = (!inPlace || keptAside) && replaceFile(m_copyPath, target, reason);
-    bool ok = replaced;
-    if (ok && alongside && !alongside()) {
-        ok = false;
-        reason.clear();
-    }
-
+    QString failed;
+    const bool ok =
+        inPlace ? RecordSave::saveInPlace(m_path, m_copyPath, companionFile.get(), companion.bytes, &failed, &reason)
+                : RecordSave::saveAsNewFile(target, m_copyPath, companionFile.get(), &failed, &reason);
     if (ok) {
-        if (inPlace && !QFile::remove(aside))
-            qDebug() << "EDFDataProvider: cannot remove the replaced record" << aside;
+        // The copy is the saved file now.
+        dropCopyLock();
         m_path = target;
         m_copyPath.clear();
         m_copyComplete = false;
     } else {
-        QString why;
-        bool linked = false;
-        // The saved file becomes the copy again.
-        if (replaced && !(inPlace ? keepAs(target, m_copyPath, &linked, &why) : replaceFile(target, m_copyPath, why))) {
-            qDebug() << "EDFDataProvider: cannot keep the filtered copy" << m_copyPath << why;
-            if (!inPlace)
-                QFile::remove(target);
+        qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << failed << reason;
+        if (!QFile::exists(m_copyPath)) {
+            dropCopyLock();
             m_copyPath.clear();
             m_copyComplete = false;
         }
-        // The record comes back under its name.
-        if (keptAside && (replaced || !asideByLink)) {
-            if (!renamePath(aside, m_path, &why))
-                reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) +
-                          tr("The record could not be put back (%1); it is kept as %2.")
-                              .arg(why, QDir::toNativeSeparators(aside));
-        } else if (keptAside) {
-            QFile::remove(aside);
-        }
-        qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << reason;
     }
     // Read on from live readers rather than from closed ones.
     reopenReaders();
-    if (!ok && error)
-        *error = reason;
-    return ok;
+    return ok || fail(failed, reason);
 }

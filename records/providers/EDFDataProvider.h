@@ -2,7 +2,7 @@
 
 #include "records/providers/GeneralDataProvider.h"
 
-#include <functional>
+#include <QByteArray>
 
 class EDFReader;
 
@@ -31,22 +31,44 @@ public:
     // A copy that cannot be written whole (a full disk) is removed at once:
     // reads come from the record, unfiltered, and copyFailed() says why.
     void applyFilters(double hpf, double lpf, double bsf, double scale);
+    // A file that changes together with the saved record (its sidecar): the
+    // path as the caller names it, its new bytes, and the permission bits it
+    // gets when it is new (-1: the system's default for new files).
+    struct Companion
+    {
+        QString path;
+        QByteArray bytes;
+        int newFileMode = -1;
+    };
     // Makes the filtered copy the record (an empty target) or a new file (a
-    // target that does not exist yet). False without a complete copy or when
-    // the file cannot be written; then `error`, when given, says why.
-    //
-    // `alongside`, when given, runs once the copy has taken the target's
-    // place, while the file it replaced is still kept aside (for a file that
-    // must change together with the saved one). When it returns false the
-    // change is undone: the record is as before (or the new file is gone),
-    // the copy is kept, and false is returned; `error` is then empty unless
-    // the undoing itself failed.
-    bool saveChanges(QString target, QString *error = nullptr, const std::function<bool()> &alongside = {});
+    // target that does not exist yet), together with the companion when one
+    // is given; see RecordSave for the steps, which leave the record and its
+    // companion consistent wherever the program is killed. The saved record
+    // keeps the record's permission bits (and owner and group where the
+    // system allows); through a symbolic link the file it leads to is
+    // replaced and the link stays. A record or companion that is
+    // write-protected, or that the write guard refuses, is not replaced.
+    // False without a complete copy or when a file cannot be written; then
+    // nothing has changed, the copy is kept, `error` says why and
+    // `failedFile` which file.
+    bool saveChanges(QString target, QString *error, const Companion &companion, QString *failedFile = nullptr);
+    bool saveChanges(const QString &target, QString *error = nullptr)
+    {
+        return saveChanges(target, error, Companion{});
+    }
     QString path() const { return m_path; }
     // Path of the filtered copy; empty while there is none. Every provider
-    // writes a copy of its own beside the record (the record's name, ".temp.",
-    // a unique part and the record's suffix) and removes it when it is destroyed.
+    // writes a copy of its own beside the record's file (the file a link
+    // leads to), named as RecordSave::reserveCopy says, holds it locked while
+    // it uses it and removes it when it is destroyed. A new provider first
+    // completes or undoes a save of the record that a killed program left
+    // unfinished (RecordSave::finishInterruptedSave).
     QString copyPath() const { return m_copyPath; }
+    // Removes what killed programs left beside the record (see
+    // RecordSave::removeLeftovers); the record's folder is read for it, so
+    // it is done when a record is opened for analysis and before a save,
+    // not for every provider.
+    void removeLeftovers();
     // The name under which this provider holds its readers in the registry.
     QString owner() const { return m_owner; }
 
@@ -60,6 +82,7 @@ signals:
 
 private:
     void releaseCopy(bool removeFile);
+    void dropCopyLock();
     bool writeCopy(QString *reason);
     bool readsBackWhole(qint64 records, QString *reason);
     void reopenReaders();
@@ -70,6 +93,8 @@ private:
     QString m_owner;
     QString m_path;
     QString m_copyPath;
+    // Keeps the copy locked while this provider uses it.
+    int m_copyLock = -1;
     // The copy at m_copyPath was written and read back whole.
     bool m_copyComplete = false;
     double m_lpf = 0.0;

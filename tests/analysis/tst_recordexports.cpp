@@ -9,6 +9,7 @@
 #include "AnalysisTestUtil.h"
 #include "GraphFixtures.h"
 #include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -48,6 +49,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace viewtest;
 
@@ -97,6 +99,23 @@ QString sidecarValue(const QString &record, const QString &key)
     const int from = text.indexOf(open);
     const int to = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
     return from < 0 || to < from ? QStringLiteral("<missing>") : text.mid(from + open.size(), to - from - open.size());
+}
+
+// A sidecar as the page keeps it: ten peaks and, when `filtered`, the
+// high-pass, low-pass and scale the user set (the keys of one
+// "Save changes" test); otherwise no filter.
+QByteArray sidecarText(bool filtered)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n<HPF>" + QByteArray(filtered ? "0.5" : "0") +
+           "</HPF>\n<LPF>" + QByteArray(filtered ? "40" : "0") + "</LPF>\n<BSF>0</BSF>\n<Scale>" +
+           QByteArray(filtered ? "2" : "1") + "</Scale>\n<RRData>" +
+           SidecarText::rrDataText(peaksOf(QList<int>(10, 800))).toLatin1() + "</RRData>\n</Experiment>\n";
+}
+
+// The names in a folder, hidden ones too.
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Pixels darker than paper in a rectangle of the page.
@@ -573,14 +592,12 @@ private slots:
         QTest::newRow("no name chosen") << saveAs << true << "" << "" << "";
         QTest::newRow("save as onto an existing file")
             << saveAs << true << "other.edf" << EDFDataProvider::tr("The file exists already.") << "other.edf";
-        // The new sidecar is the first file written; the folder is named as
-        // the cause.
+        // The new sidecar is the first file written; the folder is the cause
+        // ("<dir>" stands for the test's folder).
         QTest::newRow("save as into a missing folder")
             << saveAs << true << "missing/new.edf"
-            << QStringLiteral("No file can be created in the folder %1: %2")
-                   .arg(QDir::toNativeSeparators(folder(QStringLiteral("nothing-save-as-into-a-missing-folder")) +
-                                                 QStringLiteral("/missing")),
-                        qt_error_string(ENOENT))
+            << QCoreApplication::translate("FileUtilities", "No file can be created in the folder %1: %2")
+                   .arg(QStringLiteral("<dir>/missing"), qt_error_string(ENOENT))
             << "missing/new.edf.settings";
         QTest::newRow("save as without filtered copy") << saveAs << false << "new.edf" << nothing << "";
         QTest::newRow("save without filtered copy") << save << false << "" << nothing << "";
@@ -598,6 +615,7 @@ private slots:
         auto experiment = openRecord(record, filtered);
         QVERIFY(experiment);
         QVERIFY(analysistest::writeAll(dir + QStringLiteral("/other.edf"), "a file of someone else"));
+        outcome.replace(QStringLiteral("<dir>"), QDir::toNativeSeparators(dir));
         const auto before = krtest::folderSnapshot(dir);
         m_boxAnswer = button;
         m_dialog.answer = target.isEmpty() ? QString() : dir + QLatin1Char('/') + target;
@@ -712,6 +730,265 @@ private slots:
             QCOMPARE(sidecarValue(saved, QLatin1String(key)), QStringLiteral("0"));
         QCOMPARE(sidecarValue(saved, QStringLiteral("Scale")), QStringLiteral("1"));
         QVERIFY(sidecarValue(saved, QStringLiteral("RRData")).count(QLatin1Char('\n')) == 11);
+    }
+
+    // "Save" on records set up as users set them up: the saved record keeps
+    // the record's mode, its sidecar the sidecar's; through a link the file
+    // it leads to is written and the link stays; a 240-byte name is saved
+    // like any other. A record or sidecar that the user protected (0444) is
+    // not replaced, also for the superuser: the message says which file and
+    // why, nothing changes and the record stays open filtered. After a save
+    // nothing is left beside the files, and the record opens filtered once.
+    void saveOnFileSetUps_data()
+    {
+        using krtest::FileSetup;
+        QTest::addColumn<int>("recordSetup");
+        QTest::addColumn<int>("sidecarSetup");
+        QTest::addColumn<QString>("refused"); // "record", "sidecar" or ""
+        QTest::newRow("0600") << int(FileSetup::Private) << int(FileSetup::Private) << "";
+        QTest::newRow("0664") << int(FileSetup::Shared) << int(FileSetup::Shared) << "";
+        QTest::newRow("record a link") << int(FileSetup::Link) << int(FileSetup::Private) << "";
+        QTest::newRow("sidecar a link") << int(FileSetup::Private) << int(FileSetup::Link) << "";
+        QTest::newRow("record read-only") << int(FileSetup::ReadOnly) << int(FileSetup::Private) << "record";
+        QTest::newRow("sidecar read-only") << int(FileSetup::Shared) << int(FileSetup::ReadOnly) << "sidecar";
+        QTest::newRow("240-byte name") << int(FileSetup::LongName) << int(FileSetup::Private) << "";
+    }
+    void saveOnFileSetUps()
+    {
+        QFETCH(int, recordSetup);
+        QFETCH(int, sidecarSetup);
+        QFETCH(QString, refused);
+        const QString base =
+            folder(QStringLiteral("setups-") +
+                   QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString dir = base + QStringLiteral("/records");
+        const QString plain = base + QStringLiteral("/plain.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(plain, 250, 10, 2));
+        const QByteArray recorded = analysistest::readAll(plain);
+        QVERIFY(QFile::remove(plain));
+        const krtest::SetUpFile record(krtest::FileSetup(recordSetup), dir, QStringLiteral("rec.edf"), recorded);
+        const krtest::SetUpFile sidecar(krtest::FileSetup(sidecarSetup), dir,
+                                        QFileInfo(record.path).fileName() + QStringLiteral(".settings"),
+                                        sidecarText(true));
+        QVERIFY(record.ok && sidecar.ok);
+
+        auto experiment = std::make_unique<Experiment>(record.path);
+        experiment->reload();
+        EDFDataProvider *provider = experiment->dataProvider();
+        QVERIFY2(!provider->copyPath().isEmpty(), "the filtered copy was not made");
+        const QList<QList<float>> filtered = samplesOf(provider);
+        const QByteArray copy = analysistest::readAll(provider->copyPath());
+        const auto before = krtest::folderSnapshot(base);
+        m_boxAnswer = pageText("Save");
+
+        const QString saved = RecordPageActions::saveRecordChanges(nullptr, record.path, experiment.get());
+        if (!refused.isEmpty()) {
+            const krtest::SetUpFile &file = refused == QLatin1String("record") ? record : sidecar;
+            QCOMPARE(saved, QString());
+            QCOMPARE(m_messages.size(), 2);
+            QCOMPARE(m_messages.last(), pageText("Ошибка сохранения") + QStringLiteral(":\n") +
+                                            QDir::toNativeSeparators(file.path) + QStringLiteral("\n") +
+                                            QCoreApplication::translate("FileUtilities", "The file %1 is read-only.")
+                                                .arg(QDir::toNativeSeparators(file.real())));
+            QCOMPARE(krtest::folderSnapshot(base), before);
+            record.verifyWritten(recorded);
+            sidecar.verifyWritten(sidecarText(true));
+            QCOMPARE(provider->path(), record.path);
+            QVERIFY(provider->isFiltered());
+            QCOMPARE(samplesOf(provider), filtered);
+            // Released, the model cannot keep its peaks in a read-only
+            // sidecar either; the page tells so from the event loop.
+            experiment.reset();
+            QCoreApplication::processEvents();
+            return;
+        }
+        QCOMPARE(saved, record.path);
+        QCOMPARE(m_messages.size(), 1);
+        record.verifyWritten(copy);
+        // The page releases the model and opens the saved file.
+        experiment.reset();
+        QCOMPARE(QString::number(krtest::modeOf(sidecar.real()), 8), QString::number(sidecar.expectedMode(), 8));
+        if (sidecar.setup == krtest::FileSetup::Link)
+            QVERIFY(krtest::isLink(sidecar.path));
+        for (const char *key : {"HPF", "LPF", "BSF"})
+            QCOMPARE(sidecarValue(record.path, QLatin1String(key)), QStringLiteral("0"));
+        QCOMPARE(sidecarValue(record.path, QStringLiteral("Scale")), QStringLiteral("1"));
+        QCOMPARE(sidecarValue(record.path, QStringLiteral("RRData")).count(QLatin1Char('\n')), 11);
+
+        Experiment reopened(record.path);
+        reopened.reload();
+        QVERIFY(!reopened.dataProvider()->isFiltered());
+        QCOMPARE(samplesOf(reopened.dataProvider()), filtered);
+        const QStringList expected{QFileInfo(record.path).fileName(), QFileInfo(sidecar.path).fileName()};
+        QCOMPARE(namesIn(dir), expected);
+        // The folder the link leads to holds the linked file only.
+        const QString linked = record.setup == krtest::FileSetup::Link    ? record.real()
+                               : sidecar.setup == krtest::FileSetup::Link ? sidecar.real()
+                                                                          : QString();
+        if (!linked.isEmpty())
+            QCOMPARE(namesIn(QFileInfo(linked).absolutePath()), QStringList{QFileInfo(linked).fileName()});
+    }
+
+    // "Save as" of a private or group-shared record: the new file is no more
+    // readable than the record, its sidecar no more than the record's
+    // sidecar (both writable by their owner); on another file system too,
+    // where the new file is written beside its place and then takes its name.
+    // Nothing else is left in either folder, and the new file opens filtered
+    // once.
+    void saveAsKeepsModes_data()
+    {
+        QTest::addColumn<int>("recordMode");
+        QTest::addColumn<int>("sidecarMode");
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("0600") << 0600 << 0600 << false;
+        QTest::newRow("0664, sidecar 0640") << 0664 << 0640 << false;
+        QTest::newRow("0600, another file system") << 0600 << 0600 << true;
+    }
+    void saveAsKeepsModes()
+    {
+        QFETCH(int, recordMode);
+        QFETCH(int, sidecarMode);
+        QFETCH(bool, otherFileSystem);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag())
+                                .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                .remove(QLatin1Char(','));
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        QString newDir = folder(QStringLiteral("modes-new-") + tag);
+        if (otherFileSystem) {
+            elsewhere = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kr-saveas-XXXXXX"));
+            struct stat here
+            {
+            }, there{};
+            if (!elsewhere->isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0 ||
+                ::stat(QFile::encodeName(elsewhere->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+                QSKIP("no second file system here");
+            newDir = elsewhere->path();
+        }
+        const QString dir = folder(QStringLiteral("modes-") + tag);
+        const QString record = dir + QStringLiteral("/rec.edf");
+        auto experiment = openRecord(record);
+        QVERIFY(experiment);
+        QVERIFY(::chmod(QFile::encodeName(record).constData(), mode_t(recordMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(record + ".settings").constData(), mode_t(sidecarMode)) == 0);
+        // The copy is made again with the record's mode.
+        experiment->setHPF(1.0f);
+        const QList<QList<float>> filtered = samplesOf(experiment->dataProvider());
+        const QByteArray copy = analysistest::readAll(experiment->dataProvider()->copyPath());
+        const QByteArray recorded = analysistest::readAll(record);
+        const QString target = newDir + QStringLiteral("/saved.edf");
+        m_dialog.answer = target;
+        m_boxAnswer = pageText("Save as");
+
+        QCOMPARE(RecordPageActions::saveRecordChanges(nullptr, record, experiment.get()), target);
+        QCOMPARE(m_messages.size(), 1);
+        experiment.reset();
+        QCOMPARE(analysistest::readAll(target), copy);
+        QCOMPARE(analysistest::readAll(record), recorded);
+        QCOMPARE(QString::number(krtest::modeOf(target), 8), QString::number(recordMode, 8));
+        QCOMPARE(QString::number(krtest::modeOf(target + ".settings"), 8), QString::number(sidecarMode, 8));
+        QCOMPARE(QString::number(krtest::modeOf(record), 8), QString::number(recordMode, 8));
+        QCOMPARE(sidecarValue(target, QStringLiteral("HPF")), QStringLiteral("0"));
+        QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("1"));
+        QCOMPARE(namesIn(dir), (QStringList{"rec.edf", "rec.edf.settings"}));
+        QCOMPARE(namesIn(newDir), (QStringList{"saved.edf", "saved.edf.settings"}));
+
+        Experiment reopened(target);
+        reopened.reload();
+        QVERIFY(!reopened.dataProvider()->isFiltered());
+        QCOMPARE(samplesOf(reopened.dataProvider()), filtered);
+    }
+
+    // "Save" and "Save as" killed before each rename they make: the record
+    // reopens filtered once, either as it was with its filters pending in
+    // its sidecar, or filtered with a sidecar that asks for no filter; the
+    // reopening removes what the killed save left beside it. The new file of
+    // "Save as" never exists without its sidecar. The last run is not killed
+    // (it makes no further rename) and saves.
+    void saveKilledBeforeEachRename_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("save") << true;
+        QTest::newRow("save as") << false;
+    }
+    void saveKilledBeforeEachRename()
+    {
+        QFETCH(bool, inPlace);
+        const QString dir = folder(inPlace ? QStringLiteral("killed-save") : QStringLiteral("killed-saveas"));
+        const QString newDir =
+            folder(inPlace ? QStringLiteral("killed-save-new") : QStringLiteral("killed-saveas-new"));
+        const QString record = dir + QStringLiteral("/rec.edf");
+        const QString target = inPlace ? QString() : newDir + QStringLiteral("/new.edf");
+        const QString saved = inPlace ? record : target;
+        QVERIFY(analysistest::writeSyntheticRecord(record, 250, 10, 2));
+        const QByteArray recorded = analysistest::readAll(record);
+        QList<QList<float>> filtered;
+        {
+            EDFDataProvider once(record);
+            once.applyFilters(0.5, 40, 0, 2);
+            filtered = samplesOf(&once);
+        }
+        QCOMPARE(filtered.size(), 2);
+
+        int kills = 0;
+        for (int renameNumber = 1; renameNumber < 10; ++renameNumber) {
+            QVERIFY(analysistest::writeAll(record, recorded));
+            QVERIFY(analysistest::writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
+            QFile::remove(target);
+            QFile::remove(target + QStringLiteral(".settings"));
+            // The save as the page makes it, without the page: the model
+            // filters, the provider saves the copy with the new sidecar. The
+            // child ends without releasing the model (the page would open
+            // the saved file afresh).
+            const bool killed = krtest::killedBeforeRename(
+                [&] {
+                    auto *experiment = new Experiment(record);
+                    experiment->reload();
+                    experiment->dataProvider()->saveChanges(
+                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false), -1});
+                },
+                renameNumber);
+            kills += killed ? 1 : 0;
+            const QString step = QStringLiteral("killed before rename %1").arg(renameNumber);
+            // The new file never without its sidecar.
+            if (!inPlace && QFileInfo::exists(target))
+                QVERIFY2(QFileInfo::exists(target + QStringLiteral(".settings")), qPrintable(step));
+            {
+                Experiment reopened(record);
+                reopened.reload();
+                const bool pending = reopened.dataProvider()->isFiltered();
+                QVERIFY2(samplesOf(reopened.dataProvider()) == filtered, qPrintable(step));
+                QStringList expected{QStringLiteral("rec.edf"), QStringLiteral("rec.edf.settings")};
+                if (pending) {
+                    // The original with its filters pending, read through the
+                    // reopened model's own copy.
+                    QVERIFY2(analysistest::readAll(record) == recorded, qPrintable(step));
+                    QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0.5"));
+                    expected << QFileInfo(reopened.dataProvider()->copyPath()).fileName();
+                    expected.sort();
+                } else {
+                    QVERIFY2(inPlace, qPrintable(step));
+                    QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
+                    QCOMPARE(sidecarValue(record, QStringLiteral("Scale")), QStringLiteral("1"));
+                }
+                QCOMPARE(namesIn(dir), expected);
+            }
+            if (!inPlace && QFileInfo::exists(target)) {
+                Experiment opened(target);
+                opened.reload();
+                QVERIFY2(!opened.dataProvider()->isFiltered(), qPrintable(step));
+                QVERIFY2(samplesOf(opened.dataProvider()) == filtered, qPrintable(step));
+            }
+            if (!killed) {
+                // The save went through: the next one finds nothing left.
+                QVERIFY(QFileInfo::exists(saved));
+                QCOMPARE(namesIn(inPlace ? dir : newDir),
+                         (QStringList{QFileInfo(saved).fileName(), QFileInfo(saved).fileName() + ".settings"}));
+                break;
+            }
+        }
+        // The journal, the record's replacement and the sidecar's for "Save";
+        // the sidecar and the new file for "Save as".
+        QCOMPARE(kills, inPlace ? 3 : 2);
     }
 
     // The text data file beside the record: revealed in the file manager,

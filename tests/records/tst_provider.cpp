@@ -1,4 +1,6 @@
+#include "KrFileSetups.h"
 #include "KrTest.h"
+#include "records/RecordFileGroup.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
@@ -10,12 +12,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QJsonObject mneRead(const QString &path)
@@ -304,23 +309,27 @@ private slots:
         QCOMPARE(failed.size(), 1);
     }
 
-    // A file that changes together with the saved one (`alongside`): while
-    // it is written the copy stands at the target; when it fails, the record
-    // is as before (or the new file is gone) and the copy is kept, so that
-    // the same save can be done again.
-    void saveUndoneWhenAlongsideFails_data()
+    // The sidecar changes together with the saved file. When it is refused
+    // as it takes its place (the write guard says no at the last moment),
+    // the record is as before (or the new file is gone), nothing the save
+    // made is left, and the copy is kept, so that the same save can be done
+    // again. In place the copy is the record by then (the backup puts the
+    // record back); a new file appears only after its sidecar.
+    void saveUndoneWhenSidecarRefused_data()
     {
         QTest::addColumn<bool>("inPlace");
         QTest::newRow("save") << true;
         QTest::newRow("save as") << false;
     }
-    void saveUndoneWhenAlongsideFails()
+    void saveUndoneWhenSidecarRefused()
     {
         QFETCH(bool, inPlace);
         const QString name = QStringLiteral("undone-%1.edf").arg(inPlace ? "save" : "saveas");
         const QString record = freshRecord(name);
         const QString target = inPlace ? QString() : dir.filePath("new-" + name);
         const QString saved = inPlace ? record : target;
+        const QString sidecar = saved + ".settings";
+        QVERIFY(krtest::putBytes(record + ".settings", "filters on"));
         const QByteArray before = sha256(record);
         EDFDataProvider provider(record);
         provider.applyFilters(0, 0, 0, 2.0);
@@ -328,14 +337,22 @@ private slots:
         const QByteArray copyHash = sha256(copy);
         const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
-        QByteArray seen;
-        QString why = QStringLiteral("unchanged");
-        QVERIFY(!provider.saveChanges(target, &why, [&] {
+        // The sidecar is asked about once as its write begins and once as it
+        // takes its place.
+        int asked = 0;
+        QByteArray seen = "not asked";
+        FileUtilities::setWriteGuard([&](const QString &path) {
+            if (path != sidecar || ++asked < 2)
+                return QString();
             seen = sha256(saved);
-            return false;
-        }));
-        QCOMPARE(seen, copyHash);
-        QCOMPARE(why, QString());
+            return QStringLiteral("refused");
+        });
+        auto noGuard = qScopeGuard([] { FileUtilities::setWriteGuard({}); });
+        QString why, failed;
+        QVERIFY(!provider.saveChanges(target, &why, {sidecar, "filters off"}, &failed));
+        QCOMPARE(seen, inPlace ? copyHash : QByteArray());
+        QCOMPARE(why, QStringLiteral("refused"));
+        QCOMPARE(failed, sidecar);
         QCOMPARE(sha256(record), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
         QCOMPARE(provider.path(), record);
@@ -343,12 +360,74 @@ private slots:
         QCOMPARE(sha256(copy), copyHash);
         QCOMPARE(provider.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
 
-        QVERIFY(provider.saveChanges(target, &why, [] { return true; }));
+        FileUtilities::setWriteGuard({});
+        QVERIFY(provider.saveChanges(target, &why, {sidecar, "filters off"}));
         QCOMPARE(sha256(saved), copyHash);
+        QCOMPARE(krtest::bytesOf(sidecar), QByteArray("filters off"));
         QCOMPARE(provider.path(), saved);
         QVERIFY(!QFile::exists(copy));
         if (!inPlace)
             QCOMPARE(sha256(record), before);
+        QVERIFY(krtest::hiddenEntries(dir.path()).isEmpty());
+    }
+
+    // A killed program leaves its filtered copies beside the record (no
+    // provider removes them then). The next opening of the record for
+    // analysis removes them, also the oldest form "<record>.temp.<suffix>",
+    // but never a copy that a provider still uses, nor another record's. A record whose name
+    // is 240 bytes long gets a copy whose name fits the system's limit and
+    // that the records tree takes for a copy.
+    void staleCopiesRemovedAtOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("usual name") << QStringLiteral("stale.edf");
+        QTest::newRow("240-byte name") << krtest::longName(240 - 9, QStringLiteral("stale.edf"));
+    }
+    void staleCopiesRemovedAtOpen()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        const QString record = folder.filePath(name);
+        QVERIFY(QFile::copy(krtest::dataPath("recx_10s4.edf"), record));
+        QVERIFY(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(krtest::putBytes(folder.filePath("other.edf.temp.Ab12Cd.edf"), "another record's copy"));
+        const auto copies = [&] {
+            QStringList names;
+            for (const QString &entry : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
+                if (entry.contains(".temp.") && !entry.startsWith("other."))
+                    names << entry;
+            }
+            return names;
+        };
+
+        EDFDataProvider live(record);
+        live.applyFilters(0, 0, 0, 2.0);
+        QVERIFY2(!live.copyPath().isEmpty(), "the filtered copy was not made");
+        const QString liveCopy = QFileInfo(live.copyPath()).fileName();
+        // A program killed while it showed the record filtered.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            EDFDataProvider killed(record);
+            killed.applyFilters(0.5, 0, 0, 1.0);
+            ::_exit(killed.copyPath().isEmpty() ? 1 : 0);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(krtest::putBytes(record + ".temp.edf", "a copy of an earlier version"));
+        QCOMPARE(copies().size(), 3);
+        for (const QString &copy : copies()) {
+            QVERIFY2(QFile::encodeName(copy).size() <= 255, qPrintable(copy));
+            QVERIFY2(RecordFileGroup::isFilteredCopy(copy), qPrintable(copy));
+        }
+
+        EDFDataProvider next(record);
+        next.removeLeftovers();
+        QCOMPARE(copies(), QStringList{liveCopy});
+        QVERIFY(QFile::exists(folder.filePath("other.edf.temp.Ab12Cd.edf")));
+        QCOMPARE(live.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
+        next.applyFilters(0, 0, 0, -1.0);
+        QCOMPARE(next.getSingleChannelDataSamples(0, 5, 6).value(0), -fixtureA(5));
     }
 
     void saveToOtherTarget()
