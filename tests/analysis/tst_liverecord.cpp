@@ -6,6 +6,10 @@
 // changes nothing; the record page shows it read-only and writes nothing
 // into its sidecar. At the stop the record is complete, with both labels and
 // the subject in its sidecar, and afterwards every action works on it.
+// The same holds for exports and saves onto its files, for a record of its
+// name up to the case beside it, for any spelling of a path (links, "..",
+// the case of a suffix) and for folders that hold it through a link; no
+// export replaces a file of the record it exports.
 
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
