@@ -2,6 +2,7 @@
 
 #include "analysis/GeneralDataGraphic.h"
 #include "analysis/StagedPdf.h"
+#include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
@@ -32,15 +33,7 @@ void ECGGraphic::setUpPdfWriter(QPdfWriter &writer)
 
 bool ECGGraphic::isRecordDataFile(const QString &recordPath, const QString &path)
 {
-    const QFileInfo record(recordPath);
-    const QFileInfo target(path);
-    const auto folder = [](const QFileInfo &info) {
-        const QString canonical = QFileInfo(info.absolutePath()).canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(info.absolutePath()) : canonical;
-    };
-    if (folder(record) != folder(target))
-        return false;
-    return RecordFileGroup(record.absoluteFilePath()).holdsRecordedData(target.fileName());
+    return RecordFileGroup::isFileOf(recordPath, path, true);
 }
 
 void ECGGraphic::exportPdf(QString recordPath)
@@ -52,12 +45,15 @@ void ECGGraphic::exportPdf(QString recordPath)
         UserDialogs::saveFileName(nullptr, title, proposedPdfPath(recordPath), QStringLiteral("*.pdf"));
     if (target.isEmpty())
         return;
-    if (isRecordDataFile(recordPath, target)) {
-        AppHelper::warningMessage(tr("%1 is a file of the record. Choose another name for the PDF file.")
-                                      .arg(QDir::toNativeSeparators(target)),
-                                  title);
+    // Never over a file of the record, nor of the record being recorded.
+    const RecordInProgress::WriteScope recordFiles([recordPath](const QString &path) {
+        return isRecordDataFile(recordPath, path)
+                   ? tr("%1 is a file of the record. Choose another name for the PDF file.")
+                         .arg(QDir::toNativeSeparators(path))
+                   : QString();
+    });
+    if (RecordInProgress::refuseWrite(target, title))
         return;
-    }
 
     // Written beside the target; it takes the target's place only when whole.
     StagedPdf pdf(target);

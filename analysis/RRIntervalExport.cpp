@@ -8,6 +8,7 @@
 #include "analysis/Experiment.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
@@ -129,15 +130,19 @@ QString proposedName(const QString &recordPath)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-RR");
 }
 
-// The first record among the paths whose recording the target belongs to;
-// empty when none.
-QString recordOwning(const QStringList &records, const QString &target)
+// The refusal of a file of a recording among the records, naming the file
+// and the first such record; empty when the file belongs to none.
+RecordInProgress::WriteScope::Check recordOwning(const QStringList &records)
 {
-    for (const QString &record : records) {
-        if (!record.isEmpty() && ECGGraphic::isRecordDataFile(record, target))
-            return record;
-    }
-    return QString();
+    return [records](const QString &path) {
+        for (const QString &record : records) {
+            if (!record.isEmpty() && ECGGraphic::isRecordDataFile(record, path))
+                return QCoreApplication::translate("RRIntervalExport",
+                                                   "%1 is a file of the record %2. Choose another name for the export.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(record));
+        }
+        return QString();
+    };
 }
 
 // Adds a sheet of that name, or "name (2)", ... when a record's sheet took it.
@@ -190,16 +195,16 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     if (target.isEmpty())
         return;
 
-    // 2. Never over a file of a recording the export reads, or of the open one.
+    // 2. Never over a file of a recording the export reads, or of the open
+    // one, or of the record being recorded. The records' own sidecars are
+    // written meanwhile: the scope is open only for the check and the write.
     QStringList records = {context.recordPath};
     for (const BaseItem *item : std::as_const(items))
         records << recordPathOf(item);
-    const QString owner = recordOwning(records, target);
-    if (!owner.isEmpty()) {
-        warn(QCoreApplication::translate("RRIntervalExport",
-                                         "%1 is a file of the record %2. Choose another name for the export.")
-                 .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(owner)));
-        return;
+    {
+        const RecordInProgress::WriteScope recordFiles(recordOwning(records));
+        if (RecordInProgress::refuseWrite(target, QString()))
+            return;
     }
 
     const bool csv = target.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
@@ -291,6 +296,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         return;
 
     // 7. The file.
+    const RecordInProgress::WriteScope recordFiles(recordOwning(records));
     QString error;
     if (csv) {
         if (!writeCsv(target, text, &error)) {

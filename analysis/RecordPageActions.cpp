@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,22 +63,27 @@ bool taken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// Refuses a target that is the record or one of its recording's data files,
-// or a file of the record being recorded, with a message. The recording's text data file name is free while no such
-// file exists: the record's own text data export belongs there.
-bool refusedTarget(const QString &recordPath, const QString &target, const QString &title, bool textDataExport)
+// While it lives, no write replaces the record or one of its recording's
+// data files, whatever the path's spelling. The recording's text data file
+// name is free for the text data export while no such file exists: the
+// record's own text data export belongs there.
+RecordInProgress::WriteScope::Check recordFilesKept(const QString &recordPath, bool textDataExport)
 {
-    // The files of the record being recorded are held open by its writers.
-    if (RecordInProgress::refuse({target}, title))
-        return true;
-    if (!ECGGraphic::isRecordDataFile(recordPath, target))
-        return false;
-    const bool textDataName = QFileInfo(target).suffix().compare(QLatin1String("tdf"), Qt::CaseInsensitive) == 0;
-    if (textDataExport && textDataName && !taken(target))
-        return false;
-    AppHelper::warningMessage(
-        pageText("%1 is a file of the record. Choose another name.").arg(QDir::toNativeSeparators(target)), title);
-    return true;
+    return [recordPath, textDataExport](const QString &path) {
+        if (!ECGGraphic::isRecordDataFile(recordPath, path))
+            return QString();
+        const bool textDataName = QFileInfo(path).suffix().compare(QLatin1String("tdf"), Qt::CaseInsensitive) == 0;
+        if (textDataExport && textDataName && !taken(path))
+            return QString();
+        return pageText("%1 is a file of the record. Choose another name.").arg(QDir::toNativeSeparators(path));
+    };
+}
+
+// Refuses, with a message, a target that the open scope keeps or that is a
+// file of the record being recorded: the same check every staged write makes.
+bool refusedTarget(const QString &target, const QString &title)
+{
+    return RecordInProgress::refuseWrite(target, title);
 }
 
 // Whether a text data file is whole: every line ends with CR LF, and the
@@ -193,7 +199,10 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     const QString title = pageText("Export to TDF");
     const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
                                                      pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
-    if (target.isEmpty() || refusedTarget(recordPath, target, title, true))
+    if (target.isEmpty())
+        return;
+    const RecordInProgress::WriteScope recordFiles(recordFilesKept(recordPath, true));
+    if (refusedTarget(target, title))
         return;
     QString reason;
     if (!convertToTdf(recordPath, target, &reason)) {
@@ -216,7 +225,10 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     const QString title = pageText("Export PDF");
     const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".pdf")),
                                                      QStringLiteral("*.pdf"));
-    if (target.isEmpty() || refusedTarget(recordPath, target, title, false))
+    if (target.isEmpty())
+        return false;
+    const RecordInProgress::WriteScope recordFiles(recordFilesKept(recordPath, false));
+    if (refusedTarget(target, title))
         return false;
 
     // Written beside the target; it takes the target's place only when whole.
@@ -293,11 +305,16 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
          {pageText("Save as"), QMessageBox::AcceptRole},
          {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
     QString target;
+    // Until the new file is saved (not the open record's sidecar afterwards).
+    std::optional<RecordInProgress::WriteScope> recordFiles;
     if (choice == 1) {
         const QString title = pageText("Save as");
         target = UserDialogs::saveFileName(parent, title, recordPath, pageText("EDF Files (*.edf *.bdf)"));
+        if (target.isEmpty())
+            return QString();
         // The open record is overwritten only by "Save", after its warning.
-        if (target.isEmpty() || refusedTarget(recordPath, target, title, false))
+        recordFiles.emplace(recordFilesKept(recordPath, false));
+        if (refusedTarget(target, title))
             return QString();
     } else if (choice != 0) {
         return QString();
@@ -311,7 +328,9 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     const EDFDataProvider::Companion companion{sidecar, savedSidecar(openExperiment),
                                                newFile ? newSidecarMode(recordPath) : -1};
     QString reason, failed;
-    if (!provider->saveChanges(target, &reason, companion, &failed)) {
+    const bool saved = provider->saveChanges(target, &reason, companion, &failed);
+    recordFiles.reset();
+    if (!saved) {
         tellSaveFailed(failed.isEmpty() ? file : failed, reason);
         return QString();
     }

@@ -3,16 +3,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The record being recorded. Until the recording stops, its writers hold its
 // files by path (the EDF file, the raw BDF file, the text data file, the log,
 // the pulse-range file; the sidecar is written at the stop), so none of them,
 // and no folder that holds them, may be renamed, moved, trashed or replaced
-// meanwhile. Every action that would do so asks here first and changes
-// nothing when refused. Nothing is being recorded without the application
-// model.
+// meanwhile, and no other record of its name up to the case may be made
+// beside it (the two would share those files). Every action that would do so
+// asks here first, for every file it would touch, and changes nothing when
+// refused. Nothing is being recorded without the application model.
+//
+// Every write of a file that the program stages (every export, "Save as",
+// the sidecars and settings; see StagedFile) asks writeRefusal() as the
+// file helpers' write guard, which installWriteGuard() sets: a file of the
+// record being recorded is refused, and so is a file that a running export
+// must not replace (see WriteScope).
 namespace RecordInProgress {
 
-// Whether the path is a file of the record being recorded or a folder that holds it.
+// Whether the path is a file of the record being recorded, another record of
+// its name up to the case beside it, or a folder that holds it.
 bool contains(const QString &path);
 bool containsAny(const QStringList &paths);
 
@@ -23,5 +33,41 @@ QString recordName();
 // When one of the paths is a file of the record being recorded or a folder
 // that holds it: a warning with the title that says so, and true.
 bool refuse(const QStringList &paths, const QString &title);
+
+// The files an action on the item at the path touches: every file of a
+// record's group (see RecordFileGroup) and the record itself, or the path
+// (a folder).
+QStringList touchedFiles(const QString &path);
+// The same, and where moving the item into the folder puts them.
+QStringList touchedByMove(const QString &path, const QString &targetFolder);
+
+// Why the file at the path must not be written now: a file of the record
+// being recorded, or one that a running export keeps; empty when it may be.
+// Asks for the path and, when it is a symbolic link, for the file it leads to.
+QString writeRefusal(const QString &path);
+// When the file must not be written: a warning with the title that says why,
+// and true. For the check that a save makes before its long work.
+bool refuseWrite(const QString &path, const QString &title);
+// Makes writeRefusal() the guard that every staged write asks.
+void installWriteGuard();
+
+// While a scope lives, writeRefusal() also asks its check: the text that
+// refuses a file (naming it), or an empty one. An export opens one with the
+// files of the records it reads (which it must never replace) around the
+// check of its target and the write of it. Main thread only; scopes nest.
+class WriteScope
+{
+public:
+    using Check = std::function<QString(const QString &path)>;
+    explicit WriteScope(Check check);
+    ~WriteScope();
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+    QString refusal(const QString &path) const { return m_check ? m_check(path) : QString(); }
+
+private:
+    Check m_check;
+};
 
 } // namespace RecordInProgress

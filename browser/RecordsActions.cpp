@@ -160,7 +160,7 @@ void RenameAction::run()
     if (!m_item || !m_item->parent() || (!record && !dynamic_cast<FolderItem *>(m_item)))
         return;
     const QString path = RecordsTableWidget::itemPath(m_item);
-    if (RecordInProgress::refuse({path}, tr("Rename")))
+    if (RecordInProgress::refuse(RecordInProgress::touchedFiles(path), tr("Rename")))
         return;
     const QFileInfo info(path);
     const QString suffix = record ? QLatin1Char('.') + info.suffix() : QString();
@@ -168,6 +168,16 @@ void RenameAction::run()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString chosen = dialog.chosenName();
+    // Nor under a name of the record being recorded.
+    QStringList renamedTo = {info.absolutePath() + QLatin1Char('/') + chosen};
+    if (record) {
+        const RecordFileGroup group(path);
+        for (const QString &name : group.names())
+            renamedTo << group.folder() + QLatin1Char('/') +
+                             memberFor(group, name, QFileInfo(chosen).completeBaseName());
+    }
+    if (RecordInProgress::refuse(renamedTo, tr("Rename")))
+        return;
     // The tree first: the record page lets go of an open record before its
     // files change their names.
     m_item->setCheckedState(false);
@@ -256,10 +266,11 @@ void PasteAction::run()
     std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
         return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
     });
-    // Nothing moves while one of the items is, or holds, the record being recorded.
+    // Nothing moves while one of the items is, or holds, the record being
+    // recorded, or would land on a name of it.
     QStringList paths;
     for (const BaseItem *item : std::as_const(items))
-        paths << RecordsTableWidget::itemPath(item);
+        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), target);
     if (RecordInProgress::refuse(paths, tr("Paste")))
         return;
     // The record page lets go of an open record before files move.

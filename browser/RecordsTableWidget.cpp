@@ -299,7 +299,7 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
 
     QStringList collectedPaths;
     for (const Collected &c : std::as_const(collected))
-        collectedPaths << c.path;
+        collectedPaths << RecordInProgress::touchedFiles(c.path);
     if (RecordInProgress::refuse(collectedPaths, tr("Remove records")))
         return;
 

@@ -119,14 +119,14 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     viewport()->update();
     if (!accepted)
         return;
+    const QString targetFolder = RecordsTableWidget::itemPath(target);
     QStringList paths;
     for (const BaseItem *item : items)
-        paths << RecordsTableWidget::itemPath(item);
+        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), targetFolder);
     if (RecordInProgress::refuse(paths, tr("Move records")))
         return;
 
     emit m_table->filesSelected({});
-    const QString targetFolder = RecordsTableWidget::itemPath(target);
     QStringList failed;
     QList<BaseItem *> moved;
     for (BaseItem *item : items) {

@@ -118,16 +118,18 @@ void ExportToZipAction::run()
         m_table->refresh();
         return;
     }
-    // Never let the archive replace one of the files it packs.
-    const QString archivePath = QFileInfo(archive).absoluteFilePath();
-    for (const ZipArchive::Source &source : std::as_const(sources)) {
-        if (QFileInfo(source.file).absoluteFilePath() == archivePath) {
-            AppHelper::warningMessage(tr("The archive cannot replace a file of an exported record:") +
-                                          QStringLiteral("\r\n\r\n") + QDir::toNativeSeparators(archive),
-                                      tr("Экспорт в .ZIP"));
-            return;
+    // Never let the archive replace a file of a record it packs, nor of the
+    // record being recorded, however its path is spelled.
+    const RecordInProgress::WriteScope packed([records](const QString &path) {
+        for (const QString &record : records) {
+            if (RecordFileGroup::isFileOf(record, path))
+                return tr("The archive cannot replace a file of an exported record:") + QStringLiteral("\r\n\r\n") +
+                       QDir::toNativeSeparators(path);
         }
-    }
+        return QString();
+    });
+    if (RecordInProgress::refuseWrite(archive, tr("Экспорт в .ZIP")))
+        return;
     QString error;
     bool written = false;
     {

@@ -10,26 +10,8 @@
 #include "signal/filters/AbstractFilter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-
-namespace {
-
-// The absolute path with symbolic links and ".." resolved as far as it exists.
-QString resolvedPath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (folder.isEmpty())
-        return QDir::cleanPath(info.absoluteFilePath());
-    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + info.fileName();
-}
-
-} // namespace
 
 bool RizevuCore::Use_FIR = true;
 QStringList RizevuCore::ALLOWED_DEVICES;
@@ -102,18 +84,31 @@ bool RizevuCore::isPartOfRecording(const QString &path) const
 {
     if (!recordOpen || recordBasePath.isEmpty() || path.isEmpty())
         return false;
-    const QString record = resolvedPath(recordBasePath + QStringLiteral(".edf"));
-    const QString folder = QFileInfo(record).path();
-    const QString target = resolvedPath(path);
-    if (target == folder || folder.startsWith(target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/')))
-        return true;
-    if (QFileInfo(target).path() != folder)
-        return false;
-    for (const QString &added : addedRecordFiles) {
-        if (resolvedPath(added) == target)
+    const QFileInfo record(recordBasePath + QStringLiteral(".edf"));
+    const QString recordName = record.fileName();
+    const QString pulseRanges = record.completeBaseName() + QStringLiteral("-bp.csv");
+    // The folder and the path, each as written and as resolved: a folder
+    // that holds the recording through a symbolic link holds it too.
+    const QStringList folders = RecordFileGroup::spellings(record.absolutePath());
+    for (const QString &target : RecordFileGroup::spellings(path)) {
+        const QString below = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
+        for (const QString &folder : folders) {
+            if (folder == target || folder.startsWith(below))
+                return true;
+        }
+        const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0 || !folders.contains(target.left(qMax<qsizetype>(slash, 1))))
+            continue;
+        // Its files in any case, and another record of its name up to the
+        // case, whose files would be the recording's.
+        const QString name = target.mid(slash + 1);
+        if (RecordFileGroup::isNameOf(recordName, name) || RecordFileGroup::isTwinOf(recordName, name) ||
+            name.compare(pulseRanges, Qt::CaseInsensitive) == 0)
             return true;
+        for (const QString &added : addedRecordFiles) {
+            if (name.compare(QFileInfo(added).fileName(), Qt::CaseInsensitive) == 0)
+                return true;
+        }
     }
-    const QString name = QFileInfo(target).fileName();
-    const QString pulseRanges = QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv");
-    return name.compare(pulseRanges, Qt::CaseInsensitive) == 0 || RecordFileGroup(record).matches(name);
+    return false;
 }

@@ -223,8 +223,10 @@ public:
     QString lastRecordFileName() const { return recordBasePath; }
     // Whether the path is a file of the open recording (its EDF, raw BDF,
     // text data and computed-values files, log, sidecars, pulse-range file and
-    // the files added to it) or a folder that holds them. False while no
-    // recording is open. The writers hold these files by path until the stop.
+    // the files added to it, their names in any case), another record of its
+    // name up to the case beside it (which would share those files), or a
+    // folder that holds them; paths as written and as resolved. False while
+    // no recording is open. The writers hold these files by path until the stop.
     bool isPartOfRecording(const QString &path) const;
     void setDataFolder(QString folder) { dataFolder = folder; }
     QString getDataFolder() const { return dataFolder; }

@@ -4,6 +4,7 @@
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
 #include "app/window/CorvaneMainWindow.h"
+#include "browser/RecordInProgress.h"
 
 #include <QApplication>
 
@@ -13,6 +14,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
+    // Every staged write (exports, saves, settings) asks whether it would
+    // replace a file of the record being recorded.
+    RecordInProgress::installWriteGuard();
 
     // The device page, also the second device window of Ctrl+F1, the record
     // page and the device page's pulse-range button, set before the window exists.

@@ -24,6 +24,23 @@ bool isRecordSuffix(const QString &suffix)
            suffix.compare(QLatin1String("bdf"), Qt::CaseInsensitive) == 0;
 }
 
+// The names of a record's files, spelled as the record spells them.
+QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
+{
+    const QString base = QFileInfo(recordFileName).completeBaseName();
+    QStringList names = {recordFileName, recordFileName + QStringLiteral(".settings")};
+    for (const QString &suffix : baseSuffixes()) {
+        if (!recordedDataOnly || suffix != QLatin1String(".pdf"))
+            names << base + suffix;
+    }
+    return names;
+}
+
+bool isExactNameOf(const QString &recordFileName, const QString &fileName)
+{
+    return namesOf(recordFileName, false).contains(fileName);
+}
+
 // An entry exists at the path, also a symbolic link that leads nowhere.
 bool taken(const QString &path)
 {
@@ -53,19 +70,10 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
     m_fileName = info.fileName();
     m_baseName = info.completeBaseName();
 
-    const QStringList entries =
-        QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    // Another record whose name differs only in case ("A.edf", "a.EDF") claims
-    // its own names; the groups then match exactly.
+    const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
-        if (entry == m_fileName)
-            continue;
-        const QFileInfo other(entry);
-        if (isRecordSuffix(other.suffix()) &&
-            other.completeBaseName().compare(m_baseName, Qt::CaseInsensitive) == 0) {
-            m_case = Qt::CaseSensitive;
-            break;
-        }
+        if (isTwinOf(m_fileName, entry))
+            m_twins << entry;
     }
 
     const QString sidecar = m_fileName + QStringLiteral(".settings");
@@ -75,9 +83,11 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
     for (const QString &entry : entries) {
         if (entry == m_fileName)
             recordPresent = true;
-        else if (entry.compare(sidecar, m_case) == 0)
+        else if (!matches(entry))
+            continue;
+        else if (entry.compare(sidecar, Qt::CaseInsensitive) == 0)
             sidecars << entry;
-        else if (matches(entry))
+        else
             others << entry;
     }
     if (recordPresent)
@@ -95,18 +105,30 @@ QStringList RecordFileGroup::paths() const
 
 bool RecordFileGroup::matches(const QString &fileName) const
 {
-    if (fileName == m_fileName || fileName.compare(m_fileName + QStringLiteral(".settings"), m_case) == 0)
+    if (fileName == m_fileName)
         return true;
-    for (const QString &suffix : baseSuffixes()) {
-        if (fileName.compare(m_baseName + suffix, m_case) == 0)
-            return true;
+    // Spelled exactly as this record spells it: this record's, unless
+    // another one spells it so too.
+    if (isExactNameOf(m_fileName, fileName)) {
+        for (const QString &twin : m_twins) {
+            if (isExactNameOf(twin, fileName))
+                return false;
+        }
+        return true;
     }
-    return false;
+    // Another spelling: only when no other record claims it in any case.
+    if (!isNameOf(m_fileName, fileName))
+        return false;
+    for (const QString &twin : m_twins) {
+        if (isNameOf(twin, fileName))
+            return false;
+    }
+    return true;
 }
 
 bool RecordFileGroup::holdsRecordedData(const QString &fileName) const
 {
-    return matches(fileName) && fileName.compare(m_baseName + QStringLiteral(".pdf"), m_case) != 0;
+    return matches(fileName) && fileName.compare(m_baseName + QStringLiteral(".pdf"), Qt::CaseInsensitive) != 0;
 }
 
 QStringList RecordFileGroup::recordedDataNames() const
@@ -196,6 +218,58 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     if (failed)
         *failed << problems;
     return false;
+}
+
+bool RecordFileGroup::isNameOf(const QString &recordFileName, const QString &fileName, bool recordedDataOnly)
+{
+    return namesOf(recordFileName, recordedDataOnly).contains(fileName, Qt::CaseInsensitive);
+}
+
+bool RecordFileGroup::isTwinOf(const QString &recordFileName, const QString &fileName)
+{
+    const QFileInfo other(fileName);
+    return fileName != recordFileName && isRecordSuffix(other.suffix()) &&
+           other.completeBaseName().compare(QFileInfo(recordFileName).completeBaseName(), Qt::CaseInsensitive) == 0;
+}
+
+bool RecordFileGroup::isFileOf(const QString &recordPath, const QString &path, bool recordedDataOnly)
+{
+    const QFileInfo record(recordPath);
+    const QStringList folders = spellings(record.absolutePath());
+    for (const QString &spelling : spellings(path)) {
+        const qsizetype slash = spelling.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0 && folders.contains(spelling.left(qMax<qsizetype>(slash, 1))) &&
+            isNameOf(record.fileName(), spelling.mid(slash + 1), recordedDataOnly))
+            return true;
+    }
+    return false;
+}
+
+QStringList RecordFileGroup::spellings(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::isRelativePath(path) ? QDir::currentPath() + QLatin1Char('/') + path : path;
+    const QString written = QDir::cleanPath(absolute);
+    // The longest part of the path that exists, resolved, and the rest as written.
+    QString head = absolute;
+    QString rest;
+    QString resolved = written;
+    while (!head.isEmpty()) {
+        const QString canonical = QFileInfo(head).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            resolved = QDir::cleanPath(rest.isEmpty() ? canonical : canonical + QLatin1Char('/') + rest);
+            break;
+        }
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            break;
+        const QString part = head.mid(slash + 1);
+        if (!part.isEmpty())
+            rest = rest.isEmpty() ? part : part + QLatin1Char('/') + rest;
+        head = head.left(slash);
+    }
+    return resolved == written ? QStringList{written} : QStringList{written, resolved};
 }
 
 bool RecordFileGroup::isFilteredCopy(const QString &fileName)

@@ -8,12 +8,17 @@
 //   - its sidecar, the record file name followed by ".settings";
 //   - the record's complete base name followed by ".raw.bdf",
 //     ".raw.bdf.settings", ".tdf", ".log", ".cnd" or ".pdf".
-// Names are compared ignoring case, except in a folder that holds another
-// record (EDF or BDF) with the same base name ignoring case ("A.edf" or
-// "a.EDF" beside "a.edf"): there each record keeps exactly its own names. Nothing else is a
-// member: not the pulse-range file (base + "-bp.csv"), not the signal PDF
-// (base + "-signal.pdf"), not another record that merely starts with the same
-// text ("a.b.edf" beside "a.edf"), not a provider's filtered copy.
+// Names are compared ignoring case. A folder may hold other records (EDF or
+// BDF) whose base name is the same up to the case ("a.EDF", "a.bdf" or
+// "A.edf" beside "a.edf"); such records claim names of each other's groups.
+// A name that only this record claims with exactly that spelling, or that no
+// other record claims in any case, is this record's; a name that another
+// record claims as well ("a.log" beside "a.edf" and "a.EDF") is a member of
+// neither group, so that no action on one record moves or trashes a file
+// of the other. Nothing else is a member: not the pulse-range file
+// (base + "-bp.csv"), not the signal PDF (base + "-signal.pdf"), not another
+// record that merely starts with the same text ("a.b.edf" beside "a.edf"),
+// not a provider's filtered copy.
 //
 // Every member but the ".pdf" report holds recorded data.
 //
@@ -63,10 +68,30 @@ public:
     // ("<record>.temp.<suffix>" or "<record>.temp.<tag>.<suffix>").
     static bool isFilteredCopy(const QString &fileName);
 
+    // Whether the file name, in any case, is one of the names of the files
+    // of the record named recordFileName (its file, its sidecar, its raw
+    // data, ...; see above), whatever other records its folder holds: a file
+    // of that name would be taken for one of them. `recordedDataOnly`: not
+    // the ".pdf" report.
+    static bool isNameOf(const QString &recordFileName, const QString &fileName, bool recordedDataOnly = false);
+    // Whether the file name is another record (EDF or BDF, any case) whose
+    // base name is the record's up to the case: beside it, the two records
+    // would claim the same files.
+    static bool isTwinOf(const QString &recordFileName, const QString &fileName);
+    // Whether the path names a file of the record as isNameOf() says, in the
+    // record's folder, the path and the folder each as written or as
+    // resolved (see spellings()).
+    static bool isFileOf(const QString &recordPath, const QString &path, bool recordedDataOnly = false);
+    // The absolute forms of a path to compare with another: as written (with
+    // "." and ".." taken away) and as resolved (symbolic links and ".."
+    // resolved as far as the path exists); one when both are the same.
+    static QStringList spellings(const QString &path);
+
 private:
     QString m_folder;
     QString m_fileName;
     QString m_baseName;
-    Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
+    // The other records of the folder whose base name is this one's up to the case.
+    QStringList m_twins;
     QStringList m_names;
 };

@@ -6,7 +6,12 @@
 // changes nothing; the record page shows it read-only and writes nothing
 // into its sidecar. At the stop the record is complete, with both labels and
 // the subject in its sidecar, and afterwards every action works on it.
+// The same holds for exports and saves onto its files, for a record of its
+// name up to the case beside it, for any spelling of a path (links, "..",
+// the case of a suffix) and for folders that hold it through a link; no
+// export replaces a file of the record it exports.
 
+#include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "ModalScript.h"
@@ -29,6 +34,7 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "kit/MenuButton.h"
 #include "kit/StyleHelper.h"
@@ -37,6 +43,8 @@
 #include "records/zip/ZipArchive.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -46,6 +54,7 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 using analysistest::RecordPageRig;
@@ -68,6 +77,23 @@ enum Action
     AddSegment,
     ExportTextDataOntoIt,
     OpenOnPage
+};
+
+// Saves onto a file of the record being recorded, and a twin of it: another
+// record of its name up to the case beside it, whose files would be its own.
+enum Save
+{
+    SignalPdfOntoRecord,
+    WorkbookOntoRecord,
+    CsvOntoPulseRanges,
+    ZipOntoRecord,
+    ZipOntoPulseRanges,
+    SaveAsTwin,
+    ZipImportTwin,
+    ZipImportBdfTwin,
+    PasteTwin,
+    DropTwin,
+    TrashTwin
 };
 
 const QString kRecordName = QStringLiteral("2024.05.06-10.11.12.345");
@@ -98,6 +124,42 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The record page's menu entry with that text.
+QAction *pageAction(PageAmbrelViewRecord *page, const char *source)
+{
+    const QString text = QCoreApplication::translate("PageAmbrelViewRecord", source);
+    for (QAction *action : page->findChildren<QAction *>()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+// What the records folder holds, but for the files that the recording
+// writes on: its EDF, raw BDF, text data file and log.
+QMap<QString, QByteArray> restOfRecords(const QString &records)
+{
+    QMap<QString, QByteArray> files = krtest::folderSnapshot(records.endsWith('/') ? records.chopped(1) : records);
+    files.removeIf([](const QMap<QString, QByteArray>::iterator &it) {
+        const QString name = QFileInfo(it.key()).fileName();
+        for (const char *suffix : {".edf", ".raw.bdf", ".tdf", ".log"}) {
+            if (name == kRecordName + QLatin1String(suffix))
+                return true;
+        }
+        return false;
+    });
+    return files;
+}
+
+// The boxes that say the record is being recorded.
+int beingRecordedBoxes(const ScriptedDialogs &dialogs)
+{
+    int count = 0;
+    for (const ScriptedDialogs::Box &box : dialogs.boxes)
+        count += box.text.contains(QStringLiteral("\"") + kRecordName + QStringLiteral("\" is being recorded")) ? 1 : 0;
+    return count;
+}
+
 // Steps for the name dialog of the rename action.
 ModalScript::Step typeName(const QString &text)
 {
@@ -123,7 +185,9 @@ public:
               settings.setRecordTDFAlongside(true);
           })
     {}
-    bool start()
+    // Records into the records folder's "Study", or the folder given
+    // (relative to the records folder), after `prepare` has set it up.
+    bool start(const QString &folder = QStringLiteral("Study"), const std::function<bool()> &prepare = {})
     {
         VirtualDevicesSettings *generator = rig.settings()->virtualDevicesSettings();
         generator->setIsEnabled(true);
@@ -147,7 +211,9 @@ public:
 
         rig.record100();
         QDir().mkpath(rig.recordsFolder() + QStringLiteral("Other"));
-        study = rig.recordsFolder() + QStringLiteral("Study");
+        study = rig.recordsFolder() + folder;
+        if (prepare && !prepare())
+            return false;
         QDir().mkpath(study);
         rig.model->setLastPatientName(kSubject);
         if (!core()->startRecord(study + QLatin1Char('/') + kRecordName, true))
@@ -583,6 +649,468 @@ private slots:
             dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save"
         act(live, act_, archive);
         verifyDone(live, act_, archive, dialogs);
+    }
+
+    // A save whose target is a file of the record being recorded, or a
+    // record of its name up to the case beside it (which would share its log,
+    // raw data, text data and pulse ranges), and a move of such a twin, with
+    // every question answered so that it goes ahead (the file dialog's
+    // "replace?" too: it returns the name): one message says the record is
+    // being recorded, and no file changes. At the stop the record holds
+    // every second recorded and both labels, its sidecar the subject, and its
+    // pulse ranges their line.
+    void saveOntoRecordInProgress_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("record 100's signal PDF onto its EDF") << int(SignalPdfOntoRecord);
+        QTest::newRow("record 100's RR workbook onto its EDF") << int(WorkbookOntoRecord);
+        QTest::newRow("record 100's RR CSV onto its pulse ranges") << int(CsvOntoPulseRanges);
+        QTest::newRow("zip export of record 100 onto its EDF") << int(ZipOntoRecord);
+        QTest::newRow("zip export of record 100 onto its pulse ranges") << int(ZipOntoPulseRanges);
+        QTest::newRow("record 100 saved as its name with .EDF") << int(SaveAsTwin);
+        QTest::newRow("zip import of its name with .EDF alone") << int(ZipImportTwin);
+        QTest::newRow("zip import of its name with .bdf alone") << int(ZipImportBdfTwin);
+        QTest::newRow("cut its twin from another folder, paste beside it") << int(PasteTwin);
+        QTest::newRow("drag its twin from another folder beside it") << int(DropTwin);
+        QTest::newRow("move its twin beside it to the trash") << int(TrashTwin);
+    }
+    void saveOntoRecordInProgress()
+    {
+        QFETCH(int, kind);
+        const auto save = Save(kind);
+        RecordingLauncher launcher;
+        LiveRecording live;
+        QVERIFY(live.start());
+        const QString records = live.records();
+        const QString record100 = records + QStringLiteral("100.edf");
+        const QString archive = live.rig.dir.path() + QStringLiteral("/records.zip");
+        const QString twinName = kRecordName + QStringLiteral(".EDF");
+
+        live.runTo(1.0);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runTo(2.0);
+        // Set up as the user would have it: a twin made on the disk by other
+        // means, an archive with one.
+        switch (save) {
+        case ZipImportTwin:
+        case ZipImportBdfTwin: {
+            const QString entry = QStringLiteral("Study/") + kRecordName +
+                                  (save == ZipImportTwin ? QStringLiteral(".EDF") : QStringLiteral(".bdf"));
+            QVERIFY(ZipArchive::compressFiles(archive, {{record100, entry}}));
+            break;
+        }
+        case PasteTwin:
+        case DropTwin:
+            QVERIFY(!live.rig.record100(twinName, records + QStringLiteral("Other")).isEmpty());
+            break;
+        case TrashTwin:
+            QVERIFY(!live.rig.record100(twinName, live.study).isEmpty());
+            break;
+        default:
+            break;
+        }
+        live.refreshTable();
+        PageAmbrelViewRecord *page = live.page();
+        switch (save) {
+        case SignalPdfOntoRecord:
+            page->openFile(record100);
+            break;
+        case WorkbookOntoRecord:
+        case CsvOntoPulseRanges:
+            // Record 100's segment, clicked in the tree, is the one exported.
+            emit live.table()->tree->itemClicked(live.item(record100)->child(0), 0);
+            break;
+        case SaveAsTwin:
+            page->openFile(record100);
+            QVERIFY(page->openExperiment());
+            page->openExperiment()->setHPF(0.5f); // a filtered copy to save
+            break;
+        default:
+            break;
+        }
+        QCOMPARE(page->recordPath().isEmpty(), save != SignalPdfOntoRecord && save != WorkbookOntoRecord &&
+                                                   save != CsvOntoPulseRanges && save != SaveAsTwin);
+        const QString target = [&]() -> QString {
+            switch (save) {
+            case CsvOntoPulseRanges:
+            case ZipOntoPulseRanges:
+                return live.base + QStringLiteral("-bp.csv");
+            case SaveAsTwin:
+                return live.study + QLatin1Char('/') + twinName;
+            default:
+                return live.edf();
+            }
+        }();
+        UserDialogs::setSaveFileName([target](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                              QFileDialog::Options) { return target; });
+        UserDialogs::setOpenFileName([archive](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                               QFileDialog::Options) { return archive; });
+        const QByteArray pulseRanges = contentOf(live.base + QStringLiteral("-bp.csv"));
+        QVERIFY(pulseRanges.endsWith("\r\n"));
+        const auto before = restOfRecords(records);
+        {
+            ScriptedDialogs dialogs;
+            // "Save as" in the question of "Save changes".
+            dialogs.onBox = [](QMessageBox *box) {
+                for (QAbstractButton *button : box->buttons()) {
+                    if (button->text() == QCoreApplication::translate("PageAmbrelViewRecord", "Save as"))
+                        button->click();
+                }
+            };
+            switch (save) {
+            case SignalPdfOntoRecord:
+                QVERIFY(pageAction(page, "Signal to PDF"));
+                pageAction(page, "Signal to PDF")->trigger();
+                break;
+            case WorkbookOntoRecord:
+            case CsvOntoPulseRanges:
+                QVERIFY(pageAction(page, "RR intervals to Excel"));
+                pageAction(page, "RR intervals to Excel")->trigger();
+                break;
+            case ZipOntoRecord:
+            case ZipOntoPulseRanges:
+                live.table()->uncheckAll();
+                live.item(record100)->setCheckedState(true);
+                ExportToZipAction(live.table()).trigger();
+                break;
+            case SaveAsTwin:
+                RecordPageActions::saveRecordChanges(page, page->recordPath(), page->openExperiment());
+                break;
+            case ZipImportTwin:
+            case ZipImportBdfTwin:
+                ImportFromZipAction(live.table()->rootItem, live.table()).trigger();
+                break;
+            case PasteTwin:
+                CutAction({live.item(records + QStringLiteral("Other/") + twinName)}, live.table()).trigger();
+                PasteAction(live.studyItem(), live.table()).trigger();
+                break;
+            case DropTwin:
+                dropOnto(live.table(), live.item(records + QStringLiteral("Other/") + twinName), live.studyItem());
+                break;
+            case TrashTwin:
+                live.table()->removeItems({live.item(live.study + QLatin1Char('/') + twinName)});
+                break;
+            }
+            QStringList texts;
+            for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
+                texts << box.text;
+            QVERIFY2(beingRecordedBoxes(dialogs) == 1, qPrintable(texts.join(QStringLiteral("\n----\n"))));
+            // The refusal is the last word; only "Save changes" asks before it.
+            QCOMPARE(dialogs.boxes.size(), save == SaveAsTwin ? 2 : 1);
+            QVERIFY(dialogs.boxes.last().text.contains(QStringLiteral("is being recorded")));
+        }
+        QVERIFY(launcher.urls.isEmpty());
+        QCOMPARE(restOfRecords(records), before);
+
+        live.runTo(3.0);
+        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.runTo(5.5);
+        const double recorded = live.recordedSeconds();
+        QVERIFY(live.core()->isRecording());
+        live.core()->stopRecord();
+        QCoreApplication::processEvents();
+        {
+            EDFReader reader(live.edf());
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
+                     qPrintable(QString::number(reader.durationSeconds())));
+            const QStringList labels = reader.getAnnotations().values();
+            QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
+                     qPrintable(labels.join(' ')));
+        }
+        {
+            Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
+            QVERIFY(sidecar.reload());
+            QCOMPARE(sidecar.getPatientName(), kSubject);
+        }
+        QCOMPARE(contentOf(live.base + QStringLiteral("-bp.csv")), pulseRanges);
+        for (const char *suffix : {".raw.bdf", ".tdf", ".log"})
+            QVERIFY2(QFileInfo(live.base + QLatin1String(suffix)).size() > 0, suffix);
+
+        if (save == TrashTwin) {
+            // Once the recording has stopped the twin goes to the trash with
+            // its own files only: the names both records claim stay.
+            live.refreshTable();
+            QStringList kept = {kRecordName + ".edf", kRecordName + ".edf.settings", kRecordName + ".raw.bdf",
+                                kRecordName + ".tdf", kRecordName + ".log",          kRecordName + "-bp.csv"};
+            kept.sort();
+            ScriptedDialogs dialogs;
+            live.table()->removeItems({live.item(live.study + QLatin1Char('/') + twinName)});
+            QCOMPARE(dialogs.boxes.size(), 1); // the question
+            QCOMPARE(QDir(live.study).entryList(QDir::Files, QDir::Name), kept);
+        }
+    }
+
+    // Recording into A/L, where L is a symbolic link to the folder B, beside
+    // LA, a link to A: each of A, L, B and LA holds the record, whichever way
+    // its path goes, and renaming, moving or trashing it is refused. At the
+    // stop the record is whole where it was recorded.
+    void linkedFolders_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to the records folder
+        QTest::addColumn<int>("action");
+        QTest::newRow("rename A") << "A" << int(RenameFolder);
+        QTest::newRow("cut A, paste into Other") << "A" << int(CutPasteFolder);
+        QTest::newRow("drag A onto Other") << "A" << int(DropRecord);
+        QTest::newRow("move A to the trash") << "A" << int(TrashFolder);
+        QTest::newRow("rename the link L") << "A/L" << int(RenameFolder);
+        QTest::newRow("move the link L to the trash") << "A/L" << int(TrashFolder);
+        QTest::newRow("rename B") << "B" << int(RenameFolder);
+        QTest::newRow("drag B onto Other") << "B" << int(DropRecord);
+        QTest::newRow("move B to the trash") << "B" << int(TrashFolder);
+        QTest::newRow("rename the link LA to A") << "LA" << int(RenameFolder);
+        QTest::newRow("move the link LA to A to the trash") << "LA" << int(TrashFolder);
+    }
+    void linkedFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, action);
+        LiveRecording live;
+        QVERIFY(live.start(QStringLiteral("A/L"), [&live] {
+            const QString records = live.records();
+            return QDir().mkpath(records + QStringLiteral("A")) && QDir().mkpath(records + QStringLiteral("B")) &&
+                   QFile::link(records + QStringLiteral("B"), records + QStringLiteral("A/L")) &&
+                   QFile::link(records + QStringLiteral("A"), records + QStringLiteral("LA"));
+        }));
+        const QString records = live.records();
+        QCOMPARE(QFileInfo(live.edf()).canonicalFilePath(), records + QStringLiteral("B/") + kRecordName + ".edf");
+        live.runTo(1.0);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runTo(2.0);
+        live.refreshTable();
+        BaseItem *item = live.item(records + folder);
+        QVERIFY(item);
+        BaseItem *other = live.item(records + QStringLiteral("Other"));
+        const QStringList before = entries(records);
+        const auto contents = restOfRecords(records);
+        {
+            ScriptedDialogs dialogs;
+            switch (Action(action)) {
+            case RenameFolder: {
+                ModalScript script({typeName(QStringLiteral("Renamed"))});
+                RenameAction(item, live.table()).trigger();
+                break;
+            }
+            case CutPasteFolder:
+                CutAction({item}, live.table()).trigger();
+                PasteAction(other, live.table()).trigger();
+                break;
+            case DropRecord:
+                dropOnto(live.table(), item, other);
+                break;
+            case TrashFolder:
+                live.table()->removeItems({item});
+                break;
+            default:
+                QFAIL("no such action here");
+            }
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(beingRecordedBoxes(dialogs), 1);
+        }
+        QCOMPARE(entries(records), before);
+        QCOMPARE(restOfRecords(records), contents);
+
+        live.runTo(3.0);
+        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.runTo(5.5);
+        const double recorded = live.recordedSeconds();
+        live.core()->stopRecord();
+        QCoreApplication::processEvents();
+        QStringList expected = before;
+        expected << QStringLiteral("B/") + kRecordName + QStringLiteral(".edf.settings");
+        expected.sort();
+        QCOMPARE(entries(records), expected);
+        EDFReader reader(live.edf());
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
+                 qPrintable(QString::number(reader.durationSeconds())));
+        const QStringList labels = reader.getAnnotations().values();
+        QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
+                 qPrintable(labels.join(' ')));
+        Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
+        QVERIFY(sidecar.reload());
+        QCOMPARE(sidecar.getPatientName(), kSubject);
+    }
+
+    // Every staged write (exports, saves, settings) asks the guard the
+    // program installs: a file of the record being recorded, or another
+    // record of its name up to the case beside it, is refused with the
+    // message however the path is spelled, and stays as it was; other files
+    // are written. "$R/" is the records folder; other paths are relative to
+    // the working folder given (relative to the records folder).
+    void writeGuardSpellings_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("workingFolder");
+        QTest::addColumn<bool>("refused");
+        const QString n = kRecordName;
+        QTest::newRow("its EDF") << "$R/Study/" + n + ".edf"
+                                 << "" << true;
+        QTest::newRow("relative") << "Study/" + n + ".edf"
+                                  << "" << true;
+        QTest::newRow("relative to its folder") << n + ".log"
+                                                << "Study" << true;
+        QTest::newRow("with ./") << "./Study/./" + n + ".edf"
+                                 << "" << true;
+        QTest::newRow("with ..") << "$R/Other/../Study/" + n + ".edf"
+                                 << "" << true;
+        QTest::newRow("relative with ..") << "../Study/" + n + "-bp.csv"
+                                          << "Other" << true;
+        QTest::newRow("through a linked folder") << "$R/StudyLink/" + n + ".edf"
+                                                 << "" << true;
+        QTest::newRow("through a linked folder, relative") << "StudyLink/" + n + ".raw.bdf"
+                                                           << "" << true;
+        QTest::newRow("a link to its EDF") << "$R/Other/recording.edf"
+                                           << "" << true;
+        QTest::newRow("its suffix in capitals") << "$R/Study/" + n + ".EDF"
+                                                << "" << true;
+        QTest::newRow("its log in capitals") << "$R/Study/" + n + ".LOG"
+                                             << "" << true;
+        QTest::newRow("its pulse ranges") << "$R/Study/" + n + "-bp.csv"
+                                          << "" << true;
+        QTest::newRow("its pulse ranges in capitals") << "$R/Study/" + n + "-BP.CSV"
+                                                      << "" << true;
+        QTest::newRow("its text data") << "$R/Study/" + n + ".tdf"
+                                       << "" << true;
+        QTest::newRow("its sidecar, not written yet") << "$R/Study/" + n + ".edf.settings"
+                                                      << "" << true;
+        QTest::newRow("a BDF record of its name") << "$R/Study/" + n + ".bdf"
+                                                  << "" << true;
+        QTest::newRow("another file of its folder") << "$R/Study/notes.pdf"
+                                                    << "" << false;
+        QTest::newRow("its signal PDF") << "$R/Study/" + n + "-signal.pdf"
+                                        << "" << false;
+        QTest::newRow("a record whose name starts like it") << "$R/Study/" + n + ".b.edf"
+                                                            << "" << false;
+        QTest::newRow("its name in another folder") << "$R/Other/" + n + ".edf"
+                                                    << "" << false;
+        QTest::newRow("its name in another folder, relative") << "../Other/" + n + ".edf"
+                                                              << "Study" << false;
+    }
+    void writeGuardSpellings()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, workingFolder);
+        QFETCH(bool, refused);
+        LiveRecording live;
+        QVERIFY(live.start());
+        const QString records = live.records();
+        QVERIFY(QFile::link(live.study, records + QStringLiteral("StudyLink")));
+        QVERIFY(QFile::link(live.edf(), records + QStringLiteral("Other/recording.edf")));
+        live.runTo(1.0);
+        const QString written = path.startsWith(QLatin1String("$R/")) ? records + path.mid(3) : path;
+        const auto before = krtest::folderSnapshot(records.chopped(1));
+        const QString working = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(records + workingFolder));
+        QString error;
+        const bool done = FileUtilities::writeFileAtomically(written, "written", &error);
+        QVERIFY(QDir::setCurrent(working));
+        if (refused) {
+            QVERIFY(!done);
+            QVERIFY2(error.contains(QStringLiteral("\"") + kRecordName + QStringLiteral("\" is being recorded")),
+                     qPrintable(error));
+            live.runTo(1.5);
+            auto after = krtest::folderSnapshot(records.chopped(1));
+            // Only the recording's own files grew (also as seen through the link).
+            const auto same = [](QMap<QString, QByteArray> files) {
+                files.removeIf([](const QMap<QString, QByteArray>::iterator &it) {
+                    const QString name = QFileInfo(it.key()).fileName();
+                    return name == QLatin1String("recording.edf") ||
+                           (name.startsWith(kRecordName) && !name.endsWith(QLatin1String("-bp.csv")));
+                });
+                return files;
+            };
+            QCOMPARE(QStringList(after.keys()), QStringList(before.keys()));
+            QCOMPARE(same(after), same(before));
+        } else {
+            QVERIFY2(done, qPrintable(error));
+            const QString target = QDir::isRelativePath(written) ? records + workingFolder + '/' + written : written;
+            QCOMPARE(contentOf(target), QByteArray("written"));
+        }
+        live.runTo(2.0);
+        live.core()->stopRecord();
+        QCoreApplication::processEvents();
+        EDFReader reader(live.edf());
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QVERIFY(reader.durationSeconds() >= 1.0);
+    }
+
+    // An export never replaces a file of the record it exports, however its
+    // path is spelled: through a link to the records folder, a link to the
+    // file, "..", the suffix in capitals. One message, no file changed,
+    // nothing opened. (No recording runs.)
+    void exportsKeepTheExportedRecord_data()
+    {
+        QTest::addColumn<QString>("menuEntry"); // of the record page; empty: the zip export
+        QTest::addColumn<QString>("target");    // relative to the records folder
+        QTest::addColumn<QString>("told");
+        const QString pdfText = "is a file of the record. Choose another name for the PDF file.";
+        const QString fileOfRecord = "is a file of the record";
+        const QString archiveText = "The archive cannot replace a file of an exported record";
+        QTest::newRow("signal PDF through a link to the records folder") << "Signal to PDF"
+                                                                         << "RecordsLink/100.edf" << pdfText;
+        QTest::newRow("signal PDF onto a link to the record") << "Signal to PDF"
+                                                              << "Other/link.pdf" << pdfText;
+        QTest::newRow("signal PDF onto the record, suffix in capitals") << "Signal to PDF"
+                                                                        << "100.EDF" << pdfText;
+        QTest::newRow("report through ..") << "Отчёт в PDF"
+                                           << "Other/../100.edf.settings" << fileOfRecord;
+        QTest::newRow("report onto a link to the record") << "Отчёт в PDF"
+                                                          << "Other/link.pdf" << fileOfRecord;
+        QTest::newRow("RR workbook through a link to the records folder")
+            << "RR intervals to Excel"
+            << "RecordsLink/100.edf.settings" << fileOfRecord;
+        QTest::newRow("RR CSV onto a link to the record") << "RR intervals to Excel"
+                                                          << "Other/link.csv" << fileOfRecord;
+        QTest::newRow("zip through a link to the records folder: the sidecar")
+            << ""
+            << "RecordsLink/100.edf.settings" << archiveText;
+        QTest::newRow("zip through a link to the records folder: the record") << ""
+                                                                              << "RecordsLink/100.edf" << archiveText;
+        QTest::newRow("zip onto a link to the record") << ""
+                                                       << "Other/link.zip" << archiveText;
+    }
+    void exportsKeepTheExportedRecord()
+    {
+        QFETCH(QString, menuEntry);
+        QFETCH(QString, target);
+        QFETCH(QString, told);
+        RecordingLauncher launcher;
+        RecordPageRig rig;
+        const QString records = rig.recordsFolder();
+        const QString record100 = rig.record100();
+        QVERIFY(!record100.isEmpty());
+        QVERIFY(QDir().mkpath(records + QStringLiteral("Other")));
+        QVERIFY(QFile::link(records, rig.dir.path() + QStringLiteral("/RecordsLink")));
+        QVERIFY(QFile::link(record100, records + QStringLiteral("Other/link.") + QFileInfo(target).suffix()));
+        const QString path = target.startsWith(QLatin1String("RecordsLink/"))
+                                 ? rig.dir.path() + QLatin1Char('/') + target
+                                 : records + target;
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        RecordsTableWidget *table = rig.page->recordsTable();
+        table->refresh();
+        table->tree->expandAll();
+        // Record 100's segment, clicked in the tree: open and checked.
+        emit table->tree->itemClicked(table->findItem(record100)->child(0), 0);
+        QCOMPARE(rig.page->recordPath(), record100);
+        UserDialogs::setSaveFileName([path](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                            QFileDialog::Options) { return path; });
+        const auto before = krtest::folderSnapshot(rig.dir.path());
+        ScriptedDialogs dialogs;
+        if (menuEntry.isEmpty()) {
+            table->findItem(record100)->setCheckedState(true);
+            ExportToZipAction(table).trigger();
+        } else {
+            QAction *action = pageAction(rig.page, menuEntry.toUtf8().constData());
+            QVERIFY(action);
+            action->trigger();
+        }
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY2(dialogs.boxes.first().text.contains(told), qPrintable(dialogs.boxes.first().text));
+        QVERIFY(launcher.urls.isEmpty());
+        QCOMPARE(krtest::folderSnapshot(rig.dir.path()), before);
     }
 
     // The refusal speaks the user's language.

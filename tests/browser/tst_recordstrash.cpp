@@ -119,6 +119,51 @@ private slots:
         QVERIFY(payloads.isEmpty());
     }
 
+    // Records whose base names are the same up to the case claim the same
+    // names ("r.log" for "r.edf" and "r.EDF" alike): those are no one's, and
+    // trashing one record leaves them and the other record's files.
+    void twinTakesOnlyItsOwnFiles_data()
+    {
+        QTest::addColumn<QStringList>("files"); // in the folder "Twins"
+        QTest::addColumn<QString>("trashed");   // the record moved to the trash
+        QTest::addColumn<QStringList>("gone");
+        const QStringList shared = {"r.log", "r.raw.bdf", "r.tdf", "r.LOG", "r.pdf", "r-bp.csv"};
+        QTest::newRow("r.EDF beside r.edf")
+            << (QStringList{"r.edf", "r.edf.settings", "r.EDF", "r.EDF.settings"} + shared) << "r.EDF"
+            << QStringList{"r.EDF", "r.EDF.settings"};
+        QTest::newRow("r.edf beside r.EDF")
+            << (QStringList{"r.edf", "r.edf.settings", "r.EDF", "r.EDF.settings"} + shared) << "r.edf"
+            << QStringList{"r.edf", "r.edf.settings"};
+        QTest::newRow("r.edf beside the BDF record r.bdf") << (QStringList{"r.edf", "r.edf.settings", "r.bdf"} + shared)
+                                                           << "r.edf" << QStringList{"r.edf", "r.edf.settings"};
+        QTest::newRow("R.edf beside r.edf: names in its own case are its own")
+            << QStringList{"r.edf", "r.edf.settings", "r.log", "R.edf", "R.edf.settings", "R.log", "R.TDF"} << "R.edf"
+            << QStringList{"R.edf", "R.edf.settings", "R.log"};
+        QTest::newRow("alone, every case is its own")
+            << QStringList{"r.edf", "r.EDF.SETTINGS", "r.LOG", "R.tdf", "r-bp.csv"} << "r.edf"
+            << QStringList{"r.edf", "r.EDF.SETTINGS", "r.LOG", "R.tdf"};
+    }
+    void twinTakesOnlyItsOwnFiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, trashed);
+        QFETCH(QStringList, gone);
+        for (const QString &file : files)
+            fixture->write("Twins/" + file, "content of " + file.toUtf8());
+        table->refresh();
+        table->tree->expandAll();
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"Twins/" + trashed}));
+        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        QStringList trashedFiles;
+        for (const QString &file : gone)
+            trashedFiles << "Twins/" + file;
+        trashedFiles.sort();
+        QCOMPARE(trashedPaths(), trashedFiles);
+        QCOMPARE(fixture->snapshot(), without(before, trashedFiles));
+    }
+
     void recordGoesToTheTrashWithItsGroup()
     {
         const auto before = fixture->snapshot();

@@ -17,6 +17,7 @@
 #include "records/zip/ZipArchive.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTextCodec>
 
 #include <memory>
@@ -234,12 +235,28 @@ private slots:
                                               << "The archive could not be written";
         QTest::newRow("a file of the exported record") << "Records/a.edf.settings"
                                                        << "cannot replace a file";
+        // However its path is spelled ("RecordsLink" links to the records folder).
+        QTest::newRow("its sidecar through a link to the records folder") << "RecordsLink/a.edf.settings"
+                                                                          << "cannot replace a file";
+        QTest::newRow("the record through a link to the records folder") << "RecordsLink/a.edf"
+                                                                         << "cannot replace a file";
+        QTest::newRow("its raw data through ..") << "Exports/../Records/a.raw.bdf"
+                                                 << "cannot replace a file";
+        QTest::newRow("its log, relative") << "./Records/a.log"
+                                           << "cannot replace a file";
+        QTest::newRow("its text data in capitals") << "Records/a.TDF"
+                                                   << "cannot replace a file";
     }
     void failedExportLeavesNoArchive()
     {
         QFETCH(QString, target);
         QFETCH(QString, text);
-        m_saveAnswer = home(target);
+        QVERIFY(QFile::link(fixture->root(), home("RecordsLink")));
+        const auto removeLink = qScopeGuard([this] { QFile::remove(home("RecordsLink")); });
+        const QString working = QDir::currentPath();
+        const auto restoreWorking = qScopeGuard([working] { QDir::setCurrent(working); });
+        QVERIFY(QDir::setCurrent(QDir::homePath()));
+        m_saveAnswer = target.startsWith("./") ? target : home(target);
         const Snapshot before = krtest::folderSnapshot(QDir::homePath());
         RecordingLauncher launcher;
         ScriptedDialogs dialogs;

@@ -258,6 +258,17 @@ private slots:
         QTest::newRow("a folder beside it") << "rec/Other" << false;
         QTest::newRow("a folder named like it") << "rec/Study/r" << false;
         QTest::newRow("a folder whose name starts like its folder") << "rec/Stu" << false;
+        // Its files in any case, and a record of its name up to the case,
+        // whose files would be its own.
+        QTest::newRow("its EDF, suffix in capitals") << "rec/Study/r.EDF" << true;
+        QTest::newRow("its log in capitals") << "rec/Study/R.LOG" << true;
+        QTest::newRow("pulse ranges in capitals") << "rec/Study/r-BP.CSV" << true;
+        QTest::newRow("a file added to it, in capitals") << "rec/Study/r.NOTE" << true;
+        QTest::newRow("a BDF record of its name") << "rec/Study/r.bdf" << true;
+        QTest::newRow("a record of its name in capitals") << "rec/Study/R.Edf" << true;
+        QTest::newRow("a BDF record of its name in another folder") << "rec/Other/r.bdf" << false;
+        QTest::newRow("a record of another name in capitals") << "rec/Study/S.EDF" << false;
+        QTest::newRow("its signal PDF") << "rec/Study/r-signal.pdf" << false;
     }
     void partOfRecording()
     {
@@ -272,6 +283,48 @@ private slots:
         QVERIFY(rig.core->startRecord(folder + "rec/Study/r", true));
         rig.core->addFileToRecord(QStringLiteral("note"), "n");
         ticks(rig, 5);
+        QCOMPARE(rig.core->isPartOfRecording(folder + path), part);
+        rig.core->stopRecord();
+        QVERIFY(!rig.core->isPartOfRecording(folder + path));
+    }
+
+    // Recording into rec/A/L, where L is a symbolic link to rec/B: the
+    // folders that hold it are recognised whether the path goes through a
+    // link or not; "LA" is a link to A, "LB" one to B.
+    void partOfRecordingThroughLinks_data()
+    {
+        QTest::addColumn<QString>("path"); // relative to the test folder
+        QTest::addColumn<bool>("part");
+        QTest::newRow("A") << "rec/A" << true;
+        QTest::newRow("the link L") << "rec/A/L" << true;
+        QTest::newRow("B") << "rec/B" << true;
+        QTest::newRow("the records folder") << "rec" << true;
+        QTest::newRow("a link to A") << "LA" << true;
+        QTest::newRow("a link to B") << "LB" << true;
+        QTest::newRow("L through the link to A") << "LA/L" << true;
+        QTest::newRow("its EDF as written") << "rec/A/L/r.edf" << true;
+        QTest::newRow("its log in B") << "rec/B/r.log" << true;
+        QTest::newRow("its EDF through the link to A") << "LA/L/r.EDF" << true;
+        QTest::newRow("B through A, L and ..") << "rec/A/L/../B" << true;
+        QTest::newRow("another file of A") << "rec/A/notes.txt" << false;
+        QTest::newRow("a folder beside A") << "rec/C" << false;
+        QTest::newRow("a folder whose name starts like B") << "rec/B2" << false;
+    }
+    void partOfRecordingThroughLinks()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, part);
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A"}, 250));
+        const QString folder = rig.dir.path() + QStringLiteral("/");
+        for (const char *made : {"rec/A", "rec/B", "rec/C", "rec/B2"})
+            QVERIFY(QDir().mkpath(folder + made));
+        QVERIFY(QFile::link(folder + "rec/B", folder + "rec/A/L"));
+        QVERIFY(QFile::link(folder + "rec/A", folder + "LA"));
+        QVERIFY(QFile::link(folder + "rec/B", folder + "LB"));
+        QVERIFY(rig.core->startRecord(folder + "rec/A/L/r", true));
+        ticks(rig, 5);
+        QVERIFY(QFileInfo::exists(folder + "rec/B/r.edf"));
         QCOMPARE(rig.core->isPartOfRecording(folder + path), part);
         rig.core->stopRecord();
         QVERIFY(!rig.core->isPartOfRecording(folder + path));

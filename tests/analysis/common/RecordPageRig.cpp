@@ -4,6 +4,8 @@
 
 #include "analysis/PageAmbrelViewRecord.h"
 #include "app/settings/CorvaneSettings.h"
+#include "browser/RecordInProgress.h"
+#include "foundation/FileUtilities.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +25,8 @@ RecordPageRig::RecordPageRig(bool withPage, const Prepare &prepare)
             prepare(settings);
     }
     model = std::make_unique<CorvaneModel>(data);
+    // As the program does.
+    RecordInProgress::installWriteGuard();
     if (withPage)
         page = new PageAmbrelViewRecord(model.get(), nullptr);
     QCoreApplication::processEvents();
@@ -32,6 +36,7 @@ RecordPageRig::~RecordPageRig()
 {
     delete page;
     model.reset();
+    FileUtilities::setWriteGuard({});
     QCoreApplication::processEvents();
 }
 
