@@ -190,6 +190,14 @@ void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
     const QString path = record ? RecordsTableWidget::itemPath(record) : QString();
     if (path.isEmpty())
         return;
+    // The segment's list index, kept by its item whatever the tree's order;
+    // taken now, since opening the record can show a message box whose event
+    // loop may rebuild the tree.
+    int segment = -1;
+    if (auto *segmentItem = dynamic_cast<SegmentItem *>(item))
+        segment = segmentItem->segmentIndex();
+    else if (record)
+        segment = record->indexOfChild(item);
     QString openPath;
     if (m_experiment) {
         openPath = m_experiment->getFilepath();
@@ -202,12 +210,6 @@ void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
     }
     if (!m_experiment)
         return;
-    // The segment's list index, kept by its item whatever the tree's order.
-    int segment = -1;
-    if (auto *segmentItem = dynamic_cast<SegmentItem *>(item))
-        segment = segmentItem->segmentIndex();
-    else if (record)
-        segment = record->indexOfChild(item);
     if (segment != m_experiment->currentSegment()) {
         m_experiment->setCurrentSegment(segment);
         refreshRecord();
@@ -323,8 +325,12 @@ void PageAmbrelViewRecord::confirmRecalculation()
 {
     if (!m_experiment || m_experiment->isReadOnly())
         return;
+    const QPointer<Experiment> asked(m_experiment);
     if (!AppHelper::confirmDialog(QString(), tr("Все пики, расставленные вручную, будут потеряны.\r\nПродолжить?"),
                                   QMessageBox::Information))
+        return;
+    // The box's event loop may have released the record (a rebuilt table).
+    if (!asked || asked != m_experiment)
         return;
     m_experiment->setCurrentSegment(0);
     m_experiment->segments().clear();

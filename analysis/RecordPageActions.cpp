@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QUrl>
 
 #include <cerrno>
@@ -189,6 +190,18 @@ void tellSaveFailed(const QString &file, const QString &reason)
                               QString(), QMessageBox::Warning);
 }
 
+// A file dialog or a message box runs an event loop in which the page can
+// let the record go (its table rebuilt when a recording ends meanwhile): the
+// open model is watched through a guard and used after one only while the
+// guard still holds it.
+bool recordClosedMeanwhile(const QPointer<Experiment> &experiment, const QString &title)
+{
+    if (experiment)
+        return false;
+    AppHelper::warningMessage(pageText("The record was closed meanwhile; nothing was written."), title);
+    return true;
+}
+
 } // namespace
 
 void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExperiment)
@@ -222,13 +235,14 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     Q_UNUSED(parent);
     if (recordPath.isEmpty() || !openExperiment)
         return false;
+    const QPointer<Experiment> experiment(openExperiment);
     const QString title = pageText("Export PDF");
     const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".pdf")),
                                                      QStringLiteral("*.pdf"));
     if (target.isEmpty())
         return false;
     const RecordInProgress::WriteScope recordFiles(recordFilesKept(recordPath, false));
-    if (refusedTarget(target, title))
+    if (refusedTarget(target, title) || recordClosedMeanwhile(experiment, title))
         return false;
 
     // Written beside the target; it takes the target's place only when whole.
@@ -288,10 +302,10 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         return QString();
     if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
         return QString();
-    EDFDataProvider *provider = openExperiment->dataProvider();
+    const QPointer<Experiment> experiment(openExperiment);
     // Only a filtered copy holds changes to write; the subject, the comment
     // and the peaks are in the sidecar already.
-    if (provider->copyPath().isEmpty()) {
+    if (openExperiment->dataProvider()->copyPath().isEmpty()) {
         AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
                                   QMessageBox::Information);
         return QString();
@@ -319,6 +333,9 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     } else if (choice != 0) {
         return QString();
     }
+    if (recordClosedMeanwhile(experiment, pageText("Save changes")))
+        return QString();
+    EDFDataProvider *provider = openExperiment->dataProvider();
 
     // The saved file and its sidecar change together or not at all, also
     // when the program is killed on the way (the provider's save).

@@ -117,7 +117,7 @@ void setThemedActionIcon(QAction *action, const QString &resourcePath)
 }
 
 CopyAction::CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Копировать"), parent ? parent : table), m_item(item), m_table(table)
+    : QAction(tr("Копировать"), parent ? parent : table), m_place(RecordsTableWidget::placeOf(item)), m_table(table)
 {
     setThemedActionIcon(this, QStringLiteral(":/Images/copy.svg"));
     connect(this, &QAction::triggered, this, &CopyAction::run);
@@ -125,7 +125,7 @@ CopyAction::CopyAction(BaseItem *item, RecordsTableWidget *table, QObject *paren
 
 void CopyAction::run()
 {
-    auto *record = dynamic_cast<FileItem *>(m_item);
+    auto *record = dynamic_cast<FileItem *>(m_table->findItem(m_place));
     if (!record || !record->parent())
         return;
     const RecordFileGroup group(RecordsTableWidget::itemPath(record));
@@ -148,7 +148,7 @@ void CopyAction::run()
 }
 
 RenameAction::RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Переименовать"), parent ? parent : table), m_item(item), m_table(table)
+    : QAction(tr("Переименовать"), parent ? parent : table), m_place(RecordsTableWidget::placeOf(item)), m_table(table)
 {
     setThemedActionIcon(this, QStringLiteral(":/Images/rename.svg"));
     connect(this, &QAction::triggered, this, &RenameAction::run);
@@ -156,20 +156,23 @@ RenameAction::RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *p
 
 void RenameAction::run()
 {
-    const bool record = dynamic_cast<FileItem *>(m_item) != nullptr;
-    if (!m_item || !m_item->parent() || (!record && !dynamic_cast<FolderItem *>(m_item)))
+    BaseItem *item = m_table->findItem(m_place);
+    const bool record = dynamic_cast<FileItem *>(item) != nullptr;
+    if (!item || !item->parent() || (!record && !dynamic_cast<FolderItem *>(item)))
         return;
-    const QString path = RecordsTableWidget::itemPath(m_item);
+    const QString path = RecordsTableWidget::itemPath(item);
     if (RecordInProgress::refuse(RecordInProgress::touchedFiles(path), tr("Rename")))
         return;
     const QFileInfo info(path);
     const QString suffix = record ? QLatin1Char('.') + info.suffix() : QString();
-    FilenameDialog dialog(info.absoluteDir(), m_item->text(0), suffix);
+    FilenameDialog dialog(info.absoluteDir(), item->text(0), suffix);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString chosen = dialog.chosenName();
-    // Nor under a name of the record being recorded.
-    QStringList renamedTo = {info.absolutePath() + QLatin1Char('/') + chosen};
+    // Nor under a name of the record being recorded (asked again: a
+    // recording may have begun while the dialog was up).
+    QStringList renamedTo = RecordInProgress::touchedFiles(path);
+    renamedTo << info.absolutePath() + QLatin1Char('/') + chosen;
     if (record) {
         const RecordFileGroup group(path);
         for (const QString &name : group.names())
@@ -178,10 +181,13 @@ void RenameAction::run()
     }
     if (RecordInProgress::refuse(renamedTo, tr("Rename")))
         return;
-    // The tree first: the record page lets go of an open record before its
-    // files change their names.
-    m_item->setCheckedState(false);
-    m_table->renameItem(m_item, chosen);
+    // The dialog's event loop may have rebuilt the tree: the item is found
+    // again. The tree first: the record page lets go of an open record
+    // before its files change their names.
+    item = m_table->findItem(path);
+    if (item)
+        item->setCheckedState(false);
+    m_table->renameItem(item, chosen);
     QStringList failed;
     bool renamed = false;
     if (record) {
@@ -194,10 +200,12 @@ void RenameAction::run()
     }
     if (!renamed)
         reportAndRefresh(m_table, tr("Rename"), tr("These files or folders could not be renamed:"), failed);
+    else if (!item)
+        m_table->refresh();
 }
 
 CreateFolderAction::CreateFolderAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Создать папку"), parent ? parent : table), m_item(item), m_table(table)
+    : QAction(tr("Создать папку"), parent ? parent : table), m_place(RecordsTableWidget::placeOf(item)), m_table(table)
 {
     setThemedActionIcon(this, QStringLiteral(":/Images/new_folder.svg"));
     connect(this, &QAction::triggered, this, &CreateFolderAction::run);
@@ -205,9 +213,10 @@ CreateFolderAction::CreateFolderAction(BaseItem *item, RecordsTableWidget *table
 
 void CreateFolderAction::run()
 {
-    if (!m_item || (m_item != m_table->rootItem && !dynamic_cast<FolderItem *>(m_item)))
+    BaseItem *item = m_table->findItem(m_place);
+    if (!item || (item != m_table->rootItem && !dynamic_cast<FolderItem *>(item)))
         return;
-    const QString parentFolder = RecordsTableWidget::itemPath(m_item);
+    const QString parentFolder = RecordsTableWidget::itemPath(item);
     FilenameDialog dialog(QDir(parentFolder), tr("Новая папка"), QString());
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -217,12 +226,19 @@ void CreateFolderAction::run()
                          {parentFolder + QLatin1Char('/') + name});
         return;
     }
-    m_table->addFolderItem(m_item, name, true);
+    // The dialog's event loop may have rebuilt the tree: the item is found again.
+    item = m_table->findItem(parentFolder);
+    if (item && (item == m_table->rootItem || dynamic_cast<FolderItem *>(item)))
+        m_table->addFolderItem(item, name, true);
+    else
+        m_table->refresh();
 }
 
 CutAction::CutAction(const QList<QTreeWidgetItem *> &items, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Вырезать"), parent ? parent : table), m_items(items), m_table(table)
+    : QAction(tr("Вырезать"), parent ? parent : table), m_table(table)
 {
+    for (QTreeWidgetItem *item : items)
+        m_places << RecordsTableWidget::placeOf(item);
     setThemedActionIcon(this, QStringLiteral(":/Images/cut.svg"));
     connect(this, &QAction::triggered, this, &CutAction::run);
 }
@@ -230,9 +246,11 @@ CutAction::CutAction(const QList<QTreeWidgetItem *> &items, RecordsTableWidget *
 void CutAction::run()
 {
     m_table->cutItems.clear();
-    const QSet<QTreeWidgetItem *> captured(m_items.cbegin(), m_items.cend());
-    for (QTreeWidgetItem *raw : std::as_const(m_items)) {
-        auto *item = dynamic_cast<BaseItem *>(raw);
+    QList<BaseItem *> found;
+    for (const RecordsTableWidget::ItemPlace &place : std::as_const(m_places))
+        found << m_table->findItem(place);
+    const QSet<QTreeWidgetItem *> captured(found.cbegin(), found.cend());
+    for (BaseItem *item : std::as_const(found)) {
         if (!item || !item->parent() || item->treeWidget() != m_table->tree)
             continue;
         if (dynamic_cast<SegmentItem *>(item))
@@ -246,7 +264,7 @@ void CutAction::run()
 }
 
 PasteAction::PasteAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Вставить"), parent ? parent : table), m_item(item), m_table(table)
+    : QAction(tr("Вставить"), parent ? parent : table), m_place(RecordsTableWidget::placeOf(item)), m_table(table)
 {
     setThemedActionIcon(this, QStringLiteral(":/Images/paste.svg"));
     connect(this, &QAction::triggered, this, &PasteAction::run);
@@ -254,9 +272,9 @@ PasteAction::PasteAction(BaseItem *item, RecordsTableWidget *table, QObject *par
 
 void PasteAction::run()
 {
-    BaseItem *destination = m_item;
-    if (dynamic_cast<FileItem *>(m_item))
-        destination = static_cast<BaseItem *>(m_item->parent());
+    BaseItem *destination = m_table->findItem(m_place);
+    if (dynamic_cast<FileItem *>(destination))
+        destination = static_cast<BaseItem *>(destination->parent());
     if (!destination || (destination != m_table->rootItem && !dynamic_cast<FolderItem *>(destination)))
         return;
     const QString target = RecordsTableWidget::itemPath(destination);

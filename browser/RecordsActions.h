@@ -1,19 +1,21 @@
 #pragma once
 
+#include "browser/RecordsTableWidget.h"
+
 #include <QAction>
 #include <QList>
 #include <QString>
 
 class BaseItem;
 class QTreeWidgetItem;
-class RecordsTableWidget;
 
 // Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
 // theme, and draws it again on every theme change while the entry lives.
 void setThemedActionIcon(QAction *action, const QString &resourcePath);
 
-// The file actions of the records menu. Each one captures what it acts on
-// when the menu is built and does its work when triggered. A failing file
+// The file actions of the records menu. Each one captures the place of what
+// it acts on when the menu is built and does its work when triggered, on the
+// item found there then (the tree may have been rebuilt meanwhile). A failing file
 // operation is reported in one message and the tree is then rebuilt from the
 // disk; a record is never left split between two names or two folders.
 
@@ -27,7 +29,7 @@ public:
     void run();
 
 private:
-    BaseItem *m_item;
+    RecordsTableWidget::ItemPlace m_place;
     RecordsTableWidget *m_table;
 };
 
@@ -41,7 +43,7 @@ public:
     void run();
 
 private:
-    BaseItem *m_item;
+    RecordsTableWidget::ItemPlace m_place;
     RecordsTableWidget *m_table;
 };
 
@@ -55,7 +57,7 @@ public:
     void run();
 
 private:
-    BaseItem *m_item;
+    RecordsTableWidget::ItemPlace m_place;
     RecordsTableWidget *m_table;
 };
 
@@ -69,7 +71,7 @@ public:
     void run();
 
 private:
-    QList<QTreeWidgetItem *> m_items;
+    QList<RecordsTableWidget::ItemPlace> m_places;
     RecordsTableWidget *m_table;
 };
 
@@ -84,6 +86,6 @@ public:
     void run();
 
 private:
-    BaseItem *m_item;
+    RecordsTableWidget::ItemPlace m_place;
     RecordsTableWidget *m_table;
 };

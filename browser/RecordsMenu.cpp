@@ -31,7 +31,12 @@ RecordsMenu::RecordsMenu(BaseItem *item, RecordsTableWidget *table) : QMenu(tabl
 
     if (record) {
         QAction *add = addEntry(QStringLiteral(":/Images/new_segment.svg"), tr("Добавить отрезок"));
-        connect(add, &QAction::triggered, table, [table, record]() { table->addSegment(record); });
+        // The entries run inside the menu's event loop, in which the tree can
+        // be rebuilt: they find their item again.
+        connect(add, &QAction::triggered, table, [table, place = RecordsTableWidget::placeOf(record)]() {
+            if (BaseItem *again = table->findItem(place))
+                table->addSegment(again);
+        });
         addSeparator();
         showInFileManager();
         addAction(new CopyAction(record, table, this));
@@ -50,7 +55,10 @@ RecordsMenu::RecordsMenu(BaseItem *item, RecordsTableWidget *table) : QMenu(tabl
         addRecord();
     } else if (segment && segment->parent() && segment->parent()->childCount() > 1) {
         QAction *removeSegment = addEntry(QStringLiteral(":/Images/remove_segment.svg"), tr("Удалить отрезок"));
-        connect(removeSegment, &QAction::triggered, table, [table, segment]() { table->removeSegment(segment); });
+        connect(removeSegment, &QAction::triggered, table, [table, place = RecordsTableWidget::placeOf(segment)]() {
+            if (BaseItem *again = table->findItem(place))
+                table->removeSegment(again);
+        });
     }
 
     const QList<QTreeWidgetItem *> selected = table->tree->selectedItems();

@@ -171,6 +171,37 @@ BaseItem *RecordsTableWidget::findItem(const QString &path) const
     return current;
 }
 
+RecordsTableWidget::ItemPlace RecordsTableWidget::placeOf(const QTreeWidgetItem *item)
+{
+    ItemPlace place;
+    if (!item)
+        return place;
+    place.valid = true;
+    if (const auto *segment = dynamic_cast<const SegmentItem *>(item)) {
+        place.path = itemPath(segment->parent());
+        place.segment = segment->segmentIndex();
+        place.segmentName = segment->segment().name;
+    } else {
+        place.path = itemPath(item);
+    }
+    return place;
+}
+
+BaseItem *RecordsTableWidget::findItem(const ItemPlace &place) const
+{
+    if (!place.valid)
+        return nullptr;
+    BaseItem *item = findItem(place.path);
+    if (place.segment < 0 || !dynamic_cast<FileItem *>(item))
+        return place.segment < 0 ? item : nullptr;
+    for (int i = 0; i < item->childCount(); ++i) {
+        auto *segment = dynamic_cast<SegmentItem *>(item->child(i));
+        if (segment && segment->segmentIndex() == place.segment && segment->segment().name == place.segmentName)
+            return segment;
+    }
+    return nullptr;
+}
+
 FolderItem *RecordsTableWidget::findFolderItem(QString name, BaseItem *start) const
 {
     if (name.endsWith(QLatin1Char('/')))
@@ -340,9 +371,10 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
         } else {
             moved = RecordFileGroup(c.path).moveToTrash(&failed);
         }
-        if (moved) {
-            forget(c.item);
-            delete c.item;
+        // The box's event loop may have rebuilt the tree: the item is found again.
+        if (BaseItem *item = moved ? findItem(c.path) : nullptr) {
+            forget(item);
+            delete item;
         }
     }
     if (!failed.isEmpty()) {
@@ -377,9 +409,13 @@ void RecordsTableWidget::addSegment(BaseItem *recordItem)
 void RecordsTableWidget::storeSegmentEdit(BaseItem *record, const SegmentEdit &edit,
                                           const std::function<void()> &announceStored)
 {
-    const bool stored = m_store(itemPath(record), edit);
+    const QString path = itemPath(record);
+    const bool stored = m_store(path, edit);
+    // A failed store shows a message box, whose event loop may have rebuilt
+    // the tree: the record's item is found again.
+    record = findItem(path);
     const bool selectionChanged = showStoredSegments(record);
-    if (stored) {
+    if (stored && record) {
         m_segmentRecord = record;
         announceStored();
         m_segmentRecord = nullptr;
@@ -478,12 +514,15 @@ void RecordsTableWidget::resetSegments()
     if (!checkedSegments.isEmpty()) {
         auto *record = dynamic_cast<BaseItem *>((*checkedSegments.cbegin())->parent());
         if (record) {
+            const QString path = itemPath(record);
             const QList<QTreeWidgetItem *> children = record->takeChildren();
             for (QTreeWidgetItem *child : children)
                 forget(child);
             qDeleteAll(children);
             addSegment(record);
-            emit tree->itemClicked(record, 0);
+            // Its message boxes may have rebuilt the tree meanwhile.
+            if (BaseItem *again = findItem(path))
+                emit tree->itemClicked(again, 0);
         }
     }
     uncheckAll();
@@ -524,10 +563,18 @@ void RecordsTableWidget::onItemClicked(QTreeWidgetItem *clicked, int column)
 
 void RecordsTableWidget::onContextMenuRequested(const QPoint &pos)
 {
-    QTreeWidgetItem *item = tree->itemAt(pos);
-    if (item && !item->isSelected())
+    BaseItem *item = dynamic_cast<BaseItem *>(tree->itemAt(pos));
+    if (item && !item->isSelected()) {
+        // The click opens the record, which can show a message box whose
+        // event loop may rebuild the tree: the item is found again, and an
+        // item that is gone gets no menu.
+        const ItemPlace place = placeOf(item);
         emit tree->itemClicked(item, 0);
-    RecordsMenu menu(dynamic_cast<BaseItem *>(item), this);
+        item = findItem(place);
+        if (!item)
+            return;
+    }
+    RecordsMenu menu(item, this);
     connect(&menu, &RecordsMenu::onAddRecord, this, &RecordsTableWidget::onAddRecord);
     menu.exec(tree->viewport()->mapToGlobal(pos));
 }

@@ -56,6 +56,22 @@ public:
     // path outside the root folder, or with a part that names no child,
     // gives null.
     BaseItem *findItem(const QString &path) const;
+    // Where an item stands, kept without a pointer to it: its item path and,
+    // for a segment, its index in its record's list and its name. Every
+    // message box, dialog, menu or progress window runs an event loop in
+    // which the tree can be rebuilt (a recording that ends meanwhile), and a
+    // rebuild destroys every item: code that shows one keeps the place of
+    // the items it acts on and finds them again afterwards.
+    struct ItemPlace
+    {
+        bool valid = false;
+        QString path;
+        int segment = -1;
+        QString segmentName;
+    };
+    static ItemPlace placeOf(const QTreeWidgetItem *item);
+    // The item standing at the place now; null when there is none.
+    BaseItem *findItem(const ItemPlace &place) const;
     // The first folder item named so (one trailing "/" ignored) below the
     // start item (the root item when null), depth first; null when none.
     FolderItem *findFolderItem(QString name, BaseItem *start = nullptr) const;

@@ -145,7 +145,7 @@ void ExportToZipAction::run()
 }
 
 ImportFromZipAction::ImportFromZipAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
-    : QAction(tr("Импорт из .zip"), parent ? parent : table), m_item(item), m_table(table)
+    : QAction(tr("Импорт из .zip"), parent ? parent : table), m_place(RecordsTableWidget::placeOf(item)), m_table(table)
 {
     setThemedActionIcon(this, QStringLiteral(":/Images/import.svg"));
     connect(this, &QAction::triggered, this, &ImportFromZipAction::run);
@@ -153,12 +153,17 @@ ImportFromZipAction::ImportFromZipAction(BaseItem *item, RecordsTableWidget *tab
 
 void ImportFromZipAction::run()
 {
-    if (!m_item || (m_item != m_table->rootItem && !dynamic_cast<FolderItem *>(m_item)))
+    const auto isFolder = [this](BaseItem *item) {
+        return item && (item == m_table->rootItem || dynamic_cast<FolderItem *>(item));
+    };
+    BaseItem *target = m_table->findItem(m_place);
+    if (!isFolder(target))
         return;
+    const QString targetPath = RecordsTableWidget::itemPath(target);
     const QString archive = UserDialogs::openFileName(nullptr, tr("Импорт из .ZIP"), QString(), zipFilter(tr("Архив")));
     if (archive.isEmpty())
         return;
-    ZipImport import(archive, RecordsTableWidget::itemPath(m_item));
+    ZipImport import(archive, targetPath);
     if (!import.prepare()) {
         QString text = tr("The archive was not imported.") + QStringLiteral("\r\n\r\n") + import.error();
         QStringList lines;
@@ -195,11 +200,18 @@ void ImportFromZipAction::run()
                                   tr("Импорт из .ZIP"));
         return;
     }
+    // The dialogs' and the progress window's event loops may have rebuilt
+    // the tree: the folder's item is found again.
+    target = m_table->findItem(targetPath);
+    if (!isFolder(target)) {
+        m_table->refresh();
+        return;
+    }
     // Items for the records under their own folders; one already shown gets no second item.
     for (const QString &record : import.records()) {
         QStringList parts = record.split(QLatin1Char('/'));
         const QString fileName = parts.takeLast();
-        BaseItem *current = m_item;
+        BaseItem *current = target;
         for (const QString &part : std::as_const(parts)) {
             FolderItem *next = nullptr;
             for (int i = 0; i < current->childCount() && !next; ++i) {

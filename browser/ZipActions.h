@@ -1,9 +1,10 @@
 #pragma once
 
+#include "browser/RecordsTableWidget.h"
+
 #include <QAction>
 
 class BaseItem;
-class RecordsTableWidget;
 
 // Packs the checked records, every file of each record's group, into one zip
 // archive that the user names; entries are named by their path relative to
@@ -33,6 +34,6 @@ public:
     void run();
 
 private:
-    BaseItem *m_item;
+    RecordsTableWidget::ItemPlace m_place;
     RecordsTableWidget *m_table;
 };

@@ -1808,6 +1808,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</translation>
 <context>
     <name>PageAmbrelViewRecord</name>
     <message>
+        <source>The record was closed meanwhile; nothing was written.</source>
+        <translation>The record was closed meanwhile; nothing was written.</translation>
+    </message>
+    <message>
         <source>The record has no unsaved signal changes.</source>
         <translation>The record has no unsaved signal changes.</translation>
     </message>

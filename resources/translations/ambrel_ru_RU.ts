@@ -1849,6 +1849,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
 <context>
     <name>PageAmbrelViewRecord</name>
     <message>
+        <source>The record was closed meanwhile; nothing was written.</source>
+        <translation>Запись тем временем была закрыта; файл не сохранён.</translation>
+    </message>
+    <message>
         <source>The record has no unsaved signal changes.</source>
         <translation>В записи нет несохранённых изменений сигнала.</translation>
     </message>
