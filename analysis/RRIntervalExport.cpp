@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
 #include <QFileInfo>
 #include <QTableWidget>
 #include <QUrl>
@@ -174,6 +175,20 @@ bool writeCsv(const QString &path, const QString &text, QString *error)
 void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem *> items)
 {
     CorvaneSettings *settings = settingsOf(context);
+    // The dialogs and boxes below run event loops, in which the records tree
+    // may be rebuilt (its items destroyed) and the page may let its record
+    // go: the export keeps what it needs of them now, in their order.
+    std::stable_sort(items.begin(), items.end(), compareItems);
+    struct Piece
+    {
+        QString record;
+        int segment = -1;
+    };
+    QList<Piece> pieces;
+    for (const BaseItem *item : std::as_const(items))
+        pieces.append({recordPathOf(item), segmentIndexOf(item)});
+    items.clear();
+    const QPointer<Experiment> openExperiment(context.openExperiment);
 
     // 1. The file and its format.
     const QStringList filters = {QCoreApplication::translate("RRIntervalExport", "Spreadsheet") +
@@ -199,8 +214,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     // one, or of the record being recorded. The records' own sidecars are
     // written meanwhile: the scope is open only for the check and the write.
     QStringList records = {context.recordPath};
-    for (const BaseItem *item : std::as_const(items))
-        records << recordPathOf(item);
+    for (const Piece &piece : std::as_const(pieces))
+        records << piece.record;
     {
         const RecordInProgress::WriteScope recordFiles(recordOwning(records));
         if (RecordInProgress::refuseWrite(target, QString()))
@@ -210,21 +225,19 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     const bool csv = target.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
     if (settings)
         settings->setExportRRFormat(csv ? QStringLiteral("CSV") : QStringLiteral("XLSX"));
-    qDebug() << "EXPORT" << (context.openExperiment == nullptr);
+    qDebug() << "EXPORT" << openExperiment.isNull();
 
     // 3. The export reads every record from its sidecar: the open record's
     // new segments and offsets go there first.
-    if (context.openExperiment)
-        context.openExperiment->saveRRDataAndSegments();
-
-    std::stable_sort(items.begin(), items.end(), compareItems);
+    if (openExperiment)
+        openExperiment->saveRRDataAndSegments();
 
     // 4. The bands of the summary and of the definitions: those of the first
     // exported record's template, as its sidecar sets it.
     QList<SpectrumBand> firstBands;
     bool anyRecord = false;
-    for (const BaseItem *item : std::as_const(items)) {
-        const QString path = recordPathOf(item);
+    for (const Piece &piece : std::as_const(pieces)) {
+        const QString &path = piece.record;
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         Experiment first(path, Experiment::Access::ReadOnly);
@@ -243,13 +256,13 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     // 5. The summary of several segments.
     QXlsx::Document document;
     QString text;
-    if (items.size() >= 2) {
+    if (pieces.size() >= 2) {
         // The helpers only read the table.
         auto *summary = const_cast<QTableWidget *>(context.summary);
         if (csv) {
             text = kOverallSheet + kLineEnd + XLSXHelper::tableToCSVString(summary, false, kSeparator, kLineEnd) +
                    kLineEnd;
-            appendBandDefinitionsCsv(firstBands, text, context.openExperiment);
+            appendBandDefinitionsCsv(firstBands, text, openExperiment);
         } else {
             document.addSheet(kOverallSheet);
             int lastRow = 0;
@@ -261,8 +274,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     // 6. Every segment, each with the bands of its own record's template.
     const AmbrelCommon::DimensionRR unit = settings ? settings->getDimensionRR() : AmbrelCommon::currentDimensionRR;
     int exported = 0;
-    for (const BaseItem *item : std::as_const(items)) {
-        const QString path = recordPathOf(item);
+    for (const Piece &piece : std::as_const(pieces)) {
+        const QString &path = piece.record;
         if (path.isEmpty() || !QFileInfo::exists(path)) {
             warnMissing(path);
             continue;
@@ -270,7 +283,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         // Released at the end of the step: a record that could be read keeps
         // its peaks (also those detected now) and segments in its sidecar.
         Experiment experiment(path);
-        experiment.setCurrentSegment(segmentIndexOf(item));
+        experiment.setCurrentSegment(piece.segment);
         experiment.reload();
         if (!experiment.dataProvider() || !experiment.dataProvider()->isValid()) {
             warnUnreadable(path);
@@ -280,8 +293,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         const QList<SpectrumBand> bands = bandsOf(settings, experiment.getECGTemplate());
         if (csv) {
             text += experiment.exportToCsv(kSeparator, kLineEnd) + kLineEnd;
-            if (items.size() == 1)
-                appendBandDefinitionsCsv(bands, text, context.openExperiment);
+            if (pieces.size() == 1)
+                appendBandDefinitionsCsv(bands, text, openExperiment);
         } else {
             if (!experiment.exportToXlsx(&document)) {
                 warnUnreadable(path);
@@ -307,10 +320,10 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         return;
     }
 
-    if (context.openExperiment) {
+    if (openExperiment) {
         addOwnSheet(document, kDefinitionsSheet);
         int row = 1;
-        for (const StatValue &value : context.openExperiment->statValues()) {
+        for (const StatValue &value : openExperiment->statValues()) {
             document.write(row, 1, value.name);
             document.write(row, 2, value.description);
             ++row;

@@ -394,6 +394,31 @@ QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
     return copy;
 }
 
+qsizetype FileUtilities::nameLimit(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+QString FileUtilities::shortenedName(const QString &folder, const QString &name, qsizetype room)
+{
+    const QString tail = QLatin1Char('~') + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(name),
+                                                                                          QCryptographicHash::Sha1)
+                                                                    .toHex()
+                                                                    .left(8));
+    const qsizetype bytes = nameLimit(folder) - room - tail.size();
+    QString result;
+    for (qsizetype i = 0; i < name.size();) {
+        const qsizetype step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString next = result + name.mid(i, step);
+        if (QFile::encodeName(next).size() > bytes)
+            break;
+        result = next;
+        i += step;
+    }
+    return result + tail;
+}
+
 QString FileUtilities::writeDestination(const QString &path)
 {
     if (path.isEmpty())
@@ -520,29 +545,6 @@ StagedFile::RenameHook &renameHook()
     return hook;
 }
 
-// The longest name the folder takes, in bytes.
-qsizetype nameLimit(const QString &folder)
-{
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? qsizetype(limit) : 255;
-}
-
-// The leading part of `name` that fits into `bytes` bytes of the file
-// system's encoding, never cutting a character in two.
-QString fitting(const QString &name, qsizetype bytes)
-{
-    QString result;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
-        const QString next = result + name.mid(i, step);
-        if (QFile::encodeName(next).size() > bytes)
-            break;
-        result = next;
-        i += step;
-    }
-    return result;
-}
-
 // ".<n>.part" after the prefix: the longest ending a temporary name gets.
 constexpr qsizetype kEndingBytes = 16;
 
@@ -623,14 +625,11 @@ QString StagedFile::stagingPrefix(const QString &target)
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QString name = info.fileName();
-    const qsizetype room = nameLimit(folder) - 1 - kEndingBytes;
-    if (QFile::encodeName(name).size() <= room)
+    // "." in front, ".<n>.part" after it.
+    const qsizetype room = 1 + kEndingBytes;
+    if (QFile::encodeName(name).size() <= FileUtilities::nameLimit(folder) - room)
         return folder + QStringLiteral("/.") + name;
-    // A long name: as much of it as fits, "~" and eight hexadecimal digits
-    // of a hash of the whole name, so that each target has its own names.
-    const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(name), QCryptographicHash::Sha1).toHex().left(8));
-    return folder + QStringLiteral("/.") + fitting(name, room - 1 - hash.size()) + QLatin1Char('~') + hash;
+    return folder + QStringLiteral("/.") + FileUtilities::shortenedName(folder, name, room);
 }
 
 QString StagedFile::freePathBeside(const QString &target)

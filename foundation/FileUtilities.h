@@ -90,6 +90,14 @@ public:
     // The copy is no more readable than the file.
     static QString keepDamagedCopy(const QString &path, QString *error = nullptr);
 
+    // The longest file name, in bytes, that the folder takes.
+    static qsizetype nameLimit(const QString &folder);
+    // A form of a file name that leaves `room` bytes free within the folder's
+    // limit: as much of the name as fits (never a character cut in two), "~"
+    // and eight hexadecimal digits of a hash of the whole name, so that long
+    // names that begin alike stay apart.
+    static QString shortenedName(const QString &folder, const QString &name, qsizetype room);
+
     // The file that a write to the path replaces: the end of a chain of
     // symbolic links (which need not exist yet), else the path itself;
     // absolute and clean. Empty when the links lead nowhere (a loop).

@@ -3,7 +3,6 @@
 #include "foundation/FileUtilities.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -61,29 +60,6 @@ void syncFolder(const QString &folder)
     ::close(fd);
 }
 
-// The longest name the folder takes, in bytes.
-qsizetype nameLimit(const QString &folder)
-{
-    const long limit = ::pathconf(encoded(folder).constData(), _PC_NAME_MAX);
-    return limit > 0 ? qsizetype(limit) : 255;
-}
-
-// The leading part of `name` that fits into `bytes` bytes of the file
-// system's encoding, never cutting a character in two.
-QString fitting(const QString &name, qsizetype bytes)
-{
-    QString result;
-    for (qsizetype i = 0; i < name.size();) {
-        const qsizetype step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
-        const QString next = result + name.mid(i, step);
-        if (encoded(next).size() > bytes)
-            break;
-        result = next;
-        i += step;
-    }
-    return result;
-}
-
 // The names of a record file's filtered copies.
 struct CopyNames
 {
@@ -99,13 +75,9 @@ struct CopyNames
         folder = info.absolutePath();
         name = info.fileName();
         ending = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        const qsizetype limit = nameLimit(folder);
         const qsizetype tagged = encoded(QStringLiteral(".temp.XXXXXX") + ending).size();
-        usualFits = encoded(name).size() + tagged <= limit;
-        const QString hash =
-            QString::fromLatin1(QCryptographicHash::hash(encoded(name), QCryptographicHash::Sha1).toHex().left(8));
-        const QString tail = QLatin1Char('~') + hash + ending;
-        shortName = fitting(name, limit - tagged - encoded(tail).size()) + tail;
+        usualFits = encoded(name).size() + tagged <= FileUtilities::nameLimit(folder);
+        shortName = FileUtilities::shortenedName(folder, name, tagged + encoded(ending).size()) + ending;
         const QString end = QRegularExpression::escape(ending) + QLatin1Char('$');
         usualForm.setPattern(QLatin1Char('^') + QRegularExpression::escape(name) +
                              QStringLiteral("\\.temp(?:\\.[^.]+)?") + end);

@@ -218,6 +218,7 @@ enum Case
     MenuPaste,
     RightClickOnMissingRecord,
     ReportPdfFileDialog,
+    RRExportFileDialog,
     SaveChangesQuestion,
     RecalculationQuestion
 };
@@ -313,6 +314,7 @@ private slots:
         QTest::newRow("the menu on a folder, then paste") << int(MenuPaste);
         QTest::newRow("a right click that opens a record that is gone") << int(RightClickOnMissingRecord);
         QTest::newRow("the report's file dialog") << int(ReportPdfFileDialog);
+        QTest::newRow("the RR export's file dialog") << int(RRExportFileDialog);
         QTest::newRow("the question of Save changes") << int(SaveChangesQuestion);
         QTest::newRow("the recalculation question") << int(RecalculationQuestion);
     }
@@ -476,6 +478,25 @@ private slots:
             QCOMPARE(dialogs.boxes.size(), 1);
             QCOMPARE(dialogs.boxes.first().text,
                      QStringLiteral("The record was closed meanwhile; nothing was written."));
+            break;
+        }
+        case RRExportFileDialog: {
+            // The export goes on with the records it was given, read from
+            // their files.
+            QVERIFY(live.open100());
+            const QString target = live.rig.dir.path() + QStringLiteral("/100-RR.csv");
+            UserDialogs::setSaveFileName([&live, target](QWidget *, const QString &, const QString &, const QString &,
+                                                         QString *, QFileDialog::Options) {
+                live.stop();
+                return target;
+            });
+            QAction *rrExport = nullptr;
+            for (QAction *action : live.page()->findChildren<QAction *>())
+                rrExport = action->text() == QStringLiteral("Statistics to spreadsheet file") ? action : rrExport;
+            QVERIFY(rrExport);
+            rrExport->trigger();
+            QVERIFY(!live.page()->openExperiment());
+            QVERIFY(QFileInfo(target).size() > 0);
             break;
         }
         case SaveChangesQuestion: {
