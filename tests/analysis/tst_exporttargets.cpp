@@ -48,11 +48,7 @@ const QList<QPair<const char *, const char *>> kExports{{"text data", "Export to
                                                         {"signal PDF", "Signal to PDF"},
                                                         {"report PDF", "Отчёт в PDF"}};
 
-const QList<QPair<const char *, krtest::FileSetup>> kSetups{{"0600", krtest::FileSetup::Private},
-                                                            {"0664", krtest::FileSetup::Shared},
-                                                            {"0444", krtest::FileSetup::ReadOnly},
-                                                            {"link", krtest::FileSetup::Link},
-                                                            {"240-byte name", krtest::FileSetup::LongName}};
+const auto kSetups = krtest::fileSetups();
 
 QString suffixOf(const QString &exportName)
 {

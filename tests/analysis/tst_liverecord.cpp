@@ -13,6 +13,7 @@
 
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
+#include "GeneratorRecording.h"
 #include "KrUiTest.h"
 #include "ModalScript.h"
 #include "RecordPageRig.h"
@@ -175,40 +176,15 @@ ModalScript::Step typeName(const QString &text)
 // signal generator (ECG at 72 bpm, 250 Hz, one channel) on a hand-driven
 // clock, and a recording into the records folder's "Study" with the subject
 // "Petrov", beside record 100 and an empty folder "Other".
-class LiveRecording
+class LiveRecording : public analysistest::GeneratorRecording
 {
 public:
-    LiveRecording()
-        : rig(true, [](CorvaneSettings &settings) {
-              settings.setDeviceDebug(true);
-              settings.setRecordRawEDFAlongside(true);
-              settings.setRecordTDFAlongside(true);
-          })
-    {}
     // Records into the records folder's "Study", or the folder given
     // (relative to the records folder), after `prepare` has set it up.
     bool start(const QString &folder = QStringLiteral("Study"), const std::function<bool()> &prepare = {})
     {
-        VirtualDevicesSettings *generator = rig.settings()->virtualDevicesSettings();
-        generator->setIsEnabled(true);
-        generator->setSignalType(GeneratorVirtualDevice::ECG);
-        generator->setGeneratorECGbpm(72);
-        generator->setGeneratorSamplingRate(250);
-        generator->setGeneratorChannelNames(QStringLiteral("ECG"));
-        QCoreApplication::processEvents();
-        core()->setTimeSource([this] { return clock.now(); });
-        core()->startDeviceSearch();
-        QCoreApplication::processEvents();
-        bool started = false;
-        for (const DeviceInfo &info : core()->getFoundDevices()) {
-            if (info.name == GeneratorVirtualDevice::deviceName)
-                started = core()->startDevice(info, {}, -1);
-        }
-        for (int i = 0; i < 4; ++i)
-            tick();
-        if (!started || !core()->isDeviceStarted())
+        if (!startGenerator())
             return false;
-
         rig.record100();
         QDir().mkpath(rig.recordsFolder() + QStringLiteral("Other"));
         study = rig.recordsFolder() + folder;
@@ -222,18 +198,12 @@ public:
         base = core()->lastRecordFileName();
         // One pulse-range line, as the model appends it during a recording.
         emit rig.model->pulseRangeCalculator->pulseRangeCalculated(60, 80);
-        page()->resize(1600, 900);
-        page()->show();
-        if (!QTest::qWaitForWindowExposed(page()))
+        if (!showPage())
             return false;
         return QFileInfo::exists(base + QStringLiteral("-bp.csv"));
     }
 
-    RizevuCore *core() const { return rig.model->core(); }
-    PageAmbrelViewRecord *page() const { return rig.page; }
-    RecordsTableWidget *table() const { return rig.page->recordsTable(); }
     QString edf() const { return base + QStringLiteral(".edf"); }
-    QString records() const { return rig.recordsFolder(); }
 
     // As the user's click on the table's reload button.
     void refreshTable()
@@ -245,14 +215,6 @@ public:
     BaseItem *recordItem() const { return item(edf()); }
     BaseItem *studyItem() const { return item(study); }
 
-    void tick()
-    {
-        clock.advance(50);
-        if (AbstractDevice *device = core()->currentDevice())
-            QMetaObject::invokeMethod(device, "onDataTimer", Qt::DirectConnection);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
     // Runs the generator until the recording is that many seconds old.
     void runTo(double seconds)
     {
@@ -261,9 +223,6 @@ public:
     }
     double recordedSeconds() const { return double(clock.now() - startMs) / 1000.0; }
 
-    // The clock outlives the model, whose core still reads it when it goes.
-    ManualClock clock;
-    RecordPageRig rig;
     QString study;
     QString base;
     qint64 startMs = 0;

@@ -6,6 +6,7 @@
 // recording end. The action then goes on with what is there now: it never
 // touches a destroyed item or model (the address sanitizer build tells).
 
+#include "GeneratorRecording.h"
 #include "KrFileFaults.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -79,36 +80,12 @@ QStringList shownSegmentNames(const BaseItem *record)
 // The application model with the record page over a fresh data folder, the
 // signal generator (ECG, 250 Hz, one channel) on a hand-driven clock, record
 // 100 in the records folder and a recording into its folder "Study".
-class Recording
+class Recording : public analysistest::GeneratorRecording
 {
 public:
-    Recording()
-        : rig(true, [](CorvaneSettings &settings) {
-              settings.setDeviceDebug(true);
-              settings.setRecordRawEDFAlongside(true);
-              settings.setRecordTDFAlongside(true);
-          })
-    {}
-
     bool start()
     {
-        VirtualDevicesSettings *generator = rig.settings()->virtualDevicesSettings();
-        generator->setIsEnabled(true);
-        generator->setSignalType(GeneratorVirtualDevice::ECG);
-        generator->setGeneratorECGbpm(72);
-        generator->setGeneratorSamplingRate(250);
-        generator->setGeneratorChannelNames(QStringLiteral("ECG"));
-        QCoreApplication::processEvents();
-        core()->setTimeSource([this] { return clock.now(); });
-        core()->startDeviceSearch();
-        QCoreApplication::processEvents();
-        for (const DeviceInfo &info : core()->getFoundDevices()) {
-            if (info.name == GeneratorVirtualDevice::deviceName)
-                core()->startDevice(info, {}, -1);
-        }
-        for (int i = 0; i < 4; ++i)
-            tick();
-        if (!core()->isDeviceStarted())
+        if (!startGenerator())
             return false;
         record100 = rig.record100();
         const QString study = rig.recordsFolder() + QStringLiteral("Study");
@@ -117,29 +94,14 @@ public:
             return false;
         for (int i = 0; i < 20; ++i)
             tick();
-        page()->resize(1600, 900);
-        page()->show();
-        if (!QTest::qWaitForWindowExposed(page()))
+        if (!showPage())
             return false;
         table()->refresh();
         table()->tree->expandAll();
         return core()->isRecording() && item100();
     }
 
-    RizevuCore *core() const { return rig.model->core(); }
-    PageAmbrelViewRecord *page() const { return rig.page; }
-    RecordsTableWidget *table() const { return rig.page->recordsTable(); }
     BaseItem *item100() const { return table()->findItem(record100); }
-    QString records() const { return rig.recordsFolder(); }
-
-    void tick()
-    {
-        clock.advance(50);
-        if (AbstractDevice *device = core()->currentDevice())
-            QMetaObject::invokeMethod(device, "onDataTimer", Qt::DirectConnection);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
 
     // The recording ends as the user's stop ends it.
     void stop()
@@ -166,9 +128,6 @@ public:
         return page()->openExperiment() && page()->recordPath() == record100;
     }
 
-    // The clock outlives the model, whose core still reads it when it goes.
-    ManualClock clock;
-    RecordPageRig rig;
     QString record100;
     bool ended = false;
 };
@@ -490,9 +449,11 @@ private slots:
                 live.stop();
                 return target;
             });
+            // The page's "RR intervals to Excel".
+            const QString entry = QCoreApplication::translate("PageAmbrelViewRecord", "RR intervals to Excel");
             QAction *rrExport = nullptr;
             for (QAction *action : live.page()->findChildren<QAction *>())
-                rrExport = action->text() == QStringLiteral("Statistics to spreadsheet file") ? action : rrExport;
+                rrExport = action->text() == entry ? action : rrExport;
             QVERIFY(rrExport);
             rrExport->trigger();
             QVERIFY(!live.page()->openExperiment());

@@ -46,11 +46,7 @@ struct Boxes
 // its default.
 const QByteArray kEarlierSettings = "<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n";
 
-const QList<QPair<const char *, krtest::FileSetup>> kSetups{{"0600", krtest::FileSetup::Private},
-                                                            {"0664", krtest::FileSetup::Shared},
-                                                            {"0444", krtest::FileSetup::ReadOnly},
-                                                            {"link", krtest::FileSetup::Link},
-                                                            {"240-byte name", krtest::FileSetup::LongName}};
+const auto kSetups = krtest::fileSetups();
 
 } // namespace
 

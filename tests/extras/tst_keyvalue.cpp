@@ -741,11 +741,7 @@ private slots:
     {
         QTest::addColumn<bool>("table"); // the table's text file, else the XML file
         QTest::addColumn<int>("setup");
-        const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
-                                                                   {"0664", krtest::FileSetup::Shared},
-                                                                   {"0444", krtest::FileSetup::ReadOnly},
-                                                                   {"link", krtest::FileSetup::Link},
-                                                                   {"240-byte name", krtest::FileSetup::LongName}};
+        const auto setups = krtest::fileSetups();
         for (const auto &setup : setups) {
             QTest::addRow("xml file, %s", setup.first) << false << int(setup.second);
             QTest::addRow("table file, %s", setup.first) << true << int(setup.second);

@@ -464,10 +464,7 @@ private slots:
     {
         QTest::addColumn<int>("setup");
         QTest::addColumn<bool>("byLibrary");
-        const QList<QPair<const char *, krtest::FileSetup>> setups{
-            {"new file", krtest::FileSetup::New},          {"0600", krtest::FileSetup::Private},
-            {"0664", krtest::FileSetup::Shared},           {"0444", krtest::FileSetup::ReadOnly},
-            {"link", krtest::FileSetup::Link},             {"240-byte name", krtest::FileSetup::LongName}};
+        const auto setups = krtest::fileSetups(true);
         for (const auto &setup : setups) {
             QTest::addRow("%s, atomic write", setup.first) << int(setup.second) << false;
             QTest::addRow("%s, library write", setup.first) << int(setup.second) << true;

@@ -283,11 +283,7 @@ private slots:
     {
         QTest::addColumn<bool>("workbook");
         QTest::addColumn<int>("setup");
-        const QList<QPair<const char *, krtest::FileSetup>> setups{{"0600", krtest::FileSetup::Private},
-                                                                   {"0664", krtest::FileSetup::Shared},
-                                                                   {"0444", krtest::FileSetup::ReadOnly},
-                                                                   {"link", krtest::FileSetup::Link},
-                                                                   {"240-byte name", krtest::FileSetup::LongName}};
+        const auto setups = krtest::fileSetups();
         for (const auto &setup : setups) {
             QTest::addRow("workbook, %s", setup.first) << true << int(setup.second);
             QTest::addRow("CSV, %s", setup.first) << false << int(setup.second);

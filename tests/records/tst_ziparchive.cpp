@@ -704,10 +704,7 @@ private slots:
     {
         QTest::addColumn<int>("setup");
         QTest::addColumn<bool>("closedFolder"); // the folder takes no new files
-        const QList<QPair<const char *, krtest::FileSetup>> setups{
-            {"new file", krtest::FileSetup::New}, {"0600", krtest::FileSetup::Private},
-            {"0664", krtest::FileSetup::Shared},  {"0444", krtest::FileSetup::ReadOnly},
-            {"link", krtest::FileSetup::Link},    {"240-byte name", krtest::FileSetup::LongName}};
+        const auto setups = krtest::fileSetups(true);
         for (const auto &setup : setups)
             QTest::newRow(setup.first) << int(setup.second) << false;
         QTest::newRow("0664, the folder takes no new files") << int(krtest::FileSetup::Shared) << true;

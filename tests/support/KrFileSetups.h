@@ -10,11 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -32,6 +35,20 @@ enum class FileSetup
     Link,       // a symbolic link to a 0640 file in a folder beside
     LongName    // 0644, its name 240 bytes long (118 Cyrillic letters and a suffix)
 };
+
+// The set-ups of a file that is there already, with their row names; with
+// `withNew`, a new file first.
+inline QList<QPair<const char *, FileSetup>> fileSetups(bool withNew = false)
+{
+    QList<QPair<const char *, FileSetup>> setups{{"0600", FileSetup::Private},
+                                                 {"0664", FileSetup::Shared},
+                                                 {"0444", FileSetup::ReadOnly},
+                                                 {"link", FileSetup::Link},
+                                                 {"240-byte name", FileSetup::LongName}};
+    if (withNew)
+        setups.prepend({"new file", FileSetup::New});
+    return setups;
+}
 
 // A name of `bytes` bytes in UTF-8 (two-byte Cyrillic letters, padded with
 // "x"), followed by the suffix: the suffix's bytes are not counted.
@@ -154,16 +171,17 @@ inline QStringList hiddenEntries(const QString &folder)
 }
 
 // Runs `write` in a child process that is killed (SIGKILL) just before the
-// `renameNumber`-th rename of a staged write (counting from 1), as a power
-// cut or a killed program would end it. True when the child was killed
-// there; false when it ended otherwise (the write never reached that rename).
-inline bool killedBeforeRename(const std::function<void()> &write, int renameNumber = 1)
+// rename that `killHere` picks (it is asked before every rename of a staged
+// write with the temporary file and the destination), as a power cut or a
+// killed program would end it. True when the child was killed there; false
+// when it ended otherwise (the write never reached that rename).
+inline bool killedBeforeRenameWhere(const std::function<bool(const QString &, const QString &)> &killHere,
+                                    const std::function<void()> &write)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        int renames = 0;
-        StagedFile::setBeforeRenameHook([&renames, renameNumber](const QString &, const QString &) {
-            if (++renames == renameNumber)
+        StagedFile::setBeforeRenameHook([killHere](const QString &from, const QString &to) {
+            if (killHere(from, to))
                 ::kill(::getpid(), SIGKILL);
         });
         write();
@@ -177,27 +195,25 @@ inline bool killedBeforeRename(const std::function<void()> &write, int renameNum
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// As killedBeforeRename, but killed just before the rename that replaces
-// `destination` (the file a link leads to), whatever other files the write
-// replaces before it (a sidecar saved on the way, say).
+// Killed just before the `renameNumber`-th rename (counting from 1).
+inline bool killedBeforeRename(const std::function<void()> &write, int renameNumber = 1)
+{
+    auto renames = std::make_shared<int>(0);
+    return killedBeforeRenameWhere(
+        [renames, renameNumber](const QString &, const QString &) { return ++*renames == renameNumber; }, write);
+}
+
+// Killed just before the rename that replaces `destination` (the file a
+// link leads to), whatever other files the write replaces before it (a
+// sidecar saved on the way, say).
 inline bool killedBeforeRenameOf(const QString &destination, const std::function<void()> &write)
 {
     const QString wanted = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
-    const pid_t child = ::fork();
-    if (child == 0) {
-        StagedFile::setBeforeRenameHook([wanted](const QString &, const QString &to) {
-            if (QDir::cleanPath(QFileInfo(to).absoluteFilePath()) == wanted)
-                ::kill(::getpid(), SIGKILL);
-        });
-        write();
-        ::_exit(0);
-    }
-    if (child < 0)
-        return false;
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child)
-        return false;
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return killedBeforeRenameWhere(
+        [wanted](const QString &, const QString &to) {
+            return QDir::cleanPath(QFileInfo(to).absoluteFilePath()) == wanted;
+        },
+        write);
 }
 
 // Every entry of a folder, hidden ones included, sorted by name.
