@@ -489,11 +489,22 @@ bool saveAsNewFile(const QString &target, const QString &copy, StagedFile *sidec
     return true;
 }
 
-void finishInterruptedSave(const QString &record)
+namespace {
+
+// The file a save of the record writes (a link's target); empty when none
+// may be written now (the record being recorded).
+QString fileToTidy(const QString &record)
 {
     if (record.isEmpty() || !FileUtilities::writeRefusal(record).isEmpty())
-        return;
-    const QString file = FileUtilities::writeDestination(record);
+        return QString();
+    return FileUtilities::writeDestination(record);
+}
+
+} // namespace
+
+void finishInterruptedSave(const QString &record)
+{
+    const QString file = fileToTidy(record);
     if (file.isEmpty())
         return;
     const QString journal = journalPath(file);
@@ -509,9 +520,7 @@ void finishInterruptedSave(const QString &record)
 
 void removeLeftovers(const QString &record)
 {
-    if (record.isEmpty() || !FileUtilities::writeRefusal(record).isEmpty())
-        return;
-    const QString file = FileUtilities::writeDestination(record);
+    const QString file = fileToTidy(record);
     if (file.isEmpty())
         return;
     // The temporary files of killed saves, the journal's and the sidecar's

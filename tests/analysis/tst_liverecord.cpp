@@ -223,6 +223,24 @@ public:
     }
     double recordedSeconds() const { return double(clock.now() - startMs) / 1000.0; }
 
+    // After the stop: the record holds the seconds recorded (within one data
+    // record) and both labels, and its sidecar keeps the subject.
+    void verifyWholeAtStop(double recorded) const
+    {
+        {
+            EDFReader reader(edf());
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
+                     qPrintable(QString::number(reader.durationSeconds())));
+            const QStringList labels = reader.getAnnotations().values();
+            QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
+                     qPrintable(labels.join(' ')));
+        }
+        Experiment sidecar(edf(), Experiment::Access::ReadOnly);
+        QVERIFY(sidecar.reload());
+        QCOMPARE(sidecar.getPatientName(), kSubject);
+    }
+
     QString study;
     QString base;
     qint64 startMs = 0;
@@ -566,20 +584,12 @@ private slots:
             expected << QStringLiteral("Study/") + kRecordName + QStringLiteral(".edf.settings");
         expected.sort();
         QCOMPARE(entries(live.records()), expected);
-        {
-            EDFReader reader(live.edf());
-            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
-            QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
-                     qPrintable(QString::number(reader.durationSeconds())));
-            const QStringList labels = reader.getAnnotations().values();
-            QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
-                     qPrintable(labels.join(' ')));
-            reader.close();
-        }
+        live.verifyWholeAtStop(recorded);
+        if (QTest::currentTestFailed())
+            return;
         {
             Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
             QVERIFY(sidecar.reload());
-            QCOMPARE(sidecar.getPatientName(), kSubject);
             QVERIFY(sidecar.getRRData().isEmpty()); // no peaks of a part of the record
         }
 
@@ -768,20 +778,9 @@ private slots:
         QVERIFY(live.core()->isRecording());
         live.core()->stopRecord();
         QCoreApplication::processEvents();
-        {
-            EDFReader reader(live.edf());
-            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
-            QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
-                     qPrintable(QString::number(reader.durationSeconds())));
-            const QStringList labels = reader.getAnnotations().values();
-            QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
-                     qPrintable(labels.join(' ')));
-        }
-        {
-            Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
-            QVERIFY(sidecar.reload());
-            QCOMPARE(sidecar.getPatientName(), kSubject);
-        }
+        live.verifyWholeAtStop(recorded);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(contentOf(live.base + QStringLiteral("-bp.csv")), pulseRanges);
         for (const char *suffix : {".raw.bdf", ".tdf", ".log"})
             QVERIFY2(QFileInfo(live.base + QLatin1String(suffix)).size() > 0, suffix);
@@ -879,16 +878,7 @@ private slots:
         expected << QStringLiteral("B/") + kRecordName + QStringLiteral(".edf.settings");
         expected.sort();
         QCOMPARE(entries(records), expected);
-        EDFReader reader(live.edf());
-        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
-        QVERIFY2(reader.durationSeconds() >= recorded - 1.0 && reader.durationSeconds() <= recorded + 1.0,
-                 qPrintable(QString::number(reader.durationSeconds())));
-        const QStringList labels = reader.getAnnotations().values();
-        QVERIFY2(labels.contains(QStringLiteral("before")) && labels.contains(QStringLiteral("after")),
-                 qPrintable(labels.join(' ')));
-        Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
-        QVERIFY(sidecar.reload());
-        QCOMPARE(sidecar.getPatientName(), kSubject);
+        live.verifyWholeAtStop(recorded);
     }
 
     // Every staged write (exports, saves, settings) asks the guard the
