@@ -12,6 +12,7 @@
 #include "analysis/PulseRangeStatsViewer.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
@@ -224,14 +225,17 @@ void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
 
 QString PageAmbrelViewRecord::freeRecordName(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    // A name is taken by a file, and by the record being recorded: a record
+    // of its name up to the case would share its files.
+    const auto taken = [](const QString &name) { return QFileInfo::exists(name) || RecordInProgress::contains(name); };
+    if (!taken(path))
         return path;
     QString base = path;
     if (base.endsWith(QStringLiteral(".edf")))
         base.chop(4);
     for (int n = 2;; ++n) {
         const QString candidate = base + QLatin1Char('(') + QString::number(n) + QStringLiteral(").edf");
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -881,6 +881,46 @@ private slots:
         live.verifyWholeAtStop(recorded);
     }
 
+    // A record opened through the page's open dialog and copied into the
+    // folder of the record being recorded, under the recording's name up to
+    // the case: the copy takes a numbered name, never one whose files would
+    // be the recording's.
+    void openedTwinIsCopiedUnderAFreeName_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("its name with .EDF") << QStringLiteral(".EDF");
+        QTest::newRow("its name with .bdf") << QStringLiteral(".bdf");
+    }
+    void openedTwinIsCopiedUnderAFreeName()
+    {
+        QFETCH(QString, suffix);
+        LiveRecording live;
+        QVERIFY(live.start());
+        live.runTo(1.0);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runTo(2.0);
+        const QString elsewhere = live.rig.dir.path() + QStringLiteral("/elsewhere");
+        const QString twin = live.rig.record100(kRecordName + suffix, elsewhere);
+        QVERIFY(!twin.isEmpty());
+        UserDialogs::setOpenFileName([twin](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                            QFileDialog::Options) { return twin; });
+        {
+            ScriptedDialogs dialogs; // "Copy this file to the records directory?": yes
+            emit live.table()->onAddRecord(live.study);
+        }
+        const QString copy = live.study + QLatin1Char('/') + kRecordName + suffix + QStringLiteral("(2).edf");
+        QVERIFY(!QFileInfo::exists(live.study + QLatin1Char('/') + kRecordName + suffix));
+        QCOMPARE(contentOf(copy), contentOf(twin));
+
+        live.runTo(3.0);
+        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.runTo(5.5);
+        const double recorded = live.recordedSeconds();
+        live.core()->stopRecord();
+        QCoreApplication::processEvents();
+        live.verifyWholeAtStop(recorded);
+    }
+
     // Every staged write (exports, saves, settings) asks the guard the
     // program installs: a file of the record being recorded, or another
     // record of its name up to the case beside it, is refused with the
