@@ -41,9 +41,20 @@ void ECGGraphic::exportPdf(QString recordPath)
     if (!m_provider)
         return;
     const QString title = tr("Export PDF");
+    // The record shown now; the dialogs below run event loops, in which the
+    // page may let it go.
+    const QPointer<GeneralDataProvider> record(m_provider);
+    const auto closedMeanwhile = [&] {
+        if (record && record == m_provider)
+            return false;
+        AppHelper::warningMessage(QCoreApplication::translate(
+                                      "PageAmbrelViewRecord", "The record was closed meanwhile; nothing was written."),
+                                  title);
+        return true;
+    };
     const QString target =
         UserDialogs::saveFileName(nullptr, title, proposedPdfPath(recordPath), QStringLiteral("*.pdf"));
-    if (target.isEmpty())
+    if (target.isEmpty() || closedMeanwhile())
         return;
     // Never over a file of the record, nor of the record being recorded.
     const RecordInProgress::WriteScope recordFiles([recordPath](const QString &path) {
@@ -69,7 +80,6 @@ void ECGGraphic::exportPdf(QString recordPath)
         progress.setWindowTitle(title);
         progress.setWindowModality(Qt::ApplicationModal);
         progress.setMinimumDuration(500);
-        const QPointer<GeneralDataProvider> record(m_provider);
         result = m_graph->print(printer, [&](qint64 page, qint64) {
             progress.setValue(int(std::min<qint64>(page, 1 << 30)));
             return !pdf.failed() && !progress.wasCanceled() && record && record == m_provider;
@@ -83,8 +93,10 @@ void ECGGraphic::exportPdf(QString recordPath)
         // Stopped by the user, or the record was closed meanwhile: what was
         // written of it is no use. A run that a failed write stopped is
         // reported below.
-        if (!pdf.failed())
+        if (!pdf.failed()) {
+            closedMeanwhile();
             break;
+        }
         [[fallthrough]];
     case GeneralDataGraphic::PrintResult::Printed:
     case GeneralDataGraphic::PrintResult::Failed:

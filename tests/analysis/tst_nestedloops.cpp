@@ -178,6 +178,7 @@ enum Case
     RightClickOnMissingRecord,
     ReportPdfFileDialog,
     RRExportFileDialog,
+    SignalPdfFileDialog,
     SaveChangesQuestion,
     RecalculationQuestion
 };
@@ -274,6 +275,7 @@ private slots:
         QTest::newRow("a right click that opens a record that is gone") << int(RightClickOnMissingRecord);
         QTest::newRow("the report's file dialog") << int(ReportPdfFileDialog);
         QTest::newRow("the RR export's file dialog") << int(RRExportFileDialog);
+        QTest::newRow("the signal PDF's file dialog") << int(SignalPdfFileDialog);
         QTest::newRow("the question of Save changes") << int(SaveChangesQuestion);
         QTest::newRow("the recalculation question") << int(RecalculationQuestion);
     }
@@ -458,6 +460,26 @@ private slots:
             rrExport->trigger();
             QVERIFY(!live.page()->openExperiment());
             QVERIFY(QFileInfo(target).size() > 0);
+            break;
+        }
+        case SignalPdfFileDialog: {
+            QVERIFY(live.open100());
+            const QString target = live.rig.dir.path() + QStringLiteral("/100-signal.pdf");
+            UserDialogs::setSaveFileName([&live, target](QWidget *, const QString &, const QString &, const QString &,
+                                                         QString *, QFileDialog::Options) {
+                live.stop();
+                return target;
+            });
+            const QString entry = QCoreApplication::translate("PageAmbrelViewRecord", "Signal to PDF");
+            QAction *signalPdf = nullptr;
+            for (QAction *action : live.page()->findChildren<QAction *>())
+                signalPdf = action->text() == entry ? action : signalPdf;
+            QVERIFY(signalPdf);
+            signalPdf->trigger();
+            QVERIFY(!QFileInfo::exists(target));
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes.first().text,
+                     QStringLiteral("The record was closed meanwhile; nothing was written."));
             break;
         }
         case SaveChangesQuestion: {
