@@ -78,6 +78,28 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
             items.append(item);
     }
     std::stable_sort(items.begin(), items.end(), &OverallTable::lessThan);
+    // Opening a record may show a message (its box runs an event loop, in
+    // which the records tree may be rebuilt and its items destroyed): what
+    // the rows need of the items is taken now.
+    struct Row
+    {
+        QString record;
+        int segment = -1;
+        QString label;
+    };
+    QList<Row> rowsOf;
+    {
+        QHash<const QTreeWidgetItem *, int> segmentsPerRecord;
+        for (const BaseItem *item : std::as_const(items))
+            ++segmentsPerRecord[item->parent()];
+        for (const BaseItem *item : std::as_const(items)) {
+            QString label = item->parent()->text(0);
+            if (segmentsPerRecord.value(item->parent()) > 1)
+                label += QStringLiteral(" : ") + item->text(0);
+            rowsOf.append({RecordsTableWidget::itemPath(item->parent()), segmentIndexOf(item), label});
+        }
+        items.clear();
+    }
 
     const AmbrelCommon::DimensionRR unit =
         m_model && m_model->settings() ? m_model->settings()->getDimensionRR() : AmbrelCommon::currentDimensionRR;
@@ -97,11 +119,10 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
         }
         return -1;
     };
-    for (int row = 0; row < items.size(); ++row) {
-        const BaseItem *item = items.at(row);
-        Experiment experiment(RecordsTableWidget::itemPath(item->parent()));
+    for (int row = 0; row < rowsOf.size(); ++row) {
+        Experiment experiment(rowsOf.at(row).record);
         experiment.reload();
-        experiment.setCurrentSegment(segmentIndexOf(item));
+        experiment.setCurrentSegment(rowsOf.at(row).segment);
         experiment.recalculate(unit);
         for (const StatValue &stat : experiment.statValues()) {
             qsizetype column = statisticColumn(stat.name);
@@ -124,19 +145,12 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
         patientComments.append(experiment.getPatientComment());
     }
 
-    QHash<const QTreeWidgetItem *, int> segmentsPerRecord;
-    for (const BaseItem *item : std::as_const(items))
-        ++segmentsPerRecord[item->parent()];
     QStringList rowLabels;
-    for (const BaseItem *item : std::as_const(items)) {
-        QString label = item->parent()->text(0);
-        if (segmentsPerRecord.value(item->parent()) > 1)
-            label += QStringLiteral(" : ") + item->text(0);
-        rowLabels.append(label);
-    }
+    for (const Row &row : std::as_const(rowsOf))
+        rowLabels.append(row.label);
     rowLabels << QStringLiteral(" ") << QStringLiteral("M") << QStringLiteral("D") << QStringLiteral("σ");
 
-    const int rows = int(items.size());
+    const int rows = int(rowsOf.size());
     const int columns = int(columnNames.size());
     clear();
     setRowCount(int(rowLabels.size()));
