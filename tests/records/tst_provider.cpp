@@ -405,7 +405,7 @@ private slots:
         QVERIFY2(!live.copyPath().isEmpty(), "the filtered copy was not made");
         const QString liveCopy = QFileInfo(live.copyPath()).fileName();
         // A program killed while it showed the record filtered.
-        const pid_t child = ::fork();
+        const pid_t child = krtest::forkAlone();
         if (child == 0) {
             EDFDataProvider killed(record);
             killed.applyFilters(0.5, 0, 0, 1.0);

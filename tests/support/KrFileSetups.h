@@ -14,6 +14,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <functional>
@@ -170,6 +172,41 @@ inline QStringList hiddenEntries(const QString &folder)
     return result;
 }
 
+// The threads of this process other than the caller and the test library's
+// watchdog (which only sleeps while a test function runs).
+inline int otherThreads()
+{
+    int others = 0;
+    const QString self = QString::number(::gettid());
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (task == self)
+            continue;
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "QtTest Watchdog")
+            continue;
+        ++others;
+    }
+    return others;
+}
+
+// A child of this process that runs on alone. Only the thread calling fork
+// goes on in the child, with every lock as the other threads held it then:
+// a pool whose threads wait for work would take work there that no thread
+// runs (the raster painter hands its fills to the global pool and waits for
+// them), and a worker thread still on its way out may hold the allocator's
+// lock. So the pool lets its threads go and the child is made once no other
+// thread is left; -1 when they do not end.
+inline pid_t forkAlone()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int waited = 0; otherThreads() > 0; waited += 5) {
+        if (waited >= 10000)
+            return -1;
+        QThread::msleep(5);
+    }
+    return ::fork();
+}
+
 // Runs `write` in a child process that is killed (SIGKILL) just before the
 // rename that `killHere` picks (it is asked before every rename of a staged
 // write with the temporary file and the destination), as a power cut or a
@@ -178,7 +215,7 @@ inline QStringList hiddenEntries(const QString &folder)
 inline bool killedBeforeRenameWhere(const std::function<bool(const QString &, const QString &)> &killHere,
                                     const std::function<void()> &write)
 {
-    const pid_t child = ::fork();
+    const pid_t child = forkAlone();
     if (child == 0) {
         StagedFile::setBeforeRenameHook([killHere](const QString &from, const QString &to) {
             if (killHere(from, to))

@@ -51,7 +51,7 @@ bool DeviceRig::runGenerator()
 {
     if (!startGenerator())
         return false;
-    return QTest::qWaitFor([this] { return core()->isDeviceStarted(); }, 5000);
+    return QTest::qWaitFor([this] { return core()->isDeviceStarted(); }, livetest::startUpMs);
 }
 
 namespace {

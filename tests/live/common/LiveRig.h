@@ -25,6 +25,10 @@ namespace livetest {
 // The fake belt every panel test uses: a serial number in its name, two channels.
 inline const QString kBeltName = QStringLiteral("Ambrel-2 (0042)");
 
+// How long a rig waits for a device to start or a recording to start or stop:
+// a ceiling for a loaded machine (and a sanitizer build), not a speed target.
+inline constexpr int startUpMs = 20000;
+
 struct LiveRig
 {
     using Prepare = std::function<void(CorvaneSettings &)>;

@@ -52,7 +52,7 @@ bool PageRig::runVirtual(const QString &name)
             return p->stack()->currentWidget() == p->signalView() && !p->signalView()->waitingLabel()->isVisible() &&
                    p->signalView()->graphic()->pendingSamples(0) <= p->signalView()->graphic()->drawStep();
         },
-        5000);
+        livetest::startUpMs);
 }
 
 bool PageRig::runGenerator()
@@ -64,14 +64,16 @@ bool PageRig::clickRecord()
 {
     EEGRecordingWidget *controls = page()->recordingControls();
     controls->recordButton()->click();
-    return QTest::qWaitFor([controls] { return controls->recordStopStack()->currentIndex() == 1; }, 3000);
+    return QTest::qWaitFor([controls] { return controls->recordStopStack()->currentIndex() == 1; },
+                           livetest::startUpMs);
 }
 
 bool PageRig::clickStop()
 {
     EEGRecordingWidget *controls = page()->recordingControls();
     controls->stopButton()->click();
-    return QTest::qWaitFor([controls] { return controls->recordStopStack()->currentIndex() == 0; }, 3000);
+    return QTest::qWaitFor([controls] { return controls->recordStopStack()->currentIndex() == 0; },
+                           livetest::startUpMs);
 }
 
 } // namespace pagetest
