@@ -37,6 +37,19 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+bool hardLinksRefused = false;
+
+// A second name of the file, as link(2); -1 with EPERM, as on a file system
+// without hard links, while tests ask for that.
+int hardLink(const QString &from, const QString &to)
+{
+    if (hardLinksRefused) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(encoded(from).constData(), encoded(to).constData());
+}
+
 bool present(const QString &path)
 {
     struct stat st {};
@@ -241,20 +254,66 @@ void removeJournal(const QString &path)
     syncFolder(QFileInfo(path).absolutePath());
 }
 
-// The record under a second name: a hard link, or on a file system without
-// them the record itself moved there.
-bool keepBackup(const QString &file, const QString &backup, bool *moved, QString *reason)
+// Writes the bytes of `source` to `target` through a staged write (the new
+// file gets `mode`), synced and renamed in one step.
+bool copyInto(const QString &source, const QString &target, int mode, QString *reason)
 {
-    *moved = false;
-    if (::link(encoded(file).constData(), encoded(backup).constData()) == 0)
+    StagedFile staged(target, mode);
+    if (!staged.isReady()) {
+        *reason = staged.error();
+        return false;
+    }
+    QFile in(source), out(staged.path());
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        *reason = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            *reason = in.errorString();
+            return false;
+        }
+        if (!FileUtilities::writeWhole(out, chunk.constData(), chunk.size())) {
+            *reason = out.errorString();
+            return false;
+        }
+    }
+    out.close();
+    return staged.commit(reason);
+}
+
+// Whether two files hold the same bytes.
+bool sameBytes(const QString &one, const QString &other)
+{
+    QFile a(one), b(other);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    while (!a.atEnd()) {
+        const QByteArray chunk = a.read(1 << 20);
+        if (chunk.isEmpty() || chunk != b.read(chunk.size()))
+            return false;
+    }
+    return true;
+}
+
+// The record under a second name: a hard link, or on a file system without
+// them a copy of its bytes, synced (the record itself stays where it is, so
+// a kill at any step leaves it under its name).
+bool keepBackup(const QString &file, const QString &backup, const struct stat &record, QString *reason)
+{
+    if (hardLink(file, backup) == 0)
         return true;
     const int code = errno;
     if (code == EEXIST) {
         *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(backup), systemText(code));
         return false;
     }
-    *moved = StagedFile::renameOver(file, backup, reason);
-    return *moved;
+    return copyInto(file, backup, int(record.st_mode & 07777), reason);
 }
 
 // Moves the copy to the new name; across file systems it is written beside
@@ -272,33 +331,7 @@ bool moveCopy(const QString &copy, const QString &target, QString *reason)
         return false;
     if (from.st_dev == folder.st_dev)
         return StagedFile::renameOver(copy, target, reason);
-    StagedFile staged(target, int(from.st_mode & 07777));
-    if (!staged.isReady()) {
-        *reason = staged.error();
-        return false;
-    }
-    QFile source(copy), out(staged.path());
-    if (!source.open(QIODevice::ReadOnly)) {
-        *reason = source.errorString();
-        return false;
-    }
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        *reason = out.errorString();
-        return false;
-    }
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            *reason = source.errorString();
-            return false;
-        }
-        if (!FileUtilities::writeWhole(out, chunk.constData(), chunk.size())) {
-            *reason = out.errorString();
-            return false;
-        }
-    }
-    out.close();
-    if (!staged.commit(reason))
+    if (!copyInto(copy, target, int(from.st_mode & 07777), reason))
         return false;
     QFile::remove(copy);
     return true;
@@ -331,8 +364,8 @@ bool finishJournal(const QString &file, const QString &journalFile)
         }
         qDebug() << "RecordSave: undid an interrupted save of" << file;
     } else {
-        // The record as it was; the backup is a second name of it.
-        if (isFile(backup, record))
+        // The record as it was; the backup is a second name of it, or a copy.
+        if (isFile(backup, record) || sameBytes(backup, file))
             ::unlink(encoded(backup).constData());
         else if (present(backup))
             qDebug() << "RecordSave: the record changed since an interrupted save; its earlier state is kept as"
@@ -421,15 +454,13 @@ bool saveInPlace(const QString &record, const QString &copy, StagedFile *sidecar
     if (!writeJournal(journal, journalText(file, copyStat, sidecar ? sidecar->destination() : QString(), sidecarBytes),
                       reason))
         return false;
-    bool moved = false;
-    if (!keepBackup(file, backup, &moved, reason)) {
+    if (!keepBackup(file, backup, recordStat, reason)) {
         removeJournal(journal);
         return false;
     }
     if (!StagedFile::renameOver(copy, file, reason)) {
-        QString why;
-        if (moved ? !StagedFile::renameOver(backup, file, &why) : ::unlink(encoded(backup).constData()) != 0)
-            qDebug() << "RecordSave: cannot clear up after a failed save of" << file << why;
+        if (::unlink(encoded(backup).constData()) != 0)
+            qDebug() << "RecordSave: cannot clear up after a failed save of" << file << systemText(errno);
         else
             removeJournal(journal);
         return false;
@@ -438,8 +469,7 @@ bool saveInPlace(const QString &record, const QString &copy, StagedFile *sidecar
         *failedFile = sidecar->target();
         // The saved file becomes the copy again, and the record comes back.
         QString why;
-        if (::link(encoded(file).constData(), encoded(copy).constData()) != 0 &&
-            !StagedFile::renameOver(file, copy, &why))
+        if (hardLink(file, copy) != 0 && !StagedFile::renameOver(file, copy, &why))
             qDebug() << "RecordSave: cannot keep the filtered copy" << copy << why;
         if (!StagedFile::renameOver(backup, file, &why)) {
             // The journal stays: the next open completes or undoes the save.
@@ -466,7 +496,7 @@ bool saveAsNewFile(const QString &target, const QString &copy, StagedFile *sidec
     if (sidecar) {
         if (present(sidecarFile)) {
             kept = StagedFile::freePathBeside(sidecarFile);
-            if (::link(encoded(sidecarFile).constData(), encoded(kept).constData()) != 0)
+            if (hardLink(sidecarFile, kept) != 0)
                 kept.clear();
         }
         if (!sidecar->commit(reason)) {
@@ -511,10 +541,11 @@ void finishInterruptedSave(const QString &record)
     if (present(journal) && !finishJournal(file, journal))
         return;
     // A backup without its journal (the journal's removal reached the disk
-    // first) is a second name of the record.
+    // first) is a second name of the record, or a copy of it.
     const QString backup = backupPath(file);
     struct stat st {};
-    if (::stat(encoded(file).constData(), &st) == 0 && isFile(backup, st))
+    if (present(backup) && ::stat(encoded(file).constData(), &st) == 0 &&
+        (isFile(backup, st) || sameBytes(backup, file)))
         ::unlink(encoded(backup).constData());
 }
 
@@ -523,28 +554,33 @@ void removeLeftovers(const QString &record)
     const QString file = fileToTidy(record);
     if (file.isEmpty())
         return;
-    // The temporary files of killed saves, the journal's and the sidecar's
-    // staged writes, are looked for in the one listing of the folder that
-    // finds the stale copies.
+    // The temporary files of killed saves, the journal's, the backup's copy
+    // and the sidecar's staged writes, are looked for in the one listing of
+    // the folder that finds the stale copies.
     const QString journal = journalPath(file);
+    const QString backup = backupPath(file);
     const QString sidecar = FileUtilities::writeDestination(record + QStringLiteral(".settings"));
     const QString folder = QFileInfo(file).absolutePath();
     const QString journalStage = QFileInfo(StagedFile::stagingPrefix(journal)).fileName();
     const bool sidecarHere = !sidecar.isEmpty() && QFileInfo(sidecar).absolutePath() == folder;
     const QString sidecarStage = sidecarHere ? QFileInfo(StagedFile::stagingPrefix(sidecar)).fileName() : QString();
     const CopyNames copies(file);
-    QStringList prefixes = copies.prefixes() << journalStage;
+    const QString backupStage = QFileInfo(StagedFile::stagingPrefix(backup)).fileName();
+    QStringList prefixes = copies.prefixes() << journalStage << backupStage;
     if (sidecarHere)
         prefixes << sidecarStage;
-    bool journalLeft = false, sidecarLeft = false;
+    bool journalLeft = false, backupLeft = false, sidecarLeft = false;
     const QStringList entries = namesIn(folder, prefixes);
     for (const QString &entry : entries) {
         journalLeft = journalLeft || entry.startsWith(journalStage);
+        backupLeft = backupLeft || entry.startsWith(backupStage);
         sidecarLeft = sidecarLeft || (sidecarHere && entry.startsWith(sidecarStage));
     }
     removeStaleCopies(copies, entries);
     if (journalLeft)
         StagedFile::removeLeftovers(journal);
+    if (backupLeft)
+        StagedFile::removeLeftovers(backup);
     if (sidecarLeft || (!sidecarHere && !sidecar.isEmpty()))
         StagedFile::removeLeftovers(sidecar);
     // Copies that earlier versions made beside a link to the record.
@@ -553,6 +589,11 @@ void removeLeftovers(const QString &record)
         const CopyNames linked(given);
         removeStaleCopies(linked, namesIn(linked.folder, linked.prefixes()));
     }
+}
+
+void refuseHardLinks(bool refuse)
+{
+    hardLinksRefused = refuse;
 }
 
 } // namespace RecordSave

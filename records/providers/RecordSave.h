@@ -18,7 +18,8 @@ class StagedFile;
 //   3. a journal is written beside the record, in one staged write: the
 //      copy's identity (device and inode), the sidecar's path and its new
 //      bytes;
-//   4. the record gets a second name, the backup (a hard link);
+//   4. the record gets a second name, the backup (a hard link; on a file
+//      system without them, a synced copy of its bytes);
 //   5. the copy is renamed over the record;
 //   6. the staged sidecar is renamed over the sidecar;
 //   7. the backup and then the journal are removed.
@@ -80,5 +81,9 @@ void removeLeftovers(const QString &record);
 
 // The journal of a save of the record (hidden, beside the record's file).
 QString journalPath(const QString &record);
+
+// For tests: every hard link these steps ask for fails, as on a file system
+// without them.
+void refuseHardLinks(bool refuse);
 
 } // namespace RecordSave

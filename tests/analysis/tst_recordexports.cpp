@@ -32,6 +32,7 @@
 #include "platform/Platform.h"
 #include "records/edf/EDFReader.h"
 #include "records/providers/EDFDataProvider.h"
+#include "records/providers/RecordSave.h"
 #include "records/tdf/TDFConverter.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QScopeGuard>
@@ -907,15 +909,22 @@ private slots:
     void saveKilledBeforeEachRename_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("save") << true;
-        QTest::newRow("save as") << false;
+        QTest::addColumn<bool>("hardLinks");
+        QTest::newRow("save") << true << true;
+        QTest::newRow("save as") << false << true;
+        // A file system without hard links (FAT, some network shares).
+        QTest::newRow("save, no hard links") << true << false;
+        QTest::newRow("save as, no hard links") << false << false;
     }
     void saveKilledBeforeEachRename()
     {
         QFETCH(bool, inPlace);
-        const QString dir = folder(inPlace ? QStringLiteral("killed-save") : QStringLiteral("killed-saveas"));
-        const QString newDir =
-            folder(inPlace ? QStringLiteral("killed-save-new") : QStringLiteral("killed-saveas-new"));
+        QFETCH(bool, hardLinks);
+        RecordSave::refuseHardLinks(!hardLinks);
+        const auto linksBack = qScopeGuard([] { RecordSave::refuseHardLinks(false); });
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-");
+        const QString dir = folder(QStringLiteral("killed-") + name);
+        const QString newDir = folder(QStringLiteral("killed-new-") + name);
         const QString record = dir + QStringLiteral("/rec.edf");
         const QString target = inPlace ? QString() : newDir + QStringLiteral("/new.edf");
         const QString saved = inPlace ? record : target;
@@ -949,6 +958,9 @@ private slots:
                 renameNumber);
             kills += killed ? 1 : 0;
             const QString step = QStringLiteral("killed before rename %1").arg(renameNumber);
+            // The record under its name at every step, before anything opens
+            // it (the records tree lists only what is there).
+            QVERIFY2(QFileInfo::exists(record), qPrintable(step));
             // The new file never without its sidecar.
             if (!inPlace && QFileInfo::exists(target))
                 QVERIFY2(QFileInfo::exists(target + QStringLiteral(".settings")), qPrintable(step));
@@ -986,9 +998,10 @@ private slots:
                 break;
             }
         }
-        // The journal, the record's replacement and the sidecar's for "Save";
-        // the sidecar and the new file for "Save as".
-        QCOMPARE(kills, inPlace ? 3 : 2);
+        // The journal, the record's replacement and the sidecar's for "Save"
+        // (and the backup's copy without hard links); the sidecar and the
+        // new file for "Save as".
+        QCOMPARE(kills, inPlace ? (hardLinks ? 3 : 4) : 2);
     }
 
     // The text data file beside the record: revealed in the file manager,

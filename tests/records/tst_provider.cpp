@@ -4,6 +4,7 @@
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
+#include "records/providers/RecordSave.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -318,13 +319,20 @@ private slots:
     void saveUndoneWhenSidecarRefused_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("save") << true;
-        QTest::newRow("save as") << false;
+        QTest::addColumn<bool>("hardLinks");
+        QTest::newRow("save") << true << true;
+        QTest::newRow("save as") << false << true;
+        QTest::newRow("save, no hard links") << true << false;
+        QTest::newRow("save as, no hard links") << false << false;
     }
     void saveUndoneWhenSidecarRefused()
     {
         QFETCH(bool, inPlace);
-        const QString name = QStringLiteral("undone-%1.edf").arg(inPlace ? "save" : "saveas");
+        QFETCH(bool, hardLinks);
+        RecordSave::refuseHardLinks(!hardLinks);
+        const auto linksBack = qScopeGuard([] { RecordSave::refuseHardLinks(false); });
+        const QString name =
+            QStringLiteral("undone-%1%2.edf").arg(inPlace ? "save" : "saveas", hardLinks ? "" : "-nolinks");
         const QString record = freshRecord(name);
         const QString target = inPlace ? QString() : dir.filePath("new-" + name);
         const QString saved = inPlace ? record : target;
