@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void touch(const QString &path, qint64 size = 0)
@@ -19,6 +21,31 @@ void touch(const QString &path, qint64 size = 0)
     if (size > 0)
         QVERIFY(f.resize(size)); // sparse where the file system allows it
 }
+
+// A group other than the file's that this user may give it (any for the
+// superuser); -1 when there is none.
+gid_t otherGroupFor(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return gid_t(-1);
+    if (::geteuid() == 0)
+        return st.st_gid == 4321 ? 4322 : 4321;
+    gid_t groups[256];
+    const int count = ::getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != st.st_gid)
+            return groups[i];
+    }
+    return gid_t(-1);
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
 } // namespace
 
 class TestFileUtilities : public QObject
@@ -478,6 +505,10 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("records"));
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, QStringLiteral("100.edf.settings"), "earlier");
         QVERIFY(file.ok);
+        // A group the user gave the file (a shared folder's group, say).
+        const gid_t group = file.writable() ? otherGroupFor(file.real()) : gid_t(-1);
+        if (group != gid_t(-1))
+            QVERIFY(::chown(QFile::encodeName(file.real()).constData(), uid_t(-1), group) == 0);
         const QByteArray bytes("new bytes of the file");
         QString error;
         bool written = false;
@@ -500,6 +531,8 @@ private slots:
         if (file.writable()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             file.verifyWritten(bytes);
+            if (group != gid_t(-1))
+                QCOMPARE(groupOf(file.real()), group);
         } else {
             QCOMPARE(error, QStringLiteral("The file %1 is read-only.").arg(file.path));
             file.verifyWritten("earlier");
