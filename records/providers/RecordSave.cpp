@@ -490,14 +490,19 @@ bool saveAsNewFile(const QString &target, const QString &copy, StagedFile *sidec
                    QString *reason)
 {
     // A sidecar at the new name (of a record gone from there) is kept under a
-    // second name until the new record is in place.
+    // second name (or, without hard links, as a copy) until the new record is
+    // in place.
     QString kept;
     const QString sidecarFile = sidecar ? sidecar->destination() : QString();
     if (sidecar) {
-        if (present(sidecarFile)) {
+        struct stat there {};
+        if (::stat(encoded(sidecarFile).constData(), &there) == 0) {
             kept = StagedFile::freePathBeside(sidecarFile);
-            if (hardLink(sidecarFile, kept) != 0)
+            QString why;
+            if (hardLink(sidecarFile, kept) != 0 && !copyInto(sidecarFile, kept, int(there.st_mode & 07777), &why)) {
+                qDebug() << "RecordSave: cannot keep the sidecar at the new name" << sidecarFile << why;
                 kept.clear();
+            }
         }
         if (!sidecar->commit(reason)) {
             *failedFile = sidecar->target();

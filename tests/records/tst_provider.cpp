@@ -379,6 +379,42 @@ private slots:
         QVERIFY(krtest::hiddenEntries(dir.path()).isEmpty());
     }
 
+    // "Save as" to a name where a sidecar lies without its record: when the
+    // new record cannot take the name after all (here a folder of that name
+    // appears just before the rename), that sidecar is back as it was.
+    void saveAsFailureKeepsTheSidecarThere_data()
+    {
+        QTest::addColumn<bool>("hardLinks");
+        QTest::newRow("hard links") << true;
+        QTest::newRow("no hard links") << false;
+    }
+    void saveAsFailureKeepsTheSidecarThere()
+    {
+        QFETCH(bool, hardLinks);
+        RecordSave::refuseHardLinks(!hardLinks);
+        const QString tag = hardLinks ? QStringLiteral("links") : QStringLiteral("nolinks");
+        const QString record = freshRecord(QStringLiteral("there-%1.edf").arg(tag));
+        const QString target = dir.filePath(QStringLiteral("new-there-%1.edf").arg(tag));
+        const QString sidecar = target + ".settings";
+        QVERIFY(krtest::putBytes(sidecar, "a sidecar left behind"));
+        StagedFile::setBeforeRenameHook([target](const QString &, const QString &to) {
+            if (to == target)
+                QDir().mkdir(target);
+        });
+        const auto restore = qScopeGuard([] {
+            RecordSave::refuseHardLinks(false);
+            StagedFile::setBeforeRenameHook({});
+        });
+        EDFDataProvider provider(record);
+        provider.applyFilters(0, 0, 0, 2.0);
+        QString why, failed;
+        QVERIFY(!provider.saveChanges(target, &why, {sidecar, "filters off"}, &failed));
+        QCOMPARE(failed, target);
+        QCOMPARE(krtest::bytesOf(sidecar), QByteArray("a sidecar left behind"));
+        QVERIFY(krtest::hiddenEntries(dir.path()).isEmpty());
+        QVERIFY(QDir().rmdir(target));
+    }
+
     // A killed program leaves its filtered copies beside the record (no
     // provider removes them then). The next opening of the record for
     // analysis removes them, also the oldest form "<record>.temp.<suffix>",
