@@ -348,12 +348,9 @@ bool RizevuCore::addFileToRecord(QString suffix, QByteArray data)
     if (recordBasePath.isEmpty())
         return false;
     const QString path = recordBasePath + QStringLiteral(".") + suffix;
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                   FileUtilities::writeWhole(file, data.constData(), data.size());
-    const QString reason = file.errorString();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
+    // The recording's own file: written whole or not at all, an earlier one kept.
+    QString reason;
+    const bool written = FileUtilities::writeHeldFileAtomically(path, data, &reason);
     addedRecordFiles << path;
     reportRecordFileWrite(path, written, reason);
     return written;

@@ -322,7 +322,12 @@ qint64 FileUtilities::filesize(const QString &path)
 
 bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    return writeStaged(path, bytes, -1, error);
+    return writeStaged(path, bytes, -1, false, error);
+}
+
+bool FileUtilities::writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return writeStaged(path, bytes, -1, true, error);
 }
 
 bool FileUtilities::writeWhole(QFileDevice &file, const char *data, qint64 size)
@@ -389,7 +394,7 @@ QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
     QString copy = path + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = path + QStringLiteral(".damaged.%1").arg(n);
-    if (!writeStaged(copy, bytes, mode, error))
+    if (!writeStaged(copy, bytes, mode, false, error))
         return QString();
     return copy;
 }
@@ -483,9 +488,10 @@ QString FileUtilities::writeRefusal(const QString &path)
     return QString();
 }
 
-bool FileUtilities::writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, QString *error)
+bool FileUtilities::writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, bool held,
+                                QString *error)
 {
-    StagedFile staged(path, newFileMode);
+    StagedFile staged(path, newFileMode, held ? StagedFile::Writer::Holder : StagedFile::Writer::Guarded);
     const auto fail = [&](const QString &reason) {
         staged.discard();
         if (error)

@@ -65,6 +65,9 @@ public:
     // byte was written and synced. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // The same for the writer that holds the file (a recording writing one
+    // of its own files), which the write guard does not ask.
+    static bool writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
     // Writes all `size` bytes to a file opened unbuffered, as many writes as
     // it takes; false at the first write that stores nothing (the file's
     // error then says why). A write that stops short (a full disk, a
@@ -119,7 +122,8 @@ public:
     static QString writeRefusal(const QString &path);
 
 private:
-    static bool writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, QString *error);
+    static bool writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, bool held,
+                            QString *error);
 };
 
 // A file that a library writes to a path of its own, which takes the target's

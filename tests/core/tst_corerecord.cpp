@@ -2,6 +2,7 @@
 // recording log, pause and continue, annotations and failures.
 
 #include "CoreTestSupport.h"
+#include "KrFileSetups.h"
 #include "KrTest.h"
 
 #include "core/RecordTextSink.h"
@@ -592,9 +593,12 @@ private slots:
         QCOMPARE(QFileInfo(base + ".json").size(), qint64(data.size()));
         {
             krtest::FileSizeLimit limit(1024);
-            QVERIFY(!rig.core->addFileToRecord("json", data));
+            QVERIFY(!rig.core->addFileToRecord("json", QByteArray(4096, 'y')));
         }
         QCOMPARE(failed.size(), 2);
+        // The file written before is kept whole, and nothing is left beside it.
+        QCOMPARE(krtest::bytesOf(base + ".json"), data);
+        QCOMPARE(krtest::hiddenEntries(QFileInfo(base).absolutePath()), QStringList());
         ticks(rig, 40);
         QVERIFY(rig.core->isRecording());
         QCOMPARE(rig.core->stopRecord().last(), base + ".json");
