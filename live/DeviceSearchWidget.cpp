@@ -103,8 +103,10 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
     StyleHelper::SetButtonIcon(m_bluetoothWarning, QStringLiteral(":/Images/nobluetooth.svg"), QStringLiteral("#FFF"));
     m_bluetoothWarning->setIconSize(QSize(24, 24));
     m_bluetoothWarning->setFlat(true);
-    m_bluetoothWarning->setStyleSheet(
-        QStringLiteral("border: 1px solid #C30; padding: 12px; border-radius: 2px; color: #C30"));
+    // The panel's warnings: red text in a red frame.
+    const QString warningStyle =
+        QStringLiteral("border: 1px solid #C30; padding: 12px; border-radius: 2px; color: #C30");
+    m_bluetoothWarning->setStyleSheet(warningStyle);
     m_bluetoothWarning->hide();
 
     // What ended or failed the last recording: a stop or search here ends
@@ -113,8 +115,7 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
     m_recordMessage = new QLabel();
     m_recordMessage->setTextFormat(Qt::PlainText);
     m_recordMessage->setWordWrap(true);
-    m_recordMessage->setStyleSheet(
-        QStringLiteral("border: 1px solid #C30; padding: 12px; border-radius: 2px; color: #C30"));
+    m_recordMessage->setStyleSheet(warningStyle);
     m_recordMessage->hide();
 
     auto *top = new QHBoxLayout();

@@ -445,18 +445,11 @@ class TestLiveRecord : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        krtest::installLook();
-        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
-        LanguageContext::setLanguage(QStringLiteral("en_US"));
-    }
+    void initTestCase() { analysistest::installEnglishLook(); }
 
     void cleanup()
     {
-        AppHelper::setDialogAnswerer({});
-        UserDialogs::setSaveFileName({});
-        UserDialogs::setOpenFileName({});
+        analysistest::forgetDialogAnswers();
     }
 
     void actionOnRecordInProgress_data()

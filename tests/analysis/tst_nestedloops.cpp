@@ -190,18 +190,11 @@ class TestNestedLoops : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        krtest::installLook();
-        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
-        LanguageContext::setLanguage(QStringLiteral("en_US"));
-    }
+    void initTestCase() { analysistest::installEnglishLook(); }
 
     void cleanup()
     {
-        AppHelper::setDialogAnswerer({});
-        UserDialogs::setSaveFileName({});
-        UserDialogs::setOpenFileName({});
+        analysistest::forgetDialogAnswers();
     }
 
     // A segment edit whose store fails on a full disk: the same full disk

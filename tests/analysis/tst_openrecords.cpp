@@ -120,12 +120,7 @@ class TestOpenRecords : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        krtest::installLook();
-        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
-        LanguageContext::setLanguage(QStringLiteral("en_US"));
-    }
+    void initTestCase() { analysistest::installEnglishLook(); }
 
     void cleanup()
     {

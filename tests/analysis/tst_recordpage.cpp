@@ -116,12 +116,7 @@ private slots:
         QVERIFY(!QFile::exists(file + QStringLiteral(".damaged.2")));
     }
 
-    void initTestCase()
-    {
-        krtest::installLook();
-        StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
-        LanguageContext::setLanguage(QStringLiteral("en_US"));
-    }
+    void initTestCase() { analysistest::installEnglishLook(); }
 
     void cleanup() { AppHelper::setDialogAnswerer({}); }
 

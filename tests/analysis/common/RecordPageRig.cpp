@@ -2,10 +2,16 @@
 
 #include "MitBihFixture.h"
 
+#include "KrUiTest.h"
+
 #include "analysis/PageAmbrelViewRecord.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
+#include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+#include "kit/UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,6 +73,20 @@ QString RecordPageRig::record100(const QString &name, const QString &folder)
         !QFile::rename(made + QStringLiteral(".settings"), path + QStringLiteral(".settings")))
         return QString();
     return path;
+}
+
+void installEnglishLook()
+{
+    krtest::installLook();
+    StyleHelper::Instance()->selectTheme(QStringLiteral("light"));
+    LanguageContext::setLanguage(QStringLiteral("en_US"));
+}
+
+void forgetDialogAnswers()
+{
+    AppHelper::setDialogAnswerer({});
+    UserDialogs::setSaveFileName({});
+    UserDialogs::setOpenFileName({});
 }
 
 } // namespace analysistest

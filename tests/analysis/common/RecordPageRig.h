@@ -42,4 +42,10 @@ struct RecordPageRig
     PageAmbrelViewRecord *page = nullptr;
 };
 
+// The program's look, light, in English: what the record page tests expect
+// of their texts and pictures. For initTestCase().
+void installEnglishLook();
+// Forgets the answers a test gave the message boxes and file dialogs. For cleanup().
+void forgetDialogAnswers();
+
 } // namespace analysistest
