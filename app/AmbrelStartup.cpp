@@ -8,6 +8,7 @@
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
+#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QWidget>
 
 const QString AmbrelStartup::bundleIdentifier = QStringLiteral("com.tarvix.ambrel");
 
@@ -101,4 +103,18 @@ void AmbrelStartup::finishSplash(QWidget *window)
         m_splash->finish(window);
     else
         m_splash->close();
+}
+
+bool AmbrelStartup::closeOnTerminationSignals(QWidget *window)
+{
+    TerminationSignals *termination = TerminationSignals::instance();
+    if (!window || !termination)
+        return false;
+    QObject::connect(termination, &TerminationSignals::received, window, [window](int number) {
+        qWarning() << "Signal" << number << "received: the program closes";
+        // The loop ends also when a dialog of the window runs its own loop.
+        if (window->close())
+            QCoreApplication::quit();
+    });
+    return TerminationSignals::install();
 }

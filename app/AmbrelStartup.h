@@ -56,6 +56,12 @@ public:
     // Closes the splash once `window` is shown (at once when it is null).
     void finishSplash(QWidget *window);
 
+    // SIGTERM, SIGINT and SIGHUP close `window` as its close button does (an
+    // open recording is closed whole when main() destroys it after the event
+    // loop) and end the event loop. After the first of them, a second one
+    // ends the program at once. Returns whether the signals are caught.
+    static bool closeOnTerminationSignals(QWidget *window);
+
     QSplashScreen *splash() const { return m_splash.get(); }
 
 private:

@@ -303,6 +303,8 @@ private:
     void endRecordingForDevice(const QString &reason);
     // Whether the device is the one the open recording was started with.
     bool isRecordingDevice(const DeviceInfo &info) const;
+    // A virtual device's settings changed (see RizevuCoreSearch.cpp).
+    void applyVirtualSettings();
     // After the montage was built: an open recording whose rate or channel
     // count the device no longer delivers is closed.
     void checkRecordLayout();

@@ -320,14 +320,56 @@ void RizevuCore::setVirtualDeviceSettings(VirtualDevicesSettings *settings)
     if (!settings)
         return;
     settingsConnections << connect(
-        settings, &AbstractSettings::propertyChanged, this,
-        [this](QString) {
-            if (generatorDevice && virtualSettings)
-                generatorDevice->setSettings(virtualSettings.data());
-        },
+        settings, &AbstractSettings::propertyChanged, this, [this](QString) { applyVirtualSettings(); },
         Qt::QueuedConnection);
     if (generatorDevice)
         generatorDevice->setSettings(settings);
+}
+
+// The settings page changed a virtual device's settings. A recording never
+// sees its device change under it: a recording of the device that the change
+// concerns ends whole first. The running generator then takes the settings
+// at once, and the core follows a new rate or channel list as a new start of
+// the device would, so the live data and a later recording are the device's.
+void RizevuCore::applyVirtualSettings()
+{
+    if (!virtualSettings)
+        return;
+    const QString reason = tr("The recording was stopped because the settings of its device were changed. The "
+                              "record holds everything recorded up to then: %1");
+    // The playback device plays the file it loaded; another file is played
+    // from the next search on. Its recording ends at the change all the same.
+    if (auto *playback = qobject_cast<EDFVirtualDevice *>(device.data())) {
+        if (virtualSettings->getEDFPath() != playback->path())
+            endRecordingForDevice(reason);
+    }
+    if (!generatorDevice || !generatorDevice->differsFrom(virtualSettings.data()))
+        return;
+    const bool running = device && device.data() == generatorDevice.data();
+    if (running)
+        endRecordingForDevice(reason);
+    const float previousRate = generatorDevice->samplingRate();
+    const QStringList previousNames = generatorDevice->channelNames();
+    generatorDevice->setSettings(virtualSettings.data());
+    const QStringList names = generatorDevice->channelNames();
+    if (!running || (generatorDevice->samplingRate() == previousRate && names == previousNames))
+        return;
+    DeviceInfo info = currentInfo;
+    info.preferredChannelCount = int(names.size());
+    info.currentChannels = int(names.size());
+    info.channelModes.clear();
+    info.channelModes.insert(int(names.size()), generatorDevice->samplingRate());
+    info.channelNameList = names;
+    for (DeviceInfo &offer : foundDevices) {
+        if (offer.name == info.name)
+            offer = info;
+    }
+    releaseDevice();
+    // Without channel names the generator delivers nothing: it stays stopped.
+    if (names.isEmpty())
+        return;
+    GlobalConsole::writeLine(QStringLiteral("RESTART DEVICE ") + info.name);
+    startDevice(info, QList<MontageChannel>(), -1);
 }
 
 // ---- start and stop

@@ -25,5 +25,7 @@ int main(int argc, char **argv)
     // The window owns the model and destroys it when it goes, after the loop.
     CorvaneMainWindow window(model, nullptr);
     startup.finishSplash(&window);
+    // Logout, shutdown and `kill` close the window as its close button does.
+    AmbrelStartup::closeOnTerminationSignals(&window);
     return app.exec();
 }

@@ -91,6 +91,21 @@ void GeneratorVirtualDevice::setSettings(VirtualDevicesSettings *settings)
     ecgHrv = settings->getGeneratorECGHRV();
 }
 
+bool GeneratorVirtualDevice::differsFrom(VirtualDevicesSettings *settings) const
+{
+    if (!settings)
+        return false;
+    const int type = int(settings->getSignalType());
+    const float second = settings->getGeneratorSecondFrequency();
+    return rate != float(settings->getGeneratorSamplingRate()) || baseFrequency != settings->getGeneratorBaseFrequency() ||
+           frequencyIncrement != settings->getGeneratorFrequencyIncrement() ||
+           signalAmplitude != settings->getGeneratorAmplitude() ||
+           channelList != TextHelper::splitAndTrim(settings->getGeneratorChannelNames(), QStringLiteral(",")) ||
+           signalType != type || secondFrequency != (type == DoubleSine ? second : 0.0f) ||
+           modulationFrequency != (type == ModulatedSine ? second : 0.0f) || ecgBpm != settings->getGeneratorECGbpm() ||
+           ecgHrv != settings->getGeneratorECGHRV();
+}
+
 void GeneratorVirtualDevice::setSettings(float samplingRate, float baseFrequency_, float frequencyIncrement_,
                                          float signalAmplitude_, QList<QString> channelNames, int signalType_,
                                          float secondFrequency_)

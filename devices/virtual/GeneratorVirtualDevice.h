@@ -45,6 +45,11 @@ public:
     ~GeneratorVirtualDevice() override;
 
     void setSettings(VirtualDevicesSettings *settings);
+    // Whether setSettings(settings) would change what the generator delivers:
+    // its rate, channels, waveform or any of its parameters. Settings it does
+    // not read (the playback file, whether virtual devices are offered) and a
+    // channel list spelled differently but naming the same channels do not.
+    bool differsFrom(VirtualDevicesSettings *settings) const;
     void setSettings(float samplingRate, float baseFrequency, float frequencyIncrement, float signalAmplitude,
                      QList<QString> channelNames, int signalType, float secondFrequency);
 

@@ -1173,6 +1173,10 @@ Restart now?</translation>
         <translation>The recording was stopped because another device was started. The record holds everything recorded up to then: %1</translation>
     </message>
     <message>
+        <source>The recording was stopped because the settings of its device were changed. The record holds everything recorded up to then: %1</source>
+        <translation>The recording was stopped because the settings of its device were changed. The record holds everything recorded up to then: %1</translation>
+    </message>
+    <message>
         <source>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</source>
         <translation>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</translation>
     </message>

@@ -1208,6 +1208,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Запись остановлена, потому что запущено другое устройство. В записи сохранено всё, что было записано до этого момента: %1</translation>
     </message>
     <message>
+        <source>The recording was stopped because the settings of its device were changed. The record holds everything recorded up to then: %1</source>
+        <translation>Запись остановлена, потому что изменены настройки её устройства. В записи сохранено всё, что было записано до этого момента: %1</translation>
+    </message>
+    <message>
         <source>The recording was stopped because the device now delivers %1 channels at %2 Hz, and the record holds %3 channels at %4 Hz. The record holds everything recorded up to then: %5</source>
         <translation>Запись остановлена, потому что устройство теперь передаёт каналов: %1 с частотой %2 Гц, а в записи каналов: %3 с частотой %4 Гц. В записи сохранено всё, что было записано до этого момента: %5</translation>
     </message>

@@ -1,11 +1,14 @@
 // Closing the program while it records: the main window with the real
 // device page is closed and destroyed as main() does after the event loop,
-// and the record it was writing is complete up to that moment.
+// and the record it was writing is complete up to that moment. A termination
+// signal (logout, shutdown, `kill`, Ctrl+C, a closed terminal) closes the
+// window the same way.
 
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "PageRig.h"
 
+#include "app/AmbrelStartup.h"
 #include "app/PostProcessingSettings.h"
 #include "app/window/CorvaneMainWindow.h"
 #include "core/RizevuCore.h"
@@ -16,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+
+#include <csignal>
 
 using pagetest::PageRig;
 
@@ -70,6 +75,92 @@ private slots:
             QJsonDocument::fromJson(krtest::runPython("tools/ref_recx.py", {"edf", base + ".edf"})).object();
         QCOMPARE(edf["channels"].toArray().size(), channels);
         QCOMPARE(edf["n_times"].toInt(), reader.samplesInFile());
+    }
+
+    // The window is closed by the signal, then destroyed as main() does when
+    // the loop has ended: the record is whole (its header counts the data
+    // records the file holds), its labels are inside the EDF file, the
+    // sidecar holds the subject and the log the stop.
+    void terminationSignalWhileRecording_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalWhileRecording()
+    {
+        QFETCH(int, number);
+        PageRig rig;
+        QVERIFY(AmbrelStartup::closeOnTerminationSignals(rig.window));
+        QVERIFY(rig.runGenerator());
+        rig.page()->patientNameEdit()->setText(QStringLiteral("Petrova"));
+        QVERIFY(rig.clickRecord());
+        const QString base = rig.core()->lastRecordFileName();
+        const QString edf = base + QStringLiteral(".edf");
+        const int rate = int(rig.core()->getCurrentDeviceFrequency());
+        const int channels = int(rig.core()->getCurrentMontageChannelNames().size());
+        QTest::qWait(1200);
+        rig.core()->addAnnotation(QStringLiteral("first label"), -1, -1);
+        QTest::qWait(1000);
+        rig.core()->addAnnotation(QStringLiteral("second label"), -1, -1);
+        QTest::qWait(1000);
+        const float written = rig.core()->currentRecordDuration();
+        QVERIFY(written >= 2.0f);
+
+        QCOMPARE(::raise(number), 0);
+        QTRY_VERIFY(!rig.window->isVisible());
+        // A second signal would end the program at once.
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction current = {};
+            QCOMPARE(sigaction(s, nullptr, &current), 0);
+            QVERIFY(current.sa_handler == SIG_DFL);
+        }
+        CorvaneMainWindow *window = std::exchange(rig.window, nullptr);
+        rig.model.release(); // the window owns the model
+        delete window;
+        QCoreApplication::processEvents();
+
+        // The header: rate, channels and as many data records as the file holds.
+        QFile file(edf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(256);
+        const qint64 headerBytes = head.mid(184, 8).trimmed().toLongLong();
+        const qint64 records = head.mid(236, 8).trimmed().toLongLong();
+        const int signalCount = head.mid(252, 4).trimmed().toInt();
+        const QByteArray signalHeader = file.read(qint64(signalCount) * 256);
+        qint64 recordBytes = 0;
+        for (int i = 0; i < signalCount; ++i)
+            recordBytes += signalHeader.mid(signalCount * 216 + i * 8, 8).trimmed().toLongLong() * 2;
+        QVERIFY2(records >= qint64(written) && file.size() == headerBytes + records * recordBytes,
+                 qPrintable(QStringLiteral("%1 records, %2 bytes").arg(records).arg(file.size())));
+        file.close();
+
+        EDFReader reader(edf);
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QCOMPARE(reader.channelCount(), channels);
+        QCOMPARE(int(reader.samplingRate()), rate);
+        QCOMPARE(qint64(reader.samplesInFile()), records * rate);
+        QList<edf_annotation_struct> labels;
+        reader.getAnnotationList(labels);
+        QStringList texts;
+        for (const edf_annotation_struct &a : std::as_const(labels)) {
+            texts << QString::fromUtf8(a.annotation);
+            QVERIFY(a.onset >= 0 && a.onset / 10000 <= records * 1000);
+        }
+        reader.close();
+        QVERIFY2(texts.contains(QStringLiteral("first label")) && texts.contains(QStringLiteral("second label")),
+                 qPrintable(texts.join(", ")));
+
+        PostProcessingSettings sidecar(edf + QStringLiteral(".settings"));
+        sidecar.reload();
+        QCOMPARE(sidecar.getPatientName(), QStringLiteral("Petrova"));
+
+        QFile log(base + QStringLiteral(".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines.at(lines.size() - 2).contains("\tStopRecord\t"), lines.at(lines.size() - 2).constData());
     }
 };
 

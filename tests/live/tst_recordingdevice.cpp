@@ -26,6 +26,8 @@
 #include "live/DeviceSearchWidget.h"
 #include "live/EEGRecordingWidget.h"
 #include "live/PageDevice.h"
+#include "live/SignalGraphic.h"
+#include "live/SignalViewerWidget.h"
 #include "records/edf/EDFReader.h"
 
 #include <QDir>
@@ -248,6 +250,66 @@ private slots:
         live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
         live.runFor(500);
         QCOMPARE(failed.size(), 1);
+
+        const Record record(live.edf);
+        QVERIFY(record.opened);
+        QCOMPARE(record.rate, 500);
+        QCOMPARE(record.channels, 2);
+        QVERIFY2(record.seconds >= recorded - 1.0 && record.seconds <= recorded,
+                 qPrintable(QStringLiteral("%1 s of %2").arg(record.seconds).arg(recorded)));
+        QVERIFY(record.has(QStringLiteral("before")));
+        QVERIFY(!record.has(QStringLiteral("after")));
+        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
+        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+    }
+
+    // The settings page changes the running generator's settings while it
+    // records: the recording ends whole before the generator takes them, and
+    // the user reads why at the same places; the page then shows the
+    // generator as it now runs.
+    void settingsChangeEndsTheRecording_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("channels");
+        QTest::newRow("rate down") << 250 << "ECG,V5";
+        QTest::newRow("rate up") << 1000 << "ECG,V5";
+        QTest::newRow("channel list") << 500 << "ECG";
+    }
+    void settingsChangeEndsTheRecording()
+    {
+        QFETCH(int, rate);
+        QFETCH(QString, channels);
+        Recording live;
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runFor(1000);
+        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
+        live.runFor(2500);
+        const double recorded = live.recordedSeconds();
+
+        VirtualDevicesSettings *settings = live.rig.model->settings()->virtualDevicesSettings();
+        settings->setGeneratorSamplingRate(rate);
+        settings->setGeneratorChannelNames(channels);
+        Recording::drain();
+        QVERIFY(!live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
+        const QString message = failed.at(0).at(1).toString();
+        QVERIFY2(message.contains(QStringLiteral("because the settings of its device were changed")) &&
+                     message.contains(QDir::toNativeSeparators(live.edf)),
+                 qPrintable(message));
+        verifyTold(live, message);
+
+        live.runFor(2000);
+        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.runFor(500);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(live.core()->getCurrentDeviceFrequency(), float(rate));
+        QCOMPARE(live.core()->getCurrentMontageChannelNames(), channels.split(QLatin1Char(',')));
+        QCOMPARE(live.page()->signalView()->graphic()->channels(), channels.split(QLatin1Char(',')));
+        QCOMPARE(live.page()->signalView()->graphic()->samplingRate(), double(rate));
+        if (rate == 250)
+            krtest::saveScreenshots(live.page(), QStringLiteral("devicepage-settings-changed"));
 
         const Record record(live.edf);
         QVERIFY(record.opened);
