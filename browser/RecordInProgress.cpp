@@ -1,14 +1,18 @@
 #include "browser/RecordInProgress.h"
 
 #include "app/CorvaneModel.h"
+#include "core/FileLock.h"
 #include "core/RizevuCore.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QList>
+
+#include <optional>
 
 namespace RecordInProgress {
 
@@ -21,12 +25,81 @@ RizevuCore *recordingCore()
     return core && core->isRecording() ? core : nullptr;
 }
 
-QString beingRecordedText()
+// A record being recorded: its EDF file's name without the suffix, and
+// whether another program records it.
+struct Recorded
 {
-    return QCoreApplication::translate("RecordInProgress",
-                                       "\"%1\" is being recorded. Until the recording has stopped, "
-                                       "its files and the folders that hold them cannot be changed.")
-        .arg(recordName());
+    QString name;
+    bool elsewhere = false;
+};
+
+// Whether the file name, in the folder of the record file named `record`,
+// is one of the recording's files (see RizevuCore::isPartOfRecording) or
+// another record of its name up to the case.
+bool claims(const QString &record, const QString &name)
+{
+    return RecordFileGroup::isNameOf(record, name) || RecordFileGroup::isTwinOf(record, name) ||
+           name.compare(QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv"), Qt::CaseInsensitive) == 0;
+}
+
+// The first EDF file in the folder (and below it, when `below`) that another
+// process holds the recording lock on and whose name `wanted` accepts.
+QString lockedRecord(const QString &folder, bool below, const std::function<bool(const QString &)> &wanted)
+{
+    // Names in any case; links below the folder are not followed (what goes
+    // with the folder is the link, not what it leads to).
+    QDirIterator it(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System,
+                    below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if ((!wanted || wanted(it.fileName())) && FileLock::isLockedElsewhere(path))
+            return path;
+    }
+    return QString();
+}
+
+// The record that another process records (it holds the lock of the system
+// on its EDF file, as RizevuCore does while it records) to which the path
+// belongs: one of its files, another record of its name up to the case
+// beside it, or a folder that holds it; the path as written and as resolved.
+QString recordedElsewhere(const QString &path)
+{
+    for (const QString &spelling : RecordFileGroup::spellings(path)) {
+        const QFileInfo info(spelling);
+        const QString name = info.fileName();
+        QString found = lockedRecord(info.absolutePath(), false,
+                                     [&name](const QString &record) { return claims(record, name); });
+        if (found.isEmpty() && info.isDir())
+            found = lockedRecord(spelling, true, {});
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+std::optional<Recorded> recordedAt(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (RizevuCore *core = recordingCore(); core && core->isPartOfRecording(path))
+        return Recorded{QFileInfo(core->lastRecordFileName()).fileName(), false};
+    const QString elsewhere = recordedElsewhere(path);
+    if (!elsewhere.isEmpty())
+        return Recorded{QFileInfo(elsewhere).completeBaseName(), true};
+    return std::nullopt;
+}
+
+QString beingRecordedText(const Recorded &recorded)
+{
+    return (recorded.elsewhere
+                ? QCoreApplication::translate("RecordInProgress",
+                                              "\"%1\" is being recorded by another program. Until the recording "
+                                              "has stopped, its files and the folders that hold them cannot be "
+                                              "changed.")
+                : QCoreApplication::translate("RecordInProgress",
+                                              "\"%1\" is being recorded. Until the recording has stopped, "
+                                              "its files and the folders that hold them cannot be changed."))
+        .arg(recorded.name);
 }
 
 QList<const WriteScope *> &scopes()
@@ -37,8 +110,8 @@ QList<const WriteScope *> &scopes()
 
 QString refusalOf(const QString &path)
 {
-    if (contains(path))
-        return beingRecordedText();
+    if (const std::optional<Recorded> recorded = recordedAt(path))
+        return beingRecordedText(*recorded);
     const QList<const WriteScope *> &open = scopes();
     for (auto it = open.crbegin(); it != open.crend(); ++it) {
         const QString text = (*it)->refusal(path);
@@ -52,8 +125,7 @@ QString refusalOf(const QString &path)
 
 bool contains(const QString &path)
 {
-    RizevuCore *core = recordingCore();
-    return core && core->isPartOfRecording(path);
+    return recordedAt(path).has_value();
 }
 
 bool containsAny(const QStringList &paths)
@@ -71,12 +143,21 @@ QString recordName()
     return core ? QFileInfo(core->lastRecordFileName()).fileName() : QString();
 }
 
+QString recordNameOf(const QString &path)
+{
+    const std::optional<Recorded> recorded = recordedAt(path);
+    return recorded ? recorded->name : QString();
+}
+
 bool refuse(const QStringList &paths, const QString &title)
 {
-    if (!containsAny(paths))
-        return false;
-    AppHelper::warningMessage(beingRecordedText(), title, QMessageBox::Warning);
-    return true;
+    for (const QString &path : paths) {
+        if (const std::optional<Recorded> recorded = recordedAt(path)) {
+            AppHelper::warningMessage(beingRecordedText(*recorded), title, QMessageBox::Warning);
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList touchedFiles(const QString &path)
