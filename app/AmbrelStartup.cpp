@@ -126,9 +126,9 @@ CorvaneModel *AmbrelStartup::start()
         m_splash->close();
         AppHelper::warningMessage(
             QCoreApplication::translate("AmbrelStartup",
-                                        "Another copy of the program is already working with the data folder "
-                                        "%1.\r\n\r\nOnly one copy can work with it at a time: use the window "
-                                        "that is open, or close it and start the program again.")
+                                        "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
+                                        "Only one copy can work with it at a time: use the window that is open, "
+                                        "or close it and start the program again.")
                 .arg(QDir::toNativeSeparators(folder)),
             QCoreApplication::translate("AmbrelStartup", "The program is already running"), QMessageBox::Warning);
         return nullptr;

@@ -1157,10 +1157,12 @@ Restart now?</translation>
         <translation>The program is already running</translation>
     </message>
     <message>
-        <source>Another copy of the program is already working with the data folder %1.&#xd;
+        <source>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
 &#xd;
 Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</source>
-        <translation>Another copy of the program is already working with the data folder %1.&#xd;
+        <translation>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
 &#xd;
 Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</translation>
     </message>

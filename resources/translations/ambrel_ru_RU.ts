@@ -1192,10 +1192,12 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Программа уже запущена</translation>
     </message>
     <message>
-        <source>Another copy of the program is already working with the data folder %1.&#xd;
+        <source>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
 &#xd;
 Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</source>
-        <translation>Другая копия программы уже работает с папкой данных %1.&#xd;
+        <translation>Другая копия программы уже работает с папкой данных&#xd;
+%1&#xd;
 &#xd;
 С ней может работать только одна копия: воспользуйтесь открытым окном или закройте его и запустите программу снова.</translation>
     </message>

@@ -93,7 +93,9 @@ private slots:
         const QByteArray said = second.readAll();
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
-        QVERIFY2(said.contains("Another copy of the program is already working with the data folder"),
+        // The message box (closed unanswered offscreen) and the debug line.
+        QVERIFY2(said.contains("Message box closed unanswered") &&
+                     said.contains("Another copy of the program works on"),
                  said.constData());
         QCOMPARE(first.state(), QProcess::Running);
 

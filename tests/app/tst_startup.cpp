@@ -103,9 +103,9 @@ private slots:
             const QString said =
                 QCoreApplication::translate("AmbrelStartup", "The program is already running") + "|" +
                 QCoreApplication::translate("AmbrelStartup",
-                                            "Another copy of the program is already working with the data folder "
-                                            "%1.\r\n\r\nOnly one copy can work with it at a time: use the window "
-                                            "that is open, or close it and start the program again.")
+                                            "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
+                                            "Only one copy can work with it at a time: use the window that is "
+                                            "open, or close it and start the program again.")
                     .arg(QDir::toNativeSeparators(data));
             QCOMPARE(boxes.first(), said);
             QVERIFY(said.contains(QDir::toNativeSeparators(data)));
