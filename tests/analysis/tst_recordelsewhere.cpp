@@ -562,12 +562,12 @@ private slots:
             }
         }
         QCOMPARE(asked, 1);
+        QVERIFY(listed);
+        QVERIFY(QFileInfo::exists(edf));
+        QCOMPARE(entries(r.records()), before);
+        QVERIFY2(offered.isEmpty(), qPrintable(offered.join(", ")));
         QVERIFY(passed.testFlag(QFileDialog::ReadOnly));
         QVERIFY(passed.testFlag(QFileDialog::DontUseNativeDialog));
-        QVERIFY(listed);
-        QVERIFY2(offered.isEmpty(), qPrintable(offered.join(", ")));
-        QCOMPARE(entries(r.records()), before);
-        QVERIFY(QFileInfo::exists(edf));
 
         // The recording went on and is whole at its stop.
         r.runTo(4.0);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -128,8 +129,9 @@ private slots:
         const QStringList offered =
             krtest::tryToChangeFiles(dialog, kind == Directory ? dir.filePath("Study") : record, &listed);
         QVERIFY(listed);
-        QVERIFY2(offered.isEmpty(), qPrintable(offered.join(", ")));
+        QVERIFY(QFileInfo::exists(record));
         QCOMPARE(everything(dir.path()), before);
+        QVERIFY2(offered.isEmpty(), qPrintable(offered.join(", ")));
         if (kind == Open)
             QVERIFY(krtest::saveScreenshots(&dialog, "userdialogs-open-readonly"));
         dialog.reject();

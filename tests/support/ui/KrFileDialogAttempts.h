@@ -1,8 +1,8 @@
 #pragma once
 // What a user can do to the files a file dialog lists, tried on Qt's own
 // dialog as a user would: the context menu of a file (Delete, answered with
-// Yes; Rename, typed and confirmed; New Folder) and the dialog's "Create New
-// Folder" button.
+// Yes; Rename, typed and confirmed, on a file left; New Folder) and the
+// dialog's "Create New Folder" button.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,7 +11,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,7 +55,9 @@ inline QStringList tryToChangeFiles(QFileDialog &dialog, const QString &filePath
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return offered;
-    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    // The view the dialog shows (its context menu asks that one).
+    auto *view = dialog.findChild<QAbstractItemView *>(
+        dialog.viewMode() == QFileDialog::Detail ? QStringLiteral("treeView") : QStringLiteral("listView"));
     auto *model = dialog.findChild<QFileSystemModel *>();
     if (!view || !model)
         return offered;
@@ -105,6 +107,13 @@ inline QStringList tryToChangeFiles(QFileDialog &dialog, const QString &filePath
     QAction *remove = offeredAction("qt_delete_action");
     QAction *rename = offeredAction("qt_rename_action");
     QAction *newFolder = offeredAction("qt_new_folder_action");
+    if (remove) {
+        offered << QStringLiteral("delete");
+        view->setCurrentIndex(model->index(filePath));
+        answerNextBoxWithYes();
+        remove->trigger();
+        QTest::qWait(50);
+    }
     if (rename) {
         offered << QStringLiteral("rename");
         view->setCurrentIndex(model->index(filePath));
@@ -114,13 +123,6 @@ inline QStringList tryToChangeFiles(QFileDialog &dialog, const QString &filePath
             editor->setText(QStringLiteral("renamed-") + QFileInfo(filePath).fileName());
             QTest::keyClick(editor, Qt::Key_Return);
         }
-        QTest::qWait(50);
-    }
-    if (remove) {
-        offered << QStringLiteral("delete");
-        view->setCurrentIndex(model->index(filePath));
-        answerNextBoxWithYes();
-        remove->trigger();
         QTest::qWait(50);
     }
     if (newFolder) {
