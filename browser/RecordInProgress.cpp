@@ -8,9 +8,14 @@
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <optional>
 
@@ -42,17 +47,91 @@ bool claims(const QString &record, const QString &name)
            name.compare(QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv"), Qt::CaseInsensitive) == 0;
 }
 
-// The first EDF file in the folder (and below it, when `below`) that another
-// process holds the recording lock on and whose name `wanted` accepts.
-QString lockedRecord(const QString &folder, bool below, const std::function<bool(const QString &)> &wanted)
+// The EDF files of a folder, by their complete base name in lower case.
+// Asked for every path of a bulk action (a removal of many records, the
+// records of an export), a folder of thousands of records would be listed
+// again and again: its names are kept while its modification time stays,
+// once that time lies two seconds back (a change within the time resolution
+// of its file system is never missed). Whether a file is locked is asked
+// every time.
+QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
 {
-    // Names in any case; links below the folder are not followed (what goes
-    // with the folder is the link, not what it leads to).
+    struct Listing
+    {
+        qint64 modifiedMs = 0;
+        bool settled = false; // listed when the modification lay two seconds back
+        QMultiHash<QString, QString> byBase;
+    };
+    static QMutex mutex;
+    static QHash<QString, Listing> listings;
+
+    const QFileInfo info(folder);
+    const QDateTime modified = info.lastModified();
+    if (!info.isDir() || !modified.isValid())
+        return {};
+    const qint64 modifiedMs = modified.toMSecsSinceEpoch();
+    QMutexLocker locker(&mutex);
+    auto it = listings.find(folder);
+    if (it == listings.end() || !it->settled || it->modifiedMs != modifiedMs) {
+        if (listings.size() > 64)
+            listings.clear();
+        Listing listing;
+        listing.modifiedMs = modifiedMs;
+        listing.settled = modified.msecsTo(QDateTime::currentDateTime()) > 2000;
+        QDirIterator entries(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            listing.byBase.insert(QFileInfo(name).completeBaseName().toLower(), name);
+        }
+        it = listings.insert(folder, listing);
+    }
+    return it->byBase.values(lowerBase);
+}
+
+// The bases of the records whose files the name would be (see claims()), in
+// lower case.
+QStringList recordBasesOf(const QString &name)
+{
+    static const QStringList suffixes = {
+        QStringLiteral(".edf"),     QStringLiteral(".bdf"),          QStringLiteral(".edf.settings"),
+        QStringLiteral(".bdf.settings"), QStringLiteral(".raw.bdf"), QStringLiteral(".raw.bdf.settings"),
+        QStringLiteral(".tdf"),     QStringLiteral(".log"),          QStringLiteral(".cnd"),
+        QStringLiteral(".pdf"),     QStringLiteral("-bp.csv")};
+    const QString lower = name.toLower();
+    QStringList bases;
+    for (const QString &suffix : suffixes) {
+        if (lower.size() > suffix.size() && lower.endsWith(suffix))
+            bases << lower.chopped(suffix.size());
+    }
+    bases.removeDuplicates();
+    return bases;
+}
+
+// The record in the folder that another process records (it holds the lock
+// of the system on its EDF file) and whose file the name would be.
+QString lockedRecordClaiming(const QString &folder, const QString &name)
+{
+    for (const QString &base : recordBasesOf(name)) {
+        for (const QString &record : edfFilesOf(folder, base)) {
+            const QString path = folder + QLatin1Char('/') + record;
+            if (claims(record, name) && FileLock::isLockedElsewhere(path))
+                return path;
+        }
+    }
+    return QString();
+}
+
+// The first EDF file below the folder that another process holds the
+// recording lock on. Names in any case; links below the folder are not
+// followed (what goes with the folder is the link, not what it leads to).
+QString lockedRecordBelow(const QString &folder)
+{
     QDirIterator it(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System,
-                    below ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if ((!wanted || wanted(it.fileName())) && FileLock::isLockedElsewhere(path))
+        if (FileLock::isLockedElsewhere(path))
             return path;
     }
     return QString();
@@ -66,11 +145,9 @@ QString recordedElsewhere(const QString &path)
 {
     for (const QString &spelling : RecordFileGroup::spellings(path)) {
         const QFileInfo info(spelling);
-        const QString name = info.fileName();
-        QString found = lockedRecord(info.absolutePath(), false,
-                                     [&name](const QString &record) { return claims(record, name); });
+        QString found = lockedRecordClaiming(info.absolutePath(), info.fileName());
         if (found.isEmpty() && info.isDir())
-            found = lockedRecord(spelling, true, {});
+            found = lockedRecordBelow(spelling);
         if (!found.isEmpty())
             return found;
     }
