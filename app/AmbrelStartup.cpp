@@ -12,12 +12,28 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
 #include <QSplashScreen>
+#include <QThread>
 #include <QWidget>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// Whether the process still exists (a process of another user counts).
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+} // namespace
 
 const QString AmbrelStartup::bundleIdentifier = QStringLiteral("com.tarvix.ambrel");
 
@@ -92,7 +108,53 @@ CorvaneModel *AmbrelStartup::start()
     BaseCorvaneSettings::settingsFilePath = folder + QStringLiteral("Settings.xml");
     LanguageContext::setLanguage(scanLanguage(BaseCorvaneSettings::settingsFilePath, LanguageContext::systemLanguage()));
 
+    QString error;
+    FileLock::Result locked = m_instanceLock.take(instanceLockPath(folder), &error);
+    // Started by restart(): the copy that started it is on its way out.
+    const qint64 previous = qEnvironmentVariableIntValue(restartVariable);
+    qunsetenv(restartVariable);
+    QElapsedTimer waited;
+    waited.start();
+    while (locked == FileLock::Result::HeldElsewhere && previous > 0 && processRuns(previous) &&
+           waited.elapsed() < 60000) {
+        QThread::msleep(50);
+        locked = m_instanceLock.take(instanceLockPath(folder), &error);
+    }
+    switch (locked) {
+    case FileLock::Result::Taken:
+        break;
+    case FileLock::Result::HeldElsewhere:
+        qWarning() << "Another copy of the program works on" << folder;
+        m_splash->close();
+        AppHelper::warningMessage(
+            QCoreApplication::translate("AmbrelStartup",
+                                        "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
+                                        "Only one copy can work with it at a time: use the window that is open, "
+                                        "or close it and start the program again.")
+                .arg(QDir::toNativeSeparators(folder)),
+            QCoreApplication::translate("AmbrelStartup", "The program is already running"), QMessageBox::Warning);
+        return nullptr;
+    case FileLock::Result::Failed:
+        // A folder where the system keeps no locks: the start goes on.
+        qWarning() << "The data folder cannot be locked:" << instanceLockPath(folder) << error;
+        break;
+    }
+
     return new CorvaneModel(folder, nullptr);
+}
+
+const char *const AmbrelStartup::restartVariable = "AMBREL_RESTART_OF";
+
+void AmbrelStartup::restart()
+{
+    qputenv(restartVariable, QByteArray::number(QCoreApplication::applicationPid()));
+    AppHelper::restart(QList<QString>());
+    qunsetenv(restartVariable);
+}
+
+QString AmbrelStartup::instanceLockPath(const QString &dataFolder)
+{
+    return FileUtilities::FolderSlash(dataFolder) + QStringLiteral(".ambrel.lock");
 }
 
 void AmbrelStartup::finishSplash(QWidget *window)

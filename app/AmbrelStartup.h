@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileLock.h"
+
 #include <QPixmap>
 #include <QString>
 #include <QTranslator>
@@ -14,8 +16,9 @@ class QWidget;
 //   resetPrivacyPermissions()  before the QApplication exists;
 //   start()                    fonts and style, the analysis views' font, the
 //                              splash, the data folder, Qt's translations, the
-//                              settings path, the interface language, and the
-//                              model (which may start a device search);
+//                              settings path, the interface language, the
+//                              data folder's lock, and the model (which may
+//                              start a device search);
 //   the main window on the model, then finishSplash(window) once it shows.
 // Tests run start() without the event loop.
 class AmbrelStartup
@@ -48,9 +51,30 @@ public:
     AmbrelStartup();
     ~AmbrelStartup();
 
+    // The file in the data folder whose lock (see FileLock) a running copy
+    // of the program holds.
+    static QString instanceLockPath(const QString &dataFolder);
+
+    // Starts the program anew and ends this copy (AppHelper::restart). The
+    // new copy waits for this one to let go of the data folder (it ends
+    // after its event loop: it stops a recording and writes its sidecar
+    // first) instead of taking it for another copy at work.
+    static void restart();
+    // The environment variable that tells the new copy which process it
+    // waits for.
+    static const char *const restartVariable;
+
     // Everything between the application object and the main window (see the
     // class comment). Returns the model, created without parent: the main
     // window takes it over.
+    //
+    // One copy of the program at a time works on a data folder: its
+    // settings, its records being recorded and analysed, their sidecars.
+    // While another copy holds the folder's lock, a message says so and
+    // null is returned: nothing is created, the program ends. A copy
+    // started by restart() waits up to a minute for the copy that started
+    // it to end. The lock is held until this object goes (the kernel lets go
+    // of it when the program dies).
     CorvaneModel *start();
 
     // Closes the splash once `window` is shown (at once when it is null).
@@ -68,6 +92,7 @@ private:
     void installQtTranslations();
 
     std::unique_ptr<QSplashScreen> m_splash;
+    FileLock m_instanceLock;
     QTranslator m_qtTranslator;
     QTranslator m_qtBaseTranslator;
 };

@@ -1,14 +1,23 @@
 #include "browser/RecordInProgress.h"
 
 #include "app/CorvaneModel.h"
+#include "core/FileLock.h"
 #include "core/RizevuCore.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
+#include <QMultiHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <optional>
 
 namespace RecordInProgress {
 
@@ -21,12 +30,153 @@ RizevuCore *recordingCore()
     return core && core->isRecording() ? core : nullptr;
 }
 
-QString beingRecordedText()
+// A record being recorded: its EDF file's name without the suffix, and
+// whether another program records it.
+struct Recorded
 {
-    return QCoreApplication::translate("RecordInProgress",
-                                       "\"%1\" is being recorded. Until the recording has stopped, "
-                                       "its files and the folders that hold them cannot be changed.")
-        .arg(recordName());
+    QString name;
+    bool elsewhere = false;
+};
+
+// Whether the file name, in the folder of the record file named `record`,
+// is one of the recording's files (see RizevuCore::isPartOfRecording) or
+// another record of its name up to the case.
+bool claims(const QString &record, const QString &name)
+{
+    return RecordFileGroup::isNameOf(record, name) || RecordFileGroup::isTwinOf(record, name) ||
+           name.compare(QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv"), Qt::CaseInsensitive) == 0;
+}
+
+// The EDF files of a folder, by their complete base name in lower case.
+// Asked for every path of a bulk action (a removal of many records, the
+// records of an export), a folder of thousands of records would be listed
+// again and again: its names are kept while its modification time stays,
+// once that time lies two seconds back (a change within the time resolution
+// of its file system is never missed). Whether a file is locked is asked
+// every time.
+QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
+{
+    struct Listing
+    {
+        qint64 modifiedMs = 0;
+        bool settled = false; // listed when the modification lay two seconds back
+        QMultiHash<QString, QString> byBase;
+    };
+    static QMutex mutex;
+    static QHash<QString, Listing> listings;
+
+    const QFileInfo info(folder);
+    const QDateTime modified = info.lastModified();
+    if (!info.isDir() || !modified.isValid())
+        return {};
+    const qint64 modifiedMs = modified.toMSecsSinceEpoch();
+    QMutexLocker locker(&mutex);
+    auto it = listings.find(folder);
+    if (it == listings.end() || !it->settled || it->modifiedMs != modifiedMs) {
+        if (listings.size() > 64)
+            listings.clear();
+        Listing listing;
+        listing.modifiedMs = modifiedMs;
+        listing.settled = modified.msecsTo(QDateTime::currentDateTime()) > 2000;
+        QDirIterator entries(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System);
+        while (entries.hasNext()) {
+            entries.next();
+            const QString name = entries.fileName();
+            listing.byBase.insert(QFileInfo(name).completeBaseName().toLower(), name);
+        }
+        it = listings.insert(folder, listing);
+    }
+    return it->byBase.values(lowerBase);
+}
+
+// The bases of the records whose files the name would be (see claims()), in
+// lower case.
+QStringList recordBasesOf(const QString &name)
+{
+    static const QStringList suffixes = {
+        QStringLiteral(".edf"),     QStringLiteral(".bdf"),          QStringLiteral(".edf.settings"),
+        QStringLiteral(".bdf.settings"), QStringLiteral(".raw.bdf"), QStringLiteral(".raw.bdf.settings"),
+        QStringLiteral(".tdf"),     QStringLiteral(".log"),          QStringLiteral(".cnd"),
+        QStringLiteral(".pdf"),     QStringLiteral("-bp.csv")};
+    const QString lower = name.toLower();
+    QStringList bases;
+    for (const QString &suffix : suffixes) {
+        if (lower.size() > suffix.size() && lower.endsWith(suffix))
+            bases << lower.chopped(suffix.size());
+    }
+    bases.removeDuplicates();
+    return bases;
+}
+
+// The record in the folder that another process records (it holds the lock
+// of the system on its EDF file) and whose file the name would be.
+QString lockedRecordClaiming(const QString &folder, const QString &name)
+{
+    for (const QString &base : recordBasesOf(name)) {
+        for (const QString &record : edfFilesOf(folder, base)) {
+            const QString path = folder + QLatin1Char('/') + record;
+            if (claims(record, name) && FileLock::isLockedElsewhere(path))
+                return path;
+        }
+    }
+    return QString();
+}
+
+// The first EDF file below the folder that another process holds the
+// recording lock on. Names in any case; links below the folder are not
+// followed (what goes with the folder is the link, not what it leads to).
+QString lockedRecordBelow(const QString &folder)
+{
+    QDirIterator it(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (FileLock::isLockedElsewhere(path))
+            return path;
+    }
+    return QString();
+}
+
+// The record that another process records (it holds the lock of the system
+// on its EDF file, as RizevuCore does while it records) to which the path
+// belongs: one of its files, another record of its name up to the case
+// beside it, or a folder that holds it; the path as written and as resolved.
+QString recordedElsewhere(const QString &path)
+{
+    for (const QString &spelling : RecordFileGroup::spellings(path)) {
+        const QFileInfo info(spelling);
+        QString found = lockedRecordClaiming(info.absolutePath(), info.fileName());
+        if (found.isEmpty() && info.isDir())
+            found = lockedRecordBelow(spelling);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+std::optional<Recorded> recordedAt(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    if (RizevuCore *core = recordingCore(); core && core->isPartOfRecording(path))
+        return Recorded{QFileInfo(core->lastRecordFileName()).fileName(), false};
+    const QString elsewhere = recordedElsewhere(path);
+    if (!elsewhere.isEmpty())
+        return Recorded{QFileInfo(elsewhere).completeBaseName(), true};
+    return std::nullopt;
+}
+
+QString beingRecordedText(const Recorded &recorded)
+{
+    return (recorded.elsewhere
+                ? QCoreApplication::translate("RecordInProgress",
+                                              "\"%1\" is being recorded by another program. Until the recording "
+                                              "has stopped, its files and the folders that hold them cannot be "
+                                              "changed.")
+                : QCoreApplication::translate("RecordInProgress",
+                                              "\"%1\" is being recorded. Until the recording has stopped, "
+                                              "its files and the folders that hold them cannot be changed."))
+        .arg(recorded.name);
 }
 
 QList<const WriteScope *> &scopes()
@@ -37,8 +187,8 @@ QList<const WriteScope *> &scopes()
 
 QString refusalOf(const QString &path)
 {
-    if (contains(path))
-        return beingRecordedText();
+    if (const std::optional<Recorded> recorded = recordedAt(path))
+        return beingRecordedText(*recorded);
     const QList<const WriteScope *> &open = scopes();
     for (auto it = open.crbegin(); it != open.crend(); ++it) {
         const QString text = (*it)->refusal(path);
@@ -52,8 +202,7 @@ QString refusalOf(const QString &path)
 
 bool contains(const QString &path)
 {
-    RizevuCore *core = recordingCore();
-    return core && core->isPartOfRecording(path);
+    return recordedAt(path).has_value();
 }
 
 bool containsAny(const QStringList &paths)
@@ -71,12 +220,21 @@ QString recordName()
     return core ? QFileInfo(core->lastRecordFileName()).fileName() : QString();
 }
 
+QString recordNameOf(const QString &path)
+{
+    const std::optional<Recorded> recorded = recordedAt(path);
+    return recorded ? recorded->name : QString();
+}
+
 bool refuse(const QStringList &paths, const QString &title)
 {
-    if (!containsAny(paths))
-        return false;
-    AppHelper::warningMessage(beingRecordedText(), title, QMessageBox::Warning);
-    return true;
+    for (const QString &path : paths) {
+        if (const std::optional<Recorded> recorded = recordedAt(path)) {
+            AppHelper::warningMessage(beingRecordedText(*recorded), title, QMessageBox::Warning);
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList touchedFiles(const QString &path)

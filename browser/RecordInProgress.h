@@ -14,6 +14,13 @@
 // asks here first, for every file it would touch, and changes nothing when
 // refused. Nothing is being recorded without the application model.
 //
+// A record that another process records counts as being recorded as well:
+// a recording holds a lock of the system on its EDF file (see FileLock and
+// RizevuCore) for as long as it runs, and any copy of the program sees it.
+// Its files, the records of its name up to the case beside it and the
+// folders that hold it are refused in the same way (the message says that
+// another program records it), and the record page opens it read-only.
+//
 // Every write of a file that the program stages (every export, "Save as",
 // the sidecars and settings; see StagedFile) asks writeRefusal() as the
 // file helpers' write guard, which installWriteGuard() sets: a file of the
@@ -21,14 +28,19 @@
 // must not replace (see WriteScope).
 namespace RecordInProgress {
 
-// Whether the path is a file of the record being recorded, another record of
-// its name up to the case beside it, or a folder that holds it.
+// Whether the path is a file of the record being recorded (here or by
+// another program), another record of its name up to the case beside it, or
+// a folder that holds it. A path that does not exist yet counts by its name:
+// a file or folder made there would take the name of a file of the record.
 bool contains(const QString &path);
 bool containsAny(const QStringList &paths);
 
 // The name of the record being recorded (its EDF file name without the
 // suffix); empty while nothing is recorded.
 QString recordName();
+// The name of the record being recorded, here or by another program, that
+// the path belongs to (see contains()); empty when it belongs to none.
+QString recordNameOf(const QString &path);
 
 // When one of the paths is a file of the record being recorded or a folder
 // that holds it: a warning with the title that says so, and true.

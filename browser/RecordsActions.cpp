@@ -221,6 +221,10 @@ void CreateFolderAction::run()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.chosenName();
+    // No folder takes the name of a file of the record being recorded (its
+    // sidecar and pulse ranges are written later, at that very name).
+    if (RecordInProgress::refuse({parentFolder + QLatin1Char('/') + name}, tr("Create folder")))
+        return;
     if (!QDir(parentFolder).mkdir(name)) {
         reportAndRefresh(m_table, tr("Create folder"), tr("This folder could not be created:"),
                          {parentFolder + QLatin1Char('/') + name});

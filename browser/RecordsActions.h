@@ -48,7 +48,7 @@ private:
 };
 
 // Creates a sub-folder of a folder or of the records folder, after asking
-// for its name.
+// for its name; never under a name of a file of the record being recorded.
 class CreateFolderAction : public QAction
 {
     Q_OBJECT

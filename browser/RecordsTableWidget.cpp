@@ -358,6 +358,10 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
     const QString text = question + QStringLiteral("\r\n\r\n") + names.join(QStringLiteral("\r\n"));
     if (!AppHelper::confirmDialog(tr("Remove records"), text, QMessageBox::Information))
         return;
+    // Asked again: a recording (here or in another copy of the program) may
+    // have begun in one of the folders while the question was up.
+    if (RecordInProgress::refuse(collectedPaths, tr("Remove records")))
+        return;
 
     emit filesSelected({});
     uncheckAll();

@@ -76,13 +76,18 @@ void ExportToZipAction::run()
     QStringList records = sortedPaths(m_table->checkedFiles);
     const QStringList folders = sortedPaths(m_table->checkedFolders);
     // The record being recorded is still growing: it is left out.
-    const qsizetype checkedRecords = records.size();
-    records.removeIf([](const QString &record) { return RecordInProgress::contains(record); });
-    if (records.size() < checkedRecords) {
+    QString leftOut;
+    records.removeIf([&leftOut](const QString &record) {
+        const QString name = RecordInProgress::recordNameOf(record);
+        if (leftOut.isEmpty())
+            leftOut = name;
+        return !name.isEmpty();
+    });
+    if (!leftOut.isEmpty()) {
         AppHelper::warningMessage(
             (records.isEmpty() ? tr("\"%1\" is being recorded. It can be exported once the recording has stopped.")
                                : tr("\"%1\" is being recorded and is left out of the archive."))
-                .arg(RecordInProgress::recordName()),
+                .arg(leftOut),
             tr("Экспорт в .ZIP"), QMessageBox::Information);
         if (records.isEmpty())
             return;

@@ -4,6 +4,7 @@
 // blocks to the views and, while a recording runs, writes them to the record
 // files. Lives on the main thread.
 
+#include "core/FileLock.h"
 #include "core/RizevuTypes.h"
 #include "devices/AbstractDevice.h"
 #include "devices/DeviceInfo.h"
@@ -206,7 +207,9 @@ public:
 
     // ---- recording
     // Returns false (and emits recordFailed) when the recording could not be
-    // opened; nothing then counts as recorded.
+    // opened; nothing then counts as recorded. Another copy of the program
+    // recording into the same EDF file is never disturbed: its file stays
+    // as it is and this start is refused.
     bool startRecord(QString basePath, bool withAuxFiles);
     QStringList stopRecord();
     bool pauseRecord();
@@ -268,10 +271,12 @@ signals:
     void stateRecordStopped(int index);
     void stateRecognized(int index);
     void channelVisualScaleChanged(int channel, double scale);
-    // A recording could not be started, a record file that could not be
-    // written (a full disk) ended it, the device it records was stopped or
-    // changed, or a file of it could not be written; `path` is that file (for
-    // a recording that ended, its EDF file), `reason` says what happened.
+    // A recording could not be started (also: another program records into
+    // its file), a record file that could not be written (a full disk) ended
+    // it, another program removed or moved its EDF or raw BDF file, the device
+    // it records was stopped or changed, or a file of it could not be
+    // written; `path` is that file (for a recording that ended with its
+    // device, its EDF file), `reason` says what happened.
     void recordFailed(QString path, QString reason);
 
 private:
@@ -292,6 +297,10 @@ private:
     // its close: the recording ends and the user is told (endFailedRecording).
     void recordWriteFailed(const QString &path);
     void endFailedRecording();
+    // The file of the open recording (its EDF or raw BDF file) that another
+    // program removed, moved away or replaced since the start; empty when
+    // both are where the writers put them.
+    QString displacedRecordFile() const;
     void onDeviceConnected();
     // Searches without ending an open recording: the core's own search for a
     // lost device (and every search, after the caller dealt with the recording).
@@ -385,6 +394,12 @@ private:
     std::unique_ptr<EDFWriter> rawWriter;
     std::unique_ptr<RecordTextSink> textDataFile;
     std::unique_ptr<CNDWriter> cndWriter;
+    // Held on the EDF file (and the raw BDF file) from before the writers
+    // open them until the stop has been told: every copy of the program
+    // sees the record as being recorded, and the descriptors tell whether
+    // the paths still name the files written.
+    FileLock recordLock;
+    FileLock rawLock;
     bool recordRawEDF = false;
     bool recordTDF = false;
     bool recordCND = true;

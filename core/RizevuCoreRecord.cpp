@@ -1,6 +1,7 @@
 // Recording: the record files of one recording and its log.
 
 #include "core/CustomBCIAlgorithm.h"
+#include "core/FileLock.h"
 #include "core/RecordTextSink.h"
 #include "core/RizevuCore.h"
 #include "devices/AbstractDevice.h"
@@ -88,10 +89,25 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     recordRate = deviceFrequency;
     recordChannelCount = int(names.size());
     const QString edfPath = basePath + QStringLiteral(".edf");
+    // The lock before the writer touches the file: a file that another copy
+    // of the program records into is left as it is, and every copy sees this
+    // record as being recorded before it holds any data.
+    QString lockError;
+    const FileLock::Result locked = recordLock.take(edfPath, &lockError);
+    if (locked == FileLock::Result::HeldElsewhere) {
+        qWarning() << "Recording not started: another program records into" << edfPath;
+        emit recordFailed(edfPath, tr("The recording was not started: another program is recording into the record "
+                                      "file %1")
+                                       .arg(QDir::toNativeSeparators(edfPath)));
+        return false;
+    }
+    if (locked == FileLock::Result::Failed)
+        qWarning() << "The record file cannot be locked:" << edfPath << lockError;
     edfWriter = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
     if (!edfWriter->isFileOpen()) {
         // Nothing may count as recorded when the data cannot reach a file.
         edfWriter.reset();
+        recordLock.release();
         qWarning() << "Recording not started: cannot write" << edfPath;
         emit recordFailed(edfPath, tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
         return false;
@@ -100,14 +116,16 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     edfWriter->takeStartTime(nowMs());
 
     if (recordRawEDF && withAuxFiles) {
-        rawWriter = std::make_unique<EDFWriter>(basePath + QStringLiteral(".raw.bdf"), names, rate,
-                                                QMap<QString, float>(), QList<double>());
-        if (rawWriter->isFileOpen()) {
+        const QString rawPath = basePath + QStringLiteral(".raw.bdf");
+        if (rawLock.take(rawPath) != FileLock::Result::HeldElsewhere)
+            rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
+        if (rawWriter && rawWriter->isFileOpen()) {
             rawWriter->setTimeSource(m_now);
             rawWriter->takeStartTime(nowMs());
         } else {
-            qWarning() << "Recording goes on without the raw file" << rawWriter->path();
+            qWarning() << "Recording goes on without the raw file" << rawPath;
             rawWriter.reset();
+            rawLock.release();
         }
     }
     if (recordTDF) {
@@ -184,25 +202,45 @@ bool RizevuCore::addLogItem(QVariant value, QString key, QDateTime time)
     return false;
 }
 
+QString RizevuCore::displacedRecordFile() const
+{
+    if (edfWriter && recordLock.isHeld() && !recordLock.isFileAt(edfWriter->path()))
+        return edfWriter->path();
+    if (rawWriter && rawLock.isHeld() && !rawLock.isFileAt(rawWriter->path()))
+        return rawWriter->path();
+    return QString();
+}
+
 QStringList RizevuCore::stopRecord()
 {
     recordDuration = 0;
     if (!recordOpen)
         return {};
     addLogItem(QString(), QStringLiteral("StopRecord"), QDateTime::fromMSecsSinceEpoch(nowMs()));
+    // A writer finishes its file by path at the close (a failed file is cut
+    // after its whole data records, labels that need room are copied into a
+    // new file put in its place): a path that no longer names the file
+    // written is left alone, whatever lies there now.
+    const QString displaced = displacedRecordFile();
     QStringList paths;
     float duration = 0;
     if (edfWriter) {
         paths << edfWriter->path();
+        const bool gone = displaced == edfWriter->path();
+        if (gone)
+            edfWriter->setPath(QString());
         // The labels reach the EDF file at its close.
-        if (!edfWriter->close())
+        if (!edfWriter->close() && !gone)
             recordWriteFailed(edfWriter->path());
         duration = float(int(edfWriter->getDurationSeconds()));
         edfWriter.reset();
     }
     if (rawWriter) {
         paths << rawWriter->path();
-        if (!rawWriter->close())
+        const bool gone = displaced == rawWriter->path();
+        if (gone)
+            rawWriter->setPath(QString());
+        if (!rawWriter->close() && !gone)
             recordWriteFailed(rawWriter->path());
         rawWriter.reset();
     }
@@ -219,6 +257,16 @@ QStringList RizevuCore::stopRecord()
     closeComputedValues(paths);
     paths << addedRecordFiles;
     emit recordStopped(paths, duration);
+    if (!displaced.isEmpty()) {
+        qWarning() << "A record file was removed or moved during the recording:" << displaced;
+        emit recordFailed(displaced, tr("The recording was stopped: the record file was removed or moved by another "
+                                        "program: %1")
+                                         .arg(QDir::toNativeSeparators(displaced)));
+    }
+    // Only now, with the sidecar written at the stop, may another copy of
+    // the program take the record for a finished one.
+    recordLock.release();
+    rawLock.release();
     pauseActive = false;
     pauseByDisconnect = false;
     return paths;
@@ -246,18 +294,24 @@ void RizevuCore::recordWriteFailed(const QString &path)
     QMetaObject::invokeMethod(this, &RizevuCore::endFailedRecording, Qt::QueuedConnection);
 }
 
-// A record file could not be written (a full disk): the recording ends, its
-// files are closed with what reached them, and the user is told why.
+// A record file could not be written (a full disk, or the file was taken
+// away): the recording ends, its files are closed with what reached them,
+// and the user is told why.
 void RizevuCore::endFailedRecording()
 {
     const QString path = std::exchange(failedRecordFile, QString());
     if (path.isEmpty())
         return;
     if (recordOpen && path.startsWith(recordBasePath + QLatin1Char('.'))) {
+        // A writer finds its file gone as a write that did not arrive: the
+        // stop tells that another program took the file away.
+        const bool displaced = !displacedRecordFile().isEmpty();
         stopRecord();
         // The other files of the recording, closed on the same full disk, may
         // fail as well: the file that failed first is the one reported.
         failedRecordFile.clear();
+        if (displaced)
+            return;
     }
     emit recordFailed(path, tr("The recording was stopped: the record file cannot be written (is the disk full?): %1")
                                 .arg(QDir::toNativeSeparators(path)));

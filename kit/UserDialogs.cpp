@@ -30,9 +30,15 @@ bool UserDialogs::canShowDialogs()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+QFileDialog::Options UserDialogs::fileOptions()
+{
+    return QFileDialog::ReadOnly | QFileDialog::DontUseNativeDialog;
+}
+
 QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                   QString *selectedFilter, QFileDialog::Options options)
 {
+    options |= fileOptions();
     if (openFileNameFunction())
         return openFileNameFunction()(parent, caption, dir, filter, selectedFilter, options);
     if (!canShowDialogs())
@@ -43,6 +49,7 @@ QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const
 QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                                   QString *selectedFilter, QFileDialog::Options options)
 {
+    options |= fileOptions();
     if (saveFileNameFunction())
         return saveFileNameFunction()(parent, caption, dir, filter, selectedFilter, options);
     if (!canShowDialogs())
@@ -53,6 +60,7 @@ QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir,
                                        QFileDialog::Options options)
 {
+    options |= fileOptions();
     if (existingDirectoryFunction())
         return existingDirectoryFunction()(parent, caption, dir, options);
     if (!canShowDialogs())

@@ -15,6 +15,15 @@ class QWidget;
 // On a platform without a screen (offscreen, minimal) and without a
 // replacement, every dialog answers at once as if cancelled, so that nothing
 // waits for a user who cannot see it.
+//
+// Every dialog only chooses a name: it never deletes, renames or moves a
+// file and never makes a folder, or it could take away a file that the
+// program writes on (the record being recorded) behind every check of the
+// program. Each one gets fileOptions() added to the caller's options (a
+// replacement gets them too): Qt's own dialog with the read-only option. The
+// dialogs of the desktop (GTK's, the portal's, KDE's) do not honour that
+// option - they offer deleting, renaming and new folders in their menus -
+// so they are not used.
 class UserDialogs
 {
 public:
@@ -50,4 +59,8 @@ public:
 
     // Whether the platform can show a dialog to a user.
     static bool canShowDialogs();
+
+    // The options every dialog gets besides the caller's: ReadOnly and
+    // DontUseNativeDialog.
+    static QFileDialog::Options fileOptions();
 };

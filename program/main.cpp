@@ -14,6 +14,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
+    if (!model)
+        return 1; // another copy of the program works on the data folder; it said so
     // Every staged write (exports, saves, settings) asks whether it would
     // replace a file of the record being recorded.
     RecordInProgress::installWriteGuard();

@@ -1,5 +1,6 @@
 #include "app/window/BaseCorvaneMainWindow.h"
 
+#include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "app/window/Page.h"
@@ -277,7 +278,7 @@ void BaseCorvaneMainWindow::languageChanged()
     if (answer == 1) {
         settings->save();
         LanguageContext::setLanguage(code);
-        AppHelper::restart(QList<QString>());
+        AmbrelStartup::restart(); // the new copy waits for this one to end
     } else if (answer == 0) {
         settings->save();
         LanguageContext::setLanguage(code);

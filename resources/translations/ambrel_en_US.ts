@@ -1151,7 +1151,32 @@ Restart now?</translation>
     </message>
 </context>
 <context>
+    <name>AmbrelStartup</name>
+    <message>
+        <source>The program is already running</source>
+        <translation>The program is already running</translation>
+    </message>
+    <message>
+        <source>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
+&#xd;
+Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</source>
+        <translation>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
+&#xd;
+Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</translation>
+    </message>
+</context>
+<context>
     <name>RizevuCore</name>
+    <message>
+        <source>The recording was not started: another program is recording into the record file %1</source>
+        <translation>The recording was not started: another program is recording into the record file %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file was removed or moved by another program: %1</source>
+        <translation>The recording was stopped: the record file was removed or moved by another program: %1</translation>
+    </message>
     <message>
         <source>No device is running.</source>
         <translation>No device is running.</translation>
@@ -2132,6 +2157,10 @@ The record is shown unfiltered.</translation>
 </context>
 <context>
     <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded by another program. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>&quot;%1&quot; is being recorded by another program. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>
+    </message>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>

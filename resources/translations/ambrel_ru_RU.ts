@@ -1186,7 +1186,32 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>AmbrelStartup</name>
+    <message>
+        <source>The program is already running</source>
+        <translation>Программа уже запущена</translation>
+    </message>
+    <message>
+        <source>Another copy of the program is already working with the data folder&#xd;
+%1&#xd;
+&#xd;
+Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</source>
+        <translation>Другая копия программы уже работает с папкой данных&#xd;
+%1&#xd;
+&#xd;
+С ней может работать только одна копия: воспользуйтесь открытым окном или закройте его и запустите программу снова.</translation>
+    </message>
+</context>
+<context>
     <name>RizevuCore</name>
+    <message>
+        <source>The recording was not started: another program is recording into the record file %1</source>
+        <translation>Запись не начата: в файл записи уже пишет другая программа: %1</translation>
+    </message>
+    <message>
+        <source>The recording was stopped: the record file was removed or moved by another program: %1</source>
+        <translation>Запись остановлена: файл записи удалён или перемещён другой программой: %1</translation>
+    </message>
     <message>
         <source>No device is running.</source>
         <translation>Ни одно устройство не запущено.</translation>
@@ -2173,6 +2198,10 @@ The record is shown unfiltered.</source>
 </context>
 <context>
     <name>RecordInProgress</name>
+    <message>
+        <source>&quot;%1&quot; is being recorded by another program. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
+        <translation>Другая программа ведёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>
+    </message>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>Идёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>

@@ -1,6 +1,7 @@
 // The built program starts: offscreen and in an empty home it makes its data
 // folder with "Records/" and "Montages/" and keeps running with its window.
-// A termination signal ends it as closing its window does.
+// A termination signal ends it as closing its window does. A second copy on
+// the same data folder ends at once, saying why.
 
 #include "KrTest.h"
 
@@ -61,20 +62,10 @@ class TestProgramStart : public QObject
 private slots:
     void startsAndRuns()
     {
-        const QString program = QStringLiteral(KR_BINARY_DIR) + "/program/ambrel";
-        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QVERIFY2(QFileInfo(kProgram).isExecutable(), qPrintable(kProgram));
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-        env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
-        env.remove("XDG_DOCUMENTS_DIR");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         QProcess process;
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, {});
+        startIn(process, home.path());
         QVERIFY(process.waitForStarted(5000));
 
         const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
@@ -159,6 +150,52 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(output.contains(QStringLiteral("Signal %1 received").arg(number).toUtf8()), output.constData());
+    }
+
+    // A second copy started on the same data folder ends at once and says
+    // why; the first one runs on. Once the first has died (killed, as a
+    // crash ends it), the program starts again: no lock is left behind.
+    void secondCopyEnds()
+    {
+        QTemporaryDir home;
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        auto startFirst = [&](QProcess &process) {
+            startIn(process, home.path());
+            if (!process.waitForStarted(5000))
+                return false;
+            QElapsedTimer clock;
+            clock.start();
+            while (!QDir(data + "Montages").exists() && clock.elapsed() < 10000 &&
+                   process.state() == QProcess::Running)
+                QTest::qWait(100);
+            QTest::qWait(300);
+            return process.state() == QProcess::Running;
+        };
+        QProcess first;
+        QVERIFY2(startFirst(first), first.readAll().constData());
+
+        QProcess second;
+        startIn(second, home.path());
+        QVERIFY(second.waitForStarted(5000));
+        QVERIFY2(second.waitForFinished(15000), "the second copy kept running");
+        const QByteArray said = second.readAll();
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        // The message box (closed unanswered offscreen) and the debug line.
+        QVERIFY2(said.contains("Message box closed unanswered") &&
+                     said.contains("Another copy of the program works on"),
+                 said.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();
+        QVERIFY(first.waitForFinished(5000));
+        QProcess third;
+        QVERIFY2(startFirst(third), third.readAll().constData());
+        third.terminate();
+        if (!third.waitForFinished(5000)) {
+            third.kill();
+            third.waitForFinished(5000);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // language kept by the first save, and the splash picture.
 
 #include "FakeBle.h"
+#include "KrLockHolder.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -11,13 +12,18 @@
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
+#include "platform/Platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 class TestStartup : public QObject
 {
@@ -65,6 +71,113 @@ private slots:
             QCOMPARE(current, QStringLiteral("en_US"));
         if (QLocale::system().name() == QLatin1String("ru_RU"))
             QCOMPARE(current, QStringLiteral("ru_RU"));
+    }
+
+    // A second start while another copy of the program works on the same
+    // data folder (a child process holds the folder's lock as a running
+    // program does): a message says so and nothing is made, no model, no
+    // settings, no records folder; once the other copy has ended, the start
+    // goes ahead.
+    void secondCopyOnTheSameDataFolder()
+    {
+        krtest::FakeBleScope ble;
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        QDir(data + "Records").removeRecursively();
+        QFile::remove(data + "Settings.xml");
+        const QStringList before = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) {
+            if (boxes.isEmpty())
+                krtest::saveScreenshots(box, "startup-second-copy");
+            boxes << box->windowTitle() + "|" + box->text();
+        });
+        {
+            krtest::LockHolder other(AmbrelStartup::instanceLockPath(data));
+            QVERIFY(other.isHeld());
+            AmbrelStartup startup;
+            QVERIFY(!startup.start());
+            QVERIFY(!CorvaneModel::Instance());
+            QCOMPARE(boxes.size(), 1);
+            // In the interface language the start chose.
+            const QString said =
+                QCoreApplication::translate("AmbrelStartup", "The program is already running") + "|" +
+                QCoreApplication::translate("AmbrelStartup",
+                                            "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
+                                            "Only one copy can work with it at a time: use the window that is "
+                                            "open, or close it and start the program again.")
+                    .arg(QDir::toNativeSeparators(data));
+            QCOMPARE(boxes.first(), said);
+            QVERIFY(said.contains(QDir::toNativeSeparators(data)));
+            QVERIFY(!startup.splash()->isVisible());
+            QVERIFY(!QDir(data + "Records").exists());
+            QVERIFY(!QFileInfo::exists(data + "Settings.xml"));
+            QStringList after = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            after.removeOne(".ambrel.lock");
+            QStringList expected = before;
+            expected.removeOne(".ambrel.lock");
+            QCOMPARE(after, expected);
+        }
+        AmbrelStartup startup;
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        QVERIFY(model);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(QDir(data + "Records").exists());
+        // While it runs, another start is refused.
+        {
+            AmbrelStartup second;
+            QVERIFY(!second.start());
+            QCOMPARE(boxes.size(), 2);
+        }
+        AppHelper::setDialogAnswerer({});
+        startup.finishSplash(nullptr);
+    }
+
+    // The language change restarts the program: the new copy is told which
+    // process it waits for, and waits for the old one to let go of the data
+    // folder (here a child holding its lock ends after a while) instead of
+    // refusing to start.
+    void restartedCopyWaitsForTheOldOne()
+    {
+        struct Launcher : Platform::Launcher
+        {
+            bool startDetached(const QString &, const QStringList &) override
+            {
+                told = qgetenv(AmbrelStartup::restartVariable);
+                return true;
+            }
+            QByteArray told;
+        } launcher;
+        Platform::setLauncher(&launcher);
+        AmbrelStartup::restart();
+        Platform::setLauncher(nullptr);
+        QCOMPARE(launcher.told, QByteArray::number(QCoreApplication::applicationPid()));
+        QVERIFY(!qEnvironmentVariableIsSet(AmbrelStartup::restartVariable));
+
+        krtest::FakeBleScope ble;
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->text(); });
+        auto old = std::make_unique<krtest::LockHolder>(AmbrelStartup::instanceLockPath(data));
+        QVERIFY(old->isHeld());
+        qputenv(AmbrelStartup::restartVariable, QByteArray::number(old->child()));
+        std::thread ending([&old] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            old->release();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        AmbrelStartup startup;
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        const qint64 took = clock.elapsed();
+        ending.join();
+        AppHelper::setDialogAnswerer({});
+        QVERIFY2(model, qPrintable(boxes.join('\n')));
+        QVERIFY(boxes.isEmpty());
+        QVERIFY2(took >= 700, qPrintable(QString::number(took)));
+        QVERIFY(!qEnvironmentVariableIsSet(AmbrelStartup::restartVariable));
+        startup.finishSplash(nullptr);
     }
 
     void languageScan_data()

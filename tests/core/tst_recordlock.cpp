@@ -1,0 +1,288 @@
+// A recording and the other programs on the machine. While it records, the
+// core holds the lock of the system on its EDF file, so that every process
+// (another copy of the program) sees the record as being recorded; the lock
+// goes at the stop, once the stop has been told, and with the process when
+// it dies. A start into a file that another process records leaves that
+// file alone. A record file that another program removes, moves away or
+// replaces during the recording ends it with that cause, and its other
+// files are kept.
+
+#include "CoreTestSupport.h"
+#include "KrFileSetups.h"
+#include "KrLockHolder.h"
+#include "KrTest.h"
+
+#include "core/FileLock.h"
+#include "core/RizevuCore.h"
+#include "records/edf/EDFReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace coretest;
+
+namespace {
+
+void ticks(Rig &rig, int count)
+{
+    for (int i = 0; i < count; ++i)
+        rig.tick(50);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether another process (a child of this one, which takes no lock of
+// its own) sees a lock on the file.
+bool lockedForAnotherProcess(const QString &path)
+{
+    const pid_t child = krtest::forkAlone();
+    if (child == 0)
+        ::_exit(FileLock::isLocked(path) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+QString removedOrMovedText(const QString &path)
+{
+    return QStringLiteral("The recording was stopped: the record file was removed or moved by another program: ") +
+           QDir::toNativeSeparators(path);
+}
+
+enum Takeaway
+{
+    RemoveEdf,
+    MoveEdf,
+    ReplaceEdf,
+    RemoveRaw,
+    RemoveEdfWhilePaused
+};
+
+} // namespace
+
+class TestRecordLock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Locked from the start to the stop, paused too, and still while the
+    // stop is told (the application writes the sidecar then); not before,
+    // not after. This process's own lock does not count as another's.
+    void lockedWhileRecording()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("records/rec");
+        const QString edf = base + ".edf";
+        QVERIFY(!lockedForAnotherProcess(edf));
+        QVERIFY(rig.core->startRecord(base, true));
+        QVERIFY(lockedForAnotherProcess(edf));
+        QVERIFY(FileLock::isLocked(edf));
+        QVERIFY(!FileLock::isLockedElsewhere(edf));
+        ticks(rig, 30);
+        QVERIFY(lockedForAnotherProcess(edf));
+        QVERIFY(rig.core->pauseRecord());
+        ticks(rig, 10);
+        QVERIFY(lockedForAnotherProcess(edf));
+        QVERIFY(rig.core->continueRecord(QString()));
+        ticks(rig, 10);
+
+        bool lockedAtTheStop = false;
+        connect(rig.core.get(), &RizevuCore::recordStopped, this,
+                [&] { lockedAtTheStop = lockedForAnotherProcess(edf); });
+        rig.core->stopRecord();
+        QVERIFY(lockedAtTheStop);
+        QVERIFY(!lockedForAnotherProcess(edf));
+        QVERIFY(!FileLock::isLocked(edf));
+
+        // The record is whole.
+        EDFReader reader(edf);
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QVERIFY(reader.durationSeconds() >= 2);
+    }
+
+    // A program that dies while it records (killed here) leaves no lock: the
+    // kernel lets go of it with the process.
+    void lockGoesWithADeadProgram()
+    {
+        if (qEnvironmentVariableIsSet("KR_CORE_LOCK_RECORD")) {
+            Rig rig;
+            QVERIFY(rig.startGenerator({"A"}, 250));
+            rig.tick(50);
+            QVERIFY(rig.core->startRecord(qEnvironmentVariable("KR_CORE_LOCK_RECORD"), true));
+            ticks(rig, 25);
+            std::fputs("READY\n", stdout);
+            std::fflush(stdout);
+            for (;;) {
+                rig.tick(50);
+                QThread::msleep(20);
+            }
+        }
+        QTemporaryDir dir;
+        const QString base = dir.filePath("killed/rec");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KR_CORE_LOCK_RECORD", base);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"lockGoesWithADeadProgram"});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("READY") && child.waitForReadyRead(30000))
+            out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("READY"), out.constData());
+        QVERIFY(FileLock::isLockedElsewhere(base + ".edf"));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QVERIFY(!FileLock::isLocked(base + ".edf"));
+        EDFReader reader(base + ".edf");
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+    }
+
+    // Another process records into the very file (the same base path): the
+    // start is refused with that cause and its files stay as they are.
+    void startIntoAFileRecordedElsewhere()
+    {
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("rec");
+        QVERIFY(writeFile(base + ".edf", "recorded elsewhere"));
+        QVERIFY(writeFile(base + ".log", "its log\r\n"));
+        krtest::LockHolder other(base + ".edf");
+        QVERIFY(other.isHeld());
+
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy changed(rig.core.get(), &RizevuCore::isRecordingChanged);
+        QVERIFY(!rig.core->startRecord(base, true));
+        QVERIFY(!rig.core->isRecording());
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), base + ".edf");
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 "The recording was not started: another program is recording into the record file " +
+                     QDir::toNativeSeparators(base + ".edf"));
+        ticks(rig, 30);
+        QCOMPARE(contentOf(base + ".edf"), QByteArray("recorded elsewhere"));
+        QCOMPARE(contentOf(base + ".log"), QByteArray("its log\r\n"));
+        QVERIFY(!QFileInfo::exists(base + ".raw.bdf"));
+
+        // Once the other process has ended, the start goes ahead.
+        other.release();
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 30);
+        rig.core->stopRecord();
+        EDFReader reader(base + ".edf");
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+    }
+
+    // Another program removes, moves away or replaces a record file during
+    // the recording: the recording stops with that cause (not "is the disk
+    // full?"), once, and the files that are still there are kept whole, the
+    // log with its label; a file put at the path is left as it is.
+    void recordFileTakenAway_data()
+    {
+        QTest::addColumn<int>("takeaway");
+        QTest::newRow("EDF removed") << int(RemoveEdf);
+        QTest::newRow("EDF moved to another name") << int(MoveEdf);
+        QTest::newRow("EDF replaced by another file") << int(ReplaceEdf);
+        QTest::newRow("raw BDF removed") << int(RemoveRaw);
+        QTest::newRow("EDF removed during a pause, then the stop") << int(RemoveEdfWhilePaused);
+    }
+    void recordFileTakenAway()
+    {
+        QFETCH(int, takeaway);
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("records/rec");
+        const QString edf = base + ".edf";
+        const QString raw = base + ".raw.bdf";
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 50);
+        rig.core->addAnnotation(QStringLiteral("Label"), -1, -1);
+        ticks(rig, 10);
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy stopped(rig.core.get(), &RizevuCore::recordStopped);
+
+        QString gone = edf;
+        switch (Takeaway(takeaway)) {
+        case RemoveEdf:
+            QVERIFY(QFile::remove(edf));
+            break;
+        case MoveEdf:
+            QVERIFY(QFile::rename(edf, base + "-moved.edf"));
+            break;
+        case ReplaceEdf:
+            QVERIFY(QFile::remove(edf));
+            QVERIFY(writeFile(edf, "another file"));
+            break;
+        case RemoveRaw:
+            gone = raw;
+            QVERIFY(QFile::remove(raw));
+            break;
+        case RemoveEdfWhilePaused:
+            QVERIFY(rig.core->pauseRecord());
+            QVERIFY(QFile::remove(edf));
+            ticks(rig, 40);
+            QVERIFY(rig.core->isRecording());
+            rig.core->stopRecord();
+            break;
+        }
+        for (int i = 0; i < 60 && rig.core->isRecording(); ++i)
+            rig.tick(50);
+        QVERIFY2(!rig.core->isRecording(), "the recording went on without its file");
+        ticks(rig, 10);
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), gone);
+        QCOMPARE(failed.at(0).at(1).toString(), removedOrMovedText(gone));
+
+        // What is still there is whole.
+        const QString log = QString::fromUtf8(contentOf(base + ".log"));
+        QVERIFY2(log.contains("\tAnnotation\tLabel\r\n") && log.contains("\tStopRecord\t"), qPrintable(log));
+        if (gone != raw) {
+            EDFReader reader(raw);
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QVERIFY(reader.durationSeconds() >= 2);
+        } else {
+            EDFReader reader(edf);
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QVERIFY(reader.durationSeconds() >= 2);
+            QVERIFY(reader.getAnnotations().values().contains(QStringLiteral("Label")));
+        }
+        if (takeaway == MoveEdf) {
+            EDFReader reader(base + "-moved.edf");
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        }
+        if (takeaway == ReplaceEdf)
+            QCOMPARE(contentOf(edf), QByteArray("another file"));
+        if (takeaway == RemoveEdf || takeaway == RemoveEdfWhilePaused)
+            QVERIFY(!QFileInfo::exists(edf));
+        QVERIFY(!lockedForAnotherProcess(edf));
+    }
+};
+
+KR_TEST_MAIN(TestRecordLock)
+#include "tst_recordlock.moc"
