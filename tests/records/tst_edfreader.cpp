@@ -497,6 +497,7 @@ private slots:
             EDFReader reader(path);
             QVERIFY2(reader.open(), qPrintable(reader.errorString()));
             QCOMPARE(reader.samplesInFile(), 4790 * 125);
+            QCOMPARE(krtest::folderSnapshot(root), before);
             EDFDataProvider provider(path); // as the record page opens it
             QVERIFY(provider.isValid());
             QCOMPARE(provider.getSingleChannelDataSamples(1, 0, -1).size(), 4790 * 125);
