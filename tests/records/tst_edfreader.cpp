@@ -566,6 +566,55 @@ private slots:
         QVERIFY(opened > 0); // some mutations leave a readable file
     }
 
+    // The same for unfinished recordings, read in place: their headers and
+    // the annotation signals of their data records mutated (the record count
+    // stays -1), and the file cut anywhere.
+    void mutatedUnfinishedFilesDoNotCrash()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("base.edf");
+        QVERIFY(recordstest::writeLibraryRecording(base, false, 8));
+        QVERIFY(recordstest::makeUnfinished(base, 8, 0));
+        const QByteArray valid = recordstest::readAll(base);
+        const int header = valid.mid(184, 8).trimmed().toInt();
+        const QString path = dir.filePath("mutated.edf");
+        QRandomGenerator rng(20240611);
+        const char characters[] = "0123456789 -+.\x14\x15\0";
+        int opened = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray data = valid;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                int at = int(rng.bounded(qint64(data.size())));
+                if (at >= 236 && at < 244)
+                    at += 8; // the count stays -1
+                if (round % 2 == 0 && at < header)
+                    at = header + int(rng.bounded(qint64(data.size() - header)));
+                data[at] = rng.bounded(2) ? characters[rng.bounded(int(sizeof(characters) - 1))]
+                                          : char(rng.bounded(256));
+            }
+            if (round % 5 == 0)
+                data.truncate(int(rng.bounded(qint64(data.size()))));
+            QVERIFY(recordstest::writeBytes(path, data));
+            EDFReader r(path);
+            if (r.open()) {
+                ++opened;
+                QVERIFY(r.channelCount() > 0);
+                for (int c = 0; c < r.channelCount(); ++c) {
+                    r.getChannelDataFloat(unsigned(c), 0, r.samplesInFile() + 10);
+                    r.getChannelDataFloat(unsigned(c), r.samplesInFile() - 3, 300);
+                }
+                r.getAnnotations();
+                r.infoFull();
+                QVERIFY(r.close());
+            } else {
+                QVERIFY(!r.errorString().isEmpty());
+            }
+            QCOMPARE(edflib_get_number_of_open_files(), 0);
+        }
+        QVERIFY(opened > 0);
+    }
+
     void validCorruptBase()
     {
         EDFReader r(krtest::dataPath("corrupt/valid.edf"));
