@@ -247,7 +247,10 @@ public:
     // A read-only model writes nothing.
     bool calculatePulseRanges();
     // The file's samples in order (maximum and minimum; no time); the file is
-    // written first when it does not exist. Lines with fewer than 3 fields
+    // written first when it does not exist. Where it cannot be written (a
+    // read-only model, a folder that cannot be written) the ranges are
+    // computed once per change of the RR series, not at every call: the
+    // signal of that computation must not start another. Lines with fewer than 3 fields
     // are skipped, and so are lines whose maximum or minimum is not a whole
     // number from 0 to 60050 (the pulse of a 1 ms interval, plus 50 in the
     // blood-pressure mode).
@@ -339,6 +342,10 @@ private:
     QList<StatValue> m_statValues;
     QMap<CalcType, double> m_statMap;
     bool m_useSmoothing = true;
+    // The filtered series of the last pulse-range computation whose file
+    // could not be written; valid while m_pulseRangesUnwritten is set.
+    QList<int> m_pulseRangesSource;
+    bool m_pulseRangesUnwritten = false;
     SpectrumAnalyzer *m_spectrumAnalyzer = nullptr;
     EDFDataProvider *m_provider = nullptr;
     ConnectionHelper m_connections;

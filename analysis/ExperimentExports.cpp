@@ -122,6 +122,10 @@ bool Experiment::calculatePulseRanges()
         if (!written)
             qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
     }
+    // A file that could not be written is not asked for again until the
+    // series changes: the signal's receivers ask for the ranges at once.
+    m_pulseRangesUnwritten = !written;
+    m_pulseRangesSource = written ? QList<int>() : m_filteredRR;
     emit pulseRangeCalculated();
     return written;
 }
@@ -129,7 +133,8 @@ bool Experiment::calculatePulseRanges()
 QList<PulseRangeSample> Experiment::pulseRanges()
 {
     const QString path = pulseRangesPath();
-    if (!QFileInfo::exists(path))
+    const bool computedUnwritten = m_pulseRangesUnwritten && m_pulseRangesSource == m_filteredRR;
+    if (!QFileInfo::exists(path) && !computedUnwritten)
         calculatePulseRanges();
     QList<PulseRangeSample> samples;
     QFile file(path);

@@ -1,5 +1,7 @@
 // Writes and reads one hour of 21 channels at 1000 Hz through EDFWriter and
 // EDFReader (EDF+ and raw BDF+) and compares with copying the same file with cp.
+// The file is read once more as an unfinished recording (its header's record
+// count -1), which the reader reads in place.
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 
@@ -78,6 +80,33 @@ void run(const QString &path)
     }
     const double readMs = double(t.nsecsElapsed()) / 1e6;
     const double cpMs = copyMs(path, path + QStringLiteral(".copy"));
+
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(236) || file.write("-1      ", 8) != 8) {
+            std::printf("cannot mark %s unfinished\n", qPrintable(path));
+            return;
+        }
+    }
+    t.restart();
+    double unfinishedChecksum = 0;
+    {
+        EDFReader r(path);
+        if (!r.open()) {
+            std::printf("cannot read %s unfinished: %s\n", qPrintable(path), qPrintable(r.errorString()));
+            return;
+        }
+        const double openMs = double(t.nsecsElapsed()) / 1e6;
+        for (int c = 0; c < kChannels; ++c) {
+            const QList<float> all = r.getChannelDataFloat(unsigned(c), 0, r.samplesInFile());
+            unfinishedChecksum += all.isEmpty() ? 0.0 : double(all.last());
+        }
+        r.close();
+        std::printf("%-8s unfinished: open %7.1f ms, ", qPrintable(QFileInfo(path).suffix()), openMs);
+    }
+    const double unfinishedMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("open and read all channels in place %8.1f ms (%5.2fx the finished file's read) [%g]\n",
+                unfinishedMs, unfinishedMs / readMs, unfinishedChecksum);
 
     std::printf("%-8s %7.1f MB  write %8.1f ms (%5.2fx cp)  read all channels %8.1f ms (%5.2fx cp)  cp %7.1f ms  [%g]\n",
                 qPrintable(QFileInfo(path).suffix()), double(bytes) / 1e6, writeMs, writeMs / cpMs, readMs,

@@ -2,11 +2,11 @@
 
 #include "records/RizevuCommon.h"
 #include "records/edf/EDFReaderDepo.h"
+#include "records/edf/EdfInPlaceReader.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfText.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
 
@@ -43,7 +43,7 @@ bool EDFReader::refuse(const QString &reason)
     if (m_handle >= 0)
         EdfLib::closeFile(m_handle);
     m_handle = -1;
-    m_repairDir.reset();
+    m_inPlace.reset();
     if (m_openResult == 0)
         m_openResult = kRefused;
     m_error = reason;
@@ -64,21 +64,15 @@ bool EDFReader::openFile()
     }
     m_header = EdfLib::newHeader();
     EdfLib::Header &h = *m_header;
-    m_repairDir.reset();
-    int rc = EdfLib::openRead(m_path, &h, true);
+    m_inPlace.reset();
+    m_annotations.clear();
+    const int rc = EdfLib::openRead(m_path, &h, true);
     if (rc < 0) {
         // Every refusal of the library counts, including discontinuous files;
-        // only a recording that was never finished is read another way.
+        // only a recording that is not finished is read another way.
         m_openResult = rc;
-        const QString copy = repairedCopyOfUnfinished();
-        if (copy.isEmpty())
-            return refuse(EdfLib::openErrorText(rc));
-        rc = EdfLib::openRead(copy, &h, true);
-        if (rc < 0) {
-            m_openResult = rc;
-            return refuse(EdfLib::openErrorText(rc) + QStringLiteral(" (in the repaired copy of an unfinished recording)"));
-        }
-        m_openResult = 0;
+        if (!openUnfinished(rc))
+            return false;
     }
     m_handle = h.handle;
 
@@ -130,45 +124,44 @@ bool EDFReader::openFile()
         channel->setChannelName(EdfLib::field(h.signalparam[i].label));
         m_montage->push_back(channel);
     }
-    m_annotations.clear();
-    edf_annotation_struct a;
-    for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
-        m_annotations.append(a);
+    if (!m_inPlace) {
+        m_annotations.clear();
+        edf_annotation_struct a;
+        for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
+            m_annotations.append(a);
+    }
     return true;
 }
 
-// A recording whose process died before it closed the file (a crash, a power
-// loss) has a header that still says -1 data records, which the library
-// refuses; its data records are on the disk. Such a file is read through a copy
-// in a private temporary folder whose header counts the whole records the file
-// holds; the original is never written, as it may still be growing. Returns
-// the copy's path, or an empty text for any other file.
-QString EDFReader::repairedCopyOfUnfinished()
+// A recording that is still being written, or whose process died before it
+// closed the file (a crash, a power loss), has a header that still says -1
+// data records, which the library refuses; its data records are on the disk.
+// Its whole data records are read where they are: the file is never written
+// (it may still be growing) and never copied. Any other file is refused with
+// the library's reason.
+bool EDFReader::openUnfinished(int libraryCode)
 {
     EdfLayout layout;
-    if (!EdfLayout::read(m_path, &layout) || layout.recordCount != -1)
-        return QString();
-    const qint64 records = layout.wholeRecords();
-    if (records < 1)
-        return QString();
-    auto dir = std::make_unique<QTemporaryDir>();
-    const QString copy = dir->isValid() ? dir->filePath(QFileInfo(m_path).fileName()) : QString();
-    QString reason = dir->errorString();
-    if (copy.isEmpty() || !EdfLayout::copyWithRecords(m_path, copy, layout, records, &reason)) {
-        EdfText::debug("EDFReader: cannot repair the unfinished recording", m_path, "-", reason);
-        return QString();
+    if (!EdfLayout::read(m_path, &layout) || layout.recordCount != -1 || layout.wholeRecords() < 1)
+        return refuse(EdfLib::openErrorText(libraryCode));
+    int code = 0;
+    QString reason;
+    m_inPlace = EdfInPlaceReader::open(m_path, layout, m_header.get(), &m_annotations, &code, &reason);
+    if (!m_inPlace) {
+        m_openResult = code;
+        return refuse(reason + QStringLiteral(" (in an unfinished recording)"));
     }
-    m_repairDir = std::move(dir);
+    m_openResult = 0;
     m_error = QStringLiteral("the recording was not finished (its header holds no record count); "
-                             "%1 whole data records are read from a repaired copy, the file itself is unchanged")
-                  .arg(records);
+                             "its %1 whole data records are read in place, the file itself is unchanged")
+                  .arg(m_inPlace->records());
     EdfText::debug("EDFReader:", m_path, "-", m_error);
-    return copy;
+    return true;
 }
 
-QString EDFReader::repairedCopyPath() const
+qint64 EDFReader::unfinishedRecords() const
 {
-    return m_repairDir ? m_repairDir->filePath(QFileInfo(m_path).fileName()) : QString();
+    return m_inPlace ? m_inPlace->records() : 0;
 }
 
 bool EDFReader::close()
@@ -177,8 +170,11 @@ bool EDFReader::close()
     bool ok = false;
     if (m_open && m_handle >= 0)
         ok = EdfLib::closeFile(m_handle) == 0;
+    else if (m_open && m_inPlace)
+        ok = true;
     m_open = false;
     m_handle = -1;
+    m_inPlace.reset();
     // The library's header record and the read buffer (a whole channel after a
     // full read) go with the file; the values taken from the header stay.
     m_bdf = isBDF();
@@ -255,6 +251,8 @@ int EDFReader::readInto(unsigned channel, long long start, long long count)
     m_readBuffer.assign(size_t(count), 0.0);
     if (start < 0 || start > INT_MAX)
         return -1;
+    if (m_inPlace)
+        return m_inPlace->readPhysical(int(channel), start, int(count), m_readBuffer.data());
     if (EdfLib::seek(m_handle, int(channel), start) < 0)
         return -1;
     return EdfLib::readPhysical(m_handle, int(channel), int(count), m_readBuffer.data());
@@ -288,9 +286,11 @@ int EDFReader::getChannelBuffData(unsigned channel, long long start, long long c
         return -2;
     if (!out || count < 0 || count > INT_MAX || start < 0 || start > INT_MAX)
         return -1;
-    if (EdfLib::seek(m_handle, int(channel), start) < 0)
-        return -1;
-    const int n = EdfLib::readPhysical(m_handle, int(channel), int(count), out);
+    int n = -1;
+    if (m_inPlace)
+        n = m_inPlace->readPhysical(int(channel), start, int(count), out);
+    else if (EdfLib::seek(m_handle, int(channel), start) >= 0)
+        n = EdfLib::readPhysical(m_handle, int(channel), int(count), out);
     if (n < 0)
         return -1;
     for (int k = 0; k < n; ++k)

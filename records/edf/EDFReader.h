@@ -3,8 +3,11 @@
 // samples by position. Samples are delivered with their sign inverted, matching
 // EDFWriter. Only continuous files whose signals share one sampling rate are
 // opened; anything else is refused with its reason in errorString(). A
-// recording that was never finished (its process died) is opened through a
-// repaired copy, which errorString() then describes.
+// recording that is not finished (still being recorded, or its process died)
+// has a header without a record count, which the library refuses: its whole
+// data records are read in the file itself (EdfInPlaceReader), with the same
+// header, samples and annotations as for a file holding just these records,
+// and errorString() then says so. Nothing of it is copied.
 
 #include "records/edf/EdfLib.h"
 #include "records/edf/PatientInfo.h"
@@ -20,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryDir;
+class EdfInPlaceReader;
 
 struct EDFFileInfo
 {
@@ -52,8 +55,9 @@ public:
     int openResult() const { return m_openResult; }
     QString errorString() const { return m_error; }
     static constexpr int kRefused = -100;
-    // The private copy an unfinished recording is read through; empty for any other file.
-    QString repairedCopyPath() const;
+    // An unfinished recording, read in place: how many whole data records it
+    // held when it was opened (and so holds for this reader); 0 for any other file.
+    qint64 unfinishedRecords() const;
 
     // Header; the montage holds one channel per signal while the file is open.
     QSharedPointer<Montage> getFileMontage() const { return m_montage; }
@@ -76,9 +80,13 @@ public:
     int samplesInFile() const { return m_samplesInFile; }
     double durationSeconds() const { return m_durationSeconds; }
     QString physicalDimension() const { return m_physicalDimension; }
+    // The library's handle; -1 when the library has no file open for the
+    // reader, also while an unfinished recording is read in place.
     int handle() const { return m_handle; }
     bool isBDF() const;
-    // The library's header record; null once the file is closed.
+    // The library's header record (for an unfinished recording, as the
+    // library gives it for a file of the records it holds); null once the
+    // file is closed.
     const EdfLib::Header *header() const { return m_header.get(); }
 
     // Samples (channel, first sample, count); positions past the end read 0.
@@ -96,7 +104,7 @@ public:
 
 private:
     bool openFile();
-    QString repairedCopyOfUnfinished();
+    bool openUnfinished(int libraryCode);
     bool refuse(const QString &reason);
     // Reads count samples of a channel from start into the read buffer; returns
     // the number read or -1.
@@ -110,7 +118,7 @@ private:
     QString m_error;
     int m_handle = -1;
     EdfLib::HeaderPtr m_header;
-    std::unique_ptr<QTemporaryDir> m_repairDir; // lives as long as the library may read the copy
+    std::unique_ptr<EdfInPlaceReader> m_inPlace; // an unfinished recording's reads
     QSharedPointer<Montage> m_montage;
     QDateTime m_startTime;
     int m_channelCount = 0;

@@ -75,6 +75,7 @@ bool EdfLayout::read(const QString &path, EdfLayout *layout, QString *reason)
             n > kMaxSamplesPerRecord)
             return fail(reason, QStringLiteral("invalid samples per data record of signal %1").arg(i + 1));
         samples += n;
+        l.samplesPerRecord.append(int(n));
     }
     l.recordBytes = samples * (l.bdf ? 3 : 2);
     *layout = l;
@@ -91,35 +92,5 @@ bool EdfLayout::finish(const QString &path, const EdfLayout &layout, qint64 reco
     if (!ok)
         return fail(reason, file.errorString());
     file.close();
-    return true;
-}
-
-bool EdfLayout::copyWithRecords(const QString &from, const QString &to, const EdfLayout &layout, qint64 records,
-                                QString *reason)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(reason, in.errorString());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(reason, out.errorString());
-    QByteArray header = in.read(layout.headerBytes);
-    if (header.size() != layout.headerBytes)
-        return fail(reason, QStringLiteral("the header is cut short"));
-    header.replace(kRecordCountOffset, kRecordCountBytes, recordCountField(records));
-    if (out.write(header) != header.size())
-        return fail(reason, out.errorString());
-    constexpr qint64 kChunk = 1 << 20;
-    for (qint64 left = records * layout.recordBytes; left > 0;) {
-        const QByteArray chunk = in.read(std::min(left, kChunk));
-        if (chunk.isEmpty())
-            return fail(reason, QStringLiteral("the data records are cut short"));
-        if (out.write(chunk) != chunk.size())
-            return fail(reason, out.errorString());
-        left -= chunk.size();
-    }
-    if (!out.flush())
-        return fail(reason, out.errorString());
-    out.close();
     return true;
 }

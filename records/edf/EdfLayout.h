@@ -6,6 +6,7 @@
 // still says -1), or a disk that filled up while it wrote.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 struct EdfLayout
@@ -16,6 +17,7 @@ struct EdfLayout
     qint64 recordBytes = 0; // one data record of every signal
     qint64 recordCount = 0; // as the header says; -1 while a recording is unfinished
     qint64 fileBytes = 0;
+    QList<int> samplesPerRecord; // of every signal, annotation signals included
 
     // Data records that lie whole in the file; a cut-off record at its end is not counted.
     qint64 wholeRecords() const;
@@ -27,11 +29,6 @@ struct EdfLayout
     // Sets the header's record count of the file in place and cuts the file
     // after that many records. The caller makes sure they lie whole in the file.
     static bool finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason = nullptr);
-
-    // Writes a copy of the file holding its header, with the record count set
-    // to `records`, and those records; the original is only read.
-    static bool copyWithRecords(const QString &from, const QString &to, const EdfLayout &layout, qint64 records,
-                                QString *reason = nullptr);
 
     static constexpr qint64 kRecordCountOffset = 236;
     static constexpr int kRecordCountBytes = 8;

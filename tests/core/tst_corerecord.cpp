@@ -795,9 +795,9 @@ private slots:
 
         if (!krtest::havePython())
             QSKIP("python3 with mne is not installed");
-        // mne takes the record count from the file's size; the repaired copy
-        // states it, and both give what the program reads.
-        for (const QString &path : {base + ".edf", edf.repairedCopyPath()}) {
+        // mne takes the record count from the file's size and gives what the
+        // program reads.
+        for (const QString &path : {base + ".edf"}) {
             const QJsonObject mne = readWithMne(path);
             QCOMPARE(mne.value("sfreq").toDouble(), 250.0);
             QCOMPARE(mne.value("n_times").toInt(), samples);

@@ -1,14 +1,19 @@
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrFolderSnapshot.h"
+#include "KrSmallFileSystem.h"
 #include "KrTest.h"
+#include "UnfinishedFiles.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/providers/EDFDataProvider.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +38,129 @@ QString unfinishedFile(const QTemporaryDir &dir, const QString &suffix, int keep
     bytes.truncate(header + keepRecords * record + tailBytes);
     recordstest::writeBytes(path, bytes);
     return path;
+}
+
+enum Unfinished
+{
+    WriterEdf,
+    WriterRawBdf,
+    LibraryEdfPlus,
+    LibraryBdfPlus,
+    HandMadeTals,
+    OtherWriter,
+    MitBih100
+};
+
+// An unfinished file of that kind in the folder; empty when it cannot be made.
+QString unfinishedOfKind(const QTemporaryDir &dir, Unfinished kind)
+{
+    using namespace recordstest;
+    const QString path = dir.filePath(kind == LibraryBdfPlus || kind == WriterRawBdf ? "rec.bdf" : "rec.edf");
+    switch (kind) {
+    case WriterEdf:
+        return unfinishedFile(dir, ".edf", 2, 700);
+    case WriterRawBdf:
+        return unfinishedFile(dir, ".raw.bdf", 2, 5);
+    case LibraryEdfPlus:
+    case LibraryBdfPlus:
+        return writeLibraryRecording(path, kind == LibraryBdfPlus, 40) && makeUnfinished(path, 33, 17) ? path
+                                                                                                        : QString();
+    case HandMadeTals: {
+        // Record 3 starts at 1.75 s: TALs with a duration, two texts, an
+        // empty text, an onset before the start; digital values past the
+        // first signal's digital range (-2000 .. 3000).
+        static const char bytes[] = "+1.75\x15" "0.25\x14two\x14texts\x14\0+1.9\x14\x14\0-0.5\x14" "before the start\x14";
+        const QByteArray tals(bytes, sizeof bytes); // the final zero ends the last TAL
+        const bool ok = writeLibraryRecording(path, false, 12) && setAnnotationSlot(path, 3, 1, tals) &&
+                        setDigitalSample(path, 2, 0, 3, 32767) && setDigitalSample(path, 2, 0, 4, -32768) &&
+                        setDigitalSample(path, 2, 1, 5, -32768) && makeUnfinished(path, 12, 0);
+        return ok ? path : QString();
+    }
+    case OtherWriter:
+        return QFile::copy(krtest::dataPath("corrupt/countminus1.edf"), path) ? path : QString();
+    case MitBih100: {
+        const QString shared = krtest::sharedDataPath("mitdb-100/100.edf");
+        return QFile::copy(shared, path) && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) &&
+                       makeUnfinished(path, 600, 100)
+                   ? path
+                   : QString();
+    }
+    }
+    return QString();
+}
+
+bool sameDoubles(const QList<double> &a, const QList<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
+}
+
+// Every accessor of the reader of an unfinished file gives what the reader
+// of its repaired copy gives; samples bit for bit.
+void compareReaders(EDFReader &got, EDFReader &expected)
+{
+    QCOMPARE(got.startTime(), expected.startTime());
+    QCOMPARE(got.channelCount(), expected.channelCount());
+    QCOMPARE(got.samplingRate(), expected.samplingRate());
+    QCOMPARE(got.samplesPerRecord(), expected.samplesPerRecord());
+    QCOMPARE(got.samplesInFile(), expected.samplesInFile());
+    QCOMPARE(got.durationSeconds(), expected.durationSeconds());
+    QCOMPARE(got.physicalDimension(), expected.physicalDimension());
+    QCOMPARE(got.getChannelNames(), expected.getChannelNames());
+    for (int c = 0; c < expected.channelCount(); ++c)
+        QCOMPARE(got.getChannelName(c), expected.getChannelName(c));
+    QCOMPARE(got.getFileMontage()->getCurrentSampleFreq(), expected.getFileMontage()->getCurrentSampleFreq());
+    QCOMPARE(got.getPatientName(), expected.getPatientName());
+    QCOMPARE(got.getPatientGender(), expected.getPatientGender());
+    QCOMPARE(got.getPatientData(), expected.getPatientData());
+    QCOMPARE(got.getEquipmentInfo(), expected.getEquipmentInfo());
+    PatientInfo a, b;
+    QCOMPARE(got.getPatientInfo(a), expected.getPatientInfo(b));
+    QCOMPARE(a.patientName, b.patientName);
+    QCOMPARE(a.equipment, b.equipment);
+    QCOMPARE(a.sex, b.sex);
+    QCOMPARE(got.getPrefilters(), expected.getPrefilters());
+    QCOMPARE(got.isBDF(), expected.isBDF());
+    QCOMPARE(got.infoShort(), expected.infoShort());
+    QCOMPARE(got.infoFull(), expected.infoFull());
+    QCOMPARE(got.getAnnotations(), expected.getAnnotations());
+    QList<edf_annotation_struct> gotList, expectedList;
+    got.getAnnotationList(gotList);
+    expected.getAnnotationList(expectedList);
+    QCOMPARE(gotList.size(), expectedList.size());
+    for (qsizetype i = 0; i < gotList.size(); ++i) {
+        QCOMPARE(gotList[i].onset, expectedList[i].onset);
+        QCOMPARE(gotList[i].duration_l, expectedList[i].duration_l);
+        QCOMPARE(QByteArray(gotList[i].duration), QByteArray(expectedList[i].duration));
+        QCOMPARE(QByteArray(gotList[i].annotation), QByteArray(expectedList[i].annotation));
+    }
+    // The library's header record, as callers read it (a filtered copy
+    // takes its record length and samples per record from it).
+    QVERIFY(got.header() && expected.header());
+    EdfLib::HeaderPtr gotHeader = EdfLib::newHeader();
+    EdfLib::HeaderPtr expectedHeader = EdfLib::newHeader();
+    *gotHeader = *got.header();
+    *expectedHeader = *expected.header();
+    gotHeader->handle = expectedHeader->handle = -1;
+    QVERIFY(std::memcmp(gotHeader.get(), expectedHeader.get(), sizeof(EdfLib::Header)) == 0);
+
+    const int n = expected.samplesInFile();
+    for (int c = 0; c < expected.channelCount(); ++c) {
+        const auto channel = unsigned(c);
+        QVERIFY2(sameDoubles(got.getChannelData(channel, 0, n), expected.getChannelData(channel, 0, n)),
+                 qPrintable(QString("channel %1").arg(c)));
+        QCOMPARE(got.getChannelDataFloat(channel, 0, n), expected.getChannelDataFloat(channel, 0, n));
+        for (const long long start : {0LL, 1LL, 124LL, 125LL, qMax(0LL, n - 37LL), qMax(0LL, n - 1LL), n + 0LL, n + 5LL})
+            QVERIFY2(sameDoubles(got.getChannelData(channel, start, 100), expected.getChannelData(channel, start, 100)),
+                     qPrintable(QString("channel %1 from %2").arg(c).arg(start)));
+        std::vector<double> gotBuffer(300, 7.0), expectedBuffer(300, 7.0);
+        QCOMPARE(got.getChannelBuffData(channel, qMax(0, n - 150), 300, gotBuffer.data()),
+                 expected.getChannelBuffData(channel, qMax(0, n - 150), 300, expectedBuffer.data()));
+        QVERIFY(std::memcmp(gotBuffer.data(), expectedBuffer.data(), 300 * sizeof(double)) == 0);
+    }
+    QCOMPARE(got.getChannelDataFloat(unsigned(expected.channelCount()), 0, 3), QList<float>(3, 0.0f));
+    std::vector<double> gotAll(size_t(expected.channelCount()) * 64, 3.0), expectedAll(gotAll);
+    QCOMPARE(got.getBuffData(5, 64, gotAll.data()), expected.getBuffData(5, 64, expectedAll.data()));
+    QVERIFY(std::memcmp(gotAll.data(), expectedAll.data(), gotAll.size() * sizeof(double)) == 0);
 }
 
 } // namespace
@@ -209,8 +337,8 @@ private slots:
     }
 
     // A recording that was never finished (its header says -1 data records) is
-    // read through a repaired copy holding its whole data records; the file
-    // itself is never changed. Without a whole record it is refused.
+    // read in place, up to its whole data records; the file itself is never
+    // changed and never copied. Without a whole record it is refused.
     void unfinishedRecordings_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -233,19 +361,17 @@ private slots:
         const QString path = unfinishedFile(dir, suffix, keepRecords, tailBytes);
         const QByteArray before = recordstest::readAll(path);
         const QDateTime modified = QFileInfo(path).lastModified();
-        QString copy;
         {
             EDFReader r(path);
             if (records == 0) {
                 QVERIFY(!r.open());
                 QVERIFY2(r.errorString().contains("format"), qPrintable(r.errorString()));
-                QVERIFY(r.repairedCopyPath().isEmpty());
+                QCOMPARE(r.unfinishedRecords(), 0);
             } else {
                 QVERIFY2(r.open(), qPrintable(r.errorString()));
                 QVERIFY2(r.errorString().contains("not finished"), qPrintable(r.errorString()));
-                copy = r.repairedCopyPath();
-                QVERIFY(QFileInfo::exists(copy));
-                QVERIFY(!copy.startsWith(dir.path()));
+                QCOMPARE(r.unfinishedRecords(), records);
+                QCOMPARE(r.handle(), -1); // the library holds no file for it
                 QCOMPARE(r.getChannelNames(), (QStringList{"A", "B"}));
                 QCOMPARE(r.samplingRate(), 250.0f);
                 QCOMPARE(r.samplesInFile(), records * 250);
@@ -260,9 +386,133 @@ private slots:
         }
         QCOMPARE(recordstest::readAll(path), before);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
-        if (!copy.isEmpty())
-            QVERIFY(!QFileInfo::exists(copy)); // gone with the reader
         QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // Read in place, an unfinished file gives exactly what the copy with a
+    // repaired header (its whole data records) gives: header, texts,
+    // annotations and every sample, bit for bit.
+    void unfinishedReadsAsItsRepairedCopy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("EDF of the program's writer, cut inside a record") << int(WriterEdf);
+        QTest::newRow("raw BDF of the program's writer") << int(WriterRawBdf);
+        QTest::newRow("EDF+ of the library: ranges, 0.5 s records, subject, labels") << int(LibraryEdfPlus);
+        QTest::newRow("BDF+ of the library") << int(LibraryBdfPlus);
+        QTest::newRow("hand-made TALs, digital values past the range") << int(HandMadeTals);
+        QTest::newRow("another writer's file") << int(OtherWriter);
+        QTest::newRow("MIT-BIH record 100, cut after 10 minutes") << int(MitBih100);
+    }
+    void unfinishedReadsAsItsRepairedCopy()
+    {
+        QFETCH(int, kind);
+        if (kind == MitBih100 && !QFile::exists(krtest::sharedDataPath("mitdb-100/100.edf")))
+            QSKIP("shared recording missing");
+        QTemporaryDir dir;
+        const QString path = unfinishedOfKind(dir, Unfinished(kind));
+        QVERIFY(!path.isEmpty());
+        const QString copy = dir.filePath("repaired." + QFileInfo(path).suffix());
+        QVERIFY(recordstest::writeRepairedCopy(path, copy));
+
+        EDFReader got(path);
+        QVERIFY2(got.open(), qPrintable(got.errorString()));
+        QVERIFY2(got.errorString().contains("not finished"), qPrintable(got.errorString()));
+        EDFReader expected(copy);
+        QVERIFY2(expected.open(), qPrintable(expected.errorString()));
+        QCOMPARE(got.unfinishedRecords(), expected.header()->datarecords_in_file);
+        if (kind == HandMadeTals || kind == LibraryEdfPlus)
+            QVERIFY(expected.getAnnotations().size() >= 4);
+        compareReaders(got, expected);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(got.close());
+        QVERIFY(!got.header());
+        QCOMPARE(got.getChannelDataFloat(0, 0, 2), QList<float>(2, 0.0f));
+    }
+
+    // Annotation signals that the library finds faulty in the repaired copy
+    // make the unfinished file unreadable in place too.
+    void unfinishedRefusedAsItsRepairedCopy_data()
+    {
+        QTest::addColumn<int>("record");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QByteArray>("tals");
+        // Record 2 starts at 1.25 s.
+        QTest::newRow("a record out of step") << 2 << 0 << QByteArray("+1.5\x14\x14", 7);
+        QTest::newRow("a record's time with a duration") << 2 << 0 << QByteArray("+1.25\x15" "1\x14\x14", 10);
+        QTest::newRow("no time in a record") << 2 << 0 << QByteArray();
+        QTest::newRow("an onset without sign") << 2 << 1 << QByteArray("1.3\x14z\x14", 7);
+        QTest::newRow("an onset without digits") << 2 << 1 << QByteArray("+\x14z\x14", 5);
+        QTest::newRow("a fraction without digits") << 2 << 1 << QByteArray("+1.\x14z\x14", 7);
+        QTest::newRow("an empty duration") << 2 << 1 << QByteArray("+1.3\x15\x14z\x14", 9);
+        QTest::newRow("a signed duration") << 2 << 1 << QByteArray("+1.3\x15+1\x14z\x14", 11);
+        QTest::newRow("a TAL after the end") << 2 << 1 << QByteArray("+1.3\x14z\x14\0\0+1.4\x14y\x14", 17);
+    }
+    void unfinishedRefusedAsItsRepairedCopy()
+    {
+        QFETCH(int, record);
+        QFETCH(int, slot);
+        QFETCH(QByteArray, tals);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("rec.edf");
+        QVERIFY(recordstest::writeLibraryRecording(path, false, 6));
+        QVERIFY(recordstest::setAnnotationSlot(path, record, slot, tals));
+        QVERIFY(recordstest::makeUnfinished(path, 6, 0));
+        const QString copy = dir.filePath("repaired.edf");
+        QVERIFY(recordstest::writeRepairedCopy(path, copy));
+        EDFReader expected(copy);
+        QVERIFY(!expected.open());
+        EDFReader got(path);
+        QVERIFY(!got.open());
+        QCOMPARE(got.openResult(), expected.openResult());
+        QVERIFY2(got.errorString().contains("format errors"), qPrintable(got.errorString()));
+        QCOMPARE(got.unfinishedRecords(), 0);
+        QCOMPARE(got.handle(), -1);
+        QCOMPARE(got.getChannelData(0, 0, 3), QList<double>(3, 0.0));
+        QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // Opening an unfinished recording, and reading all of it, writes
+    // nothing anywhere: no file appears in the temporary folder or beside
+    // the record, and on a file system of its own the free space stays.
+    void unfinishedOpenCopiesNothing()
+    {
+        QTemporaryDir dir;
+        krtest::SmallFileSystem disk(dir.filePath("disk"), 8 << 20);
+        const QString root = disk.isMounted() ? disk.folder() : dir.path();
+        const QString records = root + "/records";
+        const QString temp = root + "/tmp";
+        QVERIFY(QDir().mkpath(records) && QDir().mkpath(temp));
+        const QString path = records + "/long.edf";
+        QVERIFY(recordstest::writeLibraryRecording(path, false, 4800)); // 40 minutes, 3.5 MB
+        QVERIFY(recordstest::makeUnfinished(path, 4790, 300));
+        const qint64 size = QFileInfo(path).size();
+
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        QCOMPARE(QDir::tempPath(), temp);
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(root);
+        const qint64 freeBefore = disk.freeBytes();
+        {
+            EDFReader reader(path);
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QCOMPARE(reader.samplesInFile(), 4790 * 125);
+            QCOMPARE(krtest::folderSnapshot(root), before);
+            EDFDataProvider provider(path); // as the record page opens it
+            QVERIFY(provider.isValid());
+            QCOMPARE(provider.getSingleChannelDataSamples(1, 0, -1).size(), 4790 * 125);
+            QCOMPARE(krtest::folderSnapshot(root), before);
+            if (disk.isMounted())
+                QVERIFY2(freeBefore - disk.freeBytes() < size / 8,
+                         qPrintable(QString("%1 bytes less free").arg(freeBefore - disk.freeBytes())));
+        }
+        if (savedTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+        QCOMPARE(krtest::folderSnapshot(root), before);
+        if (!disk.isMounted())
+            QSKIP("no file system of its own (needs the superuser): the free space was not watched");
     }
 
     // The same for a file of another writer (one signal at 10 Hz, 3 records).
@@ -314,6 +564,55 @@ private slots:
             QCOMPARE(edflib_get_number_of_open_files(), 0);
         }
         QVERIFY(opened > 0); // some mutations leave a readable file
+    }
+
+    // The same for unfinished recordings, read in place: their headers and
+    // the annotation signals of their data records mutated (the record count
+    // stays -1), and the file cut anywhere.
+    void mutatedUnfinishedFilesDoNotCrash()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("base.edf");
+        QVERIFY(recordstest::writeLibraryRecording(base, false, 8));
+        QVERIFY(recordstest::makeUnfinished(base, 8, 0));
+        const QByteArray valid = recordstest::readAll(base);
+        const int header = valid.mid(184, 8).trimmed().toInt();
+        const QString path = dir.filePath("mutated.edf");
+        QRandomGenerator rng(20240611);
+        const char characters[] = "0123456789 -+.\x14\x15\0";
+        int opened = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray data = valid;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                int at = int(rng.bounded(qint64(data.size())));
+                if (at >= 236 && at < 244)
+                    at += 8; // the count stays -1
+                if (round % 2 == 0 && at < header)
+                    at = header + int(rng.bounded(qint64(data.size() - header)));
+                data[at] = rng.bounded(2) ? characters[rng.bounded(int(sizeof(characters) - 1))]
+                                          : char(rng.bounded(256));
+            }
+            if (round % 5 == 0)
+                data.truncate(int(rng.bounded(qint64(data.size()))));
+            QVERIFY(recordstest::writeBytes(path, data));
+            EDFReader r(path);
+            if (r.open()) {
+                ++opened;
+                QVERIFY(r.channelCount() > 0);
+                for (int c = 0; c < r.channelCount(); ++c) {
+                    r.getChannelDataFloat(unsigned(c), 0, r.samplesInFile() + 10);
+                    r.getChannelDataFloat(unsigned(c), r.samplesInFile() - 3, 300);
+                }
+                r.getAnnotations();
+                r.infoFull();
+                QVERIFY(r.close());
+            } else {
+                QVERIFY(!r.errorString().isEmpty());
+            }
+            QCOMPARE(edflib_get_number_of_open_files(), 0);
+        }
+        QVERIFY(opened > 0);
     }
 
     void validCorruptBase()

@@ -1,5 +1,6 @@
 #include "KrFileSetups.h"
 #include "KrTest.h"
+#include "UnfinishedFiles.h"
 #include "records/RecordFileGroup.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
@@ -141,6 +142,43 @@ private slots:
         QVERIFY(!provider.isFiltered());
         QVERIFY(!QFile::exists(copy));
         QCOMPARE(provider.getSingleChannelDataSamples(0, 0, 3), QList<float>({fixtureA(0), fixtureA(1), fixtureA(2)}));
+    }
+
+    // A recording that was never finished is read in place; its filtered
+    // copy (written from the reader's header, samples and annotations) is
+    // the one its repaired copy gives, sample for sample.
+    void filteredCopyOfUnfinished_data()
+    {
+        QTest::addColumn<bool>("bdf");
+        QTest::newRow("EDF+") << false;
+        QTest::newRow("BDF+") << true;
+    }
+    void filteredCopyOfUnfinished()
+    {
+        QFETCH(bool, bdf);
+        QTemporaryDir dir;
+        const QString suffix = bdf ? ".bdf" : ".edf";
+        const QString record = dir.filePath("unfinished" + suffix);
+        QVERIFY(recordstest::writeLibraryRecording(record, bdf, 30));
+        QVERIFY(recordstest::makeUnfinished(record, 25, 99));
+        QVERIFY(QDir().mkpath(dir.filePath("reference")));
+        const QString reference = dir.filePath("reference/unfinished" + suffix);
+        QVERIFY(recordstest::writeRepairedCopy(record, reference));
+
+        EDFDataProvider got(record);
+        EDFDataProvider expected(reference);
+        QVERIFY(got.isValid() && expected.isValid());
+        QCOMPARE(got.getDurationSamples(), 25 * 125);
+        got.applyFilters(0.5, 40, 50, 1.5);
+        expected.applyFilters(0.5, 40, 50, 1.5);
+        QVERIFY(!got.copyPath().isEmpty() && QFile::exists(got.copyPath()));
+        for (unsigned c = 0; c < 2; ++c) {
+            const QList<float> filtered = got.getSingleChannelDataSamples(c, 0, -1);
+            QCOMPARE(filtered.size(), 25 * 125);
+            QCOMPARE(filtered, expected.getSingleChannelDataSamples(c, 0, -1));
+        }
+        QCOMPARE(got.getMarkers(), expected.getMarkers());
+        QVERIFY(!got.getMarkers().isEmpty());
     }
 
     // Two providers on one record filter into copies of their own; each

@@ -1,0 +1,345 @@
+#include "records/edf/EdfInPlaceReader.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr char kTalEnd = 0x14;      // ends an onset, a duration and every text of a TAL
+constexpr char kDurationMark = 0x15; // between an onset and its duration
+constexpr qint64 kChunkBytes = 1 << 20;
+constexpr long long kNoDuration = -EdfLib::kTimeUnitsPerSecond;
+constexpr int kMaxTimeDigits = 12;
+
+bool fail(int *code, QString *reason, int value, const QString &text)
+{
+    *code = value;
+    *reason = text;
+    return false;
+}
+
+// A time of a TAL: "+1.7345" or "-2" for an onset (`signed`), "0.5" for a
+// duration; in units of 100 ns, digits past the seventh decimal dropped.
+bool talTime(const char *text, qsizetype length, bool withSign, long long *out)
+{
+    qsizetype i = 0;
+    long long sign = 1;
+    if (withSign) {
+        if (length < 1 || (text[0] != '+' && text[0] != '-'))
+            return false;
+        sign = text[0] == '-' ? -1 : 1;
+        i = 1;
+    }
+    long long seconds = 0;
+    const qsizetype integerStart = i;
+    while (i < length && text[i] >= '0' && text[i] <= '9') {
+        if (i - integerStart >= kMaxTimeDigits)
+            return false;
+        seconds = seconds * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == integerStart)
+        return false;
+    long long fraction = 0;
+    if (i < length && text[i] == '.') {
+        ++i;
+        const qsizetype fractionStart = i;
+        long long scale = EdfLib::kTimeUnitsPerSecond;
+        while (i < length && text[i] >= '0' && text[i] <= '9') {
+            scale /= 10;
+            fraction += (text[i] - '0') * scale;
+            ++i;
+        }
+        if (i == fractionStart)
+            return false;
+    }
+    if (i != length)
+        return false;
+    *out = sign * (seconds * EdfLib::kTimeUnitsPerSecond + fraction);
+    return true;
+}
+
+void copyText(char *to, size_t capacity, const char *from, qsizetype length)
+{
+    const size_t n = std::min(size_t(length), capacity - 1);
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+// The TALs of one annotation signal of one data record. The first TAL of a
+// record's first annotation signal keeps its time (`recordTime`) and starts
+// with an empty text; every other text is an annotation, an empty one too.
+// The TALs end at a zero byte, and only zero bytes may follow.
+bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long startOffset, long long *recordTime,
+              QList<edf_annotation_struct> *annotations)
+{
+    qsizetype p = 0;
+    bool first = true;
+    while (p < length && bytes[p] != '\0') {
+        qsizetype q = p;
+        while (q < length && bytes[q] != kTalEnd && bytes[q] != kDurationMark && bytes[q] != '\0')
+            ++q;
+        long long onset = 0;
+        if (q >= length || bytes[q] == '\0' || !talTime(bytes + p, q - p, true, &onset))
+            return false;
+        long long duration = kNoDuration;
+        QByteArray durationText; // null without a duration
+        if (bytes[q] == kDurationMark) {
+            const qsizetype d = q + 1;
+            q = d;
+            while (q < length && bytes[q] != kTalEnd && bytes[q] != kDurationMark && bytes[q] != '\0')
+                ++q;
+            if (q >= length || bytes[q] != kTalEnd || !talTime(bytes + d, q - d, false, &duration))
+                return false;
+            durationText = QByteArray(bytes + d, q - d);
+        }
+        if (timeKeeping && first) {
+            if (!durationText.isNull())
+                return false; // a record's time has no duration
+            *recordTime = onset;
+        }
+        p = q + 1;
+        for (int text = 0; p < length && bytes[p] != '\0'; ++text) {
+            qsizetype t = p;
+            while (t < length && bytes[t] != kTalEnd && bytes[t] != '\0')
+                ++t;
+            if (t >= length || bytes[t] != kTalEnd)
+                return false;
+            if (!(timeKeeping && first && text == 0)) {
+                edf_annotation_struct a;
+                std::memset(&a, 0, sizeof a);
+                a.onset = onset - startOffset;
+                a.duration_l = duration;
+                copyText(a.duration, sizeof a.duration, durationText.constData(), durationText.size());
+                copyText(a.annotation, sizeof a.annotation, bytes + p, t - p);
+                annotations->append(a);
+            }
+            p = t + 1;
+        }
+        ++p; // the zero byte that ends the TAL
+        first = false;
+    }
+    for (; p < length; ++p) {
+        if (bytes[p] != '\0')
+            return false;
+    }
+    return !(timeKeeping && first); // a record's first annotation signal starts with its time
+}
+
+// The library's reading of a header: it is given the header, stating one
+// data record, and the first data record, held in memory only.
+bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, QString *reason)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::memfd_create("edf-header", MFD_CLOEXEC);
+    if (fd < 0)
+        return fail(code, reason, EDFLIB_MALLOC_ERROR, QString::fromLocal8Bit(std::strerror(errno)));
+    qsizetype written = 0;
+    while (written < image.size()) {
+        const ssize_t n = ::write(fd, image.constData() + written, size_t(image.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            return fail(code, reason, EDFLIB_MALLOC_ERROR, QString::fromLocal8Bit(std::strerror(error)));
+        }
+        written += n;
+    }
+    const int rc = EdfLib::openRead(QStringLiteral("/proc/self/fd/%1").arg(fd), header, true);
+    if (rc == 0)
+        EdfLib::closeFile(header->handle);
+    header->handle = -1;
+    ::close(fd);
+    if (rc < 0)
+        return fail(code, reason, rc, EdfLib::openErrorText(rc));
+    return true;
+#else
+    Q_UNUSED(image)
+    Q_UNUSED(header)
+    return fail(code, reason, EDFLIB_FILE_READ_ERROR,
+                QStringLiteral("unfinished recordings cannot be read on this system"));
+#endif
+}
+
+} // namespace
+
+std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(const QString &path, const EdfLayout &layout,
+                                                         EdfLib::Header *header,
+                                                         QList<edf_annotation_struct> *annotations, int *code,
+                                                         QString *reason)
+{
+    annotations->clear();
+    std::unique_ptr<EdfInPlaceReader> reader(new EdfInPlaceReader);
+    reader->m_file.setFileName(path);
+    if (!reader->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        fail(code, reason, EDFLIB_NO_SUCH_FILE_OR_DIRECTORY, reader->m_file.errorString());
+        return nullptr;
+    }
+    reader->m_bdf = layout.bdf;
+    reader->m_headerBytes = layout.headerBytes;
+    reader->m_recordBytes = layout.recordBytes;
+    reader->m_records = layout.wholeRecords();
+    if (reader->m_records < 1 || layout.samplesPerRecord.size() != layout.signalCount) {
+        fail(code, reason, EDFLIB_FILE_CONTAINS_FORMAT_ERRORS, QStringLiteral("the file holds no whole data record"));
+        return nullptr;
+    }
+
+    QByteArray image = reader->m_file.read(layout.headerBytes + layout.recordBytes);
+    if (image.size() != layout.headerBytes + layout.recordBytes) {
+        fail(code, reason, EDFLIB_FILE_READ_ERROR, QStringLiteral("the first data record cannot be read"));
+        return nullptr;
+    }
+    const QByteArray headerBytes = image.left(layout.headerBytes);
+    image.replace(EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes,
+                  QByteArray("1").leftJustified(EdfLayout::kRecordCountBytes, ' '));
+    if (!libraryHeader(image, header, code, reason))
+        return nullptr;
+
+    // The signals as the library counts them (annotation signals apart), and
+    // where each one's samples lie in a data record.
+    const bool plus = header->filetype == EDFLIB_FILETYPE_EDFPLUS || header->filetype == EDFLIB_FILETYPE_BDFPLUS;
+    const QByteArray annotationLabel = layout.bdf ? QByteArray("BDF Annotations ") : QByteArray("EDF Annotations ");
+    const int bytesPerSample = layout.bdf ? 3 : 2;
+    QList<qint64> annotationOffsets;
+    QList<int> annotationBytes;
+    qint64 offset = 0;
+    for (int i = 0; i < layout.signalCount; ++i) {
+        const QByteArray label = headerBytes.mid(256 + qsizetype(EdfLib::kLabelBytes) * i, EdfLib::kLabelBytes);
+        const int samples = layout.samplesPerRecord.at(i);
+        if (plus && label == annotationLabel) {
+            annotationOffsets.append(offset);
+            annotationBytes.append(samples * bytesPerSample);
+        } else {
+            const int index = int(reader->m_signals.size());
+            if (index >= header->edfsignals || header->signalparam[index].smp_in_datarecord != samples) {
+                fail(code, reason, EDFLIB_FILE_CONTAINS_FORMAT_ERRORS,
+                     QStringLiteral("the signals of the header do not match its layout"));
+                return nullptr;
+            }
+            const edf_param_struct &sp = header->signalparam[index];
+            Signal s;
+            s.offset = offset;
+            s.samplesPerRecord = samples;
+            s.digitalMin = sp.dig_min;
+            s.digitalMax = sp.dig_max;
+            // The library's scaling, in its order of operations.
+            s.bitValue = (sp.phys_max - sp.phys_min) / (sp.dig_max - sp.dig_min);
+            s.physicalOffset = sp.phys_max / s.bitValue - sp.dig_max;
+            reader->m_signals.push_back(s);
+        }
+        offset += qint64(samples) * bytesPerSample;
+    }
+    if (int(reader->m_signals.size()) != header->edfsignals) {
+        fail(code, reason, EDFLIB_FILE_CONTAINS_FORMAT_ERRORS,
+             QStringLiteral("the signals of the header do not match its layout"));
+        return nullptr;
+    }
+    if (!reader->readAnnotations(layout, annotationOffsets, annotationBytes, *header, annotations, reason)) {
+        *code = EDFLIB_FILE_CONTAINS_FORMAT_ERRORS;
+        return nullptr;
+    }
+
+    // The header as the library gives it for a file of these records.
+    const qint64 records = reader->m_records;
+    header->datarecords_in_file = records;
+    header->file_duration = records * header->datarecord_duration;
+    header->annotations_in_file = annotations->size();
+    for (int i = 0; i < header->edfsignals; ++i)
+        header->signalparam[i].smp_in_file = records * header->signalparam[i].smp_in_datarecord;
+    return reader;
+}
+
+// Every data record's annotation signals, read in chunks of whole records.
+// The records of a continuous file follow each other without a gap: a record
+// whose time is not the first one's plus its place makes the file unreadable,
+// as it does for the library.
+bool EdfInPlaceReader::readAnnotations(const EdfLayout &layout, const QList<qint64> &annotationOffsets,
+                                       const QList<int> &annotationBytes, const EdfLib::Header &header,
+                                       QList<edf_annotation_struct> *annotations, QString *reason)
+{
+    if (annotationOffsets.isEmpty())
+        return true;
+    const qint64 perChunk = std::max<qint64>(1, kChunkBytes / layout.recordBytes);
+    long long firstTime = 0;
+    for (qint64 first = 0; first < m_records; first += perChunk) {
+        const qint64 count = std::min(perChunk, m_records - first);
+        const qint64 bytes = count * layout.recordBytes;
+        m_buffer.resize(size_t(bytes));
+        if (!m_file.seek(m_headerBytes + first * m_recordBytes) || m_file.read(m_buffer.data(), bytes) != bytes) {
+            *reason = QStringLiteral("read error");
+            return false;
+        }
+        for (qint64 r = 0; r < count; ++r) {
+            const char *record = m_buffer.data() + r * layout.recordBytes;
+            long long time = 0;
+            for (qsizetype j = 0; j < annotationOffsets.size(); ++j) {
+                if (!readTals(record + annotationOffsets.at(j), annotationBytes.at(j), j == 0,
+                              header.starttime_subsecond, &time, annotations)) {
+                    *reason = QStringLiteral("not a valid EDF or BDF file (format errors: the annotations of "
+                                             "data record %1)")
+                                  .arg(first + r + 1);
+                    return false;
+                }
+            }
+            if (first + r == 0)
+                firstTime = time;
+            else if (time != firstTime + (first + r) * header.datarecord_duration) {
+                *reason = QStringLiteral("not a valid EDF or BDF file (format errors: data record %1 does not "
+                                         "follow the one before it)")
+                              .arg(first + r + 1);
+                return false;
+            }
+        }
+    }
+    std::vector<char>().swap(m_buffer);
+    return true;
+}
+
+int EdfInPlaceReader::readPhysical(int signal, long long start, int count, double *out)
+{
+    if (signal < 0 || signal >= int(m_signals.size()) || count < 0 || (count > 0 && !out))
+        return -1;
+    const Signal &s = m_signals[size_t(signal)];
+    const long long total = m_records * s.samplesPerRecord;
+    start = std::clamp<long long>(start, 0, total);
+    const int n = int(std::min<long long>(count, total - start));
+    const int bytesPerSample = m_bdf ? 3 : 2;
+    int done = 0;
+    while (done < n) {
+        const long long position = start + done;
+        const qint64 record = position / s.samplesPerRecord;
+        const int first = int(position % s.samplesPerRecord);
+        const int take = std::min(n - done, s.samplesPerRecord - first);
+        const qint64 bytes = qint64(take) * bytesPerSample;
+        m_buffer.resize(size_t(bytes));
+        if (!m_file.seek(m_headerBytes + record * m_recordBytes + s.offset + qint64(first) * bytesPerSample) ||
+            m_file.read(m_buffer.data(), bytes) != bytes)
+            return -1;
+        const auto *b = reinterpret_cast<const unsigned char *>(m_buffer.data());
+        for (int k = 0; k < take; ++k) {
+            int digital;
+            if (m_bdf) {
+                const unsigned char *v = b + 3 * k;
+                digital = int(unsigned(v[0]) | (unsigned(v[1]) << 8) | (unsigned(v[2]) << 16));
+                if (digital & 0x800000)
+                    digital -= 0x1000000;
+            } else {
+                const unsigned char *v = b + 2 * k;
+                digital = int(qint16(quint16(unsigned(v[0]) | (unsigned(v[1]) << 8))));
+            }
+            digital = std::clamp(digital, s.digitalMin, s.digitalMax);
+            out[done + k] = s.bitValue * (s.physicalOffset + double(digital));
+        }
+        done += take;
+    }
+    return n;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Reads an EDF or BDF file whose header still says -1 data records: a
+// recording that is still being written, or one whose process died before it
+// closed the file. The library refuses such a header, so the whole data
+// records are read here, in the file itself: nothing of the file is copied
+// to the disk, and the memory used does not grow with the file.
+//
+// The header is still the library's reading: it is given an image in memory
+// of the header (stating one data record) and the first data record, so the
+// header fields, their checks and conversions are exactly the library's.
+// The samples are converted as the library converts them (digital values
+// limited to the digital range, then scaled), and the annotations are read
+// from every data record's annotation signals as the library reads them.
+
+#include "records/edf/EdfLayout.h"
+#include "records/edf/EdfLib.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class EdfInPlaceReader
+{
+public:
+    // Opens the file of `path` as `layout` describes it (a header with -1 data
+    // records), for its whole data records at this moment: a file still
+    // growing is read as it was then. `header` is filled as the library fills
+    // it for a file that holds these records (no handle), `annotations` with
+    // the annotations they hold. Null when the file cannot be read; `code` is
+    // then the library's code for the fault and `reason` says what it is.
+    static std::unique_ptr<EdfInPlaceReader> open(const QString &path, const EdfLayout &layout,
+                                                  EdfLib::Header *header,
+                                                  QList<edf_annotation_struct> *annotations, int *code,
+                                                  QString *reason);
+
+    qint64 records() const { return m_records; }
+
+    // As the library's seek to `start` (limited to the signal's samples)
+    // followed by a read of `count` physical samples: the number of samples
+    // read, or -1 when `count` is negative, the signal does not exist or the
+    // file cannot be read.
+    int readPhysical(int signal, long long start, int count, double *out);
+
+private:
+    struct Signal
+    {
+        qint64 offset = 0; // of its samples in a data record, in bytes
+        int samplesPerRecord = 0;
+        int digitalMin = 0;
+        int digitalMax = 0;
+        double bitValue = 0.0;
+        double physicalOffset = 0.0;
+    };
+
+    EdfInPlaceReader() = default;
+    bool readAnnotations(const EdfLayout &layout, const QList<qint64> &annotationOffsets,
+                         const QList<int> &annotationBytes, const EdfLib::Header &header,
+                         QList<edf_annotation_struct> *annotations, QString *reason);
+
+    QFile m_file;
+    bool m_bdf = false;
+    qint64 m_headerBytes = 0;
+    qint64 m_recordBytes = 0;
+    qint64 m_records = 0;
+    std::vector<Signal> m_signals;
+    std::vector<char> m_buffer;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Recordings that were never finished (their header still says -1 data
+// records), made from finished files, and what the reader used to read them
+// through: a copy whose header counts the whole data records.
+
+#include <QByteArray>
+#include <QString>
+
+namespace recordstest {
+
+// A file of the library's own writer, EDF+ or BDF+, with what a header and
+// its annotations can hold: two signals with their own physical and digital
+// ranges, dimensions and prefilters, data records of 0.5 s (125 samples, so
+// 250 Hz), a start 0.25 s past the second, the subject's fields, two
+// annotation signals and labels (some with durations, two at one time, one
+// in Cyrillic) spread over the records. Its samples follow a fixed
+// pseudo-random sequence.
+bool writeLibraryRecording(const QString &path, bool bdf, int records);
+
+// Sets the header's record count to -1 and cuts the file after
+// `keepRecords` whole data records and `tailBytes` bytes of the next one.
+bool makeUnfinished(const QString &path, qint64 keepRecords, int tailBytes);
+
+// The copy the reader once made of an unfinished file: its header with the
+// count of the whole data records, followed by these records.
+bool writeRepairedCopy(const QString &unfinished, const QString &copy);
+
+// Replaces the bytes of the `slot`-th annotation signal (0 for the first)
+// of a data record; the rest of the signal's bytes become 0.
+bool setAnnotationSlot(const QString &path, qint64 record, int slot, const QByteArray &tals);
+
+// Sets a digital sample of a signal (annotation signals not counted) in place.
+bool setDigitalSample(const QString &path, qint64 record, int signal, int sample, int value);
+
+} // namespace recordstest
