@@ -960,7 +960,7 @@ private slots:
                     auto *experiment = new Experiment(record);
                     experiment->reload();
                     experiment->dataProvider()->saveChanges(
-                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false), -1});
+                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false)});
                 },
                 renameNumber);
             kills += killed ? 1 : 0;

@@ -648,7 +648,8 @@ private slots:
         QTemporaryDir dir;
         const QString root = dir.path();
         const auto link = [&root](const char *target, const char *name) {
-            const QByteArray to = QByteArray(target).startsWith('/') ? QFile::encodeName(root) + target : target;
+            const QByteArray to =
+                QByteArray(target).startsWith('/') ? QFile::encodeName(root) + target : QByteArray(target);
             return ::symlink(to.constData(), QFile::encodeName(root + QLatin1Char('/') + name).constData()) == 0;
         };
         QVERIFY(QDir().mkpath(root + "/Records") && QDir().mkpath(root + "/disk/a/b") &&

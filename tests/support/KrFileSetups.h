@@ -318,11 +318,21 @@ inline pid_t forkAlone()
 
 // Whether a process of that user, in that group alone, can open the file
 // for reading: 1 or 0; -1 when that cannot be tried (not the superuser, or
-// no child process could be made).
+// no child process could be made). The folders on the way below the
+// temporary folder are first opened to everyone's passage (not listing), as
+// the folders of a shared records tree are: the file's own access decides.
 inline int readableAs(const QString &path, uid_t uid, gid_t gid)
 {
     if (::geteuid() != 0)
         return -1;
+    const QString temporary = QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/');
+    for (QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+         folder.startsWith(temporary); folder = QFileInfo(folder).absolutePath()) {
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::stat(encoded.constData(), &st) == 0 && (st.st_mode & 0001) == 0)
+            ::chmod(encoded.constData(), (st.st_mode & 07777) | 0001);
+    }
     const QByteArray name = QFile::encodeName(path);
     const pid_t child = forkAlone();
     if (child == 0) {
