@@ -602,6 +602,32 @@ private slots:
         }
     }
 
+    // A folder's default access control list names a colleague: a file
+    // there that has no list of its own (moved in, or its list removed)
+    // gets none from the folder when it is written.
+    void folderDefaultListAddsNoEntry()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        acl_t defaults = acl_from_text("u::rwx,u:1001:r--,g::r-x,m::r-x,o::---");
+        QVERIFY(defaults);
+        const int set = acl_set_file(QFile::encodeName(folder).constData(), ACL_TYPE_DEFAULT, defaults);
+        const int code = errno;
+        acl_free(defaults);
+        if (set != 0 && code == EOPNOTSUPP)
+            QSKIP("the file system here keeps no access control lists");
+        QCOMPARE(set, 0);
+        const QString file = folder + QStringLiteral("/100.edf.settings");
+        QVERIFY(krtest::putBytes(file, "earlier"));
+        QVERIFY(krtest::setAcl(file, "u::rw-,g::r--,o::---"));
+        QCOMPARE(krtest::aclOf(file), QString());
+        QVERIFY(FileUtilities::writeFileAtomically(file, "new"));
+        QCOMPARE(krtest::bytesOf(file), QByteArray("new"));
+        QCOMPARE(krtest::modeOf(file), 0640);
+        QCOMPARE(krtest::aclOf(file), QString());
+    }
+
     // Where a write lands: as the system finds the file (compared with
     // realpath where it exists), through a linked folder and a relative
     // ".." link in it, absolute links, a chain of links; a link to a file
