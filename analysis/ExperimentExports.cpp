@@ -118,7 +118,8 @@ bool Experiment::calculatePulseRanges()
             writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
         lines.close();
         QString error;
-        written = FileUtilities::writeFileAtomically(path, bytes, &error);
+        // A file of the record's: no more readable than the record.
+        written = FileUtilities::writeFileAtomically(path, bytes, &error, m_recordPath);
         if (!written)
             qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
     }

@@ -171,16 +171,17 @@ QByteArray savedSidecar(Experiment *experiment)
     return bytes;
 }
 
-// The permission bits of a new file that holds what the record's sidecar
-// holds: no more readable than that sidecar, and writable by its owner; -1
-// (the system's default) without a sidecar.
-int newSidecarMode(const QString &recordPath)
+// The access of a new file that holds what the record's sidecar holds: that
+// of a new file made for the record, and no more readable than the sidecar
+// (writable by its owner).
+FileAccess newSidecarAccess(const QString &recordPath)
 {
+    const FileAccess access = FileAccess::of(recordPath).forNewFile();
     struct stat st {};
     const QString sidecar = FileUtilities::writeDestination(recordPath + QStringLiteral(".settings"));
     if (sidecar.isEmpty() || ::stat(QFile::encodeName(sidecar).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 0666) | 0600;
+        return access;
+    return access.narrowedTo((st.st_mode & 0666) | 0600);
 }
 
 void tellSaveFailed(const QString &file, const QString &reason)
@@ -343,7 +344,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     const QString file = newFile ? target : provider->path();
     const QString sidecar = file + QStringLiteral(".settings");
     const EDFDataProvider::Companion companion{sidecar, savedSidecar(openExperiment),
-                                               newFile ? newSidecarMode(recordPath) : -1};
+                                               newFile ? newSidecarAccess(recordPath) : FileAccess()};
     QString reason, failed;
     const bool saved = provider->saveChanges(target, &reason, companion, &failed);
     recordFiles.reset();

@@ -10,6 +10,12 @@ PostProcessingSettings::PostProcessingSettings(QString filePath) : KRSettings(fi
     Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "PatientComment"))
 }
 
+QString PostProcessingSettings::madeFor(const QString &path) const
+{
+    const QString ending = QStringLiteral(".settings");
+    return path.endsWith(ending) ? path.left(path.size() - ending.size()) : QString();
+}
+
 KR_SETTING(PostProcessingSettings, QString, PatientName, patientName)
 KR_SETTING(PostProcessingSettings, QString, PatientComment, patientComment)
 KR_SETTING(PostProcessingSettings, AmbrelCommon::ECGProcessingTemplate, ECGTemplate, ecgTemplate)

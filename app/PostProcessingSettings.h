@@ -115,6 +115,11 @@ signals:
     void changedBSF(float value);
     void changedScale(float value);
 
+protected:
+    // The record whose sidecar the file is (its path less ".settings"): a
+    // new sidecar is no more readable than the record.
+    QString madeFor(const QString &path) const override;
+
 private:
     PlainSetting<QString> patientName{QString()};
     PlainSetting<QString> patientComment{QString()};

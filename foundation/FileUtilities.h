@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/StagedFile.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QColor>
@@ -65,6 +67,11 @@ public:
     // byte was written and synced. On failure the old file stays as it was and
     // `error` (when given) gets the reason.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // The same for a file made for another one, `madeFor` (a record's
+    // sidecar): when it is new, it is no more readable than that file
+    // (FileAccess::forNewFile); a file it replaces keeps its own access.
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                    const QString &madeFor);
     // The same for the writer that holds the file (a recording writing one
     // of its own files), which the write guard does not ask.
     static bool writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
@@ -90,7 +97,8 @@ public:
     // "<name>.damaged.2", ".3", ... when such copies exist already. Returns
     // the copy's path, or an empty string (with `error` when given) when no
     // copy could be written.
-    // The copy is no more readable than the file.
+    // The copy is no more readable than the file: it gets the file's
+    // permission bits (without execution), group and access control list.
     static QString keepDamagedCopy(const QString &path, QString *error = nullptr);
 
     // The longest file name, in bytes, that the folder takes.
@@ -101,10 +109,16 @@ public:
     // names that begin alike stay apart.
     static QString shortenedName(const QString &folder, const QString &name, qsizetype room);
 
-    // The file that a write to the path replaces: the end of a chain of
-    // symbolic links (which need not exist yet), else the path itself;
-    // absolute and clean. Empty when the links lead nowhere (a loop).
-    static QString writeDestination(const QString &path);
+    // The file that a write to the path replaces, found as the system finds
+    // it: every symbolic link on the way is followed, one at a time, and a
+    // ".." is taken after the link before it was followed (as realpath
+    // does); the last name need not exist yet, and a link may lead to a file
+    // that does not exist yet in a folder that does. Absolute and free of
+    // links. Empty when the path leads nowhere: then `code` (when given)
+    // gets the system's error number (ENOENT for a missing folder, ELOOP
+    // for a loop of links, ENOTDIR, EACCES) and `where` (when given) the
+    // folder at which it stopped (the missing one).
+    static QString writeDestination(const QString &path, int *code = nullptr, QString *where = nullptr);
     // Whether the file at the path is protected from writes: it has no write
     // permission at all (also for the superuser, who could write it anyway),
     // or the system refuses to write it (immutable, read-only file system).
@@ -122,92 +136,7 @@ public:
     static QString writeRefusal(const QString &path);
 
 private:
-    static bool writeStaged(const QString &path, const QByteArray &bytes, int newFileMode, bool held,
-                            QString *error);
-};
-
-// A file that a library writes to a path of its own, which takes the target's
-// place only when the caller found it complete. It is how the program writes
-// every file it replaces:
-//   - the temporary file lies beside the file it replaces, hidden, its name
-//     within the system's limit however long the target's name is
-//     (".<name>.<n>.part", or a shortened name with a hash of the full one);
-//     it is created at once, readable by its owner only while it is written;
-//   - through a symbolic link the link's target is written and the link
-//     stays;
-//   - a file that is write-protected (see FileUtilities::isWriteProtected),
-//     or that the write guard refuses, is not replaced;
-//   - commit() syncs the file, gives it the replaced file's permission bits
-//     (and owner and group where the system allows), renames it in one step
-//     and syncs the folder; a new file gets the permissions the system gives
-//     new files (or those asked for);
-//   - the temporary files of earlier writes of the same target that were
-//     interrupted (a killed process) are removed when a new one begins.
-// Unless committed, the temporary file is removed when the object ends.
-class StagedFile
-{
-public:
-    // Whose write it is: one that may be refused by the write guard, or that
-    // of the writer holding the file (a recording finishing its own file),
-    // which the guard does not ask.
-    enum class Writer
-    {
-        Guarded,
-        Holder
-    };
-    // `newFileMode`: the permission bits of the file when none is replaced;
-    // -1 for the system's default for new files.
-    explicit StagedFile(const QString &target, int newFileMode = -1, Writer writer = Writer::Guarded);
-    ~StagedFile();
-    StagedFile(const StagedFile &) = delete;
-    StagedFile &operator=(const StagedFile &) = delete;
-
-    // The path as given.
-    QString target() const { return m_target; }
-    // The file that is replaced: a link's target, else the target.
-    QString destination() const { return m_destination; }
-    // Where the library writes; empty when no temporary file could be made.
-    QString path() const { return m_path; }
-    // Whether the temporary file is there to be written; otherwise error()
-    // says why: the folder takes no new files (named, with the system's
-    // reason), the file is write-protected, or the guard refuses it.
-    bool isReady() const { return !m_path.isEmpty(); }
-    QString error() const { return m_error; }
-    // Replaces the destination with the temporary file in one step (see
-    // above). On failure the destination is as it was, the temporary file is
-    // removed and `error` (when given) says why.
-    bool commit(QString *error = nullptr);
-    // Removes the temporary file; the target stays as it was.
-    void discard();
-
-    // A free hidden name beside the target, within the system's limit for
-    // names (nothing is created).
-    static QString freePathBeside(const QString &target);
-    // Removes what interrupted writes of the target left beside it, except
-    // the temporary files of writes still going on in this program.
-    static void removeLeftovers(const QString &target);
-    // The first part of the temporary names of the target's writes: the
-    // folder, "/." and the name, or a shortened one with a hash.
-    static QString stagingPrefix(const QString &target);
-
-    // Renames `from` over `to` in one step and syncs the folder, for writes
-    // that stage a file of their own; false with the system's reason. Calls
-    // the hook below as commit() does.
-    static bool renameOver(const QString &from, const QString &to, QString *error = nullptr);
-
-    // For tests: called in commit() and renameOver() just before the rename, with the
-    // temporary file and the destination.
-    using RenameHook = std::function<void(const QString &staged, const QString &destination)>;
-    static void setBeforeRenameHook(RenameHook hook);
-
-private:
-    QString m_target;
-    QString m_destination;
-    QString m_path;
-    QString m_error;
-    int m_newFileMode = -1;
-    Writer m_writer = Writer::Guarded;
-    bool m_done = false;
+    static bool writeStaged(StagedFile &staged, const QByteArray &bytes, QString *error);
 };
 
 class ImageUtilities

@@ -10,3 +10,10 @@ if(kr_ts_files)
     BASE ${kr_qm_dir}
     FILES ${kr_qm_files})
 endif()
+
+# POSIX access control lists (libacl): the staged write keeps a file's list,
+# and a file made for a record gets one no wider than the record's.
+find_path(ACL_INCLUDE_DIR sys/acl.h REQUIRED)
+find_library(ACL_LIBRARY acl REQUIRED)
+target_include_directories(foundation PUBLIC ${ACL_INCLUDE_DIR})
+target_link_libraries(foundation PUBLIC ${ACL_LIBRARY})

@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
   # libraries
   libedf-dev libxlsxwriter-dev libminizip-dev zlib1g-dev libssl-dev openssl
+  # POSIX access control lists of the files the program replaces or makes for a record
+  libacl1-dev
   # fonts compiled into the resources
   fonts-roboto-unhinted
   # locales for locale-dependent tests

@@ -64,11 +64,19 @@ bool KRSettings::saveAs(QString path)
     if (!keepDamagedCopyBefore(path))
         return false;
     QString error;
-    const bool written = m_format == JSON ? metaDescriptor()->saveToJsonFile(path, &error)
-                                          : metaDescriptor()->save(path, &error);
-    if (!written)
+    const QByteArray bytes =
+        (m_format == JSON ? metaDescriptor()->saveToJsonString() : metaDescriptor()->saveAsXmlString()).toUtf8();
+    const bool written = FileUtilities::writeFileAtomically(path, bytes, &error, madeFor(path));
+    if (!written) {
+        qWarning() << "Cannot write" << path << error;
         m_saveError = error.isEmpty() ? tr("The file could not be written.") : error;
+    }
     return written;
+}
+
+QString KRSettings::madeFor(const QString &) const
+{
+    return QString();
 }
 
 // A file read only in part holds values this object never read: its bytes

@@ -92,6 +92,13 @@ public:
     static void writeComponentsToFile(QIODevice &device, QList<KRSettings *> &list);
     static bool saveListFromString(QList<KRSettings *> &list, QString path);
 
+protected:
+    // The file that a new settings file at `path` is made for (a record, for
+    // its sidecar): the new file is no more readable than that one (see
+    // FileAccess::forNewFile). Empty, as here, for a file of its own, which
+    // gets the system's default for new files.
+    virtual QString madeFor(const QString &path) const;
+
 public slots:
     AbstractMetaDescriptor *metaDescriptor() override;
     QVariant getValue(QString name) override;

@@ -409,7 +409,10 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const Companio
     // file that cannot be written stops the save here.
     std::unique_ptr<StagedFile> companionFile;
     if (!companion.path.isEmpty()) {
-        companionFile = std::make_unique<StagedFile>(companion.path, companion.newFileMode);
+        // A new one is no more readable than the record.
+        companionFile = std::make_unique<StagedFile>(companion.path, companion.newFileAccess.isValid()
+                                                                         ? companion.newFileAccess
+                                                                         : FileAccess::of(m_path).forNewFile());
         if (!RecordSave::stage(*companionFile, companion.bytes, &reason))
             return fail(companion.path, reason);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileAccess.h"
 #include "records/providers/GeneralDataProvider.h"
 
 #include <QByteArray>
@@ -32,13 +33,14 @@ public:
     // reads come from the record, unfiltered, and copyFailed() says why.
     void applyFilters(double hpf, double lpf, double bsf, double scale);
     // A file that changes together with the saved record (its sidecar): the
-    // path as the caller names it, its new bytes, and the permission bits it
-    // gets when it is new (-1: the system's default for new files).
+    // path as the caller names it, its new bytes, and the access it gets
+    // when it is new (invalid: that of a new file made for the record, see
+    // FileAccess::forNewFile).
     struct Companion
     {
         QString path;
         QByteArray bytes;
-        int newFileMode = -1;
+        FileAccess newFileAccess = FileAccess();
     };
     // Makes the filtered copy the record (an empty target) or a new file (a
     // target that does not exist yet), together with the companion when one

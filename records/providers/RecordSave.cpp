@@ -169,9 +169,11 @@ QString backupPath(const QString &file)
     return StagedFile::stagingPrefix(file) + QStringLiteral(".before-save");
 }
 
-// The file's data on the disk; with `like`, the permission bits, owner and
-// group of that file first (the owner where the system allows).
-bool syncFile(const QString &path, const struct stat *like, QString *reason)
+// The file's data on the disk; with `like`, the access of that file first
+// (its permission bits and access control list, its owner and group where
+// the system allows): the copy that becomes the record is read by whoever
+// read the record, and by no one else.
+bool syncFile(const QString &path, const QString &like, QString *reason)
 {
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -179,14 +181,19 @@ bool syncFile(const QString &path, const struct stat *like, QString *reason)
         return false;
     }
     bool ok = true;
-    if (like) {
-        if (::fchown(fd, like->st_uid, like->st_gid) != 0 && ::fchown(fd, uid_t(-1), like->st_gid) != 0)
-            qDebug() << "RecordSave: the group of the record is not kept for" << path << systemText(errno);
-        ok = ::fchmod(fd, like->st_mode & 07777) == 0;
+    if (!like.isEmpty()) {
+        const FileAccess access = FileAccess::of(like);
+        if (!access.isValid()) {
+            *reason = systemText(errno);
+            ok = false;
+        } else {
+            ok = access.applyTo(fd, reason);
+        }
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (!ok)
+    if (ok && ::fsync(fd) != 0) {
         *reason = systemText(errno);
+        ok = false;
+    }
     ::close(fd);
     return ok;
 }
@@ -239,11 +246,11 @@ bool readJournal(const QString &path, const QString &file, Journal *journal)
     return copyNamed;
 }
 
-bool writeJournal(const QString &path, const QByteArray &bytes, QString *reason)
+bool writeJournal(const QString &path, const QString &record, const QByteArray &bytes, QString *reason)
 {
     // It holds the sidecar, with the subject's name and comment: readable by
-    // its owner only.
-    StagedFile staged(path, 0600);
+    // its owner only, in the record's group.
+    StagedFile staged(path, FileAccess::of(record).forNewFile().narrowedTo(0600));
     return stage(staged, bytes, reason) && staged.commit(reason);
 }
 
@@ -254,11 +261,11 @@ void removeJournal(const QString &path)
     syncFolder(QFileInfo(path).absolutePath());
 }
 
-// Writes the bytes of `source` to `target` through a staged write (the new
-// file gets `mode`), synced and renamed in one step.
-bool copyInto(const QString &source, const QString &target, int mode, QString *reason)
+// Writes the bytes of `source` to `target` through a staged write (a new
+// file gets `access`), synced and renamed in one step.
+bool copyInto(const QString &source, const QString &target, const FileAccess &access, QString *reason)
 {
-    StagedFile staged(target, mode);
+    StagedFile staged(target, access);
     if (!staged.isReady()) {
         *reason = staged.error();
         return false;
@@ -313,7 +320,9 @@ bool keepBackup(const QString &file, const QString &backup, const struct stat &r
         *reason = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(backup), systemText(code));
         return false;
     }
-    return copyInto(file, backup, int(record.st_mode & 07777), reason);
+    Q_UNUSED(record);
+    // The record's own access: it may become the record again.
+    return copyInto(file, backup, FileAccess::of(file), reason);
 }
 
 // Moves the copy to the new name; across file systems it is written beside
@@ -327,11 +336,11 @@ bool moveCopy(const QString &copy, const QString &target, QString *reason)
         *reason = systemText(errno);
         return false;
     }
-    if (!syncFile(copy, nullptr, reason))
+    if (!syncFile(copy, QString(), reason))
         return false;
     if (from.st_dev == folder.st_dev)
         return StagedFile::renameOver(copy, target, reason);
-    if (!copyInto(copy, target, int(from.st_mode & 07777), reason))
+    if (!copyInto(copy, target, FileAccess::of(copy), reason))
         return false;
     QFile::remove(copy);
     return true;
@@ -408,8 +417,15 @@ QString reserveCopy(const QString &record, int *lock, QString *reason)
         copy.remove();
         return QString();
     }
-    // The copy may become the record: it gets the record's permissions.
-    copy.setPermissions(QFileInfo(file).permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    // A copy of the record's data, which may become the record or a new
+    // one: no more readable than the record.
+    QString why;
+    if (!FileAccess::of(file).forNewFile().applyTo(fd, &why)) {
+        *reason = why;
+        ::close(fd);
+        copy.remove();
+        return QString();
+    }
     *lock = fd;
     return copy.fileName();
 }
@@ -447,12 +463,12 @@ bool saveInPlace(const QString &record, const QString &copy, StagedFile *sidecar
         *reason = systemText(errno);
         return false;
     }
-    if (!syncFile(copy, &recordStat, reason))
+    if (!syncFile(copy, file, reason))
         return false;
     const QString journal = journalPath(file);
     const QString backup = backupPath(file);
-    if (!writeJournal(journal, journalText(file, copyStat, sidecar ? sidecar->destination() : QString(), sidecarBytes),
-                      reason))
+    if (!writeJournal(journal, file,
+                      journalText(file, copyStat, sidecar ? sidecar->destination() : QString(), sidecarBytes), reason))
         return false;
     if (!keepBackup(file, backup, recordStat, reason)) {
         removeJournal(journal);
@@ -499,7 +515,7 @@ bool saveAsNewFile(const QString &target, const QString &copy, StagedFile *sidec
         if (::stat(encoded(sidecarFile).constData(), &there) == 0) {
             kept = StagedFile::freePathBeside(sidecarFile);
             QString why;
-            if (hardLink(sidecarFile, kept) != 0 && !copyInto(sidecarFile, kept, int(there.st_mode & 07777), &why)) {
+            if (hardLink(sidecarFile, kept) != 0 && !copyInto(sidecarFile, kept, FileAccess::of(sidecarFile), &why)) {
                 qDebug() << "RecordSave: cannot keep the sidecar at the new name" << sidecarFile << why;
                 kept.clear();
             }

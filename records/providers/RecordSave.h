@@ -43,9 +43,11 @@ namespace RecordSave {
 // for a filtered copy: "<name>.temp.XXXXXX.<suffix>", or, when that would
 // pass the system's limit for names, the start of the name, "~", eight
 // hexadecimal digits of a hash of the whole name and ".<suffix>" in place of
-// the name. It gets the record's permissions (and its owner's read and
-// write). `lock` receives a descriptor that keeps the file locked while the
-// copy is in use: close it when the copy is gone or has become the record.
+// the name. It is no more readable than the record (see
+// FileAccess::forNewFile): the record's permission bits at most, its group,
+// its access control list. `lock` receives a descriptor that keeps the file
+// locked while the copy is in use: close it when the copy is gone or has
+// become the record.
 // Empty, with `reason`, when no file can be made.
 QString reserveCopy(const QString &record, int *lock, QString *reason);
 

@@ -234,15 +234,13 @@ private slots:
         const QByteArray earlier = "an earlier export";
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, QStringLiteral("export") + suffixOf(exportName),
                                      earlier);
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
 
         runExport(exportName, file.path);
         if (file.writable()) {
             QVERIFY2(m_dialogs->boxes.isEmpty(), qPrintable(boxTexts().join('\n')));
             verifyDocument(exportName, file.real());
-            QCOMPARE(QString::number(krtest::modeOf(file.real()), 8), QString::number(file.expectedMode(), 8));
-            if (file.setup == krtest::FileSetup::Link)
-                QVERIFY(krtest::isLink(file.path));
+            file.verifyAccess();
             verifyShown(exportName, file.path);
         } else {
             const QStringList texts = boxTexts();
@@ -346,7 +344,7 @@ private slots:
         const int recordNameBytes = 240;
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, name, earlier,
                                      recordNameBytes - int(sizeof(".edf") - 1) + int(ending.size()));
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         const QString record = file.path.left(file.path.size() - ending.size()) + QStringLiteral(".edf");
         if (file.setup == krtest::FileSetup::LongName)
             QCOMPARE(QFile::encodeName(QFileInfo(record).fileName()).size(), recordNameBytes);
@@ -395,11 +393,9 @@ private slots:
             expected = krtest::bytesOf(fresh + QStringLiteral("/rec-bp.csv"));
         }
         if (file.writable()) {
-            QCOMPARE(QString::number(krtest::modeOf(file.real()), 8), QString::number(file.expectedMode(), 8));
+            file.verifyAccess();
             if (!sidecar)
                 QCOMPARE(krtest::bytesOf(file.real()), expected);
-            if (file.setup == krtest::FileSetup::Link)
-                QVERIFY(krtest::isLink(file.path));
         } else {
             file.verifyWritten(earlier);
         }

@@ -735,7 +735,8 @@ private slots:
     }
 
     // "Save" on records set up as users set them up: the saved record keeps
-    // the record's mode, its sidecar the sidecar's; through a link the file
+    // the record's mode and access control list, its sidecar the sidecar's
+    // (a colleague outside the list reads neither); through a link the file
     // it leads to is written and the link stays; a 240-byte name is saved
     // like any other. A record or sidecar that the user protected (0444) is
     // not replaced, also for the superuser: the message says which file and
@@ -754,6 +755,8 @@ private slots:
         QTest::newRow("record read-only") << int(FileSetup::ReadOnly) << int(FileSetup::Private) << "record";
         QTest::newRow("sidecar read-only") << int(FileSetup::Shared) << int(FileSetup::ReadOnly) << "sidecar";
         QTest::newRow("240-byte name") << int(FileSetup::LongName) << int(FileSetup::Private) << "";
+        QTest::newRow("ACL u:1001:r, group none") << int(FileSetup::AclUser) << int(FileSetup::AclUser) << "";
+        QTest::newRow("ACL masked") << int(FileSetup::AclMasked) << int(FileSetup::AclMasked) << "";
     }
     void saveOnFileSetUps()
     {
@@ -772,7 +775,8 @@ private slots:
         const krtest::SetUpFile sidecar(krtest::FileSetup(sidecarSetup), dir,
                                         QFileInfo(record.path).fileName() + QStringLiteral(".settings"),
                                         sidecarText(true));
-        QVERIFY(record.ok && sidecar.ok);
+        KR_VERIFY_SETUP(record);
+        KR_VERIFY_SETUP(sidecar);
 
         auto experiment = std::make_unique<Experiment>(record.path);
         experiment->reload();
@@ -809,9 +813,9 @@ private slots:
         record.verifyWritten(copy);
         // The page releases the model and opens the saved file.
         experiment.reset();
-        QCOMPARE(QString::number(krtest::modeOf(sidecar.real()), 8), QString::number(sidecar.expectedMode(), 8));
-        if (sidecar.setup == krtest::FileSetup::Link)
-            QVERIFY(krtest::isLink(sidecar.path));
+        sidecar.verifyAccess();
+        record.verifyReaders();
+        sidecar.verifyReaders();
         for (const char *key : {"HPF", "LPF", "BSF"})
             QCOMPARE(sidecarValue(record.path, QLatin1String(key)), QStringLiteral("0"));
         QCOMPARE(sidecarValue(record.path, QStringLiteral("Scale")), QStringLiteral("1"));
@@ -832,8 +836,9 @@ private slots:
     }
 
     // "Save as" of a private or group-shared record: the new file is no more
-    // readable than the record, its sidecar no more than the record's
-    // sidecar (both writable by their owner); on another file system too,
+    // readable than the record (and, a new file, than the user's mask
+    // allows), its sidecar no more than the record's sidecar (both writable
+    // by their owner); on another file system too,
     // where the new file is written beside its place and then takes its name.
     // Nothing else is left in either folder, and the new file opens filtered
     // once.
@@ -886,7 +891,9 @@ private slots:
         experiment.reset();
         QCOMPARE(analysistest::readAll(target), copy);
         QCOMPARE(analysistest::readAll(record), recorded);
-        QCOMPARE(QString::number(krtest::modeOf(target), 8), QString::number(recordMode, 8));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(QString::number(krtest::modeOf(target), 8), QString::number(recordMode & ~int(mask), 8));
         QCOMPARE(QString::number(krtest::modeOf(target + ".settings"), 8), QString::number(sidecarMode, 8));
         QCOMPARE(QString::number(krtest::modeOf(record), 8), QString::number(recordMode, 8));
         QCOMPARE(sidecarValue(target, QStringLiteral("HPF")), QStringLiteral("0"));
@@ -953,7 +960,7 @@ private slots:
                     auto *experiment = new Experiment(record);
                     experiment->reload();
                     experiment->dataProvider()->saveChanges(
-                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false), -1});
+                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false)});
                 },
                 renameNumber);
             kills += killed ? 1 : 0;

@@ -79,7 +79,7 @@ private slots:
                              : kind == QLatin1String("montage") ? QStringLiteral("ECG.xml")
                                                                 : kind;
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, name, kEarlierSettings);
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         Boxes boxes;
 
         QByteArray expected;

@@ -757,7 +757,7 @@ private slots:
             table ? QByteArray("a\n1\n") : QByteArray("<items><item><key>a</key><value>1</value></item></items>");
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
                                      table ? QStringLiteral("pairs.txt") : QStringLiteral("items.xml"), earlier);
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         QByteArray expected;
         if (table) {
             KeyValueTableWidget widget(file.path);

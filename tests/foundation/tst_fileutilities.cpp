@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -504,7 +506,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("records"));
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, QStringLiteral("100.edf.settings"), "earlier");
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         // A group the user gave the file (a shared folder's group, say).
         const gid_t group = file.writable() ? otherGroupFor(file.real()) : gid_t(-1);
         if (group != gid_t(-1))
@@ -531,6 +533,7 @@ private slots:
         if (file.writable()) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             file.verifyWritten(bytes);
+            file.verifyReaders();
             if (group != gid_t(-1))
                 QCOMPARE(groupOf(file.real()), group);
         } else {
@@ -557,25 +560,162 @@ private slots:
             QVERIFY(QFile::encodeName(QFileInfo(staged->path()).fileName()).size() <= 255);
     }
 
-    // A copy of a damaged file is no more readable than the file.
+    // A copy of a damaged file is no more readable than the file: its mode,
+    // its group and its access control list (the mode shows the list's
+    // mask) are the file's.
     void damagedCopyKeepsTheMode_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::newRow("0600") << 0600;
-        QTest::newRow("0640") << 0640;
-        QTest::newRow("0644") << 0644;
+        QTest::addColumn<QString>("acl");
+        QTest::newRow("0600") << 0600 << QString();
+        QTest::newRow("0640") << 0640 << QString();
+        QTest::newRow("0644") << 0644 << QString();
+        QTest::newRow("ACL u:1001:r, group none") << 0600 << "u::rw-,u:1001:r--,g::---,m::r--,o::---";
+        QTest::newRow("ACL masked") << 0660 << "u::rw-,u:1001:rw-,g::rw-,m::r--,o::---";
     }
     void damagedCopyKeepsTheMode()
     {
         QFETCH(int, mode);
+        QFETCH(QString, acl);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Settings.xml"));
         QVERIFY(krtest::putBytes(file, "<Settings><Name>a & b</Name>"));
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+        const gid_t group = otherGroupFor(file);
+        if (group != gid_t(-1))
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), uid_t(-1), group), 0);
+        if (!acl.isEmpty() && !krtest::setAcl(file, acl.toLatin1().constData())) {
+            if (errno == EOPNOTSUPP)
+                QSKIP("the file system here keeps no access control lists");
+            QFAIL("the access control list cannot be set");
+        }
         const QString copy = FileUtilities::keepDamagedCopy(file);
         QCOMPARE(copy, file + QStringLiteral(".damaged"));
-        QCOMPARE(krtest::modeOf(copy), mode);
+        QCOMPARE(krtest::modeOf(copy), krtest::modeOf(file));
+        QCOMPARE(krtest::aclOf(copy), krtest::aclOf(file));
+        QCOMPARE(groupOf(copy), groupOf(file));
         QCOMPARE(krtest::bytesOf(copy), QByteArray("<Settings><Name>a & b</Name>"));
+        if (::geteuid() == 0) {
+            for (const uid_t colleague : {krtest::kNamedColleague, krtest::kOtherColleague})
+                QCOMPARE(krtest::readableAs(copy, colleague, groupOf(file)),
+                         krtest::readableAs(file, colleague, groupOf(file)));
+        }
+    }
+
+    // A folder's default access control list names a colleague: a file
+    // there that has no list of its own (moved in, or its list removed)
+    // gets none from the folder when it is written.
+    void folderDefaultListAddsNoEntry()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(folder));
+        acl_t defaults = acl_from_text("u::rwx,u:1001:r--,g::r-x,m::r-x,o::---");
+        QVERIFY(defaults);
+        const int set = acl_set_file(QFile::encodeName(folder).constData(), ACL_TYPE_DEFAULT, defaults);
+        const int code = errno;
+        acl_free(defaults);
+        if (set != 0 && code == EOPNOTSUPP)
+            QSKIP("the file system here keeps no access control lists");
+        QCOMPARE(set, 0);
+        const QString file = folder + QStringLiteral("/100.edf.settings");
+        QVERIFY(krtest::putBytes(file, "earlier"));
+        QVERIFY(krtest::setAcl(file, "u::rw-,g::r--,o::---"));
+        QCOMPARE(krtest::aclOf(file), QString());
+        QVERIFY(FileUtilities::writeFileAtomically(file, "new"));
+        QCOMPARE(krtest::bytesOf(file), QByteArray("new"));
+        QCOMPARE(krtest::modeOf(file), 0640);
+        QCOMPARE(krtest::aclOf(file), QString());
+    }
+
+    // Where a write lands: as the system finds the file (compared with
+    // realpath where it exists), through a linked folder and a relative
+    // ".." link in it, absolute links, a chain of links; a link to a file
+    // not there yet in a folder that is creates the file. A link into a
+    // missing folder is refused naming that folder, a loop as a loop.
+    // Paths are relative to the test's folder; "" for a refused write.
+    void writeDestinationFollowsLinks_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("refusal"); // "<dir>" stands for the test's folder
+        const QString folderMissing = QStringLiteral("No file can be created in the folder %1: %2");
+        QTest::newRow("plain file") << "Records/plain.settings"
+                                    << "Records/plain.settings" << "";
+        QTest::newRow("new file") << "Records/new.settings"
+                                  << "Records/new.settings" << "";
+        QTest::newRow("relative '..' link in a linked folder") << "Records/ext/100.edf.settings"
+                                                                << "disk/a/sidecars/100.edf.settings" << "";
+        QTest::newRow("'..' after a linked folder") << "Records/ext/../sidecars/100.edf.settings"
+                                                    << "disk/a/sidecars/100.edf.settings" << "";
+        QTest::newRow("new file in a linked folder") << "Records/ext/new.settings"
+                                                     << "disk/a/b/new.settings" << "";
+        QTest::newRow("absolute link") << "Records/absolute.settings"
+                                       << "disk/a/sidecars/100.edf.settings" << "";
+        QTest::newRow("chain of links") << "Records/chain.settings"
+                                        << "disk/a/sidecars/100.edf.settings" << "";
+        QTest::newRow("link to a file not there yet") << "Records/dangling.settings"
+                                                      << "disk/a/later.settings" << "";
+        QTest::newRow("link into a missing folder")
+            << "Records/astray.settings"
+            << "" << folderMissing.arg(QStringLiteral("<dir>/disk/missing"), qt_error_string(ENOENT));
+        QTest::newRow("missing folder in the path")
+            << "Records/ext/missing/x.settings"
+            << "" << folderMissing.arg(QStringLiteral("<dir>/disk/a/b/missing"), qt_error_string(ENOENT));
+        QTest::newRow("loop") << "Records/loop.settings"
+                              << "" << QStringLiteral("The file <dir>/Records/loop.settings cannot be written: %1")
+                                           .arg(qt_error_string(ELOOP));
+    }
+    void writeDestinationFollowsLinks()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, destination);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        const auto link = [&root](const char *target, const char *name) {
+            const QByteArray to =
+                QByteArray(target).startsWith('/') ? QFile::encodeName(root) + target : QByteArray(target);
+            return ::symlink(to.constData(), QFile::encodeName(root + QLatin1Char('/') + name).constData()) == 0;
+        };
+        QVERIFY(QDir().mkpath(root + "/Records") && QDir().mkpath(root + "/disk/a/b") &&
+                QDir().mkpath(root + "/disk/a/sidecars"));
+        QVERIFY(krtest::putBytes(root + "/Records/plain.settings", "plain"));
+        QVERIFY(krtest::putBytes(root + "/disk/a/sidecars/100.edf.settings", "the sidecar"));
+        QVERIFY(link("/disk/a/b", "Records/ext"));
+        QVERIFY(link("../sidecars/100.edf.settings", "disk/a/b/100.edf.settings"));
+        QVERIFY(link("/disk/a/sidecars/100.edf.settings", "Records/absolute.settings"));
+        QVERIFY(link("chain-2.settings", "Records/chain.settings"));
+        QVERIFY(link("ext/100.edf.settings", "Records/chain-2.settings"));
+        QVERIFY(link("../disk/a/later.settings", "Records/dangling.settings"));
+        QVERIFY(link("../disk/missing/x.settings", "Records/astray.settings"));
+        QVERIFY(link("loop-2.settings", "Records/loop.settings"));
+        QVERIFY(link("loop.settings", "Records/loop-2.settings"));
+        const QString given = root + QLatin1Char('/') + path;
+
+        const QString found = FileUtilities::writeDestination(given);
+        QCOMPARE(found, destination.isEmpty() ? QString() : root + QLatin1Char('/') + destination);
+        char real[PATH_MAX];
+        if (::realpath(QFile::encodeName(given).constData(), real))
+            QCOMPARE(found, QFile::decodeName(real));
+
+        const bool wasLink = QFileInfo(given).isSymLink();
+        QString error;
+        const bool written = FileUtilities::writeFileAtomically(given, "new bytes", &error);
+        QCOMPARE(written, refusal.isEmpty());
+        if (written) {
+            QCOMPARE(krtest::bytesOf(found), QByteArray("new bytes"));
+            QCOMPARE(krtest::bytesOf(given), QByteArray("new bytes"));
+            QCOMPARE(QFileInfo(given).isSymLink(), wasLink);
+        } else {
+            QCOMPARE(error, QString(refusal).replace(QStringLiteral("<dir>"), root));
+        }
+        // Nothing is written anywhere else: not where a text-cleaned path
+        // would lead ("Records/sidecars"), nor beside the files.
+        QVERIFY(!QFileInfo::exists(root + "/Records/sidecars"));
+        QCOMPARE(krtest::hiddenEntries(root + "/Records"), QStringList());
+        QCOMPARE(krtest::hiddenEntries(root + "/disk/a/b"), QStringList());
+        QCOMPARE(krtest::hiddenEntries(root + "/disk/a/sidecars"), QStringList());
     }
 
     // A write killed just before its rename leaves its temporary file; the

@@ -298,7 +298,7 @@ private slots:
         const QByteArray earlier = "an earlier export";
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder,
                                      workbook ? QStringLiteral("table.xlsx") : QStringLiteral("table.csv"), earlier);
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         const XLSXHelper::Table table{{QStringLiteral("Name"), QStringLiteral("HR")}, {QStringLiteral("rec"), 72}};
         const bool written = workbook ? XLSXHelper::dataToXLSX(table, file.path, QStringLiteral("Rates"))
                                       : XLSXHelper::dataToCSV(table, file.path, QStringLiteral("Rates"),
@@ -314,9 +314,7 @@ private slots:
             for (const ZipArchive::Entry &entry : std::as_const(entries))
                 names << entry.name;
             QVERIFY2(names.contains(QStringLiteral("xl/worksheets/sheet1.xml")), qPrintable(names.join(' ')));
-            QCOMPARE(QString::number(krtest::modeOf(file.real()), 8), QString::number(file.expectedMode(), 8));
-            if (file.setup == krtest::FileSetup::Link)
-                QVERIFY(krtest::isLink(file.path));
+            file.verifyAccess();
         } else {
             const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
             QVERIFY(XLSXHelper::dataToCSV(table, fresh, QStringLiteral("Rates"), QStringLiteral(";"),

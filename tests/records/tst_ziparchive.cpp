@@ -716,7 +716,7 @@ private slots:
         writeFiles(path("s"), {{"x.edf", "samples"}});
         const QString folder = path("exports");
         const krtest::SetUpFile file(krtest::FileSetup(setup), folder, "records.zip", "earlier archive");
-        QVERIFY(file.ok);
+        KR_VERIFY_SETUP(file);
         QStringList staged;
         StagedFile::setBeforeRenameHook([&staged, &file](const QString &from, const QString &to) {
             if (to == file.real())

@@ -1,8 +1,9 @@
 #pragma once
 // Files set up as users set them up (private, group-shared, read-only,
-// reached through a symbolic link, with a long name), for the tests of every
-// write that replaces such a file, and a write killed just before its
-// rename. Linux only; elsewhere the set-ups are plain files.
+// reached through a symbolic link, with a long name, with an access control
+// list, reached through a linked folder and a relative link in it), for the
+// tests of every write that replaces such a file, and a write killed just
+// before its rename. Linux only; elsewhere the set-ups are plain files.
 
 #include "foundation/FileUtilities.h"
 
@@ -21,7 +22,11 @@
 #include <functional>
 #include <memory>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,8 +40,18 @@ enum class FileSetup
     Shared,     // 0664
     ReadOnly,   // 0444: the user protected it
     Link,       // a symbolic link to a 0640 file in a folder beside
-    LongName    // 0644, its name 240 bytes long (118 Cyrillic letters and a suffix)
+    LongName,   // 0644, its name 240 bytes long (118 Cyrillic letters and a suffix)
+    AclUser,    // 0600 and then "u:1001:r" (the mode shows 0640: the mask), the owning group none
+    AclMasked,  // "g::rw-", "u:1001:rw-" and a mask "r--" (the mode shows 0640)
+    LinkedFolder // the folder is a link to <disk>/a/b, the file there a link "../sidecars/<name>" to a 0640 file
 };
+
+// The group of the shared folder in the ACL set-ups (given to the file when
+// the tests run as the superuser), and two of its members: one named in the
+// list, one not.
+constexpr gid_t kClinicGroup = 1003;
+constexpr uid_t kNamedColleague = 1001;
+constexpr uid_t kOtherColleague = 1002;
 
 // The set-ups of a file that is there already, with their row names; with
 // `withNew`, a new file first.
@@ -46,7 +61,10 @@ inline QList<QPair<const char *, FileSetup>> fileSetups(bool withNew = false)
                                                  {"0664", FileSetup::Shared},
                                                  {"0444", FileSetup::ReadOnly},
                                                  {"link", FileSetup::Link},
-                                                 {"240-byte name", FileSetup::LongName}};
+                                                 {"240-byte name", FileSetup::LongName},
+                                                 {"ACL u:1001:r, group none", FileSetup::AclUser},
+                                                 {"ACL masked", FileSetup::AclMasked},
+                                                 {"relative link in a linked folder", FileSetup::LinkedFolder}};
     if (withNew)
         setups.prepend({"new file", FileSetup::New});
     return setups;
@@ -88,6 +106,35 @@ inline bool putBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// The file's access control list in its long text form with numeric ids
+// ("user::rw-", "user:1001:r--", ...); empty without one.
+inline QString aclOf(const QString &path)
+{
+    return FileAccess::of(path).aclText();
+}
+
+// Gives the file the list (short text form, e.g. "u::rw-,u:1001:r--,g::---,m::r--,o::---");
+// false with errno set when the file system keeps none (EOPNOTSUPP).
+inline bool setAcl(const QString &path, const char *text)
+{
+    acl_t acl = acl_from_text(text);
+    if (!acl)
+        return false;
+    const bool set = acl_set_file(QFile::encodeName(path).constData(), ACL_TYPE_ACCESS, acl) == 0;
+    const int code = errno;
+    acl_free(acl);
+    errno = code;
+    return set;
+}
+
+inline gid_t groupOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
+}
+
+inline int readableAs(const QString &path, uid_t uid, gid_t gid);
+
 // One target in `folder` set up as asked, with `earlier` as its bytes.
 // `name` is the file's name; a long one is `longBytes` bytes long, made of
 // Cyrillic letters followed by `name` (a record's file of a 240-byte record
@@ -99,11 +146,26 @@ struct SetUpFile
               int longBytes = 240)
         : setup(setup)
     {
-        QDir().mkpath(folder);
         const QString fileName =
             setup == FileSetup::LongName ? longName(longBytes - int(QFile::encodeName(name).size()), name) : name;
         path = folder + QLatin1Char('/') + fileName;
         realPath = path;
+        if (setup == FileSetup::LinkedFolder) {
+            // <folder> -> <disk>/a/b, and in b: <name> -> ../sidecars/<name>.
+            // The link's ".." is taken in <disk>/a: a text-cleaned path
+            // would name <folder>/../sidecars, which does not exist.
+            const QString disk = QFileInfo(folder).absolutePath() + QStringLiteral("/disk-") +
+                                 QFileInfo(folder).fileName();
+            ok = !QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink() &&
+                 QDir().mkpath(disk + QStringLiteral("/a/b")) && QDir().mkpath(disk + QStringLiteral("/a/sidecars")) &&
+                 ::symlink(QFile::encodeName(disk + QStringLiteral("/a/b")).constData(),
+                           QFile::encodeName(folder).constData()) == 0 &&
+                 ::symlink(QFile::encodeName(QStringLiteral("../sidecars/") + fileName).constData(),
+                           QFile::encodeName(path).constData()) == 0;
+            realPath = disk + QStringLiteral("/a/sidecars/") + fileName;
+        } else {
+            QDir().mkpath(folder);
+        }
         if (setup == FileSetup::New)
             return;
         if (setup == FileSetup::Link) {
@@ -111,16 +173,33 @@ struct SetUpFile
             QDir().mkpath(elsewhere);
             realPath = QDir::cleanPath(elsewhere + QLatin1Char('/') + fileName);
         }
-        ok = putBytes(realPath, earlier);
+        ok = ok && putBytes(realPath, earlier);
         const int mode = setup == FileSetup::Private    ? 0600
                          : setup == FileSetup::Shared   ? 0664
                          : setup == FileSetup::ReadOnly ? 0444
-                         : setup == FileSetup::Link     ? 0640
-                                                        : 0644;
+                         : setup == FileSetup::LongName ? 0644
+                         : setup == FileSetup::AclUser  ? 0600
+                         : setup == FileSetup::AclMasked ? 0660
+                                                         : 0640;
         ok = ok && ::chmod(QFile::encodeName(realPath).constData(), mode_t(mode)) == 0;
         if (setup == FileSetup::Link)
             ok = ok && QFile::link(realPath, path);
         earlierMode = mode;
+        if (setup == FileSetup::AclUser || setup == FileSetup::AclMasked) {
+            // A shared folder's group, as a colleague who is not named in
+            // the list belongs to it.
+            if (::geteuid() == 0)
+                ok = ok && ::chown(QFile::encodeName(realPath).constData(), uid_t(-1), kClinicGroup) == 0;
+            const char *acl = setup == FileSetup::AclUser ? "u::rw-,u:1001:r--,g::---,m::r--,o::---"
+                                                          : "u::rw-,u:1001:rw-,g::rw-,m::r--,o::---";
+            if (ok && !setAcl(realPath, acl)) {
+                ok = false;
+                if (errno == EOPNOTSUPP)
+                    unsupported = QStringLiteral("the file system here keeps no access control lists");
+            }
+            earlierMode = 0640;
+            earlierAcl = aclOf(realPath);
+        }
     }
     ~SetUpFile()
     {
@@ -142,23 +221,53 @@ struct SetUpFile
         ::umask(mask);
         return int(0666 & ~mask);
     }
-    // Checks, after a write of `bytes` (or a refused one): the bytes and the
-    // mode of the real file, the link still a link, and nothing else left
-    // in the folders.
+    // Checks, after a write of `bytes` (or a refused one): the bytes of the
+    // real file and its access (see verifyAccess()).
     void verifyWritten(const QByteArray &bytes) const
     {
         QCOMPARE(bytesOf(realPath), bytes);
+        verifyAccess();
+    }
+    // The mode and the access control list of the real file as set up (none
+    // for a new file), and the links still links.
+    void verifyAccess() const
+    {
         QCOMPARE(QString::number(modeOf(realPath), 8), QString::number(expectedMode(), 8));
-        if (setup == FileSetup::Link)
+        QCOMPARE(aclOf(realPath), earlierAcl);
+        if (setup == FileSetup::Link || setup == FileSetup::LinkedFolder)
             QVERIFY2(isLink(path), qPrintable(path + QStringLiteral(" is no link any more")));
+    }
+    // Who reads the real file: in the ACL set-ups the colleague named in the
+    // list does, the other member of the group only where the list gives
+    // the group read access. As the superuser only (the readers are
+    // processes of those users); elsewhere nothing is checked.
+    void verifyReaders() const
+    {
+        if (setup != FileSetup::AclUser && setup != FileSetup::AclMasked)
+            return;
+        QCOMPARE(readableAs(realPath, kNamedColleague, kNamedColleague), ::geteuid() == 0 ? 1 : -1);
+        QCOMPARE(readableAs(realPath, kOtherColleague, groupOf(realPath)),
+                 ::geteuid() != 0 ? -1 : setup == FileSetup::AclMasked ? 1 : 0);
     }
 
     FileSetup setup;
     QString path;
     QString realPath;
     int earlierMode = 0;
+    QString earlierAcl;
     bool ok = true;
+    // Why the set-up cannot be made here (no access control lists): the row
+    // is skipped.
+    QString unsupported;
 };
+
+// Skips the row when the set-up cannot be made here, else verifies it was.
+#define KR_VERIFY_SETUP(file)                                                                                        \
+    do {                                                                                                               \
+        if (!(file).unsupported.isEmpty())                                                                             \
+            QSKIP(qPrintable((file).unsupported));                                                                     \
+        QVERIFY((file).ok);                                                                                            \
+    } while (false)
 
 // The hidden entries ("." and a name) of a folder: the temporary files a
 // write leaves when it is not cleaned up.
@@ -205,6 +314,39 @@ inline pid_t forkAlone()
         QThread::msleep(5);
     }
     return ::fork();
+}
+
+// Whether a process of that user, in that group alone, can open the file
+// for reading: 1 or 0; -1 when that cannot be tried (not the superuser, or
+// no child process could be made). The folders on the way below the
+// temporary folder are first opened to everyone's passage (not listing), as
+// the folders of a shared records tree are: the file's own access decides.
+inline int readableAs(const QString &path, uid_t uid, gid_t gid)
+{
+    if (::geteuid() != 0)
+        return -1;
+    const QString temporary = QDir(QDir::tempPath()).canonicalPath() + QLatin1Char('/');
+    for (QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+         folder.startsWith(temporary); folder = QFileInfo(folder).absolutePath()) {
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::stat(encoded.constData(), &st) == 0 && (st.st_mode & 0001) == 0)
+            ::chmod(encoded.constData(), (st.st_mode & 07777) | 0001);
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = forkAlone();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        const int fd = ::open(name.constData(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : errno == EACCES ? 1 : 3);
+    }
+    if (child < 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -1;
 }
 
 // Runs `write` in a child process that is killed (SIGKILL) just before the
