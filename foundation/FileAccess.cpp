@@ -199,6 +199,17 @@ FileAccess FileAccess::forNewFile() const
     return access;
 }
 
+FileAccess FileAccess::forCopy() const
+{
+    if (!m_valid)
+        return FileAccess();
+    FileAccess access = *this;
+    access.m_owner = uid_t(-1);
+    access.m_mode = (m_mode & 0666) | 0600;
+    access.limitAclTo(06);
+    return access;
+}
+
 FileAccess FileAccess::narrowedTo(mode_t bits) const
 {
     if (!m_valid)

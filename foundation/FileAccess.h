@@ -47,6 +47,12 @@ public:
     // list keeps this file's entries, none wider than this file gives.
     // The owner is whoever makes the file.
     FileAccess forNewFile() const;
+    // The access of a copy of this file that may take its place or become a
+    // record of its own ("Save", "Save as"): this file's permission bits (the
+    // owner's read and write always), group and list; the owner is whoever
+    // makes the copy. No wider than this file, and as wide: the user's mask
+    // does not narrow what the user set up for the record.
+    FileAccess forCopy() const;
     // The same access with no permission wider than `bits` allows (the
     // list's owner, mask and other entries too).
     FileAccess narrowedTo(mode_t bits) const;

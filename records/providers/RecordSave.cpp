@@ -418,9 +418,9 @@ QString reserveCopy(const QString &record, int *lock, QString *reason)
         return QString();
     }
     // A copy of the record's data, which may become the record or a new
-    // one: no more readable than the record.
+    // one: as readable as the record, and no more.
     QString why;
-    if (!FileAccess::of(file).forNewFile().applyTo(fd, &why)) {
+    if (!FileAccess::of(file).forCopy().applyTo(fd, &why)) {
         *reason = why;
         ::close(fd);
         copy.remove();

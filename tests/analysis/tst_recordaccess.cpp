@@ -1,9 +1,9 @@
 // The files the program makes for a record (its first sidecar, its
 // pulse-range file, the filtered copy, and the journal and backup copy of a
 // "Save") are no more readable than the record: its permission bits at most
-// (and at most what the system gives a new file), its group, no access
-// control entry wider than the record's. The saved record keeps its own
-// access.
+// (and, but for the copies that may take the record's place, at most what
+// the system gives a new file), its group, no access control entry wider
+// than the record's. The saved record keeps its own access.
 
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
@@ -155,7 +155,9 @@ private slots:
         provider.applyFilters(0, 0, 0, 2.0);
         const QString copy = provider.copyPath();
         QVERIFY(!copy.isEmpty());
-        verifyNoWider(copy, record, limit, "the filtered copy");
+        // A copy that may take the record's place (or become a record of its
+        // own by "Save as") is as readable as the record, no more.
+        verifyNoWider(copy, record, recordMode | 0600, "the filtered copy");
         RecordSave::refuseHardLinks(true);
         const QString journal = RecordSave::journalPath(record);
         const QString backup = StagedFile::stagingPrefix(record) + QStringLiteral(".before-save");

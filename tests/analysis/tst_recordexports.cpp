@@ -836,9 +836,8 @@ private slots:
     }
 
     // "Save as" of a private or group-shared record: the new file is no more
-    // readable than the record (and, a new file, than the user's mask
-    // allows), its sidecar no more than the record's sidecar (both writable
-    // by their owner); on another file system too,
+    // readable than the record, its sidecar no more than the record's
+    // sidecar (both writable by their owner); on another file system too,
     // where the new file is written beside its place and then takes its name.
     // Nothing else is left in either folder, and the new file opens filtered
     // once.
@@ -891,9 +890,7 @@ private slots:
         experiment.reset();
         QCOMPARE(analysistest::readAll(target), copy);
         QCOMPARE(analysistest::readAll(record), recorded);
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        QCOMPARE(QString::number(krtest::modeOf(target), 8), QString::number(recordMode & ~int(mask), 8));
+        QCOMPARE(QString::number(krtest::modeOf(target), 8), QString::number(recordMode, 8));
         QCOMPARE(QString::number(krtest::modeOf(target + ".settings"), 8), QString::number(sidecarMode, 8));
         QCOMPARE(QString::number(krtest::modeOf(record), 8), QString::number(recordMode, 8));
         QCOMPARE(sidecarValue(target, QStringLiteral("HPF")), QStringLiteral("0"));
