@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -551,6 +552,17 @@ StagedFile::RenameHook &renameHook()
     return hook;
 }
 
+// Locks the file open at `fd` (flock, exclusive, without waiting) and tells
+// whether `path` still names it then.
+bool holdsLockedName(int fd, const QString &path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+           ::lstat(QFile::encodeName(path).constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 // ".<n>.part" after the prefix: the longest ending a temporary name gets.
 constexpr qsizetype kEndingBytes = 16;
 
@@ -605,11 +617,17 @@ StagedFile::StagedFile(const QString &target, int newFileMode, Writer writer)
         const QString candidate = prefix + QStringLiteral(".%1.part").arg(n);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Locked while it is written: another program's clean-up leaves
+            // it alone. The name must still be this file once it is locked
+            // (another program may have taken it for a leftover before).
+            if (holdsLockedName(fd, candidate)) {
+                m_lock = fd;
+                m_path = candidate;
+                break;
+            }
             ::close(fd);
-            m_path = candidate;
-            break;
         }
-        const int code = errno;
+        const int code = fd >= 0 ? EEXIST : errno;
         if (code == EEXIST && n < 10000)
             continue;
         m_error = stagedText("No file can be created in the folder %1: %2")
@@ -665,8 +683,15 @@ void StagedFile::removeLeftovers(const QString &target)
         const QString path = folder + QLatin1Char('/') + name;
         if (liveStages().contains(path))
             continue;
-        if (QFile::remove(path))
+        // Only a file that no writer holds locked (its writer ended) is a
+        // leftover; one that cannot be opened to be sure is left alone.
+        const QByteArray encodedPath = QFile::encodeName(path);
+        const int fd = ::open(encodedPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (holdsLockedName(fd, path) && ::unlink(encodedPath.constData()) == 0)
             qDebug() << "StagedFile: removed what an interrupted write left" << path;
+        ::close(fd);
     }
 }
 
@@ -734,8 +759,16 @@ bool StagedFile::commit(QString *error)
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
+    releaseLock();
     m_done = true;
     return true;
+}
+
+void StagedFile::releaseLock()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 bool StagedFile::renameOver(const QString &from, const QString &to, QString *error)
@@ -754,11 +787,12 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
 
 void StagedFile::discard()
 {
-    if (!m_path.isEmpty()) {
+    if (!m_path.isEmpty() && !m_done) {
         QFile::remove(m_path);
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
+    releaseLock();
     m_done = true;
 }
 

@@ -141,8 +141,10 @@ private:
 //     (and owner and group where the system allows), renames it in one step
 //     and syncs the folder; a new file gets the permissions the system gives
 //     new files (or those asked for);
-//   - the temporary files of earlier writes of the same target that were
-//     interrupted (a killed process) are removed when a new one begins.
+//   - the temporary file is held locked (flock) by its writer until it is
+//     committed or discarded; the temporary files of earlier writes of the
+//     same target that no writer holds any more (a killed process) are
+//     removed when a new one begins.
 // Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
@@ -183,9 +185,14 @@ public:
     // A free hidden name beside the target, within the system's limit for
     // names (nothing is created).
     static QString freePathBeside(const QString &target);
-    // Removes what interrupted writes of the target left beside it, except
-    // the temporary files of writes still going on in this program.
+    // Removes what interrupted writes of the target left beside it: the
+    // temporary files that no writer holds locked (writes still going on, in
+    // this program or another, hold theirs), and that this user may open.
     static void removeLeftovers(const QString &target);
+    // The descriptor that holds the temporary file locked while it is
+    // written, or -1. A duplicate of it (dup) keeps the file locked after
+    // commit(), under the destination's name.
+    int lockHandle() const { return m_lock; }
     // The first part of the temporary names of the target's writes: the
     // folder, "/." and the name, or a shortened one with a hash.
     static QString stagingPrefix(const QString &target);
@@ -208,6 +215,9 @@ private:
     int m_newFileMode = -1;
     Writer m_writer = Writer::Guarded;
     bool m_done = false;
+    int m_lock = -1;
+
+    void releaseLock();
 };
 
 class ImageUtilities

@@ -40,17 +40,40 @@ void KRSettings::setFilepath(QString path)
         FileUtilities::createIfNotExists(QFileInfo(path).absolutePath());
     }
     m_path = path;
+    m_stamp = FileStamp();
     emit filePathChanged();
+}
+
+bool KRSettings::fileChangedOnDisk() const
+{
+    if (!m_stamp.taken)
+        return false;
+    const FileStamp now = FileStamp::of(m_path);
+    // Gone meanwhile: nothing is there to write over.
+    return now.present && now != m_stamp;
+}
+
+void KRSettings::adoptFileOnDisk()
+{
+    m_stamp = FileStamp::of(m_path);
 }
 
 bool KRSettings::save()
 {
     if (m_path.isEmpty())
         return false;
+    if (m_refuseChanged && fileChangedOnDisk()) {
+        m_saveError = tr("The file %1 was changed by another program after it was read here; this change is not "
+                         "written. Open it again to go on.")
+                          .arg(QDir::toNativeSeparators(m_path));
+        FileReport::writeFailed(m_path, m_saveError);
+        return false;
+    }
     if (!saveAs(m_path)) {
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
+    m_stamp = FileStamp::of(m_path);
     FileReport::written(m_path);
     emit saved();
     return true;
@@ -98,6 +121,8 @@ bool KRSettings::reload()
     if (m_path.isEmpty())
         return false;
     AbstractMetaDescriptor *list = metaDescriptor();
+    // Taken before the file is read: a change while it is read counts too.
+    const FileStamp stamp = FileStamp::of(m_path);
     if (QFileInfo::exists(m_path)) {
         // A file that is there but cannot be read is a failure, not an empty
         // settings file: report it and change nothing.
@@ -129,6 +154,7 @@ bool KRSettings::reload()
     } else {
         m_readInPart.clear();
     }
+    m_stamp = stamp;
     emit reloaded();
     return true;
 }
