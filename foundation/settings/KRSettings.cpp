@@ -44,18 +44,25 @@ void KRSettings::setFilepath(QString path)
     emit filePathChanged();
 }
 
-bool KRSettings::fileChangedOnDisk() const
+bool KRSettings::fileChangedOnDisk()
 {
     if (!m_stamp.taken)
         return false;
     const FileStamp now = FileStamp::of(m_path);
     // Gone meanwhile: nothing is there to write over.
-    return now.present && now != m_stamp;
+    if (!now.present || now == m_stamp)
+        return false;
+    // Written anew with the same bytes (another model of this program that
+    // read them): nothing was changed.
+    if (!m_stamp.matches(m_path))
+        return true;
+    adoptFileOnDisk();
+    return false;
 }
 
 void KRSettings::adoptFileOnDisk()
 {
-    m_stamp = FileStamp::of(m_path);
+    m_stamp = FileStamp::of(m_path, true);
 }
 
 bool KRSettings::save()
@@ -73,7 +80,8 @@ bool KRSettings::save()
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
-    m_stamp = FileStamp::of(m_path);
+    if (m_refuseChanged)
+        adoptFileOnDisk();
     FileReport::written(m_path);
     emit saved();
     return true;
@@ -122,7 +130,7 @@ bool KRSettings::reload()
         return false;
     AbstractMetaDescriptor *list = metaDescriptor();
     // Taken before the file is read: a change while it is read counts too.
-    const FileStamp stamp = FileStamp::of(m_path);
+    const FileStamp stamp = m_refuseChanged ? FileStamp::of(m_path, true) : FileStamp();
     if (QFileInfo::exists(m_path)) {
         // A file that is there but cannot be read is a failure, not an empty
         // settings file: report it and change nothing.

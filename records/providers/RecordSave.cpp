@@ -151,14 +151,11 @@ QString replaceRefusal(const QString &file, const struct stat &record)
         .arg(QDir::toNativeSeparators(file));
 }
 
-// Whether the file was replaced or written since the stamp was taken (a
+// Whether the file holds other bytes than when the stamp was taken (a
 // file gone meanwhile counts as unchanged: nothing is written over).
 bool changedSince(const QString &path, const FileStamp &stamp)
 {
-    if (!stamp.taken)
-        return false;
-    const FileStamp now = FileStamp::of(path);
-    return now.present && now != stamp;
+    return stamp.taken && FileStamp::of(path).present && !stamp.matches(path);
 }
 
 // The record's save lock for a save. Another user's journal (or one others

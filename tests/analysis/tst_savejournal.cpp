@@ -583,6 +583,84 @@ private slots:
                                         .arg(QDir::toNativeSeparators(s.sidecar)));
     }
 
+    // As the clinic's users meet it, neither of them the superuser: the user
+    // (1000) and a colleague (1001) share a group folder (2775). A journal
+    // the colleague plants, naming the user's profile in the user's private
+    // home, changes nothing of the user's; "Save changes" killed once and
+    // the folder then listed by the colleague leaves the record filtered
+    // once at the user's next open, and the user's next save succeeds.
+    void twoUsersWithoutTheSuperuser()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const QString base = m_dir.filePath(QStringLiteral("two-users"));
+        const QString folder = base + QStringLiteral("/records");
+        const QString home = base + QStringLiteral("/home");
+        const QString profile = home + QStringLiteral("/.profile");
+        const QString record = folder + QStringLiteral("/rec.edf");
+        const QString sidecar = record + QStringLiteral(".settings");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        QVERIFY(analysistest::writeAll(profile, "the user's profile\n"));
+        QVERIFY(analysistest::writeAll(record, m_recorded));
+        QVERIFY(analysistest::writeAll(sidecar, sidecarText(true)));
+        for (const QString &path : {home, profile})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), kUser, kUser) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(profile).constData(), 0600) == 0);
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, kClinic) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 02775) == 0);
+        for (const QString &file : {record, sidecar}) {
+            QVERIFY(::chown(QFile::encodeName(file).constData(), kUser, kClinic) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0664) == 0);
+        }
+        const auto asUser = [](const std::function<int()> &work) { return inChild(work, kUser, kClinic); };
+        const auto asColleague = [](const std::function<int()> &work) { return inChild(work, kColleague, kClinic); };
+        // The user opens the record: it shows filtered once.
+        const auto opensFilteredOnce = [&] {
+            Experiment opened(record);
+            opened.reload();
+            return samplesOf(opened.dataProvider()) == m_filtered ? 0 : 1;
+        };
+        // The user saves the record with a high-pass filter.
+        const auto saves = [&](double hpf) {
+            EDFDataProvider provider(record);
+            provider.applyFilters(hpf, hpf < 1.0 ? 40 : 0, 0, hpf < 1.0 ? 2 : 1);
+            QString why;
+            return provider.saveChanges(QString(), &why, {sidecar, sidecarText(false)}) ? 0 : 1;
+        };
+
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(record).constData(), &st) == 0);
+        const QString journal = RecordSave::journalPath(record);
+        const QByteArray planted = "copy " + QByteArray::number(quint64(st.st_dev)) + ' ' +
+                                   QByteArray::number(quint64(st.st_ino)) + "\nsidecar " +
+                                   QFile::encodeName(profile).toPercentEncoding() + "\n\nthe colleague's bytes\n";
+        QCOMPARE(asColleague([&] { return analysistest::writeAll(journal, planted) ? 0 : 1; }), 0);
+        QCOMPARE(asUser([&] { return listRecord(record); }), 0);
+        QCOMPARE(asUser(opensFilteredOnce), 0);
+        QCOMPARE(analysistest::readAll(profile), QByteArray("the user's profile\n"));
+        // The filters its sidecar asks for.
+        QCOMPARE(asUser([&] { return saves(0.5); }), 0);
+        QCOMPARE(analysistest::readAll(profile), QByteArray("the user's profile\n"));
+        QCOMPARE(analysistest::readAll(record), m_saved);
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+
+        QVERIFY(analysistest::writeAll(record, m_recorded));
+        QVERIFY(analysistest::writeAll(sidecar, sidecarText(true)));
+        QCOMPARE(asUser([&] { return killedBeforeTheSidecar(record) ? 0 : 1; }), 0);
+        QCOMPARE(asColleague([&] { return listRecord(record); }), 0);
+        QVERIFY(QFileInfo::exists(journal));
+        QCOMPARE(asUser(opensFilteredOnce), 0);
+        QCOMPARE(analysistest::readAll(record), m_saved);
+        QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        // A filter of the user's own, saved: no backup is in the way.
+        QCOMPARE(asUser([&] { return saves(1.0); }), 0);
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        QCOMPARE(analysistest::readAll(profile), QByteArray("the user's profile\n"));
+    }
+
     // "Save changes" of a colleague's record in a group folder where only a
     // file's owner may replace it (the sticky bit) is refused before anything
     // is made: nothing is left that the user could not remove.
@@ -616,9 +694,9 @@ private slots:
                 return !saved && why == refusal ? 0 : 1;
             },
             kUser, kClinic);
-        QCOMPARE(result, 0);
         QCOMPARE(krtest::allEntries(folder), (QStringList{"rec.edf", "rec.edf.settings"}));
         QCOMPARE(analysistest::readAll(record), m_recorded);
+        QCOMPARE(result, 0);
     }
 };
 
