@@ -41,7 +41,10 @@ class StagedFile;
 // the journal puts right what a killed save left, and only that program: a
 // journal is believed when it is a regular file of this user that no one
 // else may write, and no one holds its lock. Anything else at its name is
-// left alone and changes nothing. The sidecar is always the record's own
+// left alone and changes nothing; a save puts its own journal in its place
+// where the folder allows, unless a backup that differs from the record
+// lies beside it (another user's save may have stopped halfway): then the
+// save is refused, and says why. The sidecar is always the record's own
 // (the record's path followed by ".settings"), never a path read from a
 // file. When the record's file is the copy that the journal names, step 6
 // was done, and the save is completed by writing the sidecar from the
