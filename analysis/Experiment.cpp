@@ -57,6 +57,10 @@ Experiment::Experiment(QString recordPath, Access access)
     Q_UNUSED(QT_TRANSLATE_NOOP("RRAlgorithm", "PeakDetector"))
     if (m_readOnly)
         setAutoSave(false);
+    else
+        // Another program (a second window on the record) may write the
+        // sidecar too: what it wrote is not written over.
+        setRefusesChangedFile(true);
 
     // The RR spectrum: a 20 % taper at the window's edges; one window per
     // spectrum, so the step is the analyser's smallest.

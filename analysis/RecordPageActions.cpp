@@ -337,6 +337,14 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     if (recordClosedMeanwhile(experiment, pageText("Save changes")))
         return QString();
     EDFDataProvider *provider = openExperiment->dataProvider();
+    // The peaks, segments and keys written with the saved file are the
+    // model's: they replace no sidecar that another program wrote since.
+    if (openExperiment->fileChangedOnDisk()) {
+        tellSaveFailed(openExperiment->getFilepath(),
+                       pageText("The settings file of the record was changed by another program after it was read "
+                                "here; nothing was saved. Open the record again to save its changes."));
+        return QString();
+    }
 
     // The saved file and its sidecar change together or not at all, also
     // when the program is killed on the way (the provider's save).
@@ -344,7 +352,8 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     const QString file = newFile ? target : provider->path();
     const QString sidecar = file + QStringLiteral(".settings");
     const EDFDataProvider::Companion companion{sidecar, savedSidecar(openExperiment),
-                                               newFile ? newSidecarAccess(recordPath) : FileAccess()};
+                                               newFile ? newSidecarAccess(recordPath) : FileAccess(),
+                                               newFile ? FileStamp() : openExperiment->fileStamp()};
     QString reason, failed;
     const bool saved = provider->saveChanges(target, &reason, companion, &failed);
     recordFiles.reset();
@@ -359,6 +368,8 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         openExperiment->saveRRDataAndSegments();
         openExperiment->setFilepath(sidecar);
     }
+    // The sidecar on disk is the one the save wrote from the model.
+    openExperiment->adoptFileOnDisk();
     setFiltersOff(openExperiment, 0.0f, 0.0f, 0.0f, 1.0f);
     return provider->path();
 }

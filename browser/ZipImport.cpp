@@ -3,6 +3,7 @@
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,15 @@ bool ZipImport::prepare()
     if (!ZipArchive::entries(m_archive, &m_entries, &m_error))
         return false;
     m_refused = ZipArchive::refusals(m_entries);
+    // What a save or a filtering left in the folder that was packed (a
+    // journal, a backup, temporary files, filtered copies) stays out: it
+    // would be taken for this folder's own.
+    m_entries.removeIf([](const ZipArchive::Entry &entry) {
+        const bool leftOver = !entry.folder && RecordFileGroup::isSaveLeftover(QFileInfo(entry.name).fileName());
+        if (leftOver)
+            qDebug() << "ZipImport: left out" << entry.name;
+        return leftOver;
+    });
     QSet<QString> refusedNames;
     for (const ZipArchive::Refusal &refusal : std::as_const(m_refused))
         refusedNames.insert(refusal.entry);

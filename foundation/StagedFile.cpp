@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,17 @@ StagedFile::RenameHook &renameHook()
 {
     static StagedFile::RenameHook hook;
     return hook;
+}
+
+// Locks the file open at `fd` (flock, exclusive, without waiting) and tells
+// whether `path` still names it then.
+bool holdsLockedName(int fd, const QString &path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+           ::lstat(QFile::encodeName(path).constData(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // ".<n>.part" after the prefix: the longest ending a temporary name gets.
@@ -310,11 +322,17 @@ void StagedFile::begin()
         const QString candidate = prefix + QStringLiteral(".%1.part").arg(n);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
+            // Locked while it is written: another program's clean-up leaves
+            // it alone. The name must still be this file once it is locked
+            // (another program may have taken it for a leftover before).
+            if (holdsLockedName(fd, candidate)) {
+                m_lock = fd;
+                m_path = candidate;
+                break;
+            }
             ::close(fd);
-            m_path = candidate;
-            break;
         }
-        const int error = errno;
+        const int error = fd >= 0 ? EEXIST : errno;
         if (error == EEXIST && n < 10000)
             continue;
         m_error = stagedText("No file can be created in the folder %1: %2")
@@ -370,8 +388,15 @@ void StagedFile::removeLeftovers(const QString &target)
         const QString path = folder + QLatin1Char('/') + name;
         if (liveStages().contains(path))
             continue;
-        if (QFile::remove(path))
+        // Only a file that no writer holds locked (its writer ended) is a
+        // leftover; one that cannot be opened to be sure is left alone.
+        const QByteArray encodedPath = QFile::encodeName(path);
+        const int fd = ::open(encodedPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (holdsLockedName(fd, path) && ::unlink(encodedPath.constData()) == 0)
             qDebug() << "StagedFile: removed what an interrupted write left" << path;
+        ::close(fd);
     }
 }
 
@@ -435,8 +460,16 @@ bool StagedFile::commit(QString *error)
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
+    releaseLock();
     m_done = true;
     return true;
+}
+
+void StagedFile::releaseLock()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 bool StagedFile::renameOver(const QString &from, const QString &to, QString *error)
@@ -455,10 +488,11 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
 
 void StagedFile::discard()
 {
-    if (!m_path.isEmpty()) {
+    if (!m_path.isEmpty() && !m_done) {
         QFile::remove(m_path);
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
+    releaseLock();
     m_done = true;
 }

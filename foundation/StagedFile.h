@@ -25,8 +25,10 @@
 //     access control list), renames it in one step and syncs the folder; a
 //     new file gets the access asked for, else the permissions the system
 //     gives new files;
-//   - the temporary files of earlier writes of the same target that were
-//     interrupted (a killed process) are removed when a new one begins.
+//   - the temporary file is held locked (flock) by its writer until it is
+//     committed or discarded; the temporary files of earlier writes of the
+//     same target that no writer holds any more (a killed process) are
+//     removed when a new one begins.
 // Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
@@ -73,9 +75,14 @@ public:
     // A free hidden name beside the target, within the system's limit for
     // names (nothing is created).
     static QString freePathBeside(const QString &target);
-    // Removes what interrupted writes of the target left beside it, except
-    // the temporary files of writes still going on in this program.
+    // Removes what interrupted writes of the target left beside it: the
+    // temporary files that no writer holds locked (writes still going on, in
+    // this program or another, hold theirs), and that this user may open.
     static void removeLeftovers(const QString &target);
+    // The descriptor that holds the temporary file locked while it is
+    // written, or -1. A duplicate of it (dup) keeps the file locked after
+    // commit(), under the destination's name.
+    int lockHandle() const { return m_lock; }
     // The first part of the temporary names of the target's writes: the
     // folder, "/." and the name, or a shortened one with a hash.
     static QString stagingPrefix(const QString &target);
@@ -101,4 +108,7 @@ private:
     FileAccess m_newFileAccess;
     Writer m_writer = Writer::Guarded;
     bool m_done = false;
+    int m_lock = -1;
+
+    void releaseLock();
 };

@@ -278,3 +278,9 @@ bool RecordFileGroup::isFilteredCopy(const QString &fileName)
                                          QRegularExpression::CaseInsensitiveOption);
     return copy.match(fileName).hasMatch();
 }
+
+bool RecordFileGroup::isSaveLeftover(const QString &fileName)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\..+(?:\\.save-journal|\\.before-save|\\.\\d+\\.part)$"));
+    return isFilteredCopy(fileName) || hidden.match(fileName).hasMatch();
+}

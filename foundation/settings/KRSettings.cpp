@@ -40,17 +40,48 @@ void KRSettings::setFilepath(QString path)
         FileUtilities::createIfNotExists(QFileInfo(path).absolutePath());
     }
     m_path = path;
+    m_stamp = FileStamp();
     emit filePathChanged();
+}
+
+bool KRSettings::fileChangedOnDisk()
+{
+    if (!m_stamp.taken)
+        return false;
+    const FileStamp now = FileStamp::of(m_path);
+    // Gone meanwhile: nothing is there to write over.
+    if (!now.present || now == m_stamp)
+        return false;
+    // Written anew with the same bytes (another model of this program that
+    // read them): nothing was changed.
+    if (!m_stamp.matches(m_path))
+        return true;
+    adoptFileOnDisk();
+    return false;
+}
+
+void KRSettings::adoptFileOnDisk()
+{
+    m_stamp = FileStamp::of(m_path, true);
 }
 
 bool KRSettings::save()
 {
     if (m_path.isEmpty())
         return false;
+    if (m_refuseChanged && fileChangedOnDisk()) {
+        m_saveError = tr("The file %1 was changed by another program after it was read here; this change is not "
+                         "written. Open it again to go on.")
+                          .arg(QDir::toNativeSeparators(m_path));
+        FileReport::writeFailed(m_path, m_saveError);
+        return false;
+    }
     if (!saveAs(m_path)) {
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
+    if (m_refuseChanged)
+        adoptFileOnDisk();
     FileReport::written(m_path);
     emit saved();
     return true;
@@ -106,6 +137,8 @@ bool KRSettings::reload()
     if (m_path.isEmpty())
         return false;
     AbstractMetaDescriptor *list = metaDescriptor();
+    // Taken before the file is read: a change while it is read counts too.
+    const FileStamp stamp = m_refuseChanged ? FileStamp::of(m_path, true) : FileStamp();
     if (QFileInfo::exists(m_path)) {
         // A file that is there but cannot be read is a failure, not an empty
         // settings file: report it and change nothing.
@@ -137,6 +170,7 @@ bool KRSettings::reload()
     } else {
         m_readInPart.clear();
     }
+    m_stamp = stamp;
     emit reloaded();
     return true;
 }

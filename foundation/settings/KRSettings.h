@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileStamp.h"
 #include "foundation/settings/AbstractMetaDescriptor.h"
 #include "foundation/settings/AbstractSettings.h"
 
@@ -60,6 +61,22 @@ public:
     bool isReadInPart() const { return !m_readInPart.isEmpty(); }
     // Why the last save or saveAs failed; empty after one that succeeded.
     QString saveError() const { return m_saveError; }
+    // With `refuse` on, save() writes nothing over a file that another
+    // program wrote, replaced or created with other bytes after this object
+    // last read or wrote it: the save fails, and saveError() says so. (A
+    // file that is gone meanwhile is written anew.) Off by default.
+    void setRefusesChangedFile(bool refuse) { m_refuseChanged = refuse; }
+    // The file as this object last read or wrote it, with the digest of its
+    // bytes; taken only with the refusal on, not before the first reload()
+    // or save(), nor after setFilepath().
+    FileStamp fileStamp() const { return m_stamp; }
+    // Whether the file on disk holds other bytes than this object last read
+    // or wrote. A file written anew with the same bytes counts as the one
+    // read from then on.
+    bool fileChangedOnDisk();
+    // The file as it is now counts as read: for a caller that wrote the
+    // file itself with what this object holds.
+    void adoptFileOnDisk();
     void loadDefaults();
     bool loadFromXMLString(QString xml);
     bool loadFromJson(const QJsonObject &object);
@@ -123,4 +140,6 @@ private:
     MetaDescriptor *m_descriptor = nullptr;
     QString m_readInPart; // the file the last reload read only in part, until it is kept
     QString m_saveError;
+    bool m_refuseChanged = false;
+    FileStamp m_stamp; // the file at m_path as last read or written
 };

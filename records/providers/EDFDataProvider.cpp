@@ -47,6 +47,7 @@ EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
 {
     // The record as a killed save left it is made whole before it is read.
     RecordSave::finishInterruptedSave(path);
+    m_recordStamp = FileStamp::of(FileUtilities::writeDestination(path));
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, m_owner);
     m_valid = m_reader && m_reader->open();
@@ -404,6 +405,10 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const Companio
         RecordSave::removeLeftovers(m_path);
         if (FileUtilities::isWriteProtected(FileUtilities::writeDestination(m_path), &reason))
             return fail(m_path, reason);
+    } else {
+        reason = RecordSave::unfinishedSave(m_path);
+        if (!reason.isEmpty())
+            return fail(m_path, reason);
     }
     // The companion is written beside its place before anything changes: a
     // file that cannot be written stops the save here.
@@ -423,12 +428,16 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const Companio
     m_reader = nullptr;
     m_copyReader = nullptr;
     QString failed;
-    const bool ok =
-        inPlace ? RecordSave::saveInPlace(m_path, m_copyPath, companionFile.get(), companion.bytes, &failed, &reason)
-                : RecordSave::saveAsNewFile(target, m_copyPath, companionFile.get(), &failed, &reason);
+    RecordSave::Expected expected{m_recordStamp, companion.expected};
+    const bool ok = inPlace ? RecordSave::saveInPlace(m_path, m_copyPath, companionFile.get(), companion.bytes,
+                                                      &expected, &failed, &reason)
+                            : RecordSave::saveAsNewFile(target, m_copyPath, companionFile.get(), &failed, &reason);
+    m_recordStamp = inPlace ? expected.record : m_recordStamp;
     if (ok) {
         // The copy is the saved file now.
         dropCopyLock();
+        if (!inPlace)
+            m_recordStamp = FileStamp::of(FileUtilities::writeDestination(target));
         m_path = target;
         m_copyPath.clear();
         m_copyComplete = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileAccess.h"
+#include "foundation/FileStamp.h"
 #include "records/providers/GeneralDataProvider.h"
 
 #include <QByteArray>
@@ -36,11 +37,16 @@ public:
     // path as the caller names it, its new bytes, and the access it gets
     // when it is new (invalid: that of a new file made for the record, see
     // FileAccess::forNewFile).
+    // In place, the companion is the record's own sidecar; `expected` is
+    // that sidecar as the caller last read or wrote it (not taken: not
+    // checked): a sidecar that another program changed since is not written
+    // over, and the save is refused.
     struct Companion
     {
         QString path;
         QByteArray bytes;
         FileAccess newFileAccess = FileAccess();
+        FileStamp expected{};
     };
     // Makes the filtered copy the record (an empty target) or a new file (a
     // target that does not exist yet), together with the companion when one
@@ -50,6 +56,9 @@ public:
     // system allows); through a symbolic link the file it leads to is
     // replaced and the link stays. A record or companion that is
     // write-protected, or that the write guard refuses, is not replaced.
+    // Nor is a record that another program replaced since this provider
+    // opened it, or that another program is saving; "Save as" is refused
+    // while the record may be as another program's save left it halfway.
     // False without a complete copy or when a file cannot be written; then
     // nothing has changed, the copy is kept, `error` says why and
     // `failedFile` which file.
@@ -97,6 +106,8 @@ private:
     QString m_copyPath;
     // Keeps the copy locked while this provider uses it.
     int m_copyLock = -1;
+    // The record's file as this provider opened (or saved) it.
+    FileStamp m_recordStamp;
     // The copy at m_copyPath was written and read back whole.
     bool m_copyComplete = false;
     double m_lpf = 0.0;

@@ -1,18 +1,18 @@
 #include "records/providers/RecordSave.h"
 
 #include "foundation/FileUtilities.h"
+#include "records/providers/RecordSaveFiles.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <memory>
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,154 +20,9 @@
 
 namespace RecordSave {
 
+using namespace files;
+
 namespace {
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("EDFDataProvider", source);
-}
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-QByteArray encoded(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool hardLinksRefused = false;
-
-// A second name of the file, as link(2); -1 with EPERM, as on a file system
-// without hard links, while tests ask for that.
-int hardLink(const QString &from, const QString &to)
-{
-    if (hardLinksRefused) {
-        errno = EPERM;
-        return -1;
-    }
-    return ::link(encoded(from).constData(), encoded(to).constData());
-}
-
-bool present(const QString &path)
-{
-    struct stat st {};
-    return ::lstat(encoded(path).constData(), &st) == 0;
-}
-
-// Whether the path names the file `other` describes.
-bool isFile(const QString &path, const struct stat &other)
-{
-    struct stat st {};
-    return ::stat(encoded(path).constData(), &st) == 0 && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
-}
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (::fsync(fd) != 0)
-        qDebug() << "RecordSave: cannot sync the folder" << folder << systemText(errno);
-    ::close(fd);
-}
-
-// The names of a record file's filtered copies.
-struct CopyNames
-{
-    QString folder;
-    QString name;   // the record file's name
-    QString ending; // "." and the record's suffix, or nothing
-    QString shortName;
-    bool usualFits = true;
-
-    explicit CopyNames(const QString &file)
-    {
-        const QFileInfo info(file);
-        folder = info.absolutePath();
-        name = info.fileName();
-        ending = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        const qsizetype tagged = encoded(QStringLiteral(".temp.XXXXXX") + ending).size();
-        usualFits = encoded(name).size() + tagged <= FileUtilities::nameLimit(folder);
-        shortName = FileUtilities::shortenedName(folder, name, tagged + encoded(ending).size()) + ending;
-        const QString end = QRegularExpression::escape(ending) + QLatin1Char('$');
-        usualForm.setPattern(QLatin1Char('^') + QRegularExpression::escape(name) +
-                             QStringLiteral("\\.temp(?:\\.[^.]+)?") + end);
-        shortForm.setPattern(QLatin1Char('^') + QRegularExpression::escape(shortName) +
-                             QStringLiteral("\\.temp\\.[^.]+") + end);
-    }
-    // What the names of the copies begin with.
-    QStringList prefixes() const { return {name + QStringLiteral(".temp"), shortName}; }
-    QString reservation() const
-    {
-        return folder + QLatin1Char('/') + (usualFits ? name : shortName) + QStringLiteral(".temp.XXXXXX") + ending;
-    }
-    // "<name>.temp.<suffix>" (the oldest form), "<name>.temp.<tag>.<suffix>",
-    // "<short name>.temp.<tag>.<suffix>".
-    bool matches(const QString &entry) const
-    {
-        return (entry.startsWith(name) && usualForm.match(entry).hasMatch()) ||
-               (entry.startsWith(shortName) && shortForm.match(entry).hasMatch());
-    }
-
-private:
-    QRegularExpression usualForm;
-    QRegularExpression shortForm;
-};
-
-// Removes the file when no one holds its lock.
-void removeUnlocked(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(encoded(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(encoded(path).constData()) == 0)
-        qDebug() << "RecordSave: removed a filtered copy that no provider uses" << path;
-    ::close(fd);
-}
-
-// The names in the folder (hidden ones too) that begin with one of the
-// prefixes. The folder is read directly: it may hold thousands of files,
-// and every opening of a record reads it.
-QStringList namesIn(const QString &folder, const QStringList &prefixes)
-{
-    QList<QByteArray> starts;
-    for (const QString &prefix : prefixes)
-        starts << encoded(prefix);
-    QStringList names;
-    DIR *dir = ::opendir(encoded(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        for (const QByteArray &start : std::as_const(starts)) {
-            if (name.startsWith(start)) {
-                names << QFile::decodeName(name);
-                break;
-            }
-        }
-    }
-    ::closedir(dir);
-    return names;
-}
-
-// Removes the filtered copies among the folder's entries that no provider uses.
-void removeStaleCopies(const CopyNames &copies, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        if (copies.matches(entry))
-            removeUnlocked(copies.folder + QLatin1Char('/') + entry);
-    }
-}
-
-QString backupPath(const QString &file)
-{
-    return StagedFile::stagingPrefix(file) + QStringLiteral(".before-save");
-}
 
 // The file's data on the disk; with `like`, the access of that file first
 // (its permission bits and access control list, its owner and group where
@@ -198,67 +53,31 @@ bool syncFile(const QString &path, const QString &like, QString *reason)
     return ok;
 }
 
-// What a journal holds.
-struct Journal
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    QString sidecar; // absolute; empty without one
-    QByteArray bytes;
-};
-
-// "copy <device> <inode>", "sidecar <path relative to the record's folder,
-// percent-encoded>" when there is one, an empty line, the sidecar's bytes.
-QByteArray journalText(const QString &file, const struct stat &copy, const QString &sidecar, const QByteArray &bytes)
-{
-    QByteArray out =
-        "copy " + QByteArray::number(quint64(copy.st_dev)) + ' ' + QByteArray::number(quint64(copy.st_ino)) + '\n';
-    if (!sidecar.isEmpty()) {
-        const QString relative = QDir(QFileInfo(file).absolutePath()).relativeFilePath(sidecar);
-        out += "sidecar " + encoded(relative).toPercentEncoding() + '\n';
-    }
-    return out + '\n' + bytes;
-}
-
-bool readJournal(const QString &path, const QString &file, Journal *journal)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray all = in.readAll();
-    const qsizetype end = all.indexOf("\n\n");
-    if (end < 0)
-        return false;
-    bool copyNamed = false;
-    for (const QByteArray &line : all.left(end).split('\n')) {
-        if (line.startsWith("copy ")) {
-            const QList<QByteArray> parts = line.split(' ');
-            bool deviceOk = false, inodeOk = false;
-            journal->device = parts.value(1).toULongLong(&deviceOk);
-            journal->inode = parts.value(2).toULongLong(&inodeOk);
-            copyNamed = parts.size() == 3 && deviceOk && inodeOk;
-        } else if (line.startsWith("sidecar ")) {
-            const QString relative = QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(8)));
-            journal->sidecar = QDir::cleanPath(QDir(QFileInfo(file).absolutePath()).absoluteFilePath(relative));
-        }
-    }
-    journal->bytes = all.mid(end + 2);
-    return copyNamed;
-}
-
-bool writeJournal(const QString &path, const QString &record, const QByteArray &bytes, QString *reason)
+// The journal's new content replaces the locked empty journal; the lock
+// goes over to the new file before it takes the journal's name.
+bool writeJournal(const QString &path, const QString &record, const QByteArray &bytes, SaveLock &lock,
+                  QString *reason)
 {
     // It holds the sidecar, with the subject's name and comment: readable by
-    // its owner only, in the record's group.
-    StagedFile staged(path, FileAccess::of(record).forNewFile().narrowedTo(0600));
-    return stage(staged, bytes, reason) && staged.commit(reason);
-}
-
-void removeJournal(const QString &path)
-{
-    if (::unlink(encoded(path).constData()) != 0 && errno != ENOENT)
-        qDebug() << "RecordSave: cannot remove the journal" << path << systemText(errno);
-    syncFolder(QFileInfo(path).absolutePath());
+    // its owner only, in the record's group. The staged write gives the new
+    // journal the access of the empty one it replaces, which gets it first.
+    const FileAccess access = FileAccess::of(record).forNewFile().narrowedTo(0600);
+    if (!access.applyTo(lock.handle(), reason))
+        return false;
+    StagedFile staged(path, access);
+    if (!stage(staged, bytes, reason))
+        return false;
+    const int held = ::fcntl(staged.lockHandle(), F_DUPFD_CLOEXEC, 0);
+    if (held < 0) {
+        *reason = systemText(errno);
+        return false;
+    }
+    if (!staged.commit(reason)) {
+        ::close(held);
+        return false;
+    }
+    lock.takeOver(held);
+    return true;
 }
 
 // Writes the bytes of `source` to `target` through a staged write (a new
@@ -292,20 +111,6 @@ bool copyInto(const QString &source, const QString &target, const FileAccess &ac
     }
     out.close();
     return staged.commit(reason);
-}
-
-// Whether two files hold the same bytes.
-bool sameBytes(const QString &one, const QString &other)
-{
-    QFile a(one), b(other);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
-        return false;
-    while (!a.atEnd()) {
-        const QByteArray chunk = a.read(1 << 20);
-        if (chunk.isEmpty() || chunk != b.read(chunk.size()))
-            return false;
-    }
-    return true;
 }
 
 // The record under a second name: a hard link, or on a file system without
@@ -346,53 +151,60 @@ bool moveCopy(const QString &copy, const QString &target, QString *reason)
     return true;
 }
 
-// Completes or undoes the save the journal describes; false when that
-// cannot be done now (the journal stays for the next time).
-bool finishJournal(const QString &file, const QString &journalFile)
+// In a folder where only a file's owner may remove or replace it (the
+// sticky bit), another user's record cannot be replaced, nor its backup
+// removed again: said before anything is made.
+QString replaceRefusal(const QString &file, const struct stat &record)
 {
-    Journal journal;
-    const bool readable = readJournal(journalFile, file, &journal);
-    const QString backup = backupPath(file);
-    struct stat record {};
-    const bool recordThere = ::stat(encoded(file).constData(), &record) == 0;
-    QString why;
-    if (readable && recordThere && quint64(record.st_dev) == journal.device &&
-        quint64(record.st_ino) == journal.inode) {
-        // The copy is the record: the sidecar follows.
-        if (!journal.sidecar.isEmpty() && !FileUtilities::writeFileAtomically(journal.sidecar, journal.bytes, &why)) {
-            qDebug() << "RecordSave: cannot complete the save of" << file << why;
-            return false;
+    struct stat folder {};
+    const uid_t user = ::geteuid();
+    if (::stat(encoded(QFileInfo(file).absolutePath()).constData(), &folder) != 0 || !(folder.st_mode & S_ISVTX) ||
+        user == 0 || record.st_uid == user || folder.st_uid == user)
+        return QString();
+    return text("%1 belongs to another user, and its folder lets only a file's owner replace it.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+// Whether the file holds other bytes than when the stamp was taken (a
+// file gone meanwhile counts as unchanged: nothing is written over).
+bool changedSince(const QString &path, const FileStamp &stamp)
+{
+    return stamp.taken && FileStamp::of(path).present && !stamp.matches(path);
+}
+
+// The record's save lock for a save. Another user's journal (or one others
+// may write) is believed in nothing; beside a backup that is the record or
+// none at all, it stands for no save that stopped halfway, and this save's
+// own journal takes its place where the folder allows.
+std::unique_ptr<SaveLock> lockForSave(const QString &file, const QString &journal, QString *reason)
+{
+    auto lock = std::make_unique<SaveLock>(journal, true);
+    if (lock->state() == SaveLock::Foreign) {
+        const QString backup = backupPath(file);
+        struct stat now {};
+        const bool halfway = present(backup) && !(::stat(encoded(file).constData(), &now) == 0 &&
+                                                   (isFile(backup, now) || sameBytes(backup, file)));
+        if (!halfway && ::unlink(encoded(journal).constData()) == 0) {
+            qDebug() << "RecordSave: a journal that is not believed is replaced:" << lock->reason();
+            lock = std::make_unique<SaveLock>(journal, true);
         }
-        if (::unlink(encoded(backup).constData()) != 0 && errno != ENOENT)
-            qDebug() << "RecordSave: cannot remove the replaced record" << backup << systemText(errno);
-        qDebug() << "RecordSave: completed an interrupted save of" << file;
-    } else if (!recordThere) {
-        if (present(backup) && !StagedFile::renameOver(backup, file, &why)) {
-            qDebug() << "RecordSave: cannot put the record back" << backup << why;
-            return false;
-        }
-        qDebug() << "RecordSave: undid an interrupted save of" << file;
-    } else {
-        // The record as it was; the backup is a second name of it, or a copy.
-        if (isFile(backup, record) || sameBytes(backup, file))
-            ::unlink(encoded(backup).constData());
-        else if (present(backup))
-            qDebug() << "RecordSave: the record changed since an interrupted save; its earlier state is kept as"
-                     << backup;
-        qDebug() << "RecordSave: undid an interrupted save of" << file;
     }
-    if (!journal.sidecar.isEmpty())
-        StagedFile::removeLeftovers(journal.sidecar);
-    removeJournal(journalFile);
-    return true;
+    switch (lock->state()) {
+    case SaveLock::Held:
+        return lock;
+    case SaveLock::Busy:
+        *reason = busyText();
+        break;
+    case SaveLock::Foreign:
+        *reason = lock->reason() + QLatin1Char(' ') + text("The record cannot be saved while it is there.");
+        break;
+    default:
+        *reason = lock->reason();
+    }
+    return nullptr;
 }
 
 } // namespace
-
-QString journalPath(const QString &record)
-{
-    return StagedFile::stagingPrefix(FileUtilities::writeDestination(record)) + QStringLiteral(".save-journal");
-}
 
 QString reserveCopy(const QString &record, int *lock, QString *reason)
 {
@@ -447,7 +259,7 @@ bool stage(const StagedFile &staged, const QByteArray &bytes, QString *reason)
 }
 
 bool saveInPlace(const QString &record, const QString &copy, StagedFile *sidecar, const QByteArray &sidecarBytes,
-                 QString *failedFile, QString *reason)
+                 Expected *expected, QString *failedFile, QString *reason)
 {
     *failedFile = record;
     const QString file = FileUtilities::writeDestination(record);
@@ -457,48 +269,99 @@ bool saveInPlace(const QString &record, const QString &copy, StagedFile *sidecar
     }
     if (FileUtilities::isWriteProtected(file, reason))
         return false;
-    struct stat recordStat {};
-    struct stat copyStat {};
-    if (::stat(encoded(file).constData(), &recordStat) != 0 || ::stat(encoded(copy).constData(), &copyStat) != 0) {
-        *reason = systemText(errno);
-        return false;
-    }
-    if (!syncFile(copy, file, reason))
-        return false;
     const QString journal = journalPath(file);
     const QString backup = backupPath(file);
-    if (!writeJournal(journal, file,
-                      journalText(file, copyStat, sidecar ? sidecar->destination() : QString(), sidecarBytes), reason))
+    const std::unique_ptr<SaveLock> lock = lockForSave(file, journal, reason);
+    if (!lock)
         return false;
+    // What an interrupted save left comes first; then every check that can
+    // refuse, before anything is made.
+    QString why;
+    if (!recover(record, file, *lock, &why)) {
+        *reason = text("An interrupted save of this record could not be put right: %1").arg(why);
+        return false;
+    }
+    if (!lock->clear(reason)) {
+        lock->removeJournal();
+        return false;
+    }
+    const auto refuse = [&](const QString &which, const QString &cause) {
+        *failedFile = which;
+        *reason = cause;
+        lock->removeJournal();
+        return false;
+    };
+    struct stat recordStat {};
+    struct stat copyStat {};
+    if (::stat(encoded(file).constData(), &recordStat) != 0 || ::stat(encoded(copy).constData(), &copyStat) != 0)
+        return refuse(record, systemText(errno));
+    if (expected->record.taken && !FileStamp::of(file).sameFile(expected->record))
+        return refuse(record, text("The record was replaced by another program after it was opened here; open it "
+                                   "again to save its changes."));
+    if (sidecar && changedSince(sidecar->destination(), expected->sidecar))
+        return refuse(sidecar->target(), text("The settings file of the record was changed by another program after "
+                                              "it was read here; open the record again to save its changes."));
+    QString refusal = replaceRefusal(file, recordStat);
+    if (!refusal.isEmpty())
+        return refuse(record, refusal);
+    // Left after the interrupted save was put right: not this user's.
+    struct stat kept {};
+    if (::lstat(encoded(backup).constData(), &kept) == 0)
+        return refuse(record, distrust(backup, kept) + QLatin1Char(' ') +
+                                  text("The record cannot be saved while it is there."));
+    if (!syncFile(copy, file, reason)) {
+        lock->removeJournal();
+        return false;
+    }
+    if (!writeJournal(journal, file,
+                      journalText(file, copyStat, recordStat, sidecar ? sidecar->destination() : QString(),
+                                  sidecarBytes),
+                      *lock, reason)) {
+        lock->removeJournal();
+        return false;
+    }
     if (!keepBackup(file, backup, recordStat, reason)) {
-        removeJournal(journal);
+        lock->removeJournal();
         return false;
     }
     if (!StagedFile::renameOver(copy, file, reason)) {
         if (::unlink(encoded(backup).constData()) != 0)
             qDebug() << "RecordSave: cannot clear up after a failed save of" << file << systemText(errno);
         else
-            removeJournal(journal);
+            lock->removeJournal();
         return false;
     }
-    if (sidecar && !sidecar->commit(reason)) {
+    // Another program may have written the sidecar meanwhile: it is not
+    // written over, and the save is undone.
+    const bool changedMeanwhile = sidecar && changedSince(sidecar->destination(), expected->sidecar);
+    if (changedMeanwhile) {
+        sidecar->discard();
+        *reason = text("The settings file of the record was changed by another program during the save; open the "
+                       "record again to save its changes.");
+    }
+    if (sidecar && (changedMeanwhile || !sidecar->commit(reason))) {
         *failedFile = sidecar->target();
         // The saved file becomes the copy again, and the record comes back.
-        QString why;
         if (hardLink(file, copy) != 0 && !StagedFile::renameOver(file, copy, &why))
             qDebug() << "RecordSave: cannot keep the filtered copy" << copy << why;
         if (!StagedFile::renameOver(backup, file, &why)) {
             // The journal stays: the next open completes or undoes the save.
-            *reason += QLatin1Char('\n') + text("The record could not be put back (%1); it is kept as %2.")
-                                               .arg(why, QDir::toNativeSeparators(backup));
+            *reason += QLatin1Char('\n') + (present(backup) ? text("The record could not be put back (%1); it is "
+                                                                   "kept as %2.")
+                                                                  .arg(why, QDir::toNativeSeparators(backup))
+                                                            : text("The record could not be put back (%1).").arg(why));
             return false;
         }
-        removeJournal(journal);
+        expected->record = FileStamp::of(file);
+        lock->removeJournal();
         return false;
     }
     if (::unlink(encoded(backup).constData()) != 0)
         qDebug() << "RecordSave: cannot remove the replaced record" << backup << systemText(errno);
-    removeJournal(journal);
+    lock->removeJournal();
+    expected->record = FileStamp::of(file);
+    if (sidecar)
+        expected->sidecar = FileStamp::of(sidecar->destination());
     return true;
 }
 
@@ -540,81 +403,9 @@ bool saveAsNewFile(const QString &target, const QString &copy, StagedFile *sidec
     return true;
 }
 
-namespace {
-
-// The file a save of the record writes (a link's target); empty when none
-// may be written now (the record being recorded).
-QString fileToTidy(const QString &record)
-{
-    if (record.isEmpty() || !FileUtilities::writeRefusal(record).isEmpty())
-        return QString();
-    return FileUtilities::writeDestination(record);
-}
-
-} // namespace
-
-void finishInterruptedSave(const QString &record)
-{
-    const QString file = fileToTidy(record);
-    if (file.isEmpty())
-        return;
-    const QString journal = journalPath(file);
-    if (present(journal) && !finishJournal(file, journal))
-        return;
-    // A backup without its journal (the journal's removal reached the disk
-    // first) is a second name of the record, or a copy of it.
-    const QString backup = backupPath(file);
-    struct stat st {};
-    if (present(backup) && ::stat(encoded(file).constData(), &st) == 0 &&
-        (isFile(backup, st) || sameBytes(backup, file)))
-        ::unlink(encoded(backup).constData());
-}
-
-void removeLeftovers(const QString &record)
-{
-    const QString file = fileToTidy(record);
-    if (file.isEmpty())
-        return;
-    // The temporary files of killed saves, the journal's, the backup's copy
-    // and the sidecar's staged writes, are looked for in the one listing of
-    // the folder that finds the stale copies.
-    const QString journal = journalPath(file);
-    const QString backup = backupPath(file);
-    const QString sidecar = FileUtilities::writeDestination(record + QStringLiteral(".settings"));
-    const QString folder = QFileInfo(file).absolutePath();
-    const QString journalStage = QFileInfo(StagedFile::stagingPrefix(journal)).fileName();
-    const bool sidecarHere = !sidecar.isEmpty() && QFileInfo(sidecar).absolutePath() == folder;
-    const QString sidecarStage = sidecarHere ? QFileInfo(StagedFile::stagingPrefix(sidecar)).fileName() : QString();
-    const CopyNames copies(file);
-    const QString backupStage = QFileInfo(StagedFile::stagingPrefix(backup)).fileName();
-    QStringList prefixes = copies.prefixes() << journalStage << backupStage;
-    if (sidecarHere)
-        prefixes << sidecarStage;
-    bool journalLeft = false, backupLeft = false, sidecarLeft = false;
-    const QStringList entries = namesIn(folder, prefixes);
-    for (const QString &entry : entries) {
-        journalLeft = journalLeft || entry.startsWith(journalStage);
-        backupLeft = backupLeft || entry.startsWith(backupStage);
-        sidecarLeft = sidecarLeft || (sidecarHere && entry.startsWith(sidecarStage));
-    }
-    removeStaleCopies(copies, entries);
-    if (journalLeft)
-        StagedFile::removeLeftovers(journal);
-    if (backupLeft)
-        StagedFile::removeLeftovers(backup);
-    if (sidecarLeft || (!sidecarHere && !sidecar.isEmpty()))
-        StagedFile::removeLeftovers(sidecar);
-    // Copies that earlier versions made beside a link to the record.
-    const QString given = QDir::cleanPath(QFileInfo(record).absoluteFilePath());
-    if (given != file) {
-        const CopyNames linked(given);
-        removeStaleCopies(linked, namesIn(linked.folder, linked.prefixes()));
-    }
-}
-
 void refuseHardLinks(bool refuse)
 {
-    hardLinksRefused = refuse;
+    files::refuseHardLinks(refuse);
 }
 
 } // namespace RecordSave

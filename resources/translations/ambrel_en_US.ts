@@ -2054,6 +2054,10 @@ The record is shown unfiltered.</translation>
         <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
         <translation>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</translation>
     </message>
+    <message>
+        <source>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</source>
+        <translation>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>

@@ -2095,6 +2095,10 @@ The record is shown unfiltered.</source>
         <source>Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once the recording has stopped.</source>
         <translation>Идёт запись: показано записанное к моменту открытия, только для просмотра. R-пики будут найдены после остановки записи.</translation>
     </message>
+    <message>
+        <source>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</source>
+        <translation>После чтения здесь файл настроек записи был изменён другой программой; ничего не сохранено. Откройте запись снова, чтобы сохранить изменения.</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>

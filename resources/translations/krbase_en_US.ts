@@ -344,6 +344,54 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <source>The record could not be put back (%1); it is kept as %2.</source>
         <translation>The record could not be put back (%1); it is kept as %2.</translation>
     </message>
+    <message>
+        <source>%1 is no regular file; it is left as it is.</source>
+        <translation>%1 is no regular file; it is left as it is.</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user; it is left as it is.</source>
+        <translation>%1 belongs to another user; it is left as it is.</translation>
+    </message>
+    <message>
+        <source>%1 may be changed by other users; it is left as it is.</source>
+        <translation>%1 may be changed by other users; it is left as it is.</translation>
+    </message>
+    <message>
+        <source>Another program is saving this record or putting an interrupted save of it right; try again when it has finished.</source>
+        <translation>Another program is saving this record or putting an interrupted save of it right; try again when it has finished.</translation>
+    </message>
+    <message>
+        <source>The record may be as an interrupted save of another user left it; it cannot be saved until that user opens it again.</source>
+        <translation>The record may be as an interrupted save of another user left it; it cannot be saved until that user opens it again.</translation>
+    </message>
+    <message>
+        <source>%1 belongs to another user, and its folder lets only a file's owner replace it.</source>
+        <translation>%1 belongs to another user, and its folder lets only a file's owner replace it.</translation>
+    </message>
+    <message>
+        <source>The record cannot be saved while it is there.</source>
+        <translation>The record cannot be saved while it is there.</translation>
+    </message>
+    <message>
+        <source>An interrupted save of this record could not be put right: %1</source>
+        <translation>An interrupted save of this record could not be put right: %1</translation>
+    </message>
+    <message>
+        <source>The record was replaced by another program after it was opened here; open it again to save its changes.</source>
+        <translation>The record was replaced by another program after it was opened here; open it again to save its changes.</translation>
+    </message>
+    <message>
+        <source>The settings file of the record was changed by another program after it was read here; open the record again to save its changes.</source>
+        <translation>The settings file of the record was changed by another program after it was read here; open the record again to save its changes.</translation>
+    </message>
+    <message>
+        <source>The settings file of the record was changed by another program during the save; open the record again to save its changes.</source>
+        <translation>The settings file of the record was changed by another program during the save; open the record again to save its changes.</translation>
+    </message>
+    <message>
+        <source>The record could not be put back (%1).</source>
+        <translation>The record could not be put back (%1).</translation>
+    </message>
 </context>
 <context>
     <name>FileReport</name>
@@ -391,6 +439,10 @@ Only the values before the damaged place were read; the others have their defaul
     <message>
         <source>The file could not be read in full, and a copy of it could not be kept: %1</source>
         <translation>The file could not be read in full, and a copy of it could not be kept: %1</translation>
+    </message>
+    <message>
+        <source>The file %1 was changed by another program after it was read here; this change is not written. Open it again to go on.</source>
+        <translation>The file %1 was changed by another program after it was read here; this change is not written. Open it again to go on.</translation>
     </message>
 </context>
 </TS>

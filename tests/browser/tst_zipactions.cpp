@@ -1,5 +1,6 @@
 // Zip export of checked records and import of archives into the records tree.
 #include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -14,6 +15,7 @@
 #include "kit/StyleHelper.h"
 #include "kit/UserDialogs.h"
 #include "records/RecordFileGroup.h"
+#include "records/providers/EDFDataProvider.h"
 #include "records/zip/ZipArchive.h"
 
 #include <QDir>
@@ -408,6 +410,39 @@ private slots:
         }
         expected.sort();
         QCOMPARE(added, expected);
+    }
+
+    // A folder zipped by another tool after a save of a record was killed
+    // holds the save's journal, its backup and temporary files, and
+    // filtered copies: they are left out, since they would be taken for
+    // this folder's own. Opening the imported record then changes nothing
+    // that the journal's sidecar line names outside the folder.
+    void importLeavesOutWhatSavesLeft()
+    {
+        const QString victim = QDir::cleanPath(fixture->root() + QStringLiteral("../.victim.txt.0.part"));
+        QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+        const auto removeVictim = qScopeGuard([victim] { QFile::remove(victim); });
+        const QByteArray journal = "copy 1 2\nsidecar ..%2F..%2Fvictim.txt\n\n<Experiment/>\n";
+        QVERIFY(krtest::makeZip(
+            home("Archives/saved.zip"),
+            {{"entries", QJsonArray{krtest::zipEntry("Rec/Rec.edf", "the record"),
+                                    krtest::zipEntry("Rec/Rec.edf.settings", "<Experiment/>"),
+                                    krtest::zipEntry("Rec/.Rec.edf.save-journal", journal),
+                                    krtest::zipEntry("Rec/.Rec.edf.before-save", "the record before"),
+                                    krtest::zipEntry("Rec/.Rec.edf.save-journal.0.part", journal),
+                                    krtest::zipEntry("Rec/.Rec.edf.settings.3.part", "<Experi"),
+                                    krtest::zipEntry("Rec/Rec.edf.temp.Ab12Cd.edf", "a filtered copy"),
+                                    krtest::zipEntry("Rec/.notes", "a hidden file of the user's")}}}));
+        ScriptedDialogs dialogs;
+        importInto("", home("Archives/saved.zip"));
+        QVERIFY(dialogs.boxes.isEmpty());
+        QCOMPARE(krtest::allEntries(fixture->path("Rec")), (QStringList{".notes", "Rec.edf", "Rec.edf.settings"}));
+        QVERIFY(item("Rec/Rec.edf") != nullptr);
+        {
+            EDFDataProvider opened(fixture->path("Rec/Rec.edf"));
+            opened.removeLeftovers();
+        }
+        QVERIFY(QFileInfo::exists(victim));
     }
 
     void exportThenImportReproducesEveryFile()

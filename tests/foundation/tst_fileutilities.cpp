@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -756,6 +757,42 @@ private slots:
         QVERIFY(FileUtilities::writeFileAtomically(target, "written meanwhile"));
         QVERIFY(QFileInfo::exists(going.path()));
         QVERIFY(QFileInfo::exists(other));
+    }
+
+    // The temporary file of a write going on in another program is no
+    // leftover either: that program's write of the same target leaves it,
+    // and the write goes on to its end. (The other program is made before
+    // the write begins, so it knows nothing of it.)
+    void otherProgramsWriteIsNoLeftover()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("a.edf.settings"));
+        QVERIFY(krtest::putBytes(target, "earlier"));
+        int go[2] = {-1, -1};
+        QVERIFY(::pipe(go) == 0);
+        const pid_t other = krtest::forkAlone();
+        if (other == 0) {
+            ::close(go[1]);
+            char c = 0;
+            const bool told = ::read(go[0], &c, 1) == 1;
+            ::_exit(told && FileUtilities::writeFileAtomically(target, "the other program's") ? 0 : 1);
+        }
+        ::close(go[0]);
+        QVERIFY(other > 0);
+        StagedFile going(target);
+        QVERIFY(going.isReady());
+        QVERIFY(krtest::putBytes(going.path(), "this program's"));
+        QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+        ::close(go[1]);
+        int status = -1;
+        QCOMPARE(::waitpid(other, &status, 0), other);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QCOMPARE(krtest::bytesOf(target), QByteArray("the other program's"));
+        QVERIFY(QFileInfo::exists(going.path()));
+        QString error;
+        QVERIFY2(going.commit(&error), qPrintable(error));
+        QCOMPARE(krtest::bytesOf(target), QByteArray("this program's"));
+        QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());
     }
 
     // A folder that takes no new files is named as the cause, with the

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// What tells the file at a path apart from the file that was there before:
+// its device and inode (a file replaced by a rename is another inode), its
+// size and the time of its last change of data, to the nanosecond, and when
+// asked for, a digest of its bytes. Taken when a program reads or writes a
+// file, it shows later whether another program has written, replaced or
+// created the file since.
+struct FileStamp
+{
+    bool taken = false;   // the stamp was taken at all
+    bool present = false; // a file was at the path (a link's target)
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    QByteArray digest;   // SHA-256 of the bytes, when taken with them
+
+    // The stamp of the file at the path now (through symbolic links); with
+    // `withDigest`, the file is read for the digest of its bytes.
+    static FileStamp of(const QString &path, bool withDigest = false);
+
+    // The same file: the same device and inode, or both absent.
+    bool sameFile(const FileStamp &other) const
+    {
+        return present == other.present && (!present || (device == other.device && inode == other.inode));
+    }
+    // The same file with the same data as far as the system tells.
+    bool operator==(const FileStamp &other) const
+    {
+        return sameFile(other) && (!present || (size == other.size && modified == other.modified));
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+
+    // Whether the file at the path still holds what was stamped: it is the
+    // same file, unchanged, or (when the digest was taken) whatever file is
+    // there now holds the same bytes.
+    bool matches(const QString &path) const;
+};
