@@ -55,6 +55,9 @@ class TestVersionCheck : public QObject
         VersionChecker::FindNewVersionAsync();
         QTRY_COMPARE(server->requests.size(), before + 1);
         QTRY_COMPARE(found.count(), 1);
+        // The buttons take the reply through a queued connection: deliver it
+        // now, or a button still shows the offer of an earlier reply.
+        QCoreApplication::sendPostedEvents();
     }
 
 private slots:
