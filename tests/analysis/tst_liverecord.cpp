@@ -11,12 +11,14 @@
 // the case of a suffix) and for folders that hold it through a link; no
 // export replaces a file of the record it exports.
 
+#include "KrFileBytes.h"
 #include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "GeneratorRecording.h"
 #include "KrUiTest.h"
 #include "ModalScript.h"
 #include "RecordPageRig.h"
+#include "RecordsSteps.h"
 #include "ScriptedDialogs.h"
 
 #include "analysis/ECGGraphic.h"
@@ -24,7 +26,6 @@
 #include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/RecordPageActions.h"
 #include "app/settings/CorvaneSettings.h"
-#include "browser/FilenameDialog.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
@@ -44,38 +45,23 @@
 #include "records/zip/ZipArchive.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
-#include <QDirIterator>
-#include <QDropEvent>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPushButton>
 
 #include <functional>
-#include <memory>
 
-using analysistest::RecordPageRig;
+using krtest::bytesOf;
+using namespace analysistest;
 
 namespace {
 
+// The actions of these tests besides those of the records tree (TreeAction).
 enum Action
 {
-    None,
-    RenameRecord,
-    RenameFolder,
-    CutPasteRecord,
-    CutPasteFolder,
-    DropRecord,
-    TrashRecord,
-    TrashFolder,
+    None = TreeActions,
     ZipExport,
-    ZipImport,
     SaveChanges,
-    AddSegment,
     ExportTextDataOntoIt,
     OpenOnPage
 };
@@ -99,42 +85,6 @@ enum Save
 
 const QString kRecordName = QStringLiteral("2024.05.06-10.11.12.345");
 const QString kSubject = QStringLiteral("Petrov");
-
-// Every file and folder below the folder, relative, folders ending with "/".
-QStringList entries(const QString &folder)
-{
-    QStringList result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        result << path.mid(folder.size()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    result.sort();
-    return result;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// The record page's menu entry with that text.
-QAction *pageAction(PageAmbrelViewRecord *page, const char *source)
-{
-    const QString text = QCoreApplication::translate("PageAmbrelViewRecord", source);
-    for (QAction *action : page->findChildren<QAction *>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
 
 // What the records folder holds, but for the files that the recording
 // writes on: its EDF, raw BDF, text data file and log.
@@ -161,22 +111,11 @@ int beingRecordedBoxes(const ScriptedDialogs &dialogs)
     return count;
 }
 
-// Steps for the name dialog of the rename action.
-ModalScript::Step typeName(const QString &text)
-{
-    return [text](QWidget *window) {
-        if (auto *dialog = qobject_cast<FilenameDialog *>(window)) {
-            dialog->lineEdit()->setText(text);
-            dialog->okButton()->click();
-        }
-    };
-}
-
 // The application model over a fresh data folder with the record page, the
 // signal generator (ECG at 72 bpm, 250 Hz, one channel) on a hand-driven
 // clock, and a recording into the records folder's "Study" with the subject
 // "Petrov", beside record 100 and an empty folder "Other".
-class LiveRecording : public analysistest::GeneratorRecording
+class LiveRecording : public analysistest::StudyRecording
 {
 public:
     // Records into the records folder's "Study", or the folder given
@@ -204,23 +143,8 @@ public:
     }
 
     QString edf() const { return base + QStringLiteral(".edf"); }
-
-    // As the user's click on the table's reload button.
-    void refreshTable()
-    {
-        table()->refresh();
-        table()->tree->expandAll();
-    }
-    BaseItem *item(const QString &path) const { return table()->findItem(path); }
     BaseItem *recordItem() const { return item(edf()); }
-    BaseItem *studyItem() const { return item(study); }
 
-    // Runs the generator until the recording is that many seconds old.
-    void runTo(double seconds)
-    {
-        while (double(clock.now() - startMs) < seconds * 1000.0)
-            tick();
-    }
     double recordedSeconds() const { return double(clock.now() - startMs) / 1000.0; }
 
     // After the stop: the record holds the seconds recorded (within one data
@@ -241,9 +165,7 @@ public:
         QCOMPARE(sidecar.getPatientName(), kSubject);
     }
 
-    QString study;
     QString base;
-    qint64 startMs = 0;
 };
 
 // The record page's button of the recalculation popup ("Пересчитать", "Save changes").
@@ -256,74 +178,25 @@ MenuButton *recalcButton(PageAmbrelViewRecord *page)
     return nullptr;
 }
 
-QString headerText(PageAmbrelViewRecord *page)
-{
-    QString text;
-    for (QLabel *label : page->findChildren<QLabel *>())
-        text += label->text() + QLatin1Char('\n');
-    return text;
-}
-
 } // namespace
 
 class TestLiveRecord : public QObject
 {
     Q_OBJECT
 
-    // Drags the selected items of the tree onto the target item, as the tree's drag does.
-    static bool dropOnto(RecordsTableWidget *table, BaseItem *selected, BaseItem *target)
+    // Runs the action (a TreeAction or an Action) on the record (or its
+    // folder) with every question answered so that it goes ahead. The zip
+    // actions use the archive given.
+    static void act(LiveRecording &live, int action, const QString &archive)
     {
-        table->tree->clearSelection();
-        selected->setSelected(true);
-        std::unique_ptr<QMimeData> data(
-            table->tree->model()->mimeData(table->tree->selectionModel()->selectedIndexes()));
-        table->tree->scrollToItem(target);
-        const QRect rect = table->tree->visualItemRect(target);
-        const QPoint pos(rect.left() + 60, rect.center().y());
-        QDragEnterEvent enter(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &enter);
-        QDragMoveEvent move(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &move);
-        QDropEvent drop(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &drop);
-        return drop.isAccepted();
-    }
-
-    // Runs the action on the record (or its folder) with every question
-    // answered so that it goes ahead. The zip actions use the archive given.
-    static void act(LiveRecording &live, Action action, const QString &archive)
-    {
+        if (action < TreeActions) {
+            runTreeAction(live, live.recordItem(), TreeAction(action), archive);
+            return;
+        }
         RecordsTableWidget *table = live.table();
-        switch (action) {
+        switch (Action(action)) {
         case None:
         case OpenOnPage:
-            break;
-        case RenameRecord: {
-            ModalScript script({typeName(QStringLiteral("Renamed"))});
-            RenameAction(live.recordItem(), table).trigger();
-            break;
-        }
-        case RenameFolder: {
-            ModalScript script({typeName(QStringLiteral("Studies"))});
-            RenameAction(live.studyItem(), table).trigger();
-            break;
-        }
-        case CutPasteRecord:
-            CutAction({live.recordItem()}, table).trigger();
-            PasteAction(table->rootItem, table).trigger();
-            break;
-        case CutPasteFolder:
-            CutAction({live.studyItem()}, table).trigger();
-            PasteAction(live.item(live.records() + QStringLiteral("Other")), table).trigger();
-            break;
-        case DropRecord:
-            dropOnto(table, live.recordItem(), live.item(live.records() + QStringLiteral("Other")));
-            break;
-        case TrashRecord:
-            table->removeItems({live.recordItem()});
-            break;
-        case TrashFolder:
-            table->removeItems({live.studyItem()});
             break;
         case ZipExport:
             UserDialogs::setSaveFileName([archive](QWidget *, const QString &, const QString &, const QString &,
@@ -333,11 +206,6 @@ class TestLiveRecord : public QObject
             live.recordItem()->setCheckedState(true);
             live.item(live.records() + QStringLiteral("100.edf"))->setCheckedState(true);
             ExportToZipAction(table).trigger();
-            break;
-        case ZipImport:
-            UserDialogs::setOpenFileName([archive](QWidget *, const QString &, const QString &, const QString &,
-                                                   QString *, QFileDialog::Options) { return archive; });
-            ImportFromZipAction(table->rootItem, table).trigger();
             break;
         case SaveChanges: {
             PageAmbrelViewRecord *page = live.page();
@@ -350,9 +218,6 @@ class TestLiveRecord : public QObject
                 page->openFile(saved);
             break;
         }
-        case AddSegment:
-            table->addSegment(live.recordItem());
-            break;
         case ExportTextDataOntoIt: {
             // Record 100's text data export, named as the recording's own text data file.
             PageAmbrelViewRecord *page = live.page();
@@ -367,7 +232,7 @@ class TestLiveRecord : public QObject
     }
 
     // What the action did once the recording has stopped.
-    static void verifyDone(LiveRecording &live, Action action, const QString &archive, const ScriptedDialogs &dialogs)
+    static void verifyDone(LiveRecording &live, int action, const QString &archive, const ScriptedDialogs &dialogs)
     {
         const QString records = live.records();
         const QString name = kRecordName;
@@ -420,9 +285,9 @@ class TestLiveRecord : public QObject
             QVERIFY(names.contains(QStringLiteral("100.edf")));
             break;
         }
-        case ZipImport:
-            QCOMPARE(contentOf(live.edf()), QByteArray("imported record"));
-            QCOMPARE(contentOf(live.edf() + QStringLiteral(".settings")), QByteArray("imported sidecar"));
+        case ZipImportOver:
+            QCOMPARE(bytesOf(live.edf()), QByteArray("imported record"));
+            QCOMPARE(bytesOf(live.edf() + QStringLiteral(".settings")), QByteArray("imported sidecar"));
             break;
         case SaveChanges:
             QVERIFY(live.page()->openExperiment());
@@ -431,7 +296,7 @@ class TestLiveRecord : public QObject
             QCOMPARE(live.page()->openExperiment()->getHPF(), 0.0f); // the filter is in the data now
             break;
         case ExportTextDataOntoIt:
-            QVERIFY(contentOf(live.base + QStringLiteral(".tdf")).contains("MLII"));
+            QVERIFY(bytesOf(live.base + QStringLiteral(".tdf")).contains("MLII"));
             break;
         case AddSegment: {
             Experiment stored(live.edf(), Experiment::Access::ReadOnly);
@@ -465,7 +330,7 @@ private slots:
         QTest::newRow("move the record to the trash") << int(TrashRecord) << true;
         QTest::newRow("move its folder to the trash") << int(TrashFolder) << true;
         QTest::newRow("zip export with record 100") << int(ZipExport) << true;
-        QTest::newRow("zip import over it") << int(ZipImport) << true;
+        QTest::newRow("zip import over it") << int(ZipImportOver) << true;
         QTest::newRow("a filter and Save changes") << int(SaveChanges) << true;
         QTest::newRow("add a segment") << int(AddSegment) << true;
         QTest::newRow("another record's text data export onto its text data file") << int(ExportTextDataOntoIt)
@@ -476,16 +341,15 @@ private slots:
     {
         QFETCH(int, action);
         QFETCH(bool, refused);
-        const auto act_ = Action(action);
         LiveRecording live;
         QVERIFY(live.start());
         const QString archive = live.rig.dir.path() + QStringLiteral("/records.zip");
-        if (act_ == ZipImport) {
+        if (action == ZipImportOver) {
             // An archive with a record of the same name in "Study".
             const QString scratch = live.rig.dir.path() + QStringLiteral("/scratch");
             QDir().mkpath(scratch);
-            QVERIFY(writeFile(scratch + QStringLiteral("/r"), "imported record"));
-            QVERIFY(writeFile(scratch + QStringLiteral("/s"), "imported sidecar"));
+            QVERIFY(krtest::putBytes(scratch + QStringLiteral("/r"), "imported record"));
+            QVERIFY(krtest::putBytes(scratch + QStringLiteral("/s"), "imported sidecar"));
             const QString entry = QStringLiteral("Study/") + kRecordName + QStringLiteral(".edf");
             QVERIFY(ZipArchive::compressFiles(archive, {{scratch + QStringLiteral("/r"), entry},
                                                         {scratch + QStringLiteral("/s"), entry + ".settings"}}));
@@ -500,14 +364,14 @@ private slots:
         QVERIFY(live.recordItem());
         QCOMPARE(live.recordItem()->childCount(), 1);
 
-        if (act_ == ExportTextDataOntoIt) // its pulse-range file is made at the first opening
+        if (action == ExportTextDataOntoIt) // its pulse-range file is made at the first opening
             live.page()->openFile(live.records() + QStringLiteral("100.edf"));
         const QStringList before = entries(live.records());
         {
             ScriptedDialogs dialogs;
-            if (act_ == SaveChanges)
+            if (action == SaveChanges)
                 dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save"
-            if (act_ == OpenOnPage) {
+            if (action == OpenOnPage) {
                 // The record's segment, clicked in the tree.
                 emit live.table()->tree->itemClicked(live.recordItem()->child(0), 0);
                 Experiment *open = live.page()->openExperiment();
@@ -524,14 +388,14 @@ private slots:
                 QVERIFY(open->rPeaks().isEmpty());
                 krtest::saveScreenshots(live.page(), QStringLiteral("recordpage-being-recorded"));
             } else {
-                act(live, act_, archive);
+                act(live, action, archive);
             }
             if (refused) {
                 QVERIFY(!dialogs.boxes.isEmpty());
                 const ScriptedDialogs::Box &box = dialogs.boxes.first();
                 QVERIFY2(box.text.contains(QStringLiteral("\"") + kRecordName + QStringLiteral("\" is being recorded")),
                          qPrintable(box.text));
-                if (act_ == ZipExport) {
+                if (action == ZipExport) {
                     // Record 100 alone is packed, after a word about the other.
                     QCOMPARE(dialogs.boxes.size(), 1);
                     QVERIFY(box.text.contains(QStringLiteral("left out of the archive")));
@@ -586,7 +450,7 @@ private slots:
             QVERIFY(sidecar.getRRData().isEmpty()); // no peaks of a part of the record
         }
 
-        if (act_ == OpenOnPage) {
+        if (action == OpenOnPage) {
             // The model opened during the recording is gone; the finished
             // record opens afresh, its peaks found on the whole record.
             QVERIFY(!live.page()->openExperiment());
@@ -607,10 +471,10 @@ private slots:
         // After the stop the same action works.
         live.refreshTable();
         ScriptedDialogs dialogs;
-        if (act_ == SaveChanges)
+        if (action == SaveChanges)
             dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save"
-        act(live, act_, archive);
-        verifyDone(live, act_, archive, dialogs);
+        act(live, action, archive);
+        verifyDone(live, action, archive, dialogs);
     }
 
     // A save whose target is a file of the record being recorded, or a
@@ -707,18 +571,12 @@ private slots:
                                               QFileDialog::Options) { return target; });
         UserDialogs::setOpenFileName([archive](QWidget *, const QString &, const QString &, const QString &, QString *,
                                                QFileDialog::Options) { return archive; });
-        const QByteArray pulseRanges = contentOf(live.base + QStringLiteral("-bp.csv"));
+        const QByteArray pulseRanges = bytesOf(live.base + QStringLiteral("-bp.csv"));
         QVERIFY(pulseRanges.endsWith("\r\n"));
         const auto before = restOfRecords(records);
         {
             ScriptedDialogs dialogs;
-            // "Save as" in the question of "Save changes".
-            dialogs.onBox = [](QMessageBox *box) {
-                for (QAbstractButton *button : box->buttons()) {
-                    if (button->text() == QCoreApplication::translate("PageAmbrelViewRecord", "Save as"))
-                        button->click();
-                }
-            };
+            dialogs.onBox = clickSaveAs; // "Save as" in the question of "Save changes"
             switch (save) {
             case SignalPdfOntoRecord:
                 QVERIFY(pageAction(page, "Signal to PDF"));
@@ -753,10 +611,7 @@ private slots:
                 live.table()->removeItems({live.item(live.study + QLatin1Char('/') + twinName)});
                 break;
             }
-            QStringList texts;
-            for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
-                texts << box.text;
-            QVERIFY2(beingRecordedBoxes(dialogs) == 1, qPrintable(texts.join(QStringLiteral("\n----\n"))));
+            QVERIFY2(beingRecordedBoxes(dialogs) == 1, qPrintable(boxTexts(dialogs)));
             // The refusal is the last word; only "Save changes" asks before it.
             QCOMPARE(dialogs.boxes.size(), save == SaveAsTwin ? 2 : 1);
             QVERIFY(dialogs.boxes.last().text.contains(QStringLiteral("is being recorded")));
@@ -774,7 +629,7 @@ private slots:
         live.verifyWholeAtStop(recorded);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(contentOf(live.base + QStringLiteral("-bp.csv")), pulseRanges);
+        QCOMPARE(bytesOf(live.base + QStringLiteral("-bp.csv")), pulseRanges);
         for (const char *suffix : {".raw.bdf", ".tdf", ".log"})
             QVERIFY2(QFileInfo(live.base + QLatin1String(suffix)).size() > 0, suffix);
 
@@ -836,7 +691,7 @@ private slots:
         const auto contents = restOfRecords(records);
         {
             ScriptedDialogs dialogs;
-            switch (Action(action)) {
+            switch (action) {
             case RenameFolder: {
                 ModalScript script({typeName(QStringLiteral("Renamed"))});
                 RenameAction(item, live.table()).trigger();
@@ -903,7 +758,7 @@ private slots:
         }
         const QString copy = live.study + QLatin1Char('/') + kRecordName + suffix + QStringLiteral("(2).edf");
         QVERIFY(!QFileInfo::exists(live.study + QLatin1Char('/') + kRecordName + suffix));
-        QCOMPARE(contentOf(copy), contentOf(twin));
+        QCOMPARE(bytesOf(copy), bytesOf(twin));
 
         live.runTo(3.0);
         live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
@@ -1007,7 +862,7 @@ private slots:
         } else {
             QVERIFY2(done, qPrintable(error));
             const QString target = QDir::isRelativePath(written) ? records + workingFolder + '/' + written : written;
-            QCOMPARE(contentOf(target), QByteArray("written"));
+            QCOMPARE(bytesOf(target), QByteArray("written"));
         }
         live.runTo(2.0);
         live.core()->stopRecord();

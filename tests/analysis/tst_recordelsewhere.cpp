@@ -16,6 +16,7 @@
 // removes stops the recording with that cause, its other files kept, the
 // subject in its sidecar.
 
+#include "KrFileBytes.h"
 #include "KrFileDialogAttempts.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
@@ -23,6 +24,7 @@
 #include "KrUiTest.h"
 #include "ModalScript.h"
 #include "RecordPageRig.h"
+#include "RecordsSteps.h"
 #include "ScriptedDialogs.h"
 
 #include "analysis/ECGGraphic.h"
@@ -31,7 +33,6 @@
 #include "analysis/RecordPageActions.h"
 #include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
-#include "browser/FilenameDialog.h"
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
@@ -40,42 +41,28 @@
 #include "browser/ZipActions.h"
 #include "core/RizevuCore.h"
 #include "kit/UserDialogs.h"
-#include "records/RecordFileGroup.h"
 #include "records/edf/EDFReader.h"
 #include "records/zip/ZipArchive.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QDropEvent>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPushButton>
 #include <QSignalSpy>
 
 #include <memory>
 
-using analysistest::GeneratorRecording;
+using krtest::bytesOf;
+using namespace analysistest;
 
 namespace {
 
 const QString kRecordName = QStringLiteral("2024.05.06-10.11.12.345");
 const QString kSubject = QStringLiteral("Petrov");
 
+// The actions of these tests besides those of the records tree (TreeAction).
 enum Action
 {
-    OpenOnPage,
-    RenameRecord,
-    RenameFolder,
-    CutPasteRecord,
-    CutPasteFolder,
-    DropRecord,
-    TrashRecord,
-    TrashFolder,
-    AddSegment,
-    ZipImportOver,
+    OpenOnPage = TreeActions,
     SaveAsTwin,
     CsvOntoPulseRanges,
     FolderAsSidecar,
@@ -83,73 +70,9 @@ enum Action
     FolderAsRawInCapitals
 };
 
-// Every file and folder below the folder, relative, folders ending with "/";
-// not the filtered copies that an open record's provider makes beside it.
-QStringList entries(const QString &folder)
-{
-    QStringList result;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (RecordFileGroup::isFilteredCopy(it.fileName()))
-            continue;
-        result << path.mid(folder.size()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    result.sort();
-    return result;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QAction *pageAction(PageAmbrelViewRecord *page, const char *source)
-{
-    const QString text = QCoreApplication::translate("PageAmbrelViewRecord", source);
-    for (QAction *action : page->findChildren<QAction *>()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-QString headerText(PageAmbrelViewRecord *page)
-{
-    QString text;
-    for (QLabel *label : page->findChildren<QLabel *>())
-        text += label->text() + QLatin1Char('\n');
-    return text;
-}
-
-ModalScript::Step typeName(const QString &text)
-{
-    return [text](QWidget *window) {
-        if (auto *dialog = qobject_cast<FilenameDialog *>(window)) {
-            dialog->lineEdit()->setText(text);
-            dialog->okButton()->click();
-        }
-    };
-}
-
-QString boxTexts(const ScriptedDialogs &dialogs)
-{
-    QStringList texts;
-    for (const ScriptedDialogs::Box &box : dialogs.boxes)
-        texts << box.text;
-    return texts.join(QStringLiteral("\n----\n"));
-}
-
 // The application model with the record page and the generator; a record
 // in the records folder's "Study" beside record 100 and an empty "Other".
-class Records : public GeneratorRecording
+class Records : public StudyRecording
 {
 public:
     bool setUp()
@@ -196,89 +119,26 @@ public:
         return holder->isHeld() && recordItem() && QFileInfo::exists(base() + QStringLiteral("-bp.csv"));
     }
 
-    void runTo(double seconds)
-    {
-        while (double(clock.now() - startMs) < seconds * 1000.0)
-            tick();
-    }
-    void refreshTable()
-    {
-        table()->refresh();
-        table()->tree->expandAll();
-    }
-
     QString base() const { return study + QLatin1Char('/') + kRecordName; }
     QString edf() const { return base() + QStringLiteral(".edf"); }
-    BaseItem *item(const QString &path) const { return table()->findItem(path); }
     BaseItem *recordItem() const { return item(edf()); }
-    BaseItem *studyItem() const { return item(study); }
 
-    QString study;
-    qint64 startMs = 0;
     std::unique_ptr<krtest::LockHolder> holder;
 };
 
-// Drags the item onto the target item, as the tree's drag does.
-bool dropOnto(RecordsTableWidget *table, BaseItem *selected, BaseItem *target)
+// Runs the action (a TreeAction or an Action) with every question answered
+// so that it goes ahead.
+void act(Records &r, int action, const QString &archive)
 {
-    table->tree->clearSelection();
-    selected->setSelected(true);
-    std::unique_ptr<QMimeData> data(table->tree->model()->mimeData(table->tree->selectionModel()->selectedIndexes()));
-    table->tree->scrollToItem(target);
-    const QRect rect = table->tree->visualItemRect(target);
-    const QPoint pos(rect.left() + 60, rect.center().y());
-    QDragEnterEvent enter(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(table->tree->viewport(), &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(table->tree->viewport(), &move);
-    QDropEvent drop(pos, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(table->tree->viewport(), &drop);
-    return drop.isAccepted();
-}
-
-// Runs the action with every question answered so that it goes ahead.
-void act(Records &r, Action action, const QString &archive)
-{
+    if (action < TreeActions) {
+        runTreeAction(r, r.recordItem(), TreeAction(action), archive);
+        return;
+    }
     RecordsTableWidget *table = r.table();
     const QString records = r.records();
-    switch (action) {
+    switch (Action(action)) {
     case OpenOnPage:
         emit table->tree->itemClicked(r.recordItem()->child(0), 0);
-        break;
-    case RenameRecord: {
-        ModalScript script({typeName(QStringLiteral("Renamed"))});
-        RenameAction(r.recordItem(), table).trigger();
-        break;
-    }
-    case RenameFolder: {
-        ModalScript script({typeName(QStringLiteral("Studies"))});
-        RenameAction(r.studyItem(), table).trigger();
-        break;
-    }
-    case CutPasteRecord:
-        CutAction({r.recordItem()}, table).trigger();
-        PasteAction(table->rootItem, table).trigger();
-        break;
-    case CutPasteFolder:
-        CutAction({r.studyItem()}, table).trigger();
-        PasteAction(r.item(records + QStringLiteral("Other")), table).trigger();
-        break;
-    case DropRecord:
-        dropOnto(table, r.recordItem(), r.item(records + QStringLiteral("Other")));
-        break;
-    case TrashRecord:
-        table->removeItems({r.recordItem()});
-        break;
-    case TrashFolder:
-        table->removeItems({r.studyItem()});
-        break;
-    case AddSegment:
-        table->addSegment(r.recordItem());
-        break;
-    case ZipImportOver:
-        UserDialogs::setOpenFileName([archive](QWidget *, const QString &, const QString &, const QString &,
-                                               QString *, QFileDialog::Options) { return archive; });
-        ImportFromZipAction(table->rootItem, table).trigger();
         break;
     case SaveAsTwin: {
         // Record 100, filtered, saved as the record's name with ".EDF".
@@ -351,37 +211,29 @@ private slots:
     void actionOnRecordRecordedElsewhere()
     {
         QFETCH(int, action);
-        const auto act_ = Action(action);
         Records r;
         QVERIFY(r.setUp());
         QVERIFY(r.recordElsewhere());
         const QString archive = r.rig.dir.path() + QStringLiteral("/records.zip");
-        if (act_ == ZipImportOver) {
+        if (action == ZipImportOver) {
             const QString scratch = r.rig.dir.path() + QStringLiteral("/scratch");
             QDir().mkpath(scratch);
-            QVERIFY(writeFile(scratch + QStringLiteral("/r"), "imported record"));
+            QVERIFY(krtest::putBytes(scratch + QStringLiteral("/r"), "imported record"));
             const QString entry = QStringLiteral("Study/") + kRecordName + QStringLiteral(".edf");
             QVERIFY(ZipArchive::compressFiles(archive, {{scratch + QStringLiteral("/r"), entry}}));
         }
-        if (act_ == CsvOntoPulseRanges || act_ == SaveAsTwin) // record 100's own files are made at its first opening
+        if (action == CsvOntoPulseRanges || action == SaveAsTwin) // record 100's own files are made at its first opening
             r.page()->openFile(r.records() + QStringLiteral("100.edf"));
-        const QStringList before = entries(r.records());
-        const QByteArray edfBytes = contentOf(r.edf());
-        const QByteArray pulseRanges = contentOf(r.base() + QStringLiteral("-bp.csv"));
+        const QStringList before = entries(r.records(), FilteredCopies::LeftOut);
+        const QByteArray edfBytes = bytesOf(r.edf());
+        const QByteArray pulseRanges = bytesOf(r.base() + QStringLiteral("-bp.csv"));
 
         {
             ScriptedDialogs dialogs;
-            if (act_ == SaveAsTwin) {
-                // "Save as" in the question of "Save changes".
-                dialogs.onBox = [](QMessageBox *box) {
-                    for (QAbstractButton *button : box->buttons()) {
-                        if (button->text() == QCoreApplication::translate("PageAmbrelViewRecord", "Save as"))
-                            button->click();
-                    }
-                };
-            }
-            act(r, act_, archive);
-            if (act_ == OpenOnPage) {
+            if (action == SaveAsTwin)
+                dialogs.onBox = clickSaveAs; // "Save as" in the question of "Save changes"
+            act(r, action, archive);
+            if (action == OpenOnPage) {
                 Experiment *open = r.page()->openExperiment();
                 QVERIFY(open);
                 QCOMPARE(open->recordPath(), r.edf());
@@ -398,18 +250,18 @@ private slots:
                 QVERIFY2(dialogs.boxes.last().text.contains(QStringLiteral("\"") + kRecordName +
                                                             QStringLiteral("\" is being recorded by another program")),
                          qPrintable(boxTexts(dialogs)));
-                QVERIFY2(dialogs.boxes.size() == (act_ == SaveAsTwin ? 2 : 1), qPrintable(boxTexts(dialogs)));
+                QVERIFY2(dialogs.boxes.size() == (action == SaveAsTwin ? 2 : 1), qPrintable(boxTexts(dialogs)));
             }
         }
-        QCOMPARE(entries(r.records()), before);
-        QCOMPARE(contentOf(r.edf()), edfBytes);
-        QCOMPARE(contentOf(r.base() + QStringLiteral("-bp.csv")), pulseRanges);
+        QCOMPARE(entries(r.records(), FilteredCopies::LeftOut), before);
+        QCOMPARE(bytesOf(r.edf()), edfBytes);
+        QCOMPARE(bytesOf(r.base() + QStringLiteral("-bp.csv")), pulseRanges);
         QVERIFY(!QFileInfo::exists(r.edf() + QStringLiteral(".settings")));
 
         // The other process stops; the record stays open here as it was
         // opened, and letting it go writes nothing either.
         r.holder->release();
-        if (act_ == OpenOnPage) {
+        if (action == OpenOnPage) {
             emit r.table()->filesSelected({});
             QCoreApplication::processEvents();
             QVERIFY(!r.page()->openExperiment());
@@ -420,25 +272,19 @@ private slots:
         r.refreshTable();
         {
             ScriptedDialogs dialogs;
-            if (act_ == SaveAsTwin) {
-                dialogs.onBox = [](QMessageBox *box) {
-                    for (QAbstractButton *button : box->buttons()) {
-                        if (button->text() == QCoreApplication::translate("PageAmbrelViewRecord", "Save as"))
-                            button->click();
-                    }
-                };
-            }
-            act(r, act_, archive);
+            if (action == SaveAsTwin)
+                dialogs.onBox = clickSaveAs;
+            act(r, action, archive);
             QVERIFY2(!boxTexts(dialogs).contains(QStringLiteral("is being recorded")), qPrintable(boxTexts(dialogs)));
         }
-        if (act_ == OpenOnPage) {
+        if (action == OpenOnPage) {
             Experiment *open = r.page()->openExperiment();
             QVERIFY(open);
             QVERIFY(!open->isReadOnly());
             QVERIFY(open->rPeaks().size() >= 3);
-        } else if (act_ != SaveAsTwin) {
-            QVERIFY(entries(r.records()) != before || contentOf(r.edf()) != edfBytes ||
-                    contentOf(r.base() + QStringLiteral("-bp.csv")) != pulseRanges);
+        } else if (action != SaveAsTwin) {
+            QVERIFY(entries(r.records(), FilteredCopies::LeftOut) != before || bytesOf(r.edf()) != edfBytes ||
+                    bytesOf(r.base() + QStringLiteral("-bp.csv")) != pulseRanges);
         }
     }
 
@@ -467,7 +313,7 @@ private slots:
         QVERIFY(r.record(false));
         QVERIFY(!QFileInfo::exists(r.base() + QStringLiteral("-bp.csv")));
         r.refreshTable();
-        const QStringList before = entries(r.records());
+        const QStringList before = entries(r.records(), FilteredCopies::LeftOut);
         {
             ScriptedDialogs dialogs;
             ModalScript script({typeName(name)});
@@ -477,7 +323,7 @@ private slots:
                 QVERIFY2(dialogs.boxes.first().text.contains(QStringLiteral("\"") + kRecordName +
                                                              QStringLiteral("\" is being recorded.")),
                          qPrintable(boxTexts(dialogs)));
-                QCOMPARE(entries(r.records()), before);
+                QCOMPARE(entries(r.records(), FilteredCopies::LeftOut), before);
             } else {
                 QVERIFY(dialogs.boxes.isEmpty());
                 QVERIFY(QFileInfo(r.study + QLatin1Char('/') + name).isDir());
@@ -493,7 +339,7 @@ private slots:
         QVERIFY(sidecar.reload());
         QCOMPARE(sidecar.getPatientName(), kSubject);
         QVERIFY(QFileInfo(r.base() + QStringLiteral("-bp.csv")).isFile());
-        QCOMPARE(contentOf(r.base() + QStringLiteral("-bp.csv")).count("\r\n"), 2);
+        QCOMPARE(bytesOf(r.base() + QStringLiteral("-bp.csv")).count("\r\n"), 2);
     }
 
     // Recording here, every kind of file dialog the program opens over the
@@ -518,7 +364,7 @@ private slots:
         const QString record100 = r.records() + QStringLiteral("100.edf");
         if (dialog == QLatin1String("signal pdf"))
             r.page()->openFile(record100);
-        const QStringList before = entries(r.records());
+        const QStringList before = entries(r.records(), FilteredCopies::LeftOut);
 
         int asked = 0;
         bool listed = false;
@@ -564,7 +410,7 @@ private slots:
         QCOMPARE(asked, 1);
         QVERIFY(listed);
         QVERIFY(QFileInfo::exists(edf));
-        QCOMPARE(entries(r.records()), before);
+        QCOMPARE(entries(r.records(), FilteredCopies::LeftOut), before);
         QVERIFY2(offered.isEmpty(), qPrintable(offered.join(", ")));
         QVERIFY(passed.testFlag(QFileDialog::ReadOnly));
         QVERIFY(passed.testFlag(QFileDialog::DontUseNativeDialog));
@@ -601,8 +447,8 @@ private slots:
         QVERIFY2(raw.open(), qPrintable(raw.errorString()));
         QVERIFY(raw.durationSeconds() >= 2);
         QVERIFY(QFileInfo(r.base() + QStringLiteral(".tdf")).size() > 0);
-        QVERIFY(contentOf(r.base() + QStringLiteral(".log")).contains("\tAnnotation\tbefore\r\n"));
-        QVERIFY(contentOf(r.base() + QStringLiteral("-bp.csv")).endsWith("\r\n"));
+        QVERIFY(bytesOf(r.base() + QStringLiteral(".log")).contains("\tAnnotation\tbefore\r\n"));
+        QVERIFY(bytesOf(r.base() + QStringLiteral("-bp.csv")).endsWith("\r\n"));
         PostProcessingSettings sidecar(r.edf() + QStringLiteral(".settings"));
         QVERIFY(sidecar.reload());
         QCOMPARE(sidecar.getPatientName(), kSubject);

@@ -54,6 +54,8 @@
 #include <sys/stat.h>
 
 using namespace viewtest;
+using analysistest::samplesOf;
+using analysistest::sidecarValue;
 
 namespace {
 
@@ -83,25 +85,6 @@ struct SaveDialog
         });
     }
 };
-
-// All samples of every channel of a record as the program reads them.
-QList<QList<float>> samplesOf(EDFDataProvider *provider)
-{
-    QList<QList<float>> channels;
-    for (int c = 0; c < provider->getChannelCount(); ++c)
-        channels.append(provider->getSingleChannelDataSamples(unsigned(c), 0, -1));
-    return channels;
-}
-
-// A sidecar key as stored in the file.
-QString sidecarValue(const QString &record, const QString &key)
-{
-    const QString text = QString::fromUtf8(analysistest::readAll(record + QStringLiteral(".settings")));
-    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
-    const int from = text.indexOf(open);
-    const int to = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
-    return from < 0 || to < from ? QStringLiteral("<missing>") : text.mid(from + open.size(), to - from - open.size());
-}
 
 // A sidecar as the page keeps it: ten peaks and, when `filtered`, the
 // high-pass, low-pass and scale the user set (the keys of one

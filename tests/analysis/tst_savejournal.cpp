@@ -35,6 +35,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using analysistest::samplesOf;
+using analysistest::sidecarValue;
+
 namespace {
 
 constexpr uid_t kColleague = 1001;
@@ -62,23 +65,6 @@ QByteArray sidecarText(bool filtered)
            "</HPF>\n<LPF>" + QByteArray(filtered ? "40" : "0") + "</LPF>\n<BSF>0</BSF>\n<Scale>" +
            QByteArray(filtered ? "2" : "1") + "</Scale>\n<RRData>" + SidecarText::rrDataText(peaks).toLatin1() +
            "</RRData>\n</Experiment>\n";
-}
-
-QString sidecarValue(const QString &record, const QString &key)
-{
-    const QString text = QString::fromUtf8(analysistest::readAll(record + QStringLiteral(".settings")));
-    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
-    const int from = text.indexOf(open);
-    const int to = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
-    return from < 0 || to < from ? QStringLiteral("<missing>") : text.mid(from + open.size(), to - from - open.size());
-}
-
-QList<QList<float>> samplesOf(EDFDataProvider *provider)
-{
-    QList<QList<float>> channels;
-    for (int c = 0; c < provider->getChannelCount(); ++c)
-        channels.append(provider->getSingleChannelDataSamples(unsigned(c), 0, -1));
-    return channels;
 }
 
 // Runs `work` in a child process, as the user and group given (the group as

@@ -16,10 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
@@ -711,34 +708,25 @@ private slots:
             rig.tick(50);
             QVERIFY(rig.core->startRecord(qEnvironmentVariable("KR_CORE_CHILD_RECORD"), true));
             ticks(rig, 100); // five seconds
-            for (int n = 0;; ++n) {
-                if (n % 10 == 0) {
-                    const QByteArray label = "Label " + QByteArray::number(n / 10);
-                    rig.core->addAnnotation(QString::fromLatin1(label), -1, -1);
-                    std::printf("ANNOTATED %s\n", label.constData());
-                    if (n == 30)
-                        std::fputs("READY\n", stdout);
-                    std::fflush(stdout);
-                }
-                rig.tick(50);
-                QThread::msleep(20);
-            }
+            tickUntilKilled(rig, [&rig](int n) {
+                if (n % 10 != 0)
+                    return;
+                const QByteArray label = "Label " + QByteArray::number(n / 10);
+                rig.core->addAnnotation(QString::fromLatin1(label), -1, -1);
+                std::printf("ANNOTATED %s\n", label.constData());
+                if (n == 30)
+                    std::fputs("READY\n", stdout);
+                std::fflush(stdout);
+            });
         }
-        QTemporaryDir dir;
-        const QString base = dir.filePath("killed/rec");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KR_CORE_CHILD_RECORD", base);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"killedRecordingStaysReadable"});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        while (!out.contains("READY") && child.waitForReadyRead(30000))
-            out += child.readAllStandardOutput();
-        QVERIFY2(out.contains("READY"), out.constData());
-        child.kill();
-        QVERIFY(child.waitForFinished());
-        out += child.readAllStandardOutput();
+        RecordingChild child;
+        child.start("killedRecordingStaysReadable", "KR_CORE_CHILD_RECORD");
+        if (QTest::currentTestFailed())
+            return;
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished());
+        const QString base = child.base;
+        const QByteArray out = child.out + child.process.readAllStandardOutput();
 
         // Every annotation the child made before it died is in the log.
         const QString log = readAll(base + ".log");

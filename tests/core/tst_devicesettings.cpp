@@ -95,6 +95,25 @@ void ticks(Rig &rig, int count, int ms)
         rig.tick(ms);
 }
 
+// Starts the playback of the file, or the generator ("ECG", "V5" at 500 Hz);
+// the device's rate (360 Hz, the rate of record 100, or 500 Hz), 0 when it
+// did not start.
+int startDevice(Rig &rig, bool playback, const QString &file)
+{
+    if (!playback)
+        return rig.startGenerator({"ECG", "V5"}, 500) ? 500 : 0;
+    rig.settings->setIsEnabled(true);
+    rig.settings->setEDFPath(file);
+    QCoreApplication::processEvents();
+    rig.core->startDeviceSearch();
+    DeviceInfo info;
+    for (const DeviceInfo &offer : rig.core->getFoundDevices()) {
+        if (offer.name == EDFVirtualDevice::deviceName)
+            info = offer;
+    }
+    return rig.core->startDevice(info, {}, -1) ? 360 : 0;
+}
+
 using Change = std::function<void(VirtualDevicesSettings *, const QString &otherFile)>;
 
 } // namespace
@@ -154,23 +173,9 @@ private slots:
         const QString record100 = krtest::sharedDataPath("mitdb-100/100.edf");
         const QString otherFile = rig.dir.filePath("other.edf");
         QVERIFY(QFile::copy(record100, otherFile));
-        int rate = 500;
-        int channels = 2;
-        if (playback) {
-            rig.settings->setIsEnabled(true);
-            rig.settings->setEDFPath(record100);
-            QCoreApplication::processEvents();
-            rig.core->startDeviceSearch();
-            DeviceInfo info;
-            for (const DeviceInfo &offer : rig.core->getFoundDevices()) {
-                if (offer.name == EDFVirtualDevice::deviceName)
-                    info = offer;
-            }
-            QVERIFY(rig.core->startDevice(info, {}, -1));
-            rate = 360;
-        } else {
-            QVERIFY(rig.startGenerator({"ECG", "V5"}, 500));
-        }
+        const int rate = startDevice(rig, playback, record100);
+        QVERIFY(rate > 0);
+        const int channels = 2;
         QCOMPARE(rig.core->getCurrentDeviceFrequency(), float(rate));
         rig.tick(50); // starts the device's clock
         ticks(rig, 4, 50);
@@ -260,22 +265,8 @@ private slots:
         QFETCH(Change, change);
         Rig rig;
         const QString record100 = krtest::sharedDataPath("mitdb-100/100.edf");
-        int rate = 500;
-        if (playback) {
-            rig.settings->setIsEnabled(true);
-            rig.settings->setEDFPath(record100);
-            QCoreApplication::processEvents();
-            rig.core->startDeviceSearch();
-            DeviceInfo info;
-            for (const DeviceInfo &offer : rig.core->getFoundDevices()) {
-                if (offer.name == EDFVirtualDevice::deviceName)
-                    info = offer;
-            }
-            QVERIFY(rig.core->startDevice(info, {}, -1));
-            rate = 360;
-        } else {
-            QVERIFY(rig.startGenerator({"ECG", "V5"}, 500));
-        }
+        const int rate = startDevice(rig, playback, record100);
+        QVERIFY(rate > 0);
         rig.tick(50);
         ticks(rig, 4, 50);
         const QString base = QDir(rig.dir.path()).filePath("records/r");

@@ -8,6 +8,7 @@
 // files are kept.
 
 #include "CoreTestSupport.h"
+#include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
@@ -19,10 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <sys/wait.h>
@@ -38,16 +36,15 @@ void ticks(Rig &rig, int count)
         rig.tick(50);
 }
 
-QByteArray contentOf(const QString &path)
+// Starts the generator ("A", "B" at 250 Hz), its raw BDF file recorded
+// too, and lets it deliver its first data.
+bool startTwoChannels(Rig &rig)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (!rig.startGenerator({"A", "B"}, 250))
+        return false;
+    rig.core->enableRecordRawEDF(true);
+    rig.tick(50);
+    return true;
 }
 
 // Whether another process (a child of this one, which takes no lock of
@@ -89,9 +86,7 @@ private slots:
     void lockedWhileRecording()
     {
         Rig rig;
-        QVERIFY(rig.startGenerator({"A", "B"}, 250));
-        rig.core->enableRecordRawEDF(true);
-        rig.tick(50);
+        QVERIFY(startTwoChannels(rig));
         const QString base = QDir(rig.dir.path()).filePath("records/rec");
         const QString edf = base + ".edf";
         QVERIFY(!lockedForAnotherProcess(edf));
@@ -133,26 +128,16 @@ private slots:
             ticks(rig, 25);
             std::fputs("READY\n", stdout);
             std::fflush(stdout);
-            for (;;) {
-                rig.tick(50);
-                QThread::msleep(20);
-            }
+            tickUntilKilled(rig);
         }
-        QTemporaryDir dir;
-        const QString base = dir.filePath("killed/rec");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KR_CORE_LOCK_RECORD", base);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {"lockGoesWithADeadProgram"});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        while (!out.contains("READY") && child.waitForReadyRead(30000))
-            out += child.readAllStandardOutput();
-        QVERIFY2(out.contains("READY"), out.constData());
+        RecordingChild child;
+        child.start("lockGoesWithADeadProgram", "KR_CORE_LOCK_RECORD");
+        if (QTest::currentTestFailed())
+            return;
+        const QString base = child.base;
         QVERIFY(FileLock::isLockedElsewhere(base + ".edf"));
-        child.kill();
-        QVERIFY(child.waitForFinished());
+        child.process.kill();
+        QVERIFY(child.process.waitForFinished());
         QVERIFY(!FileLock::isLocked(base + ".edf"));
         EDFReader reader(base + ".edf");
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
@@ -163,12 +148,10 @@ private slots:
     void startIntoAFileRecordedElsewhere()
     {
         Rig rig;
-        QVERIFY(rig.startGenerator({"A", "B"}, 250));
-        rig.core->enableRecordRawEDF(true);
-        rig.tick(50);
+        QVERIFY(startTwoChannels(rig));
         const QString base = QDir(rig.dir.path()).filePath("rec");
-        QVERIFY(writeFile(base + ".edf", "recorded elsewhere"));
-        QVERIFY(writeFile(base + ".log", "its log\r\n"));
+        QVERIFY(krtest::putBytes(base + ".edf", "recorded elsewhere"));
+        QVERIFY(krtest::putBytes(base + ".log", "its log\r\n"));
         krtest::LockHolder other(base + ".edf");
         QVERIFY(other.isHeld());
 
@@ -183,8 +166,8 @@ private slots:
                  "The recording was not started: another program is recording into the record file " +
                      QDir::toNativeSeparators(base + ".edf"));
         ticks(rig, 30);
-        QCOMPARE(contentOf(base + ".edf"), QByteArray("recorded elsewhere"));
-        QCOMPARE(contentOf(base + ".log"), QByteArray("its log\r\n"));
+        QCOMPARE(krtest::bytesOf(base + ".edf"), QByteArray("recorded elsewhere"));
+        QCOMPARE(krtest::bytesOf(base + ".log"), QByteArray("its log\r\n"));
         QVERIFY(!QFileInfo::exists(base + ".raw.bdf"));
 
         // Once the other process has ended, the start goes ahead.
@@ -213,9 +196,7 @@ private slots:
     {
         QFETCH(int, takeaway);
         Rig rig;
-        QVERIFY(rig.startGenerator({"A", "B"}, 250));
-        rig.core->enableRecordRawEDF(true);
-        rig.tick(50);
+        QVERIFY(startTwoChannels(rig));
         const QString base = QDir(rig.dir.path()).filePath("records/rec");
         const QString edf = base + ".edf";
         const QString raw = base + ".raw.bdf";
@@ -236,7 +217,7 @@ private slots:
             break;
         case ReplaceEdf:
             QVERIFY(QFile::remove(edf));
-            QVERIFY(writeFile(edf, "another file"));
+            QVERIFY(krtest::putBytes(edf, "another file"));
             break;
         case RemoveRaw:
             gone = raw;
@@ -260,7 +241,7 @@ private slots:
         QCOMPARE(failed.at(0).at(1).toString(), removedOrMovedText(gone));
 
         // What is still there is whole.
-        const QString log = QString::fromUtf8(contentOf(base + ".log"));
+        const QString log = QString::fromUtf8(krtest::bytesOf(base + ".log"));
         QVERIFY2(log.contains("\tAnnotation\tLabel\r\n") && log.contains("\tStopRecord\t"), qPrintable(log));
         if (gone != raw) {
             EDFReader reader(raw);
@@ -277,7 +258,7 @@ private slots:
             QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         }
         if (takeaway == ReplaceEdf)
-            QCOMPARE(contentOf(edf), QByteArray("another file"));
+            QCOMPARE(krtest::bytesOf(edf), QByteArray("another file"));
         if (takeaway == RemoveEdf || takeaway == RemoveEdfWhilePaused)
             QVERIFY(!QFileInfo::exists(edf));
         QVERIFY(!lockedForAnotherProcess(edf));

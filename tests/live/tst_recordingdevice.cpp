@@ -96,6 +96,13 @@ public:
         for (int t = 0; t < ms; t += GeneratorVirtualDevice::tickIntervalMs)
             tick();
     }
+    // Runs for `ms`, presses the label, and runs for `thenMs` more.
+    void runWithLabel(int ms, const QString &label, int thenMs)
+    {
+        runFor(ms);
+        core()->addAnnotation(label, -1, -1);
+        runFor(thenMs);
+    }
     static void drain()
     {
         for (int i = 0; i < 5; ++i)
@@ -183,6 +190,38 @@ class TestRecordingDevice : public QObject
         QCOMPARE(live.controls()->failureLabel()->text(), message);
     }
 
+    // The recording ended once, with a message that holds each of the texts
+    // given, and the user reads it.
+    static void verifyEnded(Recording &live, const QSignalSpy &failed, const QStringList &texts)
+    {
+        QVERIFY(!live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
+        const QString message = failed.at(0).at(1).toString();
+        bool holdsAll = true;
+        for (const QString &text : texts)
+            holdsAll = holdsAll && message.contains(text);
+        QVERIFY2(holdsAll, qPrintable(message));
+        verifyTold(live, message);
+    }
+
+    // The record holds the generator's two channels at 500 Hz up to the end
+    // (the seconds recorded, within one data record), the label "before"
+    // and not "after", every label inside its data, and its sidecar.
+    static void verifyRecordedUpTo(const Recording &live, double recorded)
+    {
+        const Record record(live.edf);
+        QVERIFY(record.opened);
+        QCOMPARE(record.rate, 500);
+        QCOMPARE(record.channels, 2);
+        QVERIFY2(record.seconds >= recorded - 1.0 && record.seconds <= recorded,
+                 qPrintable(QStringLiteral("%1 s of %2").arg(record.seconds).arg(recorded)));
+        QVERIFY(record.has(QStringLiteral("before")));
+        QVERIFY(!record.has(QStringLiteral("after")));
+        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
+        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -209,9 +248,7 @@ private slots:
         Recording live;
         QVERIFY(live.start());
         QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
-        live.runFor(1000);
-        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
-        live.runFor(2500);
+        live.runWithLabel(1000, QStringLiteral("before"), 2500);
         const double recorded = live.recordedSeconds();
 
         switch (Action(action)) {
@@ -233,12 +270,9 @@ private slots:
         default:
             QFAIL("not a row of this test");
         }
-        QVERIFY(!live.core()->isRecording());
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
-        const QString message = failed.at(0).at(1).toString();
-        QVERIFY2(message.contains(why) && message.contains(QDir::toNativeSeparators(live.edf)), qPrintable(message));
-        verifyTold(live, message);
+        verifyEnded(live, failed, {why, QDir::toNativeSeparators(live.edf)});
+        if (QTest::currentTestFailed())
+            return;
         if (action == StopDevice) {
             live.page()->tabButton(live.search())->click();
             krtest::saveScreenshots(live.page(), QStringLiteral("devicepage-recording-ended"));
@@ -246,21 +280,9 @@ private slots:
 
         // What runs now (the playback, or nothing) and a label pressed now
         // stay out of the record.
-        live.runFor(2000);
-        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
-        live.runFor(500);
+        live.runWithLabel(2000, QStringLiteral("after"), 500);
         QCOMPARE(failed.size(), 1);
-
-        const Record record(live.edf);
-        QVERIFY(record.opened);
-        QCOMPARE(record.rate, 500);
-        QCOMPARE(record.channels, 2);
-        QVERIFY2(record.seconds >= recorded - 1.0 && record.seconds <= recorded,
-                 qPrintable(QStringLiteral("%1 s of %2").arg(record.seconds).arg(recorded)));
-        QVERIFY(record.has(QStringLiteral("before")));
-        QVERIFY(!record.has(QStringLiteral("after")));
-        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
-        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+        verifyRecordedUpTo(live, recorded);
     }
 
     // The settings page changes the running generator's settings while it
@@ -282,27 +304,20 @@ private slots:
         Recording live;
         QVERIFY(live.start());
         QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
-        live.runFor(1000);
-        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
-        live.runFor(2500);
+        live.runWithLabel(1000, QStringLiteral("before"), 2500);
         const double recorded = live.recordedSeconds();
 
         VirtualDevicesSettings *settings = live.rig.model->settings()->virtualDevicesSettings();
         settings->setGeneratorSamplingRate(rate);
         settings->setGeneratorChannelNames(channels);
         Recording::drain();
-        QVERIFY(!live.core()->isRecording());
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
-        const QString message = failed.at(0).at(1).toString();
-        QVERIFY2(message.contains(QStringLiteral("because the settings of its device were changed")) &&
-                     message.contains(QDir::toNativeSeparators(live.edf)),
-                 qPrintable(message));
-        verifyTold(live, message);
+        verifyEnded(live, failed,
+                    {QStringLiteral("because the settings of its device were changed"),
+                     QDir::toNativeSeparators(live.edf)});
+        if (QTest::currentTestFailed())
+            return;
 
-        live.runFor(2000);
-        live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
-        live.runFor(500);
+        live.runWithLabel(2000, QStringLiteral("after"), 500);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(live.core()->getCurrentDeviceFrequency(), float(rate));
         QCOMPARE(live.core()->getCurrentMontageChannelNames(), channels.split(QLatin1Char(',')));
@@ -310,17 +325,7 @@ private slots:
         QCOMPARE(live.page()->signalView()->graphic()->samplingRate(), double(rate));
         if (rate == 250)
             krtest::saveScreenshots(live.page(), QStringLiteral("devicepage-settings-changed"));
-
-        const Record record(live.edf);
-        QVERIFY(record.opened);
-        QCOMPARE(record.rate, 500);
-        QCOMPARE(record.channels, 2);
-        QVERIFY2(record.seconds >= recorded - 1.0 && record.seconds <= recorded,
-                 qPrintable(QStringLiteral("%1 s of %2").arg(record.seconds).arg(recorded)));
-        QVERIFY(record.has(QStringLiteral("before")));
-        QVERIFY(!record.has(QStringLiteral("after")));
-        QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
-        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+        verifyRecordedUpTo(live, recorded);
     }
 
     // The message speaks the user's language.
@@ -361,9 +366,7 @@ private slots:
         Recording live;
         QVERIFY(live.start());
         QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
-        live.runFor(2000);
-        live.core()->addAnnotation(QStringLiteral("before"), -1, -1);
-        live.runFor(1000);
+        live.runWithLabel(2000, QStringLiteral("before"), 1000);
         const double beforeLoss = live.recordedSeconds();
 
         auto *generator = qobject_cast<GeneratorVirtualDevice *>(live.core()->currentDevice());
@@ -408,9 +411,7 @@ private slots:
             QFAIL("not a row of this test");
         }
         Recording::drain();
-        live.runFor(2000);
-        live.core()->addAnnotation(QStringLiteral("back"), -1, -1);
-        live.runFor(500);
+        live.runWithLabel(2000, QStringLiteral("back"), 500);
 
         if (why.isEmpty()) {
             QVERIFY(live.core()->isRecording());
@@ -428,12 +429,9 @@ private slots:
             QVERIFY2(record.labelOutside().isEmpty(), qPrintable(record.labelOutside()));
             return;
         }
-        QVERIFY(!live.core()->isRecording());
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), live.edf);
-        const QString message = failed.at(0).at(1).toString();
-        QVERIFY2(message.contains(why), qPrintable(message));
-        verifyTold(live, message);
+        verifyEnded(live, failed, {why});
+        if (QTest::currentTestFailed())
+            return;
 
         const Record record(live.edf);
         QVERIFY(record.opened);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -87,6 +88,47 @@ QString unfinishedOfKind(const QTemporaryDir &dir, Unfinished kind)
     }
     }
     return QString();
+}
+
+// Where a mutation changes a byte of a file's bytes, in a round.
+using MutationPlace = std::function<int(QRandomGenerator &rng, int round, const QByteArray &bytes)>;
+// Reads a channel of a mutated file.
+using ChannelRead = std::function<void(EDFReader &reader, unsigned channel)>;
+
+// Writes 400 mutations of a file's bytes to `path`, one after the other: 1
+// to 4 bytes changed, each at the place `place` picks, to a character of
+// `alphabet` or to any byte, and every fifth copy cut anywhere. The reader
+// refuses each with a reason, or opens it, reads every channel with
+// `readChannel`, its annotations and texts, and closes it; no file stays
+// open. `opened` counts the copies it opened.
+void openMutations(const QByteArray &valid, const QString &path, quint32 seed, const QByteArray &alphabet,
+                   const MutationPlace &place, const ChannelRead &readChannel, int *opened)
+{
+    QRandomGenerator rng(seed);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray data = valid;
+        const int edits = 1 + int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e) {
+            const int at = place(rng, round, data);
+            data[at] = rng.bounded(2) ? alphabet[rng.bounded(int(alphabet.size()))] : char(rng.bounded(256));
+        }
+        if (round % 5 == 0)
+            data.truncate(int(rng.bounded(qint64(data.size()))));
+        QVERIFY(recordstest::writeBytes(path, data));
+        EDFReader r(path);
+        if (r.open()) {
+            ++*opened;
+            QVERIFY(r.channelCount() > 0);
+            for (int c = 0; c < r.channelCount(); ++c)
+                readChannel(r, unsigned(c));
+            r.getAnnotations();
+            r.infoFull();
+            QVERIFY(r.close());
+        } else {
+            QVERIFY(!r.errorString().isEmpty());
+        }
+        QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
 }
 
 bool sameDoubles(const QList<double> &a, const QList<double> &b)
@@ -533,36 +575,15 @@ private slots:
         const QByteArray valid = base.readAll();
         QTemporaryDir dir;
         const QString path = dir.path() + "/mutated.edf";
-        QRandomGenerator rng(20240305);
-        const char digits[] = "0123456789 -.+eE";
         int opened = 0;
-        for (int round = 0; round < 400; ++round) {
-            QByteArray data = valid;
-            const int edits = 1 + int(rng.bounded(4));
-            for (int e = 0; e < edits; ++e) {
-                const int at = int(rng.bounded(qint64(768))); // main and signal headers
-                data[at] = rng.bounded(2) ? digits[rng.bounded(int(sizeof(digits) - 1))] : char(rng.bounded(256));
-            }
-            if (round % 5 == 0)
-                data.truncate(int(rng.bounded(qint64(data.size()))));
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(data);
-            f.close();
-            EDFReader r(path);
-            if (r.open()) {
-                ++opened;
-                QVERIFY(r.channelCount() > 0);
-                for (int c = 0; c < r.channelCount(); ++c)
-                    r.getChannelDataFloat(unsigned(c), 0, 300);
-                r.getAnnotations();
-                r.infoFull();
-                QVERIFY(r.close());
-            } else {
-                QVERIFY(!r.errorString().isEmpty());
-            }
-            QCOMPARE(edflib_get_number_of_open_files(), 0);
-        }
+        openMutations(
+            valid, path, 20240305, "0123456789 -.+eE",
+            [](QRandomGenerator &rng, int, const QByteArray &) {
+                return int(rng.bounded(qint64(768))); // main and signal headers
+            },
+            [](EDFReader &r, unsigned c) { r.getChannelDataFloat(c, 0, 300); }, &opened);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(opened > 0); // some mutations leave a readable file
     }
 
@@ -578,40 +599,25 @@ private slots:
         const QByteArray valid = recordstest::readAll(base);
         const int header = valid.mid(184, 8).trimmed().toInt();
         const QString path = dir.filePath("mutated.edf");
-        QRandomGenerator rng(20240611);
-        const char characters[] = "0123456789 -+.\x14\x15\0";
+        static const char characters[] = "0123456789 -+.\x14\x15\0";
         int opened = 0;
-        for (int round = 0; round < 400; ++round) {
-            QByteArray data = valid;
-            const int edits = 1 + int(rng.bounded(4));
-            for (int e = 0; e < edits; ++e) {
-                int at = int(rng.bounded(qint64(data.size())));
+        openMutations(
+            valid, path, 20240611, QByteArray(characters, sizeof(characters) - 1),
+            [header](QRandomGenerator &rng, int round, const QByteArray &bytes) {
+                int at = int(rng.bounded(qint64(bytes.size())));
                 if (at >= 236 && at < 244)
                     at += 8; // the count stays -1
                 if (round % 2 == 0 && at < header)
-                    at = header + int(rng.bounded(qint64(data.size() - header)));
-                data[at] = rng.bounded(2) ? characters[rng.bounded(int(sizeof(characters) - 1))]
-                                          : char(rng.bounded(256));
-            }
-            if (round % 5 == 0)
-                data.truncate(int(rng.bounded(qint64(data.size()))));
-            QVERIFY(recordstest::writeBytes(path, data));
-            EDFReader r(path);
-            if (r.open()) {
-                ++opened;
-                QVERIFY(r.channelCount() > 0);
-                for (int c = 0; c < r.channelCount(); ++c) {
-                    r.getChannelDataFloat(unsigned(c), 0, r.samplesInFile() + 10);
-                    r.getChannelDataFloat(unsigned(c), r.samplesInFile() - 3, 300);
-                }
-                r.getAnnotations();
-                r.infoFull();
-                QVERIFY(r.close());
-            } else {
-                QVERIFY(!r.errorString().isEmpty());
-            }
-            QCOMPARE(edflib_get_number_of_open_files(), 0);
-        }
+                    at = header + int(rng.bounded(qint64(bytes.size() - header)));
+                return at;
+            },
+            [](EDFReader &r, unsigned c) {
+                r.getChannelDataFloat(c, 0, r.samplesInFile() + 10);
+                r.getChannelDataFloat(c, r.samplesInFile() - 3, 300);
+            },
+            &opened);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(opened > 0);
     }
 

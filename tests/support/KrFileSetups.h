@@ -5,6 +5,8 @@
 // tests of every write that replaces such a file, and a write killed just
 // before its rename. Linux only; elsewhere the set-ups are plain files.
 
+#include "KrFileBytes.h"
+
 #include "foundation/FileUtilities.h"
 
 #include <QByteArray>
@@ -92,18 +94,6 @@ inline bool isLink(const QString &path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-inline QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool putBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The file's access control list in its long text form with numeric ids

@@ -2,6 +2,7 @@
 
 #include "KrTest.h"
 #include "records/edf/EDFWriter.h"
+#include "records/providers/EDFDataProvider.h"
 #include "tests/signal/tst_ecgsynth.h"
 
 #include <QCryptographicHash>
@@ -120,6 +121,23 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QString sidecarValue(const QString &record, const QString &key)
+{
+    const QString text = QString::fromUtf8(readAll(record + QStringLiteral(".settings")));
+    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
+    const int from = text.indexOf(open);
+    const int to = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
+    return from < 0 || to < from ? QStringLiteral("<missing>") : text.mid(from + open.size(), to - from - open.size());
+}
+
+QList<QList<float>> samplesOf(EDFDataProvider *provider)
+{
+    QList<QList<float>> channels;
+    for (int c = 0; c < provider->getChannelCount(); ++c)
+        channels.append(provider->getSingleChannelDataSamples(unsigned(c), 0, -1));
+    return channels;
 }
 
 QByteArray sha256(const QString &path)

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class EDFDataProvider;
+
 namespace analysistest {
 
 // Writes the synthetic ECG records of tools/make_ecg_fixtures.py into the
@@ -46,6 +48,13 @@ bool writeSyntheticRecord(const QString &path, int rate, int seconds, int channe
 QByteArray sha256(const QString &path);
 QByteArray readAll(const QString &path);
 bool writeAll(const QString &path, const QByteArray &bytes);
+
+// A key of the record's sidecar as stored in the file; "<missing>" when the
+// file has no such key.
+QString sidecarValue(const QString &record, const QString &key);
+
+// All samples of every channel of a record as the program reads them.
+QList<QList<float>> samplesOf(EDFDataProvider *provider);
 
 // Files of the folder whose names hold ".temp." (filtered copies).
 QStringList temporaryCopies(const QString &folder);

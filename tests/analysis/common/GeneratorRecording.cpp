@@ -2,6 +2,8 @@
 
 #include "analysis/PageAmbrelViewRecord.h"
 #include "app/settings/CorvaneSettings.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeWidget.h"
 #include "core/RizevuCore.h"
 #include "devices/AbstractDevice.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
@@ -67,6 +69,23 @@ void GeneratorRecording::tick()
         QMetaObject::invokeMethod(device, "onDataTimer", Qt::DirectConnection);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+void StudyRecording::runTo(double seconds)
+{
+    while (double(clock.now() - startMs) < seconds * 1000.0)
+        tick();
+}
+
+void StudyRecording::refreshTable()
+{
+    table()->refresh();
+    table()->tree->expandAll();
+}
+
+BaseItem *StudyRecording::item(const QString &path) const
+{
+    return table()->findItem(path);
 }
 
 } // namespace analysistest

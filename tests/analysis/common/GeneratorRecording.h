@@ -11,6 +11,7 @@
 
 #include <QString>
 
+class BaseItem;
 class PageAmbrelViewRecord;
 class RecordsTableWidget;
 class RizevuCore;
@@ -43,6 +44,23 @@ public:
     // The clock outlives the model, whose core still reads it when it goes.
     ManualClock clock;
     RecordPageRig rig;
+};
+
+// A recording of the generator into the folder `study` (below the records
+// folder), begun at `startMs` of the clock.
+class StudyRecording : public GeneratorRecording
+{
+public:
+    // Runs the generator until the recording is that many seconds old.
+    void runTo(double seconds);
+    // As the user's click on the table's reload button, the tree unfolded.
+    void refreshTable();
+    // The table's item of the file or folder.
+    BaseItem *item(const QString &path) const;
+    BaseItem *studyItem() const { return item(study); }
+
+    QString study;
+    qint64 startMs = 0;
 };
 
 } // namespace analysistest

@@ -3,6 +3,7 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -64,6 +65,28 @@ QList<QList<float>> testBlock(int channels, int first, int count)
         block.append(ch);
     }
     return block;
+}
+
+void RecordingChild::start(const char *function, const char *variable)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), base);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+    QVERIFY(process.waitForStarted());
+    while (!out.contains("READY") && process.waitForReadyRead(30000))
+        out += process.readAllStandardOutput();
+    QVERIFY2(out.contains("READY"), out.constData());
+}
+
+void tickUntilKilled(Rig &rig, const std::function<void(int n)> &each)
+{
+    for (int n = 0;; ++n) {
+        if (each)
+            each(n);
+        rig.tick(50);
+        QThread::msleep(20);
+    }
 }
 
 } // namespace coretest

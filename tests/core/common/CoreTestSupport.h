@@ -10,10 +10,13 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 
 #include <QBluetoothDeviceInfo>
+#include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace coretest {
@@ -45,5 +48,24 @@ MontageChannel plainChannel(const QString &name, int g1, int g2 = -1, double sca
 
 // Deterministic test signal: channel c, sample k.
 QList<QList<float>> testBlock(int channels, int first, int count);
+
+// This test program run again as a child process that records into
+// "killed/rec" of a temporary folder until the test kills it.
+struct RecordingChild
+{
+    // Starts the child, running only the test function `function` with
+    // `variable` naming `base` in its environment, and reads what it prints
+    // until it prints "READY" (a failed check when it does not within 30 s).
+    void start(const char *function, const char *variable);
+
+    QTemporaryDir dir;
+    QString base = dir.filePath(QStringLiteral("killed/rec"));
+    QProcess process;
+    QByteArray out; // what it printed
+};
+
+// In the child: runs the rig on, a tick every 20 ms, until the process is
+// killed; `each` is called with the tick's number before each tick.
+[[noreturn]] void tickUntilKilled(Rig &rig, const std::function<void(int n)> &each = {});
 
 } // namespace coretest
