@@ -11,6 +11,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 const QColor BaseDataSequenceWidget::printTitleColor(0x11, 0x55, 0x99);
 const QColor BaseDataSequenceWidget::printBackgroundColor(0xFF, 0xFF, 0xFF);
 const QColor BaseDataSequenceWidget::printSubTextColor(Qt::black);
@@ -71,6 +73,21 @@ void BaseDataSequenceWidget::setDimensionRR(AmbrelCommon::DimensionRR dimension)
     m_dimensionRR = dimension;
     updateDimensionText();
     onDimensionChanged();
+}
+
+void BaseDataSequenceWidget::setLeastWidth(int width)
+{
+    m_leastWidth = width;
+    updateGeometry();
+}
+
+QSize BaseDataSequenceWidget::minimumSizeHint() const
+{
+    // The header row's title and controls never overlap or get cut; the
+    // content widget's width does not count, as it may follow the view's.
+    QSize hint = FontableWidget::minimumSizeHint();
+    hint.setWidth(std::max(m_leastWidth, m_headerLayout ? m_headerLayout->minimumSize().width() : 0));
+    return hint;
 }
 
 void BaseDataSequenceWidget::addHeaderWidget(QWidget *widget)

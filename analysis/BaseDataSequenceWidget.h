@@ -57,6 +57,11 @@ public:
     QString dimensionText() const { return m_dimensionText; }
     int contentTop() const { return m_contentTop; }
 
+    // The least width of the view's content. The view's minimum width is
+    // that or what its header row needs, whichever is more.
+    void setLeastWidth(int width);
+    QSize minimumSizeHint() const override;
+
     // Adds a widget to the header row, after the title.
     void addHeaderWidget(QWidget *widget);
     // Puts the content widget below the header row.
@@ -115,6 +120,7 @@ protected:
     QPointer<Experiment> m_experiment;
     QMetaObject::Connection m_experimentWatch;
     int m_contentTop = 32;
+    int m_leastWidth = 0;
     AmbrelCommon::DimensionRR m_dimensionRR = AmbrelCommon::BPM;
     QLabel *m_titleLabel = nullptr;
     QHBoxLayout *m_headerLayout = nullptr;

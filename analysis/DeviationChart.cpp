@@ -33,7 +33,7 @@ int largestCount(const Experiment &experiment)
 
 DeviationChart::DeviationChart(QWidget *parent) : BaseDataSequenceWidget(parent)
 {
-    setMinimumWidth(100);
+    setLeastWidth(100);
     setFontSize(10);
 }
 

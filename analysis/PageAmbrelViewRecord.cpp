@@ -35,6 +35,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -48,6 +50,58 @@ int maximumOffset(int acceptedIntervals)
 {
     return std::max(acceptedIntervals, 300) - 299;
 }
+
+// Holds the analysis row: as high as the row needs, and only as wide as the
+// page gives it, scrolling sideways when that is less than the row needs.
+class AnalysisRowScroll : public QScrollArea
+{
+public:
+    AnalysisRowScroll()
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    // The row keeps the page's background.
+    void setRow(QWidget *row)
+    {
+        setWidget(row);
+        row->setAutoFillBackground(false);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (const QWidget *row = widget()) {
+            const int bar = horizontalScrollBar()->sizeHint().height();
+            hint.setHeight(std::max(hint.height(), row->minimumSizeHint().height() + bar));
+        }
+        return hint;
+    }
+};
+
+// The toolbar asks for no more width than its widest part: where it is
+// narrower than its parts side by side, the page puts them on two lines.
+class Toolbar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QWidget::minimumSizeHint();
+        int widest = 0;
+        for (const QWidget *part : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!part->isHidden())
+                widest = std::max({widest, part->minimumWidth(), part->minimumSizeHint().width()});
+        }
+        hint.setWidth(widest);
+        return hint;
+    }
+};
 
 } // namespace
 
@@ -120,7 +174,10 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     m_recordSplitter = new QSplitter(Qt::Vertical);
     m_recordSplitter->addWidget(m_ecg);
     m_recordSplitter->addWidget(m_rhythmogram);
-    m_recordSplitter->addWidget(m_analysisRow);
+    // Where the page is too narrow for the views' least widths, the row scrolls sideways.
+    auto *rowScroll = new AnalysisRowScroll();
+    rowScroll->setRow(m_analysisRow);
+    m_recordSplitter->addWidget(rowScroll);
     m_recordSplitter->setChildrenCollapsible(false);
 
     // Summary table, hidden until several segments are checked.
@@ -279,16 +336,43 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     offsetLayout->addWidget(new QLabel(tr("Рассматриваемые RR-интервалы с")));
     offsetLayout->addWidget(m_rrOffsetBox);
 
-    // Toolbar.
-    m_toolbar = new QWidget(rightSide);
+    // Toolbar: the offset bar on the left, the unit control and the buttons
+    // on the right, below the offset bar while the page is too narrow for both.
+    m_toolbar = new Toolbar(rightSide);
     StyleHelper::Instance()->setStyledBackground(m_toolbar, QStringLiteral("--n-idle-bg"), Qt::transparent);
-    auto *toolbarLayout = new QHBoxLayout(m_toolbar);
-    toolbarLayout->setContentsMargins(0, 0, 0, 0);
-    toolbarLayout->addWidget(m_rrOffsetBar);
-    toolbarLayout->addStretch(1);
-    toolbarLayout->addWidget(m_unitControl);
-    toolbarLayout->addWidget(m_recalcButton);
-    toolbarLayout->addWidget(m_exportButton, 0, Qt::AlignRight);
+    m_toolbarControls = new QWidget(m_toolbar);
+    auto *controlsLayout = new QHBoxLayout(m_toolbarControls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->addWidget(m_unitControl);
+    controlsLayout->addWidget(m_recalcButton);
+    controlsLayout->addWidget(m_exportButton, 0, Qt::AlignRight);
+    m_toolbarLayout = new QGridLayout(m_toolbar);
+    m_toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    m_toolbarLayout->setVerticalSpacing(0);
+    m_toolbarLayout->addWidget(m_rrOffsetBar, 0, 0, Qt::AlignLeft);
+    m_toolbarLayout->addWidget(m_toolbarControls, 0, 1, Qt::AlignRight);
+    m_toolbar->installEventFilter(this);
+}
+
+bool PageAmbrelViewRecord::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeToolbarControls();
+    return Page::eventFilter(watched, event);
+}
+
+void PageAmbrelViewRecord::placeToolbarControls()
+{
+    const int oneLine = m_rrOffsetBar->sizeHint().width() + std::max(m_toolbarLayout->horizontalSpacing(), 0) +
+                        m_toolbarControls->sizeHint().width();
+    const int row = !m_rrOffsetBar->isHidden() && m_toolbar->width() < oneLine ? 1 : 0;
+    const int index = m_toolbarLayout->indexOf(m_toolbarControls);
+    int current = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    m_toolbarLayout->getItemPosition(index, &current, &column, &rowSpan, &columnSpan);
+    if (current == row)
+        return;
+    m_toolbarLayout->removeWidget(m_toolbarControls);
+    m_toolbarLayout->addWidget(m_toolbarControls, row, row == 0 ? 1 : 0, Qt::AlignRight);
 }
 
 QWidget *PageAmbrelViewRecord::buildHeader()

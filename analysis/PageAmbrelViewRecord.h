@@ -23,6 +23,7 @@ class PoincarePlot;
 class PropertyListControl;
 class PulseRangeStatsViewer;
 class QAction;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -67,6 +68,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class TestRecordPage;
@@ -86,6 +88,9 @@ private:
 
     void setViewMode(int mode);
     void applySplitterRule();
+    // The toolbar on one line while it is wide enough for the offset bar and
+    // the controls side by side, else the controls below the offset bar.
+    void placeToolbarControls();
     void refreshRecord();
     void applyDimensionRR();
     void updateRecordInfo();
@@ -130,6 +135,8 @@ private:
     QSplitter *m_analysisRow = nullptr;
     QWidget *m_rightSide = nullptr;
     QWidget *m_toolbar = nullptr;
+    QWidget *m_toolbarControls = nullptr;
+    QGridLayout *m_toolbarLayout = nullptr;
     RecordsTableWidget *m_recordsTable = nullptr;
     QAction *m_tdfAction = nullptr;
     QAction *m_rrExportAction = nullptr;

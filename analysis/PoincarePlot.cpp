@@ -39,7 +39,7 @@ void roundRange(double &low, double &high)
 
 PoincarePlot::PoincarePlot(QWidget *parent) : BaseDataSequenceWidget(parent)
 {
-    setMinimumWidth(160);
+    setLeastWidth(160);
     setFontSize(10);
 
     const QString ms = QCoreApplication::translate("DimensionRR", "MS");

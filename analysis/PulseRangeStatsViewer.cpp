@@ -14,7 +14,8 @@ const QColor PulseRangeStatsViewer::minPenColor(0x6D, 0x0E, 0x36);
 
 PulseRangeStatsViewer::PulseRangeStatsViewer(QWidget *parent) : BaseDataSequenceWidget(parent)
 {
-    setMinimumSize(100, 80);
+    setLeastWidth(100);
+    setMinimumHeight(80);
 }
 
 QString PulseRangeStatsViewer::title() const
@@ -51,7 +52,7 @@ void PulseRangeStatsViewer::setWidthFollowsCount(bool follows)
 
 void PulseRangeStatsViewer::updateMinimumWidth()
 {
-    setMinimumWidth(m_widthFollowsCount ? int(m_samples.size()) * 10 + 50 : 100);
+    setLeastWidth(m_widthFollowsCount ? int(m_samples.size()) * 10 + 50 : 100);
 }
 
 void PulseRangeStatsViewer::updateToolTip()

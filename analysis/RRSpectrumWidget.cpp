@@ -28,7 +28,8 @@ int gridCount(int q)
 
 RRSpectrumWidget::RRSpectrumWidget(QWidget *parent) : BaseDataSequenceWidget(parent)
 {
-    setMinimumSize(200, 100);
+    setLeastWidth(200);
+    setMinimumHeight(100);
     m_smoothing = new QCheckBox(tr("Use Smoothing"));
     m_smoothing->setChecked(true);
     addHeaderWidget(m_smoothing);

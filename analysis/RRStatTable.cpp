@@ -12,7 +12,7 @@ RRStatTable::RRStatTable(QWidget *parent) : BaseDataSequenceWidget(parent)
     m_statTable->setFrameStyle(QFrame::NoFrame);
     m_statTable->setObjectName(QStringLiteral("transparentTable"));
     setContentWidget(m_statTable, Qt::AlignLeft);
-    setMinimumWidth(200);
+    setLeastWidth(200);
 }
 
 QString RRStatTable::title() const

@@ -1,7 +1,8 @@
 // The record page: its empty form without a model, the offset box, the
 // record and patient labels, the unit control, the export menu, the graph's
-// scale controls beside the splitter, the release of a record, and pictures
-// of the page with record 100, its recalculation popup and its export menu.
+// scale controls beside the splitter, the release of a record, the views'
+// headers and the toolbar at the main window's sizes, and pictures of the
+// page with record 100, its recalculation popup and its export menu.
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
@@ -31,18 +32,25 @@
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,6 +74,78 @@ class TestRecordPage : public QObject
         QVERIFY(item->childCount() > 0);
         emit page->recordsTable()->tree->itemClicked(item->child(0), 0);
         QCOMPARE(page->viewMode(), 1);
+    }
+
+    // The visible widgets of the layout and of the layouts inside it.
+    static QList<QWidget *> visibleWidgets(QLayout *layout)
+    {
+        QList<QWidget *> found;
+        for (int i = 0; layout && i < layout->count(); ++i) {
+            QLayoutItem *item = layout->itemAt(i);
+            if (item->widget() && item->widget()->isVisible())
+                found << item->widget();
+            else if (item->layout())
+                found << visibleWidgets(item->layout());
+        }
+        return found;
+    }
+
+    // Scrolls every scroll area that holds the widget so that it shows.
+    static void scrollTo(QWidget *widget)
+    {
+        for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(widget, 0, 0);
+        }
+    }
+
+    // The widget's rectangle in the coordinates of an ancestor.
+    static QRect rectIn(QWidget *widget, QWidget *ancestor)
+    {
+        return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+    }
+
+    static QString describe(QWidget *w)
+    {
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            text = label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            text = button->text().isEmpty() ? button->toolTip() : button->text();
+        return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text + QLatin1Char('"');
+    }
+
+    // The widget shows whole on the page: no parent cuts it off, it is at
+    // least as wide as a layout makes it at the least (its minimum width when
+    // one is set, else its minimum size hint), and a label's text fits or is
+    // its tooltip.
+    static void checkShownWhole(QWidget *widget, QWidget *page)
+    {
+        const QString name = describe(widget);
+        const QRect full = rectIn(widget, page);
+        QRect shown = full;
+        for (QWidget *p = widget->parentWidget(); p && p != page->parentWidget(); p = p->parentWidget())
+            shown &= rectIn(p, page);
+        QVERIFY2(shown == full, qPrintable(name + QStringLiteral(" is cut off")));
+        const int least = widget->minimumWidth() > 0 ? widget->minimumWidth() : widget->minimumSizeHint().width();
+        QVERIFY2(
+            widget->width() >= std::min(least, widget->maximumWidth()),
+            qPrintable(name + QStringLiteral(" is narrower than it needs: %1 of %2").arg(widget->width()).arg(least)));
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            const bool fits = label->textFormat() == Qt::RichText ||
+                              label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+            QVERIFY2(fits || label->toolTip() == label->text(), qPrintable(name + QStringLiteral(" is cut short")));
+        }
+    }
+
+    // No two of the widgets lie over each other.
+    static void checkApart(const QList<QWidget *> &widgets, QWidget *ancestor)
+    {
+        for (int i = 0; i < widgets.size(); ++i) {
+            for (int j = i + 1; j < widgets.size(); ++j)
+                QVERIFY2(!rectIn(widgets.at(i), ancestor).intersects(rectIn(widgets.at(j), ancestor)),
+                         qPrintable(describe(widgets.at(i)) + QStringLiteral(" lies over ") + describe(widgets.at(j))));
+        }
     }
 
     // Opens the button's menu, runs the check while it shows and closes it.
@@ -436,6 +516,96 @@ private slots:
         QVERIFY(dialogs.boxes.first().text.contains(QString::fromLocal8Bit(std::strerror(EFBIG))));
         QCOMPARE(rig.page->m_ecg->provider()->getSingleChannelDataSamples(0, 0, -1), plain);
         QCOMPARE(analysistest::temporaryCopies(folder), QStringList());
+    }
+
+    // The page as a main window of the given width holds it (the window's
+    // least size is its own, 900 x 600, whatever the page would ask for; its
+    // menu strip takes 60 pixels of the height), record 100 open: the
+    // analysis views lie side by side, each wide enough for its header, and
+    // every title, button and check box of their headers and of the toolbar
+    // shows whole (a view after scrolling the row to it) and lies over no
+    // other; with the Poincaré range editors shown too.
+    void controlsFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("autoScale");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("900, the window's start size") << 900 << 640 << true << QStringLiteral("recordpage-900");
+        QTest::newRow("900, manual Poincare range") << 900 << 640 << false << QStringLiteral("recordpage-900-range");
+        QTest::newRow("900, the window's least height") << 900 << 540 << true << QString();
+        QTest::newRow("1280") << 1280 << 740 << true << QStringLiteral("recordpage-1280");
+        QTest::newRow("1280, manual Poincare range") << 1280 << 740 << false << QString();
+        QTest::newRow("1920, maximised") << 1920 << 1020 << true << QString();
+        QTest::newRow("1920, manual Poincare range") << 1920 << 1020 << false << QString();
+    }
+    void controlsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, autoScale);
+        QFETCH(QString, picture);
+        RecordPageRig rig(true, [&](CorvaneSettings &settings) { settings.setAutoPoincareScale(autoScale); });
+        const QString record = rig.record100();
+        rig.page->recordsTable()->refresh();
+        QWidget window;
+        window.setMinimumSize(900, 600);
+        auto *windowLayout = new QVBoxLayout(&window);
+        windowLayout->setContentsMargins(0, 60, 0, 0);
+        windowLayout->addWidget(rig.page);
+        const auto giveBack = qScopeGuard([&] { rig.page->setParent(nullptr); });
+        window.resize(width, height + 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        checkFirstSegment(rig.page, record);
+        QVERIFY(rig.page->openExperiment());
+        QVERIFY(rig.page->m_rrOffsetBar->isVisible());
+        QCoreApplication::processEvents();
+        QTest::qWait(200);
+        QCOMPARE(rig.page->size(), QSize(width, height));
+
+        QSplitter *row = rig.page->m_analysisRow;
+        QCOMPARE(row->count(), 5);
+        QList<QWidget *> headerParts;
+        for (int i = 0; i < row->count(); ++i) {
+            auto *view = qobject_cast<BaseDataSequenceWidget *>(row->widget(i));
+            QVERIFY(view && view->isVisible());
+            if (i > 0)
+                QVERIFY2(view->x() > row->widget(i - 1)->geometry().right(),
+                         qPrintable(describe(view) + QStringLiteral(" lies over the view before it")));
+            auto *grid = qobject_cast<QGridLayout *>(view->layout());
+            QVERIFY(grid && grid->itemAtPosition(0, 0) && grid->itemAtPosition(0, 0)->layout());
+            const QList<QWidget *> parts = visibleWidgets(grid->itemAtPosition(0, 0)->layout());
+            QVERIFY(!parts.isEmpty());
+            scrollTo(view);
+            for (QWidget *part : parts) {
+                checkShownWhole(part, rig.page);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            headerParts << parts;
+        }
+        checkApart(headerParts, row);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QList<QWidget *> toolbar = visibleWidgets(rig.page->m_toolbar->layout());
+        QVERIFY(toolbar.contains(rig.page->m_rrOffsetBar));
+        for (QWidget *part : toolbar) {
+            checkShownWhole(part, rig.page);
+            for (QWidget *inner : part->findChildren<QWidget *>()) {
+                if (inner->isVisible() && (qobject_cast<QLabel *>(inner) || qobject_cast<QAbstractButton *>(inner) ||
+                                           qobject_cast<QAbstractSpinBox *>(inner) || qobject_cast<QComboBox *>(inner)))
+                    checkShownWhole(inner, rig.page);
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+        checkApart(toolbar, rig.page);
+        if (!picture.isEmpty()) {
+            scrollTo(row->widget(0));
+            QVERIFY(krtest::saveScreenshots(rig.page, picture));
+        }
     }
 
     // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup
