@@ -199,12 +199,17 @@ void SignalGraphic::setSamplingRate(double hz)
 {
     if (!usable(hz))
         return;
+    const bool otherRate = hz != m_samplingRate;
     m_samplingRate = hz;
     m_horizontalScaleSet = true;
     applyPixelsPerSample();
     m_samplesAcross = saturatedInt(width() / m_pixelsPerSample);
     applyBufferCapacity();
-    resetSweep();
+    // Samples not drawn yet belong to the old rate's time axis.
+    if (otherRate)
+        clearData();
+    else
+        resetSweep();
 }
 
 void SignalGraphic::setAntialiasing(bool on)

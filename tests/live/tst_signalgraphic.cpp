@@ -279,6 +279,30 @@ private slots:
         QCOMPARE(g->pendingSamples(0), 100);
     }
 
+    // Samples received at one rate are never drawn on the time axis of
+    // another: a rate change (the device restarted with new settings) drops
+    // what was not drawn yet; the same rate set again keeps it.
+    void rateChangeDropsUndrawnSamples_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("same rate") << 50.0 << 30;
+        QTest::newRow("lower rate") << 25.0 << 0;
+        QTest::newRow("higher rate") << 100.0 << 0;
+    }
+    void rateChangeDropsUndrawnSamples()
+    {
+        QFETCH(double, rate);
+        QFETCH(int, kept);
+        auto g = pixelGraphic(400, 200, 25.0, 50.0, {"A", "B"});
+        g->addData(block({40.0f, -40.0f}, 30));
+        g->setSamplingRate(rate);
+        QCOMPARE(g->pendingSamples(0), kept);
+        QCOMPARE(g->pendingSamples(1), kept);
+        g->repaint();
+        QCOMPARE(hasInk(g->sweepImage(), g->sweepImage().rect()), kept > 0);
+    }
+
     void nothingDrawnUntilMoreThanDrawStep()
     {
         auto g = shownGraphic(800, 200, dpcOf(96.0));
