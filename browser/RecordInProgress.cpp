@@ -30,8 +30,8 @@ RizevuCore *recordingCore()
     return core && core->isRecording() ? core : nullptr;
 }
 
-// A record being recorded: its EDF file's name without the suffix, and
-// whether another program records it.
+// A record being recorded: its EDF file's name, and whether another
+// program records it.
 struct Recorded
 {
     QString name;
@@ -162,7 +162,7 @@ std::optional<Recorded> recordedAt(const QString &path)
         return Recorded{QFileInfo(core->lastRecordFileName()).fileName(), false};
     const QString elsewhere = recordedElsewhere(path);
     if (!elsewhere.isEmpty())
-        return Recorded{QFileInfo(elsewhere).completeBaseName(), true};
+        return Recorded{QFileInfo(elsewhere).fileName(), true};
     return std::nullopt;
 }
 

@@ -248,7 +248,7 @@ private slots:
             } else {
                 QVERIFY2(!dialogs.boxes.isEmpty(), "no refusal");
                 QVERIFY2(dialogs.boxes.last().text.contains(QStringLiteral("\"") + kRecordName +
-                                                            QStringLiteral("\" is being recorded by another program")),
+                                                            QStringLiteral(".edf\" is being recorded by another program")),
                          qPrintable(boxTexts(dialogs)));
                 QVERIFY2(dialogs.boxes.size() == (action == SaveAsTwin ? 2 : 1), qPrintable(boxTexts(dialogs)));
             }
