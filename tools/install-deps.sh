@@ -26,6 +26,10 @@ PACKAGES=(
   zip unzip
   # reads back the PDF files the program writes
   poppler-utils
+  # file systems users keep records on (exFAT, NTFS, FAT, a share showing one owner), mounted with FUSE in tests
+  fuse3 exfat-fuse exfatprogs ntfs-3g dosfstools fusefat bindfs
+  # the real program in a virtual X server, driven as a user does
+  xvfb xdotool x11-apps
 )
 
 SUDO=""
