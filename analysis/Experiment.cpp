@@ -74,10 +74,6 @@ Experiment::Experiment(QString recordPath, Access access)
     updateSpectrumBands();
 
     m_provider = new EDFDataProvider(recordPath, this);
-    // Opened for analysis, the record is rid of what killed programs left
-    // beside it (the records tree's reads, many at once, leave that alone).
-    if (!m_readOnly)
-        m_provider->removeLeftovers();
     if (!m_provider->isValid())
         return;
     if (m_provider->getChannelCount() < 1) {

@@ -119,7 +119,9 @@ bool Experiment::calculatePulseRanges()
         lines.close();
         QString error;
         // A file of the record's: no more readable than the record.
-        written = FileUtilities::writeFileAtomically(path, bytes, &error, m_recordPath);
+        FileUtilities::WriteOptions options;
+        options.madeFor = m_recordPath;
+        written = FileUtilities::writeFileAtomically(path, bytes, &error, options);
         if (!written)
             qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
     }

@@ -184,6 +184,38 @@ FileAccess newSidecarAccess(const QString &recordPath)
     return access.narrowedTo((st.st_mode & 0666) | 0600);
 }
 
+} // namespace
+
+EDFDataProvider::Companion saveCompanion(Experiment *experiment, const QString &file, bool newFile,
+                                         const QString &recordPath)
+{
+    EDFDataProvider::Companion companion;
+    companion.path = file + QStringLiteral(".settings");
+    companion.saved = savedSidecar(experiment);
+    // Until the saved record has taken the record's place, the sidecar names
+    // both: the record as it is, with the filters still to apply, and the
+    // saved one, with none.
+    SidecarText::RecordState pending;
+    pending.hpf = experiment->getHPF();
+    pending.lpf = experiment->getLPF();
+    pending.bsf = experiment->getBSF();
+    pending.scale = experiment->getScale();
+    companion.bothStates = [saved = companion.saved, pending](const QByteArray &before, const QByteArray &after) {
+        SidecarText::RecordState original = pending;
+        original.digest = before;
+        SidecarText::RecordState filtered;
+        filtered.digest = after;
+        return SidecarText::withRecordStates(saved, {original, filtered});
+    };
+    if (newFile)
+        companion.newFileAccess = newSidecarAccess(recordPath);
+    else
+        companion.expected = experiment->fileStamp();
+    return companion;
+}
+
+namespace {
+
 void tellSaveFailed(const QString &file, const QString &reason)
 {
     AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") + QDir::toNativeSeparators(file) +
@@ -351,9 +383,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     const bool newFile = !target.isEmpty();
     const QString file = newFile ? target : provider->path();
     const QString sidecar = file + QStringLiteral(".settings");
-    const EDFDataProvider::Companion companion{sidecar, savedSidecar(openExperiment),
-                                               newFile ? newSidecarAccess(recordPath) : FileAccess(),
-                                               newFile ? FileStamp() : openExperiment->fileStamp()};
+    const EDFDataProvider::Companion companion = saveCompanion(openExperiment, file, newFile, recordPath);
     QString reason, failed;
     const bool saved = provider->saveChanges(target, &reason, companion, &failed);
     recordFiles.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/providers/EDFDataProvider.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,5 +26,12 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
 // the path of the saved file, which the page then opens, or an empty text
 // when nothing was saved.
 QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment *openExperiment);
+
+// The sidecar that "Save" (in place) or "Save as" (`newFile`) of the open
+// record writes with the saved file `file`: the model's keys, peaks and
+// segments with no filter, and while the record is replaced, both states of
+// it (see RecordSave).
+EDFDataProvider::Companion saveCompanion(Experiment *experiment, const QString &file, bool newFile,
+                                         const QString &recordPath);
 
 } // namespace RecordPageActions

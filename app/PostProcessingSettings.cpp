@@ -1,5 +1,9 @@
 #include "app/PostProcessingSettings.h"
 
+#include "app/SidecarText.h"
+#include "records/providers/RecordSave.h"
+
+#include <QDebug>
 #include <QtGlobal>
 
 PostProcessingSettings::PostProcessingSettings(QString filePath) : KRSettings(filePath, true, nullptr, KRSettings::XML)
@@ -14,6 +18,26 @@ QString PostProcessingSettings::madeFor(const QString &path) const
 {
     const QString ending = QStringLiteral(".settings");
     return path.endsWith(ending) ? path.left(path.size() - ending.size()) : QString();
+}
+
+void PostProcessingSettings::readMore(const QByteArray &bytes)
+{
+    const QList<SidecarText::RecordState> states = SidecarText::readRecordStates(bytes);
+    if (states.isEmpty())
+        return;
+    const QString record = madeFor(getFilepath());
+    const QByteArray digest = RecordSave::digestOf(record);
+    for (const SidecarText::RecordState &state : states) {
+        if (state.digest != digest)
+            continue;
+        setHPF(state.hpf);
+        setLPF(state.lpf);
+        setBSF(state.bsf);
+        setScale(state.scale);
+        return;
+    }
+    qWarning() << "PostProcessingSettings: no state named in" << getFilepath()
+               << "describes the data of its record; its keys are read as they stand";
 }
 
 KR_SETTING(PostProcessingSettings, QString, PatientName, patientName)

@@ -119,6 +119,11 @@ protected:
     // The record whose sidecar the file is (its path less ".settings"): a
     // new sidecar is no more readable than the record.
     QString madeFor(const QString &path) const override;
+    // A sidecar written by a save that may not have ended names the states
+    // of its record (see SidecarText): the record's digest chooses the one
+    // whose filters are read; without a match the keys stand as read (the
+    // saved state, whose data hold the filters).
+    void readMore(const QByteArray &bytes) override;
 
 private:
     PlainSetting<QString> patientName{QString()};

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <charconv>
@@ -122,6 +124,78 @@ QList<Segment> readSegmentsData(const QString &text)
 QString defaultSegmentName(int number)
 {
     return QCoreApplication::translate("Experiment", "Отрезок") + QLatin1Char(' ') + QString::number(number);
+}
+
+namespace {
+
+const QString kStates = QStringLiteral("RecordStates");
+const QString kState = QStringLiteral("State");
+
+} // namespace
+
+QByteArray withRecordStates(const QByteArray &sidecar, const QList<RecordState> &states)
+{
+    const qsizetype end = sidecar.lastIndexOf("</");
+    if (end < 0 || states.isEmpty())
+        return sidecar;
+    QByteArray element;
+    QXmlStreamWriter writer(&element);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(4);
+    writer.writeStartElement(kStates);
+    for (const RecordState &state : states) {
+        writer.writeEmptyElement(kState);
+        writer.writeAttribute(QStringLiteral("Digest"), QString::fromLatin1(state.digest));
+        writer.writeAttribute(QStringLiteral("HPF"), QString::number(double(state.hpf)));
+        writer.writeAttribute(QStringLiteral("LPF"), QString::number(double(state.lpf)));
+        writer.writeAttribute(QStringLiteral("BSF"), QString::number(double(state.bsf)));
+        writer.writeAttribute(QStringLiteral("Scale"), QString::number(double(state.scale)));
+    }
+    writer.writeEndElement();
+    // Indented as a child of the root element.
+    element.replace("\n", "\n    ");
+    return sidecar.left(end) + "    " + element.trimmed() + '\n' + sidecar.mid(end);
+}
+
+QList<RecordState> readRecordStates(const QByteArray &sidecar)
+{
+    QList<RecordState> states;
+    if (!sidecar.contains(kStates.toLatin1()))
+        return states;
+    QXmlStreamReader reader(sidecar);
+    int depth = 0;       // of the start element read last
+    int statesDepth = 0; // of the open RecordStates element, 0 outside
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            if (depth == statesDepth)
+                statesDepth = 0;
+            --depth;
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        ++depth;
+        if (reader.name() == kStates && depth == 2) {
+            statesDepth = depth;
+        } else if (reader.name() == kState && statesDepth > 0 && depth == statesDepth + 1) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const auto number = [&attributes](const char *name, float fallback) {
+                bool ok = false;
+                const float value = attributes.value(QLatin1String(name)).toFloat(&ok);
+                return ok && std::isfinite(value) ? value : fallback;
+            };
+            RecordState state;
+            state.digest = attributes.value(QStringLiteral("Digest")).toLatin1().toLower();
+            state.hpf = number("HPF", 0.0f);
+            state.lpf = number("LPF", 0.0f);
+            state.bsf = number("BSF", 0.0f);
+            state.scale = number("Scale", 1.0f);
+            if (!state.digest.isEmpty())
+                states << state;
+        }
+    }
+    return states;
 }
 
 } // namespace SidecarText

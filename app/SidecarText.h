@@ -18,6 +18,17 @@
 //
 // SegmentsData: one line "name:offset\n" per segment. A name is cut at its
 // first ":" when read back.
+//
+// Record states: while a save replaces the record by its filtered copy, the
+// sidecar describes both the record before (with the filters still to apply)
+// and the saved one (with none), each named by the SHA-256 digest of the
+// record file, in one element that readers of the keys pass over:
+//   <RecordStates>
+//       <State Digest="<64 hexadecimal digits>" HPF="0.5" LPF="40" BSF="0" Scale="1"/>
+//       <State Digest="..." HPF="0" LPF="0" BSF="0" Scale="1"/>
+//   </RecordStates>
+// The keys themselves hold the saved state, so a reader that knows nothing
+// of the states never filters the saved record twice.
 namespace SidecarText {
 
 struct RPeaksReading
@@ -46,6 +57,25 @@ QString segmentsDataText(const QList<Segment> &segments);
 // the second the offset (0 when it is missing, not an integer or negative).
 // A text without any segment gives the single default segment.
 QList<Segment> readSegmentsData(const QString &text);
+
+// One state of a record: its file's digest and the filters its sidecar asks
+// for on those data.
+struct RecordState
+{
+    QByteArray digest; // SHA-256, hexadecimal
+    float hpf = 0.0f;
+    float lpf = 0.0f;
+    float bsf = 0.0f;
+    float scale = 1.0f;
+};
+
+// The sidecar text with the states added inside its root element, after
+// the keys.
+QByteArray withRecordStates(const QByteArray &sidecar, const QList<RecordState> &states);
+
+// The states a sidecar text names; empty when it names none (the keys alone
+// describe the record). States without a digest are passed over.
+QList<RecordState> readRecordStates(const QByteArray &sidecar);
 
 // The name of the n-th default segment ("Segment 1" in English), translated in
 // the context "Experiment".

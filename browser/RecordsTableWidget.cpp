@@ -39,13 +39,11 @@ QStringList listFolders(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-// The EDF files of a folder (the suffix in any case), without the filtered
-// copies that a data provider leaves beside a record.
+// The EDF files of a folder (the suffix in any case); the filtered copies
+// that a data provider writes beside a record are hidden and not listed.
 QStringList listRecords(const QString &folder)
 {
-    QStringList records = QDir(folder).entryList({QStringLiteral("*.edf")}, QDir::Files);
-    records.removeIf([](const QString &name) { return RecordFileGroup::isFilteredCopy(name); });
-    return records;
+    return QDir(folder).entryList({QStringLiteral("*.edf")}, QDir::Files);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "browser/ZipImport.h"
 
+#include "foundation/StagedFile.h"
+
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
@@ -34,8 +36,8 @@ bool inside(const QString &canonicalPath, const QString &canonicalFolder)
            (canonicalPath == canonicalFolder || canonicalPath.startsWith(canonicalFolder + QLatin1Char('/')));
 }
 
-// A record the tree lists: an EDF file (suffix in any case) that is no
-// filtered copy and lies in no hidden folder.
+// A record the tree lists: an EDF file (suffix in any case) that lies in no
+// hidden folder (nor is hidden itself, as the program's temporary files are).
 bool isListedRecord(const QString &relative)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
@@ -43,8 +45,7 @@ bool isListedRecord(const QString &relative)
         if (part.startsWith(QLatin1Char('.')))
             return false;
     }
-    return QFileInfo(relative).suffix().compare(QLatin1String("edf"), Qt::CaseInsensitive) == 0 &&
-           !RecordFileGroup::isFilteredCopy(parts.last());
+    return QFileInfo(relative).suffix().compare(QLatin1String("edf"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -66,11 +67,10 @@ bool ZipImport::prepare()
     if (!ZipArchive::entries(m_archive, &m_entries, &m_error))
         return false;
     m_refused = ZipArchive::refusals(m_entries);
-    // What a save or a filtering left in the folder that was packed (a
-    // journal, a backup, temporary files, filtered copies) stays out: it
-    // would be taken for this folder's own.
+    // The temporary files of writes that went on in the folder that was
+    // packed (half-written files, a filtered copy in use) stay out.
     m_entries.removeIf([](const ZipArchive::Entry &entry) {
-        const bool leftOver = !entry.folder && RecordFileGroup::isSaveLeftover(QFileInfo(entry.name).fileName());
+        const bool leftOver = !entry.folder && StagedFile::isTemporaryName(QFileInfo(entry.name).fileName());
         if (leftOver)
             qDebug() << "ZipImport: left out" << entry.name;
         return leftOver;

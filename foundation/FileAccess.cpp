@@ -1,5 +1,7 @@
 #include "foundation/FileAccess.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -12,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString systemText(int code)
-{
-    return qt_error_string(code);
-}
 
 acl_t aclOf(const std::shared_ptr<void> &acl)
 {
@@ -101,7 +98,7 @@ FileAccess FileAccess::of(int fd)
         if (!access.m_acl) {
             // The group bits are a mask whose entries are unknown: no group
             // rights rather than the mask's.
-            qDebug() << "FileAccess: cannot read the access control list:" << systemText(errno);
+            qDebug() << "FileAccess: cannot read the access control list:" << FileUtilities::systemText(errno);
             access.m_mode &= ~mode_t(070);
         }
     }
@@ -122,7 +119,7 @@ FileAccess FileAccess::of(const QString &path)
     if (acl_extended_file(name.constData()) == 1) {
         access.m_acl = shared(acl_get_file(name.constData(), ACL_TYPE_ACCESS));
         if (!access.m_acl) {
-            qDebug() << "FileAccess: cannot read the access control list of" << path << systemText(errno);
+            qDebug() << "FileAccess: cannot read the access control list of" << path << FileUtilities::systemText(errno);
             access.m_mode &= ~mode_t(070);
         }
     }
@@ -220,20 +217,31 @@ FileAccess FileAccess::narrowedTo(mode_t bits) const
     return access;
 }
 
+bool FileAccess::meansNotKept(int code)
+{
+    return code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP || code == EPERM;
+}
+
 bool FileAccess::applyTo(int fd, QString *error) const
 {
     if (!m_valid)
         return true;
     const auto fail = [error](int code) {
         if (error)
-            *error = systemText(code);
+            *error = FileUtilities::systemText(code);
         return false;
+    };
+    // A step the file system cannot hold (no modes, no lists, files shown
+    // as another user's) leaves the file as the file system keeps it.
+    const auto notKept = [](const char *what, int code) {
+        qDebug() << "FileAccess: the file system keeps no" << what << "here:" << FileUtilities::systemText(code);
+        return true;
     };
     // Owner and group first: a change of owner clears the set-user and
     // set-group bits, which the mode then gives back.
     if ((m_owner != uid_t(-1) || m_group != gid_t(-1)) && ::fchown(fd, m_owner, m_group) != 0 &&
         (m_owner == uid_t(-1) || ::fchown(fd, uid_t(-1), m_group) != 0))
-        qDebug() << "FileAccess: the owner or group is not kept:" << systemText(errno);
+        qDebug() << "FileAccess: the owner or group is not kept:" << FileUtilities::systemText(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(errno);
@@ -255,7 +263,7 @@ bool FileAccess::applyTo(int fd, QString *error) const
         const int code = errno;
         if (acl)
             acl_free(acl);
-        return fail(code);
+        return meansNotKept(code) ? notKept("permission bits", code) : fail(code);
     }
     if (acl) {
         const int set = acl_set_fd(fd, acl);
@@ -264,13 +272,13 @@ bool FileAccess::applyTo(int fd, QString *error) const
         acl_free(acl);
         if (set == 0)
             return true;
-        if (code != EOPNOTSUPP)
+        if (!meansNotKept(code))
             return fail(code);
         // The file system keeps no lists: the named entries are lost, and the
         // group gets what its own entry gave it within the mask.
-        qDebug() << "FileAccess: the file system keeps no access control lists; the file keeps its bits only";
+        notKept("access control lists", code);
         if (::fchmod(fd, (mode & ~mode_t(070)) | ((group & (mode >> 3) & 7) << 3)) != 0)
-            return fail(errno);
+            return meansNotKept(errno) ? notKept("permission bits", errno) : fail(errno);
         return true;
     }
     if (acl_extended_fd(fd) == 1) {
@@ -283,7 +291,30 @@ bool FileAccess::applyTo(int fd, QString *error) const
         const int code = errno;
         acl_free(minimal);
         if (set != 0)
-            return fail(code);
+            return meansNotKept(code) ? notKept("access control lists", code) : fail(code);
     }
     return true;
+}
+
+bool FileAccess::keepOwnerRights(int fd, const FileAccess &replaced, QString *error)
+{
+    acl_t acl = acl_get_fd(fd);
+    if (!acl) {
+        if (error)
+            *error = FileUtilities::systemText(errno);
+        return false;
+    }
+    acl_entry_t entry = nullptr;
+    uid_t owner = replaced.owner();
+    bool done = acl_create_entry(&acl, &entry) == 0 && acl_set_tag_type(entry, ACL_USER) == 0 &&
+                acl_set_qualifier(entry, &owner) == 0;
+    if (done) {
+        setRights(entry, (replaced.mode() >> 6) & 7);
+        done = acl_calc_mask(&acl) == 0 && acl_set_fd(fd, acl) == 0;
+    }
+    const int code = errno;
+    acl_free(acl);
+    if (!done && error)
+        *error = FileUtilities::systemText(code);
+    return done;
 }

@@ -64,9 +64,22 @@ public:
     // have taken some from its folder's default list). A group that the
     // file cannot be given gets no rights. Where the file system keeps no
     // access control lists, the bits alone, the group's no wider than the
-    // list gave the owning group. False, with the system's reason in
-    // `error` (when given), when the bits or the list cannot be set.
+    // list gave the owning group; where it keeps no bits either (or refuses
+    // them, see meansNotKept()), the file keeps what the file system gives
+    // it, which is no wider than a file made owner-only shows. False, with
+    // the system's reason in `error` (when given), when the bits or the list
+    // cannot be set for another reason.
     bool applyTo(int fd, QString *error = nullptr) const;
+
+    // Gives the owner of the file that `replaced` describes the rights that
+    // owner had as a named entry of the access control list of the open file
+    // (which belongs to someone else now). False, with the system's reason,
+    // where the file system keeps no such lists.
+    static bool keepOwnerRights(int fd, const FileAccess &replaced, QString *error = nullptr);
+    // Whether an error number of a change of mode, owner or list means that
+    // the file system cannot hold that change (it keeps no modes or lists, or
+    // shows every file as one user's): the file keeps what it has.
+    static bool meansNotKept(int code);
 
     // The mask the system applies to new files (the user's umask).
     static mode_t creationMask();

@@ -108,6 +108,15 @@ void FileReport::damagedCopyKept(const QString &path, const QString &copy)
                .arg(shown(key(path)), shown(key(copy)))});
 }
 
+void FileReport::ownerChanged(const QString &path, const QString &formerOwner, const QString &owner)
+{
+    qWarning().noquote() << "File now owned by" << owner << "instead of" << formerOwner << ":" << path;
+    queue({QString(), tr("File owner"),
+           tr("The file belonged to %1 and was replaced here:\n%2\n\nIt belongs to %3 now; %1 keeps the rights they "
+              "had through its access control list.")
+               .arg(formerOwner, shown(key(path)), owner)});
+}
+
 void FileReport::showPending()
 {
     State &s = state();

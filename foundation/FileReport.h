@@ -34,6 +34,11 @@ public:
     // written over. Told once for each copy.
     static void damagedCopyKept(const QString &path, const QString &copy);
 
+    // A file of another user was replaced by this user's: it belongs to
+    // `owner` now, and `formerOwner` keeps their rights through an entry of
+    // its access control list. Told once for each replacement.
+    static void ownerChanged(const QString &path, const QString &formerOwner, const QString &owner);
+
     // Shows the messages waiting for the event loop now.
     static void showPending();
     // The number of messages waiting to be shown.

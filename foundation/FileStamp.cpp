@@ -3,20 +3,32 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QByteArray digestOf(const QString &path)
+} // namespace
+
+QByteArray FileStamp::digestOf(const QString &path)
 {
-    QFile file(path);
+    // A regular file only, never waiting on a pipe planted at the path.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
         return QByteArray();
     return hash.result();
 }
-
-} // namespace
 
 FileStamp FileStamp::of(const QString &path, bool withDigest)
 {

@@ -36,6 +36,10 @@ struct FileStamp
     }
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 
+    // The SHA-256 digest of the bytes of the regular file at the path; empty
+    // when there is none or it cannot be read whole.
+    static QByteArray digestOf(const QString &path);
+
     // Whether the file at the path still holds what was stamped: it is the
     // same file, unchanged, or (when the digest was taken) whatever file is
     // there now holds the same bytes.

@@ -390,3 +390,257 @@ QImage ImageUtilities::cleanImage(unsigned int width, unsigned int height, const
         image.fill(color);
     return image;
 }
+
+// ---- Where a write lands, and whether it may
+
+namespace {
+
+QString writeText(const char *source)
+{
+    return QCoreApplication::translate("FileUtilities", source);
+}
+
+FileUtilities::WriteGuard &writeGuard()
+{
+    static FileUtilities::WriteGuard guard;
+    return guard;
+}
+
+// As the system does: at most 40 links on the way to a file.
+constexpr int kMostLinks = 40;
+
+// Whether a link may be followed for a write of this user's data: it is this
+// user's or the superuser's, or its folder lets no one but its owner make
+// links in it (as the system's rule for links in shared sticky folders).
+bool linkTrusted(const struct stat &link, const QString &folder)
+{
+    if (link.st_uid == ::geteuid() || link.st_uid == 0)
+        return true;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+QString FileUtilities::systemText(int code)
+{
+    return qt_error_string(code);
+}
+
+QString FileUtilities::writeDestination(const QString &path, int *code, QString *where)
+{
+    const auto fail = [code, where](int error, const QString &at) {
+        if (code)
+            *code = error;
+        if (where)
+            *where = at.isEmpty() ? QStringLiteral("/") : at;
+        return QString();
+    };
+    if (path.isEmpty())
+        return fail(ENOENT, QString());
+    if (path.endsWith(QLatin1Char('/')))
+        return fail(EISDIR, path);
+    // The names still to walk, and the folder reached so far (free of links;
+    // empty for the root). A link's text takes its place among the names, so
+    // that a ".." in it or after it is taken from where the link leads.
+    QStringList rest =
+        (QDir::isRelativePath(path) ? QDir::currentPath() + QLatin1Char('/') + path : path)
+            .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString reached;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString name = rest.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            reached.truncate(qMax<qsizetype>(0, reached.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = reached + QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(next);
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0) {
+            const int error = errno;
+            // The file itself need not be there yet; a folder on the way must.
+            if (error == ENOENT && rest.isEmpty())
+                return next;
+            return fail(error, error == EACCES ? reached : next);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (!linkTrusted(st, reached)) {
+                if (rest.isEmpty())
+                    return next;
+                return fail(kUntrustedLink, next);
+            }
+            if (++links > kMostLinks)
+                return fail(ELOOP, next);
+            QByteArray text(PATH_MAX + 1, '\0');
+            const ssize_t n = ::readlink(encoded.constData(), text.data(), size_t(text.size()));
+            if (n < 0 || n > PATH_MAX)
+                return fail(n < 0 ? errno : ENAMETOOLONG, next);
+            text.truncate(qsizetype(n));
+            const QString target = QFile::decodeName(text);
+            if (target.startsWith(QLatin1Char('/')))
+                reached.clear();
+            rest = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+            continue;
+        }
+        if (!rest.isEmpty() && !S_ISDIR(st.st_mode))
+            return fail(ENOTDIR, next);
+        reached = next;
+    }
+    return reached.isEmpty() ? QStringLiteral("/") : reached;
+}
+
+QString FileUtilities::destinationError(const QString &path, int code, const QString &where)
+{
+    if (code == kUntrustedLink)
+        return writeText("%1 is a link that another user put in a folder others may write; it is not followed.")
+            .arg(QDir::toNativeSeparators(where));
+    if (code == ELOOP || code == EISDIR)
+        return writeText("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), systemText(code));
+    return writeText("No file can be created in the folder %1: %2")
+        .arg(QDir::toNativeSeparators(where), systemText(code));
+}
+
+bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return false;
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
+        if (reason)
+            *reason = writeText("The file %1 is read-only.").arg(QDir::toNativeSeparators(path));
+        return true;
+    }
+    if (::access(name.constData(), W_OK) != 0) {
+        const int code = errno;
+        if (reason)
+            *reason = writeText("The file %1 cannot be written: %2")
+                          .arg(QDir::toNativeSeparators(path), systemText(code));
+        return true;
+    }
+    return false;
+}
+
+void FileUtilities::setWriteGuard(WriteGuard guard)
+{
+    writeGuard() = std::move(guard);
+}
+
+QString FileUtilities::writeRefusal(const QString &path)
+{
+    const WriteGuard &guard = writeGuard();
+    if (!guard || path.isEmpty())
+        return QString();
+    const QString refusal = guard(path);
+    if (!refusal.isEmpty())
+        return refusal;
+    const QString destination = writeDestination(path);
+    if (!destination.isEmpty() && destination != QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+        return guard(destination);
+    return QString();
+}
+
+// ---- Whole files
+
+bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return writeFileAtomically(path, bytes, error, WriteOptions());
+}
+
+bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
+                                        const WriteOptions &options, bool *changedMeanwhile)
+{
+    StagedFile staged(path, options.madeFor.isEmpty() ? FileAccess() : FileAccess::of(options.madeFor).forNewFile());
+    const bool written = writeStaged(staged, bytes, error, options.unchangedSince);
+    if (changedMeanwhile)
+        *changedMeanwhile = staged.changedMeanwhile();
+    return written;
+}
+
+bool FileUtilities::writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    StagedFile staged(path, -1, StagedFile::Writer::Holder);
+    return writeStaged(staged, bytes, error, FileStamp());
+}
+
+bool FileUtilities::readWholeFile(const QString &path, QByteArray *bytes, QString *error)
+{
+    const auto fail = [error](int code) {
+        if (error)
+            *error = systemText(code);
+        return false;
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return fail(code);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(EIO);
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readWholeFile(path, &bytes, error))
+        return QString();
+    // The copy holds what the file holds: no one may read it who cannot
+    // read the file.
+    const FileAccess access = FileAccess::of(path);
+    QString copy = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
+        copy = path + QStringLiteral(".damaged.%1").arg(n);
+    StagedFile staged = access.isValid() ? StagedFile(copy, access.narrowedTo(0666)) : StagedFile(copy, 0600);
+    if (!writeStaged(staged, bytes, error, FileStamp()))
+        return QString();
+    return copy;
+}
+
+bool FileUtilities::writeTemporary(const StagedFile &staged, const QByteArray &bytes, QString *error)
+{
+    if (!staged.isReady()) {
+        if (error)
+            *error = staged.error();
+        return false;
+    }
+    QFile file(staged.path());
+    // Unbuffered, every write reaches the file at once: a write that stops
+    // short (a full disk, a file-size limit) is seen here, and the next one
+    // fails with the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+        !writeWhole(file, bytes.constData(), bytes.size())) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool FileUtilities::writeStaged(StagedFile &staged, const QByteArray &bytes, QString *error,
+                                const FileStamp &unchangedSince)
+{
+    if (!writeTemporary(staged, bytes, error) || !staged.commit(error, unchangedSince)) {
+        staged.discard();
+        return false;
+    }
+    return true;
+}

@@ -62,24 +62,46 @@ public:
     // empty. Refuses empty, relative, root and home folders (and folders holding home).
     static bool clearFolder(const QString &folder, bool leaveRemoved = false);
     static qint64 filesize(const QString &path);
+    // What a whole-file write needs to know beyond the bytes.
+    struct WriteOptions
+    {
+        // The file that a new file is made for (a record, for its sidecar):
+        // a new file is no more readable than that one
+        // (FileAccess::forNewFile); a file it replaces keeps its own access.
+        QString madeFor;
+        // The file as the writer last read or wrote it: another program's
+        // file written, replaced or created since is not written over (see
+        // StagedFile::commit). Not taken: not checked.
+        FileStamp unchangedSince;
+    };
     // Replaces the file at `path` with `bytes` in one step, by the rules of
     // StagedFile: a temporary file beside it takes its place only when every
     // byte was written and synced. On failure the old file stays as it was and
-    // `error` (when given) gets the reason.
+    // `error` (when given) gets the reason; `changedMeanwhile` (when given)
+    // tells whether the reason is another program's change of the file.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-    // The same for a file made for another one, `madeFor` (a record's
-    // sidecar): when it is new, it is no more readable than that file
-    // (FileAccess::forNewFile); a file it replaces keeps its own access.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                                    const QString &madeFor);
+                                    const WriteOptions &options, bool *changedMeanwhile = nullptr);
     // The same for the writer that holds the file (a recording writing one
     // of its own files), which the write guard does not ask.
     static bool writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Writes `bytes` whole into the staged file's temporary file, without
+    // committing it: for a caller that replaces several files together.
+    // False, with the reason, when the staged file is not ready or the bytes
+    // cannot be written.
+    static bool writeTemporary(const StagedFile &staged, const QByteArray &bytes, QString *error = nullptr);
+    // Reads the whole file at the path into `bytes`. Only a regular file is
+    // read (a pipe or a device planted at the path is refused, never waited
+    // on); false, with the system's reason in `error`, when it cannot be read.
+    static bool readWholeFile(const QString &path, QByteArray *bytes, QString *error = nullptr);
     // Writes all `size` bytes to a file opened unbuffered, as many writes as
     // it takes; false at the first write that stores nothing (the file's
     // error then says why). A write that stops short (a full disk, a
     // file-size limit) is followed by one that fails with the system's reason.
     static bool writeWhole(QFileDevice &file, const char *data, qint64 size);
+    // The system's text for an error number, in the words of Qt's own file
+    // errors.
+    static QString systemText(int code);
     // The system's text for an error number that only a failed write gives
     // (no space left, a file-size limit, a quota, an I/O error, a read-only
     // file system); empty for any other number. For libraries that report a
@@ -116,9 +138,19 @@ public:
     // that does not exist yet in a folder that does. Absolute and free of
     // links. Empty when the path leads nowhere: then `code` (when given)
     // gets the system's error number (ENOENT for a missing folder, ELOOP
-    // for a loop of links, ENOTDIR, EACCES) and `where` (when given) the
-    // folder at which it stopped (the missing one).
+    // for a loop of links, ENOTDIR, EACCES, EISDIR for a path that ends in
+    // "/", kUntrustedLink for a link on the way that is not followed, see
+    // below) and `where` (when given) the folder at which it stopped (the
+    // missing one, the link).
+    // A symbolic link that another user (not the superuser) owns in a folder
+    // that others than its owner may write is not followed for a write of
+    // this user's data: as the last name, the link itself is the file
+    // replaced (the result names it); on the way to it, the path leads
+    // nowhere.
     static QString writeDestination(const QString &path, int *code = nullptr, QString *where = nullptr);
+    static constexpr int kUntrustedLink = -1;
+    // The message for a path that writeDestination() found leading nowhere.
+    static QString destinationError(const QString &path, int code, const QString &where);
     // Whether the file at the path is protected from writes: it has no write
     // permission at all (also for the superuser, who could write it anyway),
     // or the system refuses to write it (immutable, read-only file system).
@@ -136,7 +168,8 @@ public:
     static QString writeRefusal(const QString &path);
 
 private:
-    static bool writeStaged(StagedFile &staged, const QByteArray &bytes, QString *error);
+    static bool writeStaged(StagedFile &staged, const QByteArray &bytes, QString *error,
+                            const FileStamp &unchangedSince);
 };
 
 class ImageUtilities

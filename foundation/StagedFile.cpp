@@ -1,10 +1,8 @@
-// The one way the program writes a file: StagedFile, and the helpers of
-// FileUtilities that stand for it (where a write lands, whether it may
-// happen, the whole-file writes and the copy of a damaged file).
-
 #include "foundation/StagedFile.h"
 
+#include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/NameLock.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -12,15 +10,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
-#include <climits>
+#include <memory>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace {
 
@@ -29,20 +33,8 @@ QString stagedText(const char *source)
     return QCoreApplication::translate("FileUtilities", source);
 }
 
-// The system's reason in the words Qt's own file errors use.
-QString systemText(int code)
-{
-    return qt_error_string(code);
-}
-
-FileUtilities::WriteGuard &writeGuard()
-{
-    static FileUtilities::WriteGuard guard;
-    return guard;
-}
-
 // The temporary files of the writes going on in this program, which no
-// other write of the same target may take for leftovers.
+// other write of the same target may take for abandoned.
 QMutex &liveMutex()
 {
     static QMutex mutex;
@@ -61,210 +53,40 @@ StagedFile::RenameHook &renameHook()
     return hook;
 }
 
-// Locks the file open at `fd` (flock, exclusive, without waiting) and tells
-// whether `path` still names it then.
-bool holdsLockedName(int fd, const QString &path)
+// ".<8 hexadecimal digits>.part" after the prefix: the ending of a temporary
+// name. Earlier versions of the program counted instead (".<n>.part").
+constexpr qsizetype kEndingBytes = 14;
+const QRegularExpression &endingForm()
 {
-    struct stat held {};
-    struct stat named {};
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-           ::lstat(QFile::encodeName(path).constData(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    static const QRegularExpression form(QStringLiteral("^\\.(?:[0-9a-f]{8}|\\d{1,5})\\.part$"));
+    return form;
 }
 
-// ".<n>.part" after the prefix: the longest ending a temporary name gets.
-constexpr qsizetype kEndingBytes = 16;
+// A few names drawn at random before the folder counts as taking no new
+// files: a name someone planted is hit by chance only.
+constexpr int kAttempts = 8;
 
-// As the system does: at most 40 links on the way to a file.
-constexpr int kMostLinks = 40;
+// How long a commit waits for another writer of the same file.
+constexpr int kLockWaitMs = 2000;
 
-void syncFolder(const QString &folder)
+QString userName(uid_t uid)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const passwd *entry = ::getpwuid(uid);
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
+void syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::fsync(fd) != 0)
-        qDebug() << "StagedFile: cannot sync the folder" << folder << systemText(errno);
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        qDebug() << "StagedFile: cannot sync the folder of" << path << FileUtilities::systemText(errno);
     ::close(fd);
 }
 
 } // namespace
-
-// ---- Where a write lands, and whether it may
-
-QString FileUtilities::writeDestination(const QString &path, int *code, QString *where)
-{
-    const auto fail = [code, where](int error, const QString &at) {
-        if (code)
-            *code = error;
-        if (where)
-            *where = at.isEmpty() ? QStringLiteral("/") : at;
-        return QString();
-    };
-    if (path.isEmpty())
-        return fail(ENOENT, QString());
-    // The names still to walk, and the folder reached so far (free of links;
-    // empty for the root). A link's text takes its place among the names, so
-    // that a ".." in it or after it is taken from where the link leads.
-    QStringList rest =
-        (QDir::isRelativePath(path) ? QDir::currentPath() + QLatin1Char('/') + path : path)
-            .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString reached;
-    int links = 0;
-    while (!rest.isEmpty()) {
-        const QString name = rest.takeFirst();
-        if (name == QLatin1String("."))
-            continue;
-        if (name == QLatin1String("..")) {
-            reached.truncate(qMax<qsizetype>(0, reached.lastIndexOf(QLatin1Char('/'))));
-            continue;
-        }
-        const QString next = reached + QLatin1Char('/') + name;
-        const QByteArray encoded = QFile::encodeName(next);
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0) {
-            const int error = errno;
-            // The file itself need not be there yet; a folder on the way must.
-            if (error == ENOENT && rest.isEmpty())
-                return next;
-            return fail(error, error == EACCES ? reached : next);
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++links > kMostLinks)
-                return fail(ELOOP, next);
-            QByteArray text(PATH_MAX + 1, '\0');
-            const ssize_t n = ::readlink(encoded.constData(), text.data(), size_t(text.size()));
-            if (n < 0 || n > PATH_MAX)
-                return fail(n < 0 ? errno : ENAMETOOLONG, next);
-            text.truncate(qsizetype(n));
-            const QString target = QFile::decodeName(text);
-            if (target.startsWith(QLatin1Char('/')))
-                reached.clear();
-            rest = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
-            continue;
-        }
-        if (!rest.isEmpty() && !S_ISDIR(st.st_mode))
-            return fail(ENOTDIR, next);
-        reached = next;
-    }
-    return reached.isEmpty() ? QStringLiteral("/") : reached;
-}
-
-bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return false;
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
-        if (reason)
-            *reason = stagedText("The file %1 is read-only.").arg(QDir::toNativeSeparators(path));
-        return true;
-    }
-    if (::access(name.constData(), W_OK) != 0) {
-        const int code = errno;
-        if (reason)
-            *reason = stagedText("The file %1 cannot be written: %2")
-                          .arg(QDir::toNativeSeparators(path), systemText(code));
-        return true;
-    }
-    return false;
-}
-
-void FileUtilities::setWriteGuard(WriteGuard guard)
-{
-    writeGuard() = std::move(guard);
-}
-
-QString FileUtilities::writeRefusal(const QString &path)
-{
-    const WriteGuard &guard = writeGuard();
-    if (!guard || path.isEmpty())
-        return QString();
-    const QString refusal = guard(path);
-    if (!refusal.isEmpty())
-        return refusal;
-    const QString destination = writeDestination(path);
-    if (!destination.isEmpty() && destination != QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
-        return guard(destination);
-    return QString();
-}
-
-// ---- Whole files
-
-bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    StagedFile staged(path);
-    return writeStaged(staged, bytes, error);
-}
-
-bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
-                                        const QString &madeFor)
-{
-    StagedFile staged(path, madeFor.isEmpty() ? FileAccess() : FileAccess::of(madeFor).forNewFile());
-    return writeStaged(staged, bytes, error);
-}
-
-bool FileUtilities::writeHeldFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    StagedFile staged(path, -1, StagedFile::Writer::Holder);
-    return writeStaged(staged, bytes, error);
-}
-
-QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
-{
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = source.errorString();
-        return QString();
-    }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        if (error)
-            *error = source.errorString();
-        return QString();
-    }
-    // The copy holds what the file holds: no one may read it who cannot
-    // read the file.
-    const FileAccess access = FileAccess::of(source.handle());
-    source.close();
-    QString copy = path + QStringLiteral(".damaged");
-    for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
-        copy = path + QStringLiteral(".damaged.%1").arg(n);
-    StagedFile staged = access.isValid() ? StagedFile(copy, access.narrowedTo(0666)) : StagedFile(copy, 0600);
-    if (!writeStaged(staged, bytes, error))
-        return QString();
-    return copy;
-}
-
-bool FileUtilities::writeStaged(StagedFile &staged, const QByteArray &bytes, QString *error)
-{
-    const auto fail = [&](const QString &reason) {
-        staged.discard();
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (!staged.isReady())
-        return fail(staged.error());
-    QFile file(staged.path());
-    // Unbuffered, every write reaches the file at once: a write that stops
-    // short (a full disk, a file-size limit) is seen here, and the next one
-    // fails with the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        !writeWhole(file, bytes.constData(), bytes.size())) {
-        const QString reason = file.errorString();
-        return fail(reason);
-    }
-    file.close();
-    QString reason;
-    if (!staged.commit(&reason))
-        return fail(reason);
-    return true;
-}
-
-// ---- StagedFile
 
 StagedFile::StagedFile(const QString &target, int newFileMode, Writer writer)
     : m_target(target)
@@ -282,6 +104,12 @@ StagedFile::StagedFile(const QString &target, const FileAccess &newFileAccess, W
     begin();
 }
 
+StagedFile::~StagedFile()
+{
+    if (!m_done)
+        discard();
+}
+
 void StagedFile::begin()
 {
     if (m_target.isEmpty()) {
@@ -292,10 +120,7 @@ void StagedFile::begin()
     QString where;
     m_destination = FileUtilities::writeDestination(m_target, &code, &where);
     if (m_destination.isEmpty()) {
-        m_error = code == ELOOP ? stagedText("The file %1 cannot be written: %2")
-                                      .arg(QDir::toNativeSeparators(m_target), systemText(code))
-                                : stagedText("No file can be created in the folder %1: %2")
-                                      .arg(QDir::toNativeSeparators(where), systemText(code));
+        m_error = FileUtilities::destinationError(m_target, code, where);
         return;
     }
     if (m_writer == Writer::Guarded)
@@ -304,49 +129,51 @@ void StagedFile::begin()
         return;
     const QByteArray destination = QFile::encodeName(m_destination);
     struct stat st {};
-    const bool replaces = ::stat(destination.constData(), &st) == 0;
+    m_replacesLink = ::lstat(destination.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    const bool replaces = !m_replacesLink && ::stat(destination.constData(), &st) == 0;
     if (replaces && S_ISDIR(st.st_mode)) {
         m_error = stagedText("%1 is a folder.").arg(QDir::toNativeSeparators(m_destination));
         return;
     }
-    if (replaces && FileUtilities::isWriteProtected(m_destination, &m_error))
+    if (replaces && m_writer != Writer::Draft && FileUtilities::isWriteProtected(m_destination, &m_error))
         return;
 
-    removeLeftovers(m_destination);
+    removeAbandonedTemporaries(m_destination);
     const QString prefix = stagingPrefix(m_destination);
     // Owner-only while it is written; commit() gives it its access. A new
     // file without an asked-for access is made as the system makes new
     // files (its default less the user's mask).
     const mode_t mode = replaces || m_newFileMode >= 0 || m_newFileAccess.isValid() ? 0600 : 0666;
-    for (int n = 0;; ++n) {
-        const QString candidate = prefix + QStringLiteral(".%1.part").arg(n);
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            // Locked while it is written: another program's clean-up leaves
-            // it alone. The name must still be this file once it is locked
-            // (another program may have taken it for a leftover before).
-            if (holdsLockedName(fd, candidate)) {
-                m_lock = fd;
-                m_path = candidate;
-                break;
-            }
-            ::close(fd);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString candidate =
+            prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray name = QFile::encodeName(candidate);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            break;
         }
-        const int error = fd >= 0 ? EEXIST : errno;
-        if (error == EEXIST && n < 10000)
-            continue;
-        m_error = stagedText("No file can be created in the folder %1: %2")
-                      .arg(QDir::toNativeSeparators(QFileInfo(m_destination).absolutePath()), systemText(error));
-        return;
+        // Locked while it is written, where the system gives locks: another
+        // program's clean-up leaves it alone. The name must still be this
+        // file once it is locked (another program may have taken it for an
+        // abandoned one before).
+        const NameLock::State state = NameLock::lockOpenFile(fd, candidate);
+        if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
+            m_lock = fd;
+            m_path = candidate;
+            QMutexLocker lock(&liveMutex());
+            liveStages().insert(m_path);
+            return;
+        }
+        ::close(fd);
+        error = EEXIST;
     }
-    QMutexLocker lock(&liveMutex());
-    liveStages().insert(m_path);
-}
-
-StagedFile::~StagedFile()
-{
-    if (!m_done)
-        discard();
+    m_error = stagedText("No file can be created in the folder %1: %2")
+                  .arg(QDir::toNativeSeparators(QFileInfo(m_destination).absolutePath()),
+                       FileUtilities::systemText(error));
 }
 
 QString StagedFile::stagingPrefix(const QString &target)
@@ -354,49 +181,40 @@ QString StagedFile::stagingPrefix(const QString &target)
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QString name = info.fileName();
-    // "." in front, ".<n>.part" after it.
+    // "." in front, ".<digits>.part" after it.
     const qsizetype room = 1 + kEndingBytes;
     if (QFile::encodeName(name).size() <= FileUtilities::nameLimit(folder) - room)
         return folder + QStringLiteral("/.") + name;
     return folder + QStringLiteral("/.") + FileUtilities::shortenedName(folder, name, room);
 }
 
-QString StagedFile::freePathBeside(const QString &target)
+bool StagedFile::isTemporaryName(const QString &fileName)
 {
-    const QString prefix = stagingPrefix(target);
-    for (int n = 0;; ++n) {
-        const QString path = prefix + QStringLiteral(".%1.part").arg(n);
-        const QFileInfo candidate(path);
-        if (!candidate.exists() && !candidate.isSymLink())
-            return path;
-    }
+    if (!fileName.startsWith(QLatin1Char('.')))
+        return false;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'), fileName.size() - 6);
+    return dot > 1 && endingForm().match(fileName.mid(dot)).hasMatch();
 }
 
-void StagedFile::removeLeftovers(const QString &target)
+void StagedFile::removeAbandonedTemporaries(const QString &target)
 {
-    const QString prefix = stagingPrefix(target);
-    const QFileInfo info(prefix);
+    const QFileInfo info(stagingPrefix(target));
     const QString folder = info.absolutePath();
     const QString start = info.fileName();
-    const QRegularExpression ending(QStringLiteral("^\\.\\d+\\.part$"));
     const QStringList names =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QMutexLocker lock(&liveMutex());
     for (const QString &name : names) {
-        if (!name.startsWith(start) || !ending.match(name.mid(start.size())).hasMatch())
+        if (!name.startsWith(start) || !endingForm().match(name.mid(start.size())).hasMatch())
             continue;
         const QString path = folder + QLatin1Char('/') + name;
         if (liveStages().contains(path))
             continue;
-        // Only a file that no writer holds locked (its writer ended) is a
-        // leftover; one that cannot be opened to be sure is left alone.
-        const QByteArray encodedPath = QFile::encodeName(path);
-        const int fd = ::open(encodedPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (holdsLockedName(fd, path) && ::unlink(encodedPath.constData()) == 0)
+        // Only a file that no writer holds locked (its writer ended) is
+        // abandoned; one that cannot be locked to be sure is left alone.
+        const NameLock held(path);
+        if (held.isHeld() && ::unlink(QFile::encodeName(path).constData()) == 0)
             qDebug() << "StagedFile: removed what an interrupted write left" << path;
-        ::close(fd);
     }
 }
 
@@ -405,63 +223,178 @@ void StagedFile::setBeforeRenameHook(RenameHook hook)
     renameHook() = std::move(hook);
 }
 
-bool StagedFile::commit(QString *error)
+bool StagedFile::fail(const QString &reason, QString *error)
 {
-    const auto fail = [&](const QString &reason) {
-        qDebug() << "StagedFile: cannot write" << m_target << reason;
-        if (error)
-            *error = reason;
+    qDebug() << "StagedFile: cannot write" << m_target << reason;
+    if (error)
+        *error = reason;
+    // A draft stays for another attempt (its writer still reads it).
+    if (m_writer != Writer::Draft)
         discard();
-        return false;
-    };
-    if (m_done)
-        return fail(stagedText("The file was written already."));
-    if (m_path.isEmpty())
-        return fail(m_error);
-    // The guard and the protection are asked again: the file may have
-    // changed while it was being written.
-    QString refusal = m_writer == Writer::Guarded ? FileUtilities::writeRefusal(m_target) : QString();
-    if (!refusal.isEmpty())
-        return fail(refusal);
-    const FileAccess replaced = FileAccess::of(m_destination);
-    if (replaced.isValid() && FileUtilities::isWriteProtected(m_destination, &refusal))
-        return fail(refusal);
+    return false;
+}
 
-    const QByteArray staged = QFile::encodeName(m_path);
-    const int fd = ::open(staged.constData(), O_RDONLY | O_CLOEXEC);
+bool StagedFile::prepare(QString *error)
+{
+    return prepareWith(m_replacesLink ? FileAccess() : FileAccess::of(m_destination), m_newFileAccess, error);
+}
+
+bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error)
+{
+    if (m_prepared)
+        return true;
+    if (m_done || m_path.isEmpty()) {
+        if (error)
+            *error = m_done ? stagedText("The file was written already.") : m_error;
+        return false;
+    }
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return fail(systemText(errno));
+        return fail(FileUtilities::systemText(errno), error);
     // The replaced file's access (owner and group where the system allows,
     // bits, access control list), or the one asked for a new file.
+    const FileAccess &access = replaced.isValid() ? replaced : newFile;
     QString reason;
-    const FileAccess &access = replaced.isValid() ? replaced : m_newFileAccess;
     bool given = true;
     if (access.isValid()) {
         given = access.applyTo(fd, &reason);
-    } else if (m_newFileMode >= 0 && ::fchmod(fd, mode_t(m_newFileMode) & 07777) != 0) {
-        reason = systemText(errno);
+    } else if (m_newFileMode >= 0 && ::fchmod(fd, mode_t(m_newFileMode) & 07777) != 0 &&
+               !FileAccess::meansNotKept(errno)) {
+        reason = FileUtilities::systemText(errno);
         given = false;
     }
-    if (!given) {
-        ::close(fd);
-        return fail(reason);
+    // A file of another user that this user replaces becomes this user's:
+    // the former owner keeps the rights they had, as a named entry of its
+    // access control list, or the file is not replaced.
+    struct stat st {};
+    if (given && replaced.isValid() && ::fstat(fd, &st) == 0 && st.st_uid != replaced.owner()) {
+        given = FileAccess::keepOwnerRights(fd, replaced, &reason);
+        if (!given)
+            reason = stagedText("%1 belongs to %2, who could no longer use it once it is written here: %3")
+                         .arg(QDir::toNativeSeparators(m_destination), userName(replaced.owner()), reason);
+        else
+            FileReport::ownerChanged(m_destination, userName(replaced.owner()), userName(st.st_uid));
     }
     // The data are on the disk before the file takes its place: after a power
     // loss the target holds either the old bytes or the new ones.
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return fail(systemText(code));
+    if (given && ::fsync(fd) != 0 && errno != EINVAL) {
+        reason = FileUtilities::systemText(errno);
+        given = false;
     }
     ::close(fd);
-    if (!renameOver(m_path, m_destination, &reason))
-        return fail(reason);
+    if (!given)
+        return fail(reason, error);
+    m_prepared = true;
+    return true;
+}
+
+bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
+{
+    m_changedMeanwhile = false;
+    if (m_done)
+        return fail(stagedText("The file was written already."), error);
+    if (m_path.isEmpty())
+        return fail(m_error, error);
+    // The guard and the protection are asked again: the file may have
+    // changed while it was being written.
+    QString refusal = m_writer != Writer::Holder ? FileUtilities::writeRefusal(m_target) : QString();
+    if (!refusal.isEmpty())
+        return fail(refusal, error);
+    if (!m_replacesLink && FileUtilities::isWriteProtected(m_destination, &refusal))
+        return fail(refusal, error);
+    if (!prepare(error))
+        return false;
+    QString reason;
+    {
+        // No other writer replaces the file between the check and the rename.
+        std::unique_ptr<NameLock> held;
+        if (unchangedSince.taken) {
+            held = std::make_unique<NameLock>(m_destination, kLockWaitMs);
+            if (held->state() == NameLock::State::Busy)
+                return fail(stagedText("Another program is writing %1; try again when it has finished.")
+                                .arg(QDir::toNativeSeparators(m_destination)),
+                            error);
+            if (FileStamp::of(m_destination).present && !unchangedSince.matches(m_destination)) {
+                m_changedMeanwhile = true;
+                return fail(stagedText("The file %1 was changed by another program after it was read here.")
+                                .arg(QDir::toNativeSeparators(m_destination)),
+                            error);
+            }
+        }
+        if (!renameOver(m_path, m_destination, &reason))
+            return fail(reason, error);
+    }
+    forget();
+    return true;
+}
+
+void StagedFile::forget()
+{
     {
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
     releaseLock();
     m_done = true;
+}
+
+bool StagedFile::commitAsNew(const QString &target, QString *error)
+{
+    if (m_done || m_path.isEmpty()) {
+        if (error)
+            *error = m_done ? stagedText("The file was written already.") : m_error;
+        return false;
+    }
+    QString reason = FileUtilities::writeRefusal(target);
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    // A file of its own, as readable as the file it was drafted for.
+    if (!prepareWith(FileAccess(), FileAccess::of(m_destination).forCopy(), &reason)) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (!renameToNew(m_path, target, &reason)) {
+        if (reason != FileUtilities::systemText(EXDEV)) {
+            if (error)
+                *error = reason;
+            return false;
+        }
+        // Another file system: the bytes go to a staged write beside the
+        // target, which then takes the target's name if it is still free.
+        QFile in(m_path);
+        StagedFile copy(target, FileAccess::of(m_path));
+        if (!copy.isReady() || !in.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = copy.isReady() ? in.errorString() : copy.error();
+            return false;
+        }
+        QFile out(copy.path());
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            if (error)
+                *error = out.errorString();
+            return false;
+        }
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) ||
+                !FileUtilities::writeWhole(out, chunk.constData(), chunk.size())) {
+                if (error)
+                    *error = chunk.isEmpty() ? in.errorString() : out.errorString();
+                return false;
+            }
+        }
+        out.close();
+        if (!copy.prepare(error) || !renameToNew(copy.path(), target, error))
+            return false;
+        copy.forget();
+        discard();
+        return true;
+    }
+    forget();
     return true;
 }
 
@@ -479,17 +412,48 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int code = errno;
         if (error)
-            *error = systemText(code);
+            *error = FileUtilities::systemText(code);
         return false;
     }
-    syncFolder(QFileInfo(to).absolutePath());
+    syncFolderOf(to);
     return true;
+}
+
+bool StagedFile::renameToNew(const QString &from, const QString &to, QString *error)
+{
+    if (const RenameHook &hook = renameHook())
+        hook(from, to);
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        syncFolderOf(to);
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP) {
+        // The file system cannot rename without replacing: the name is taken
+        // first with a file of this program's own, which the rename replaces.
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        code = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            ::close(fd);
+            if (::rename(source.constData(), target.constData()) == 0) {
+                syncFolderOf(to);
+                return true;
+            }
+            code = errno;
+            ::unlink(target.constData());
+        }
+    }
+    if (error)
+        *error = FileUtilities::systemText(code);
+    return false;
 }
 
 void StagedFile::discard()
 {
     if (!m_path.isEmpty() && !m_done) {
-        QFile::remove(m_path);
+        ::unlink(QFile::encodeName(m_path).constData());
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileAccess.h"
+#include "foundation/FileStamp.h"
 
 #include <QString>
 
@@ -8,38 +9,44 @@
 
 // A file that a library writes to a path of its own, which takes the target's
 // place only when the caller found it complete. It is how the program writes
-// every file it replaces (FileUtilities::writeFileAtomically and the copies
-// and sidecars of a record go through it too):
+// every file it replaces (FileUtilities::writeFileAtomically, the sidecars,
+// the exports, and a record's filtered copy, which is a staged write of the
+// record until it is saved or dropped):
 //   - the target is resolved as the system resolves it (see
 //     FileUtilities::writeDestination): through symbolic links the file a
-//     link leads to is written and the link stays; a target that leads
-//     nowhere (a missing folder, a loop) is refused with that reason;
-//   - the temporary file lies beside the file it replaces, hidden, its name
-//     within the system's limit however long the target's name is
-//     (".<name>.<n>.part", or a shortened name with a hash of the full one);
-//     it is created at once, readable by its owner only while it is written;
+//     link leads to is written and the link stays; a link that another user
+//     put in a folder others may write is not followed, and a target that
+//     leads nowhere (a missing folder, a loop) is refused with that reason;
+//   - the temporary file lies beside the file it replaces, hidden, under a
+//     name that only these writes make: ".<name>.<8 hexadecimal digits>.part",
+//     the digits drawn at random, or a shortened name with a hash of the full
+//     one when the name would pass the system's limit; it is created at once,
+//     readable by its owner only while it is written;
 //   - a file that is write-protected (see FileUtilities::isWriteProtected),
 //     or that the write guard refuses, is not replaced;
-//   - commit() syncs the file, gives it the replaced file's access (see
-//     FileAccess: owner and group where the system allows, permission bits,
-//     access control list), renames it in one step and syncs the folder; a
-//     new file gets the access asked for, else the permissions the system
-//     gives new files;
+//   - commit() gives the file the replaced file's access (see FileAccess:
+//     owner and group where the system allows, permission bits, access
+//     control list, each as far as the file system keeps it), syncs it,
+//     renames it in one step and syncs the folder; a new file gets the access
+//     asked for, else the permissions the system gives new files;
 //   - the temporary file is held locked (flock) by its writer until it is
-//     committed or discarded; the temporary files of earlier writes of the
-//     same target that no writer holds any more (a killed process) are
-//     removed when a new one begins.
+//     committed or discarded, where the system gives locks; the temporary
+//     files of earlier writes of the same target that no writer holds any
+//     more (a killed process) are removed when a new one begins.
 // Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
 public:
-    // Whose write it is: one that may be refused by the write guard, or that
+    // Whose write it is: one that may be refused by the write guard; that
     // of the writer holding the file (a recording finishing its own file),
-    // which the guard does not ask.
+    // which the guard does not ask; or a draft that may replace the target
+    // much later or become a file of its own (a record's filtered copy),
+    // for which the guard and the protection are asked at commit() only.
     enum class Writer
     {
         Guarded,
-        Holder
+        Holder,
+        Draft
     };
     // `newFileMode`: the permission bits of the file when none is replaced;
     // -1 for the system's default for new files.
@@ -55,7 +62,8 @@ public:
     // The path as given.
     QString target() const { return m_target; }
     // The file that is replaced: a link's target, else the target; absolute
-    // and free of links.
+    // and free of links (but for a link that is not followed, which is
+    // replaced itself).
     QString destination() const { return m_destination; }
     // Where the library writes; empty when no temporary file could be made.
     QString path() const { return m_path; }
@@ -65,40 +73,65 @@ public:
     // system's reason), the file is write-protected, or the guard refuses it.
     bool isReady() const { return !m_path.isEmpty(); }
     QString error() const { return m_error; }
+
+    // Gives the written temporary file its access and syncs its data; done
+    // by commit() unless done before. A caller that replaces several files
+    // together does it for all of them before the first rename, so that
+    // none is replaced when one cannot be. False, with the reason, when the
+    // replaced file belongs to another user whose access cannot be kept.
+    bool prepare(QString *error = nullptr);
     // Replaces the destination with the temporary file in one step (see
-    // above). On failure the destination is as it was, the temporary file is
-    // removed and `error` (when given) says why.
-    bool commit(QString *error = nullptr);
+    // above). With `unchangedSince` taken, only while the file there is still
+    // the one stamped (a file gone meanwhile is written anew): the check and
+    // the rename are made under the file's NameLock, so that no other writer
+    // replaces it between the two. On failure the destination is as it was,
+    // the temporary file is removed (a draft's is kept) and `error` (when
+    // given) says why.
+    bool commit(QString *error = nullptr, const FileStamp &unchangedSince = FileStamp());
+    // The last commit() failed because another program had written,
+    // replaced or created the file since the stamp was taken.
+    bool changedMeanwhile() const { return m_changedMeanwhile; }
+    // Moves the temporary file to a new path of its own, `target`, which it
+    // never replaces: a file that appears there meanwhile makes it fail with
+    // EEXIST. Across file systems the bytes are copied to a staged write
+    // beside the target. The new file gets the access of a copy of the file
+    // the target names (FileAccess::forCopy) and is asked of the write
+    // guard. On failure the temporary file is kept.
+    bool commitAsNew(const QString &target, QString *error = nullptr);
     // Removes the temporary file; the target stays as it was.
     void discard();
 
-    // A free hidden name beside the target, within the system's limit for
-    // names (nothing is created).
-    static QString freePathBeside(const QString &target);
-    // Removes what interrupted writes of the target left beside it: the
-    // temporary files that no writer holds locked (writes still going on, in
-    // this program or another, hold theirs), and that this user may open.
-    static void removeLeftovers(const QString &target);
-    // The descriptor that holds the temporary file locked while it is
-    // written, or -1. A duplicate of it (dup) keeps the file locked after
-    // commit(), under the destination's name.
-    int lockHandle() const { return m_lock; }
+    // Removes what writes of the target that ended without commit or discard
+    // (a killed program) left beside it: temporary files in this class's
+    // form that no writer holds locked. Where the system gives no locks,
+    // nothing is taken for abandoned.
+    static void removeAbandonedTemporaries(const QString &target);
     // The first part of the temporary names of the target's writes: the
     // folder, "/." and the name, or a shortened one with a hash.
     static QString stagingPrefix(const QString &target);
+    // Whether a file name (no folder) has the form of this class's
+    // temporary files.
+    static bool isTemporaryName(const QString &fileName);
 
-    // Renames `from` over `to` in one step and syncs the folder, for writes
-    // that stage a file of their own; false with the system's reason. Calls
-    // the hook below as commit() does.
+    // Renames `from` over `to` in one step and syncs the folder; false with
+    // the system's reason. Calls the hook below as commit() does.
     static bool renameOver(const QString &from, const QString &to, QString *error = nullptr);
+    // Renames `from` to `to` only while nothing is at `to` (EEXIST
+    // otherwise), also on file systems whose rename cannot say so itself.
+    static bool renameToNew(const QString &from, const QString &to, QString *error = nullptr);
 
-    // For tests: called in commit() and renameOver() just before the rename, with the
-    // temporary file and the destination.
+    // For tests: called in commit() and the renames just before the rename,
+    // with the temporary file and the destination.
     using RenameHook = std::function<void(const QString &staged, const QString &destination)>;
     static void setBeforeRenameHook(RenameHook hook);
 
 private:
     void begin();
+    bool prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error);
+    bool fail(const QString &reason, QString *error);
+    void releaseLock();
+    // Committed elsewhere: the temporary file is no longer this object's.
+    void forget();
 
     QString m_target;
     QString m_destination;
@@ -108,7 +141,10 @@ private:
     FileAccess m_newFileAccess;
     Writer m_writer = Writer::Guarded;
     bool m_done = false;
+    bool m_prepared = false;
+    bool m_changedMeanwhile = false;
+    // The destination is a link that is not followed: it is replaced as a
+    // new file, whatever the file it leads to allows.
+    bool m_replacesLink = false;
     int m_lock = -1;
-
-    void releaseLock();
 };

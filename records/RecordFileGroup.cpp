@@ -272,15 +272,3 @@ QStringList RecordFileGroup::spellings(const QString &path)
     return resolved == written ? QStringList{written} : QStringList{written, resolved};
 }
 
-bool RecordFileGroup::isFilteredCopy(const QString &fileName)
-{
-    static const QRegularExpression copy(QStringLiteral("\\.[eb]df\\.temp\\."),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return copy.match(fileName).hasMatch();
-}
-
-bool RecordFileGroup::isSaveLeftover(const QString &fileName)
-{
-    static const QRegularExpression hidden(QStringLiteral("^\\..+(?:\\.save-journal|\\.before-save|\\.\\d+\\.part)$"));
-    return isFilteredCopy(fileName) || hidden.match(fileName).hasMatch();
-}

@@ -64,17 +64,6 @@ public:
     // is deleted) and is listed in failed with the other failures.
     bool moveToTrash(QStringList *failed = nullptr);
 
-    // Whether a file name is a provider's filtered copy of a record
-    // ("<record>.temp.<suffix>" or "<record>.temp.<tag>.<suffix>").
-    static bool isFilteredCopy(const QString &fileName);
-    // Whether a file name is what a save or a filtering of a record leaves
-    // beside it while it goes on, or when it was killed: a filtered copy, a
-    // save's journal (".<name>.save-journal") or backup
-    // (".<name>.before-save"), or the temporary file of a staged write
-    // (".<name>.<n>.part"). Such files tell of this folder's past only and
-    // are not taken from elsewhere.
-    static bool isSaveLeftover(const QString &fileName);
-
     // Whether the file name, in any case, is one of the names of the files
     // of the record named recordFileName (its file, its sidecar, its raw
     // data, ...; see above), whatever other records its folder holds: a file

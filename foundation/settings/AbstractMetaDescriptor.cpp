@@ -261,13 +261,7 @@ bool AbstractMetaDescriptor::writeFileAtomically(const QString &path, const QByt
 
 bool AbstractMetaDescriptor::readFile(const QString &path, QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    const bool ok = file.error() == QFileDevice::NoError;
-    file.close();
-    return ok;
+    return FileUtilities::readWholeFile(path, &bytes);
 }
 
 bool AbstractMetaDescriptor::save(QString file)
@@ -434,6 +428,12 @@ bool AbstractMetaDescriptor::loadFromJsonFile(QString file)
     QByteArray bytes;
     if (!readFile(file, bytes))
         return false;
+    return loadFromJsonBytes(bytes);
+}
+
+bool AbstractMetaDescriptor::loadFromJsonBytes(const QByteArray &bytes)
+{
+    m_readError.clear();
     if (!bytes.trimmed().isEmpty()) {
         QJsonParseError parse;
         QJsonDocument::fromJson(bytes, &parse);

@@ -71,6 +71,8 @@ public:
     bool loadFromJson(const QJsonObject &object);
     bool loadFromQVariantMap(const QMap<QString, QVariant> &map);
     bool loadFromJsonFile(QString file);
+    // A JSON text read from a file; a text that is not JSON sets readError().
+    bool loadFromJsonBytes(const QByteArray &bytes);
 
     // Writes bytes to a file atomically (write to a temporary file, then
     // rename over the old one). Used for every settings file.

@@ -11,6 +11,8 @@
 #include <QIODevice>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+
 AbstractSettings::AbstractSettings(QObject *parent)
     : QObject(parent)
 {
@@ -69,14 +71,20 @@ bool KRSettings::save()
 {
     if (m_path.isEmpty())
         return false;
+    const QString changedText = tr("The file %1 was changed by another program after it was read here; this change "
+                                   "is not written. Open it again to go on.")
+                                    .arg(QDir::toNativeSeparators(m_path));
     if (m_refuseChanged && fileChangedOnDisk()) {
-        m_saveError = tr("The file %1 was changed by another program after it was read here; this change is not "
-                         "written. Open it again to go on.")
-                          .arg(QDir::toNativeSeparators(m_path));
+        m_saveError = changedText;
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
-    if (!saveAs(m_path)) {
+    // Checked again as the file is replaced, against another program that
+    // writes it meanwhile.
+    bool changedMeanwhile = false;
+    if (!writeTo(m_path, m_refuseChanged ? m_stamp : FileStamp(), &changedMeanwhile)) {
+        if (changedMeanwhile)
+            m_saveError = changedText;
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
@@ -89,15 +97,26 @@ bool KRSettings::save()
 
 bool KRSettings::saveAs(QString path)
 {
+    return writeTo(path, FileStamp(), nullptr);
+}
+
+QByteArray KRSettings::fileBytes()
+{
+    return (m_format == JSON ? metaDescriptor()->saveToJsonString() : metaDescriptor()->saveAsXmlString()).toUtf8();
+}
+
+bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, bool *changedMeanwhile)
+{
     if (path.isEmpty())
         return false;
     m_saveError.clear();
     if (!keepDamagedCopyBefore(path))
         return false;
     QString error;
-    const QByteArray bytes =
-        (m_format == JSON ? metaDescriptor()->saveToJsonString() : metaDescriptor()->saveAsXmlString()).toUtf8();
-    const bool written = FileUtilities::writeFileAtomically(path, bytes, &error, madeFor(path));
+    FileUtilities::WriteOptions options;
+    options.madeFor = madeFor(path);
+    options.unchangedSince = unchangedSince;
+    const bool written = FileUtilities::writeFileAtomically(path, fileBytes(), &error, options, changedMeanwhile);
     if (!written) {
         qWarning() << "Cannot write" << path << error;
         m_saveError = error.isEmpty() ? tr("The file could not be written.") : error;
@@ -139,27 +158,24 @@ bool KRSettings::reload()
     AbstractMetaDescriptor *list = metaDescriptor();
     // Taken before the file is read: a change while it is read counts too.
     const FileStamp stamp = m_refuseChanged ? FileStamp::of(m_path, true) : FileStamp();
-    if (QFileInfo::exists(m_path)) {
-        // A file that is there but cannot be read is a failure, not an empty
-        // settings file: report it and change nothing.
-        QFile probe(m_path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            qWarning() << "Cannot read settings file" << m_path << probe.errorString();
+    const QByteArray name = QFile::encodeName(m_path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) == 0) {
+        // A file that is there but cannot be read (or is no regular file) is
+        // a failure, not an empty settings file: report it and change nothing.
+        QByteArray bytes;
+        QString why;
+        if (!FileUtilities::readWholeFile(m_path, &bytes, &why)) {
+            qWarning() << "Cannot read settings file" << m_path << why;
             return false;
         }
-        probe.close();
         m_loading = true;
-        bool opened = true;
-        if (m_format == JSON) {
-            list->loadFromJsonFile(m_path);
-        } else {
-            opened = list->load(m_path);
-        }
+        if (m_format == JSON)
+            list->loadFromJsonBytes(bytes);
+        else
+            list->loadFromXmlString(QString::fromUtf8(bytes));
+        readMore(bytes);
         m_loading = false;
-        if (!opened) {
-            qWarning() << "Cannot read settings file" << m_path;
-            return false;
-        }
         const QString damage = list->readError();
         if (damage.isEmpty()) {
             m_readInPart.clear();
@@ -173,6 +189,10 @@ bool KRSettings::reload()
     m_stamp = stamp;
     emit reloaded();
     return true;
+}
+
+void KRSettings::readMore(const QByteArray &)
+{
 }
 
 void KRSettings::loadDefaults()

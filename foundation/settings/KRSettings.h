@@ -110,6 +110,12 @@ public:
     static bool saveListFromString(QList<KRSettings *> &list, QString path);
 
 protected:
+    // Called by reload() with the bytes of the file it read, while the
+    // values are loading (nothing is saved): for a subclass that keeps more
+    // in its file than its properties.
+    virtual void readMore(const QByteArray &bytes);
+    // The bytes a save writes: the properties in the file's format.
+    QByteArray fileBytes();
     // The file that a new settings file at `path` is made for (a record, for
     // its sidecar): the new file is no more readable than that one (see
     // FileAccess::forNewFile). Empty, as here, for a file of its own, which
@@ -132,6 +138,7 @@ protected slots:
 
 private:
     bool keepDamagedCopyBefore(const QString &path);
+    bool writeTo(const QString &path, const FileStamp &unchangedSince, bool *changedMeanwhile);
 
     bool m_loading = false;
     bool m_autoSave = false;

@@ -7,6 +7,7 @@
 #include "records/edf/EdfLib.h"
 #include "records/edf/EdfText.h"
 #include "records/providers/RecordSave.h"
+#include "foundation/StagedFile.h"
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/NotchFilter.h"
 
@@ -45,8 +46,6 @@ QString shortWriteReason(int code)
 EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
     : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount))
 {
-    // The record as a killed save left it is made whole before it is read.
-    RecordSave::finishInterruptedSave(path);
     m_recordStamp = FileStamp::of(FileUtilities::writeDestination(path));
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, m_owner);
@@ -65,8 +64,12 @@ EDFDataProvider::~EDFDataProvider()
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     if (m_reader)
         depo->close(m_path, m_owner);
-    releaseCopy(!m_copyPath.isEmpty() && m_copyPath != m_path);
-    dropCopyLock();
+    releaseCopy();
+}
+
+QString EDFDataProvider::copyPath() const
+{
+    return m_copy ? m_copy->path() : QString();
 }
 
 float EDFDataProvider::getSamplingRate()
@@ -129,11 +132,6 @@ QMap<double, QString> EDFDataProvider::getMarkers()
     return markers;
 }
 
-void EDFDataProvider::removeLeftovers()
-{
-    RecordSave::removeLeftovers(m_path);
-}
-
 bool EDFDataProvider::isFiltered() const
 {
     return m_lpf > 0 || m_bsf > 0 || m_hpf > 0 || m_scale != 1.0;
@@ -154,23 +152,14 @@ QList<float> EDFDataProvider::getSingleChannelDataSamples(unsigned channel, unsi
     return source->getChannelDataFloat(channel, from, end - qint64(from));
 }
 
-void EDFDataProvider::releaseCopy(bool removeFile)
+void EDFDataProvider::releaseCopy()
 {
-    if (m_copyPath.isEmpty())
+    if (!m_copy)
         return;
     if (m_copyReader)
-        EDFReaderDepo::Instance()->close(m_copyPath, m_owner);
+        EDFReaderDepo::Instance()->close(m_copy->path(), m_owner);
     m_copyReader = nullptr;
-    if (removeFile)
-        QFile::remove(m_copyPath);
-    dropCopyLock();
-}
-
-void EDFDataProvider::dropCopyLock()
-{
-    if (m_copyLock >= 0)
-        ::close(m_copyLock);
-    m_copyLock = -1;
+    m_copy.reset();
 }
 
 void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double scale)
@@ -182,25 +171,25 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
     m_bsf = bsf;
     m_scale = scale;
 
-    releaseCopy(true);
-    m_copyPath.clear();
+    releaseCopy();
     m_copyComplete = false;
     if (!(hpf > 0) && !(lpf > 0) && !(bsf > 0) && scale == 1.0)
         return;
 
     QString reason;
-    m_copyPath = RecordSave::reserveCopy(m_path, &m_copyLock, &reason);
+    m_copy = std::make_unique<StagedFile>(m_path, -1, StagedFile::Writer::Draft);
     QString failed = QFileInfo(m_path).absolutePath();
-    if (!m_copyPath.isEmpty()) {
+    if (m_copy->isReady()) {
         if (writeCopy(&reason)) {
             m_copyComplete = true;
             return;
         }
-        failed = m_copyPath;
-        // Nothing of a copy that is not whole stays: reads come from the record.
-        releaseCopy(true);
-        m_copyPath.clear();
+        failed = m_copy->path();
+    } else {
+        reason = m_copy->error();
     }
+    // Nothing of a copy that is not whole stays: reads come from the record.
+    releaseCopy();
     qDebug() << "EDFDataProvider: cannot write the filtered copy" << failed << reason;
     emit copyFailed(failed, reason);
 }
@@ -228,10 +217,11 @@ bool EDFDataProvider::writeCopy(QString *reason)
     if (perRecord < 1)
         return false;
 
-    const bool bdf = EDFWriter::isFilenameBDF(m_copyPath);
+    const QString copyPath = m_copy->path();
+    const bool bdf = EDFWriter::isFilenameBDF(m_path);
     // The reserved (empty) file is truncated by the library's open.
     errno = 0;
-    const int handle = EdfLib::openWrite(m_copyPath, bdf, channels);
+    const int handle = EdfLib::openWrite(copyPath, bdf, channels);
     if (handle < 0) {
         *reason = errno != 0 ? systemError(errno) : EdfLib::openErrorText(handle);
         return false;
@@ -319,8 +309,8 @@ bool EDFDataProvider::writeCopy(QString *reason)
         }
         const int code = errno;
         if (ok && r == 0)
-            ok = EdfLayout::read(m_copyPath, &layout);
-        ok = ok && QFileInfo(m_copyPath).size() == layout.headerBytes + (r + 1) * layout.recordBytes;
+            ok = EdfLayout::read(copyPath, &layout);
+        ok = ok && QFileInfo(copyPath).size() == layout.headerBytes + (r + 1) * layout.recordBytes;
         if (!ok)
             writeError = code;
     }
@@ -351,12 +341,12 @@ bool EDFDataProvider::readsBackWhole(qint64 records, QString *reason)
 {
     EdfLayout layout;
     QString why;
-    if (!EdfLayout::read(m_copyPath, &layout, &why) || layout.recordCount < records ||
+    if (!EdfLayout::read(m_copy->path(), &layout, &why) || layout.recordCount < records ||
         layout.fileBytes != layout.headerBytes + layout.recordCount * layout.recordBytes) {
         *reason = why.isEmpty() ? shortWriteReason(0) : why;
         return false;
     }
-    m_copyReader = EDFReaderDepo::Instance()->reader(m_copyPath, m_owner);
+    m_copyReader = EDFReaderDepo::Instance()->reader(m_copy->path(), m_owner);
     if (!m_copyReader || !m_copyReader->open() || m_copyReader->channelCount() != m_reader->channelCount() ||
         m_copyReader->samplesInFile() < m_reader->samplesInFile()) {
         *reason = tr("The file does not read back whole.");
@@ -370,14 +360,14 @@ void EDFDataProvider::reopenReaders()
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(m_path, m_owner);
     m_valid = m_reader && m_reader->open();
-    if (!m_copyPath.isEmpty()) {
-        m_copyReader = depo->reader(m_copyPath, m_owner);
+    if (m_copy) {
+        m_copyReader = depo->reader(m_copy->path(), m_owner);
         if (m_copyReader)
             m_copyReader->open();
     }
 }
 
-bool EDFDataProvider::saveChanges(QString target, QString *error, const Companion &companion, QString *failedFile)
+bool EDFDataProvider::saveChanges(QString target, QString *error, Companion companion, QString *failedFile)
 {
     auto fail = [error, failedFile](const QString &file, const QString &reason) {
         if (error)
@@ -387,7 +377,7 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const Companio
         return false;
     };
     // Only a copy that was written and read back whole may replace anything.
-    if (!m_reader || m_copyPath.isEmpty() || !m_copyComplete || !QFile::exists(m_copyPath))
+    if (!m_reader || !m_copy || !m_copyComplete || !QFile::exists(m_copy->path()))
         return fail(m_path, tr("The record has no filtered copy to save."));
     if (target.isEmpty())
         target = m_path;
@@ -399,53 +389,40 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, const Companio
     QString reason = FileUtilities::writeRefusal(target);
     if (!reason.isEmpty())
         return fail(target, reason);
-    if (inPlace) {
-        // What an interrupted save of the record left is put right first.
-        RecordSave::finishInterruptedSave(m_path);
-        RecordSave::removeLeftovers(m_path);
-        if (FileUtilities::isWriteProtected(FileUtilities::writeDestination(m_path), &reason))
-            return fail(m_path, reason);
-    } else {
-        reason = RecordSave::unfinishedSave(m_path);
-        if (!reason.isEmpty())
-            return fail(m_path, reason);
-    }
-    // The companion is written beside its place before anything changes: a
-    // file that cannot be written stops the save here.
-    std::unique_ptr<StagedFile> companionFile;
-    if (!companion.path.isEmpty()) {
+    if (inPlace && FileUtilities::isWriteProtected(m_copy->destination(), &reason))
+        return fail(m_path, reason);
+    if (!companion.path.isEmpty() && !companion.newFileAccess.isValid())
         // A new one is no more readable than the record.
-        companionFile = std::make_unique<StagedFile>(companion.path, companion.newFileAccess.isValid()
-                                                                         ? companion.newFileAccess
-                                                                         : FileAccess::of(m_path).forNewFile());
-        if (!RecordSave::stage(*companionFile, companion.bytes, &reason))
-            return fail(companion.path, reason);
-    }
+        companion.newFileAccess = FileAccess::of(m_path).forNewFile();
 
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     depo->close(m_path, m_owner);
-    depo->close(m_copyPath, m_owner);
+    depo->close(m_copy->path(), m_owner);
     m_reader = nullptr;
     m_copyReader = nullptr;
     QString failed;
-    RecordSave::Expected expected{m_recordStamp, companion.expected};
-    const bool ok = inPlace ? RecordSave::saveInPlace(m_path, m_copyPath, companionFile.get(), companion.bytes,
-                                                      &expected, &failed, &reason)
-                            : RecordSave::saveAsNewFile(target, m_copyPath, companionFile.get(), &failed, &reason);
-    m_recordStamp = inPlace ? expected.record : m_recordStamp;
+    bool ok = false;
+    if (companion.path.isEmpty()) {
+        // Nothing follows the record: its copy alone takes its place.
+        failed = inPlace ? m_path : target;
+        ok = inPlace ? m_copy->commit(&reason) : m_copy->commitAsNew(target, &reason);
+    } else if (inPlace) {
+        ok = RecordSave::saveInPlace(m_path, m_recordStamp, *m_copy, companion, &failed, &reason);
+        m_companionStamp = companion.expected;
+    } else {
+        ok = RecordSave::saveAsNewFile(target, *m_copy, companion, &failed, &reason);
+        m_companionStamp = FileStamp::of(companion.path, true);
+    }
     if (ok) {
         // The copy is the saved file now.
-        dropCopyLock();
-        if (!inPlace)
-            m_recordStamp = FileStamp::of(FileUtilities::writeDestination(target));
+        m_copy.reset();
         m_path = target;
-        m_copyPath.clear();
+        m_recordStamp = FileStamp::of(FileUtilities::writeDestination(target));
         m_copyComplete = false;
     } else {
         qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << failed << reason;
-        if (!QFile::exists(m_copyPath)) {
-            dropCopyLock();
-            m_copyPath.clear();
+        if (!QFile::exists(m_copy->path())) {
+            m_copy.reset();
             m_copyComplete = false;
         }
     }

@@ -2,11 +2,15 @@
 
 #include "foundation/FileAccess.h"
 #include "foundation/FileStamp.h"
+#include "records/providers/RecordSave.h"
 #include "records/providers/GeneralDataProvider.h"
 
 #include <QByteArray>
 
+#include <memory>
+
 class EDFReader;
+class StagedFile;
 
 // Provider over an EDF or BDF record through the shared reader registry. It can
 // re-filter the record into a copy beside it, read from the copy while filters
@@ -33,53 +37,36 @@ public:
     // A copy that cannot be written whole (a full disk) is removed at once:
     // reads come from the record, unfiltered, and copyFailed() says why.
     void applyFilters(double hpf, double lpf, double bsf, double scale);
-    // A file that changes together with the saved record (its sidecar): the
-    // path as the caller names it, its new bytes, and the access it gets
-    // when it is new (invalid: that of a new file made for the record, see
-    // FileAccess::forNewFile).
-    // In place, the companion is the record's own sidecar; `expected` is
-    // that sidecar as the caller last read or wrote it (not taken: not
-    // checked): a sidecar that another program changed since is not written
-    // over, and the save is refused.
-    struct Companion
-    {
-        QString path;
-        QByteArray bytes;
-        FileAccess newFileAccess = FileAccess();
-        FileStamp expected{};
-    };
+    // A file that changes together with the saved record (its sidecar); see
+    // RecordSave::Sidecar.
+    using Companion = RecordSave::Sidecar;
     // Makes the filtered copy the record (an empty target) or a new file (a
     // target that does not exist yet), together with the companion when one
     // is given; see RecordSave for the steps, which leave the record and its
     // companion consistent wherever the program is killed. The saved record
-    // keeps the record's permission bits (and owner and group where the
-    // system allows); through a symbolic link the file it leads to is
-    // replaced and the link stays. A record or companion that is
-    // write-protected, or that the write guard refuses, is not replaced.
-    // Nor is a record that another program replaced since this provider
-    // opened it, or that another program is saving; "Save as" is refused
-    // while the record may be as another program's save left it halfway.
-    // False without a complete copy or when a file cannot be written; then
-    // nothing has changed, the copy is kept, `error` says why and
+    // keeps the record's access (permission bits, access control list, and
+    // owner and group where the system allows); through a symbolic link the
+    // file it leads to is replaced and the link stays. A record or companion
+    // that is write-protected, or that the write guard refuses, is not
+    // replaced, nor is a record that another program replaced since this
+    // provider opened it, nor a companion that changed since the caller read
+    // it. False without a complete copy or when a file cannot be written;
+    // then nothing has changed, the copy is kept, `error` says why and
     // `failedFile` which file.
-    bool saveChanges(QString target, QString *error, const Companion &companion, QString *failedFile = nullptr);
+    bool saveChanges(QString target, QString *error, Companion companion, QString *failedFile = nullptr);
     bool saveChanges(const QString &target, QString *error = nullptr)
     {
         return saveChanges(target, error, Companion{});
     }
+    // The companion as the last successful save wrote it.
+    FileStamp companionStamp() const { return m_companionStamp; }
     QString path() const { return m_path; }
     // Path of the filtered copy; empty while there is none. Every provider
-    // writes a copy of its own beside the record's file (the file a link
-    // leads to), named as RecordSave::reserveCopy says, holds it locked while
-    // it uses it and removes it when it is destroyed. A new provider first
-    // completes or undoes a save of the record that a killed program left
-    // unfinished (RecordSave::finishInterruptedSave).
-    QString copyPath() const { return m_copyPath; }
-    // Removes what killed programs left beside the record (see
-    // RecordSave::removeLeftovers); the record's folder is read for it, so
-    // it is done when a record is opened for analysis and before a save,
-    // not for every provider.
-    void removeLeftovers();
+    // writes a copy of its own as a draft staged write of the record's file
+    // (the file a link leads to): hidden beside it, held locked while it is
+    // in use and removed when the provider is destroyed or the filters
+    // change.
+    QString copyPath() const;
     // The name under which this provider holds its readers in the registry.
     QString owner() const { return m_owner; }
 
@@ -92,8 +79,7 @@ signals:
     void copyFailed(const QString &copyPath, const QString &reason);
 
 private:
-    void releaseCopy(bool removeFile);
-    void dropCopyLock();
+    void releaseCopy();
     bool writeCopy(QString *reason);
     bool readsBackWhole(qint64 records, QString *reason);
     void reopenReaders();
@@ -103,12 +89,11 @@ private:
     bool m_valid = false;
     QString m_owner;
     QString m_path;
-    QString m_copyPath;
-    // Keeps the copy locked while this provider uses it.
-    int m_copyLock = -1;
+    std::unique_ptr<StagedFile> m_copy;
+    FileStamp m_companionStamp;
     // The record's file as this provider opened (or saved) it.
     FileStamp m_recordStamp;
-    // The copy at m_copyPath was written and read back whole.
+    // The copy was written and read back whole.
     bool m_copyComplete = false;
     double m_lpf = 0.0;
     double m_hpf = 0.0;

@@ -13,7 +13,6 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "records/providers/EDFDataProvider.h"
-#include "records/providers/RecordSave.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,11 +105,7 @@ private slots:
         QFETCH(QString, acl);
         QFETCH(int, mask);
         const mode_t userMask = ::umask(mode_t(mask));
-        const auto restore = qScopeGuard([userMask] {
-            ::umask(userMask);
-            RecordSave::refuseHardLinks(false);
-            StagedFile::setBeforeRenameHook({});
-        });
+        const auto restore = qScopeGuard([userMask] { ::umask(userMask); });
         const QString dir = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag())
                                                .replace(QLatin1Char(' '), QLatin1Char('-'))
                                                .remove(QLatin1Char(','))
@@ -148,34 +143,23 @@ private slots:
             verifyNoWider(experiment.pulseRangesPath(), record, limit, "the pulse-range file");
         }
 
-        // The filtered copy, and on "Save" (on a file system without hard
-        // links) the journal and the backup copy, each as it lies beside
-        // the record just before the copy takes the record's place.
+        // The filtered copy, and the sidecar "Save" writes with both states of
+        // the record.
         EDFDataProvider provider(record);
         provider.applyFilters(0, 0, 0, 2.0);
         const QString copy = provider.copyPath();
         QVERIFY(!copy.isEmpty());
-        // A copy that may take the record's place (or become a record of its
-        // own by "Save as") is as readable as the record, no more.
-        verifyNoWider(copy, record, recordMode | 0600, "the filtered copy");
-        RecordSave::refuseHardLinks(true);
-        const QString journal = RecordSave::journalPath(record);
-        const QString backup = StagedFile::stagingPrefix(record) + QStringLiteral(".before-save");
-        const QString keptJournal = dir + QStringLiteral("/kept-journal");
-        const QString keptBackup = dir + QStringLiteral("/kept-backup");
-        StagedFile::setBeforeRenameHook([&](const QString &from, const QString &to) {
-            // Second names of the same files: the same access.
-            if (from == copy && to == record) {
-                ::link(QFile::encodeName(journal).constData(), QFile::encodeName(keptJournal).constData());
-                ::link(QFile::encodeName(backup).constData(), QFile::encodeName(keptBackup).constData());
-            }
-        });
+        // A draft of the record: its owner's alone until it is saved.
+        QCOMPARE(krtest::modeOf(copy) & 077, 0);
+        QCOMPARE(krtest::aclOf(copy), QString());
+        const QString sidecar = record + QStringLiteral(".settings");
+        EDFDataProvider::Companion companion;
+        companion.path = sidecar;
+        companion.saved = "filters off";
+        companion.bothStates = [](const QByteArray &, const QByteArray &) { return QByteArray("both states"); };
         QString why;
-        QVERIFY2(provider.saveChanges(QString(), &why, {record + QStringLiteral(".settings"), "filters off"}),
-                 qPrintable(why));
-        StagedFile::setBeforeRenameHook({});
-        verifyNoWider(keptJournal, record, 0600, "the journal");
-        verifyNoWider(keptBackup, record, recordMode | 0600, "the backup copy");
+        QVERIFY2(provider.saveChanges(QString(), &why, companion), qPrintable(why));
+        verifyNoWider(sidecar, record, limit, "the sidecar of the save");
 
         // The saved record is read by those who read it before, and no one else.
         QCOMPARE(QString::number(krtest::modeOf(record), 8), QString::number(recordMode, 8));

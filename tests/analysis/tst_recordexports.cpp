@@ -32,7 +32,6 @@
 #include "platform/Platform.h"
 #include "records/edf/EDFReader.h"
 #include "records/providers/EDFDataProvider.h"
-#include "records/providers/RecordSave.h"
 #include "records/tdf/TDFConverter.h"
 
 #include <QAbstractButton>
@@ -888,27 +887,20 @@ private slots:
     }
 
     // "Save" and "Save as" killed before each rename they make: the record
-    // reopens filtered once, either as it was with its filters pending in
-    // its sidecar, or filtered with a sidecar that asks for no filter; the
-    // reopening removes what the killed save left beside it. The new file of
-    // "Save as" never exists without its sidecar. The last run is not killed
-    // (it makes no further rename) and saves.
+    // reopens filtered once, either as it was with its filters pending, or
+    // filtered with no filter pending; the next writes of its files remove
+    // what the killed save left beside it. The new file of "Save as" never
+    // exists without its sidecar. The last run is not killed (it makes no
+    // further rename) and saves.
     void saveKilledBeforeEachRename_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::addColumn<bool>("hardLinks");
-        QTest::newRow("save") << true << true;
-        QTest::newRow("save as") << false << true;
-        // A file system without hard links (FAT, some network shares).
-        QTest::newRow("save, no hard links") << true << false;
-        QTest::newRow("save as, no hard links") << false << false;
+        QTest::newRow("save") << true;
+        QTest::newRow("save as") << false;
     }
     void saveKilledBeforeEachRename()
     {
         QFETCH(bool, inPlace);
-        QFETCH(bool, hardLinks);
-        RecordSave::refuseHardLinks(!hardLinks);
-        const auto linksBack = qScopeGuard([] { RecordSave::refuseHardLinks(false); });
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("\\W+"), "-");
         const QString dir = folder(QStringLiteral("killed-") + name);
         const QString newDir = folder(QStringLiteral("killed-new-") + name);
@@ -940,7 +932,7 @@ private slots:
                     auto *experiment = new Experiment(record);
                     experiment->reload();
                     experiment->dataProvider()->saveChanges(
-                        target, nullptr, {saved + QStringLiteral(".settings"), sidecarText(false)});
+                        target, nullptr, RecordPageActions::saveCompanion(experiment, saved, !inPlace, record));
                 },
                 renameNumber);
             kills += killed ? 1 : 0;
@@ -951,26 +943,29 @@ private slots:
             // The new file never without its sidecar.
             if (!inPlace && QFileInfo::exists(target))
                 QVERIFY2(QFileInfo::exists(target + QStringLiteral(".settings")), qPrintable(step));
+            bool pending = false;
             {
                 Experiment reopened(record);
                 reopened.reload();
-                const bool pending = reopened.dataProvider()->isFiltered();
+                pending = reopened.dataProvider()->isFiltered();
                 QVERIFY2(samplesOf(reopened.dataProvider()) == filtered, qPrintable(step));
-                QStringList expected{QStringLiteral("rec.edf"), QStringLiteral("rec.edf.settings")};
                 if (pending) {
                     // The original with its filters pending, read through the
                     // reopened model's own copy.
                     QVERIFY2(analysistest::readAll(record) == recorded, qPrintable(step));
-                    QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0.5"));
-                    expected << QFileInfo(reopened.dataProvider()->copyPath()).fileName();
-                    expected.sort();
+                    QCOMPARE(reopened.getHPF(), 0.5f);
                 } else {
                     QVERIFY2(inPlace, qPrintable(step));
-                    QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
-                    QCOMPARE(sidecarValue(record, QStringLiteral("Scale")), QStringLiteral("1"));
+                    QCOMPARE(reopened.getHPF(), 0.0f);
+                    QCOMPARE(reopened.getScale(), 1.0f);
                 }
-                QCOMPARE(namesIn(dir), expected);
             }
+            // The sidecar the released model wrote holds one state, and
+            // nothing of the killed save is left.
+            QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), pending ? QStringLiteral("0.5") : QStringLiteral("0"));
+            QVERIFY2(!analysistest::readAll(record + QStringLiteral(".settings")).contains("RecordStates"),
+                     qPrintable(step));
+            QCOMPARE(namesIn(dir), (QStringList{QStringLiteral("rec.edf"), QStringLiteral("rec.edf.settings")}));
             if (!inPlace && QFileInfo::exists(target)) {
                 Experiment opened(target);
                 opened.reload();
@@ -985,10 +980,10 @@ private slots:
                 break;
             }
         }
-        // The journal, the record's replacement and the sidecar's for "Save"
-        // (and the backup's copy without hard links); the sidecar and the
-        // new file for "Save as".
-        QCOMPARE(kills, inPlace ? (hardLinks ? 3 : 4) : 2);
+        // The sidecar with both states, the record's replacement and the
+        // sidecar with the saved state for "Save"; the sidecar and the new
+        // file for "Save as".
+        QCOMPARE(kills, inPlace ? 3 : 2);
     }
 
     // The text data file beside the record: revealed in the file manager,

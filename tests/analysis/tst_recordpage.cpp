@@ -24,6 +24,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
+#include "foundation/StagedFile.h"
 #include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
 #include "kit/MenuButton.h"
@@ -477,7 +478,7 @@ private slots:
         QTRY_COMPARE(dialogs.boxes.size(), 1);
         QVERIFY(pictured);
         const QString warning = dialogs.boxes.first().text;
-        QVERIFY2(warning.contains(QDir::toNativeSeparators(record) + QStringLiteral(".temp.")), qPrintable(warning));
+        QVERIFY2(warning.contains(QDir::toNativeSeparators(StagedFile::stagingPrefix(record))), qPrintable(warning));
         QVERIFY2(warning.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(warning));
         QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(analysistest::temporaryCopies(folder), QStringList());

@@ -412,37 +412,36 @@ private slots:
         QCOMPARE(added, expected);
     }
 
-    // A folder zipped by another tool after a save of a record was killed
-    // holds the save's journal, its backup and temporary files, and
-    // filtered copies: they are left out, since they would be taken for
-    // this folder's own. Opening the imported record then changes nothing
-    // that the journal's sidecar line names outside the folder.
-    void importLeavesOutWhatSavesLeft()
+    // A folder zipped by another tool while writes went on in it (a save
+    // killed halfway, a record shown filtered) holds the temporary files of
+    // those writes: they are left out. Every other file is the user's and
+    // comes in, whatever its name looks like (files that earlier versions
+    // of the program kept beside a record, names with ".edf.temp." in them),
+    // and opening the imported record reads nothing but the record and its
+    // sidecar: nothing in the folder or outside it changes.
+    void importLeavesOutOnlyTemporaryFiles()
     {
-        const QString victim = QDir::cleanPath(fixture->root() + QStringLiteral("../.victim.txt.0.part"));
-        QVERIFY(QFile(victim).open(QIODevice::WriteOnly));
+        const QString victim = QDir::cleanPath(fixture->root() + QStringLiteral("../victim.txt"));
+        QVERIFY(krtest::putBytes(victim, "a file outside the records"));
         const auto removeVictim = qScopeGuard([victim] { QFile::remove(victim); });
         const QByteArray journal = "copy 1 2\nsidecar ..%2F..%2Fvictim.txt\n\n<Experiment/>\n";
-        QVERIFY(krtest::makeZip(
-            home("Archives/saved.zip"),
-            {{"entries", QJsonArray{krtest::zipEntry("Rec/Rec.edf", "the record"),
-                                    krtest::zipEntry("Rec/Rec.edf.settings", "<Experiment/>"),
-                                    krtest::zipEntry("Rec/.Rec.edf.save-journal", journal),
-                                    krtest::zipEntry("Rec/.Rec.edf.before-save", "the record before"),
-                                    krtest::zipEntry("Rec/.Rec.edf.save-journal.0.part", journal),
-                                    krtest::zipEntry("Rec/.Rec.edf.settings.3.part", "<Experi"),
-                                    krtest::zipEntry("Rec/Rec.edf.temp.Ab12Cd.edf", "a filtered copy"),
-                                    krtest::zipEntry("Rec/.notes", "a hidden file of the user's")}}}));
+        const QStringList kept = {".Rec.edf.before-save", ".Rec.edf.save-journal", ".notes", "Rec.edf",
+                                  "Rec.edf.settings", "Rec.edf.temp.Ab12Cd.edf", "X.EDF.Temp.csv",
+                                  "report.edf.temp.pdf"};
+        QJsonArray entries;
+        for (const QString &name : kept)
+            entries << krtest::zipEntry("Rec/" + name, name.endsWith("journal") ? journal : "the file " + name.toUtf8());
+        for (const char *temporary : {".Rec.edf.save-journal.0.part", ".Rec.edf.settings.3.part", ".Rec.edf.1a2b3c4d.part"})
+            entries << krtest::zipEntry(QStringLiteral("Rec/") + temporary, "half a file");
+        QVERIFY(krtest::makeZip(home("Archives/saved.zip"), {{"entries", entries}}));
         ScriptedDialogs dialogs;
         importInto("", home("Archives/saved.zip"));
         QVERIFY(dialogs.boxes.isEmpty());
-        QCOMPARE(krtest::allEntries(fixture->path("Rec")), (QStringList{".notes", "Rec.edf", "Rec.edf.settings"}));
+        QCOMPARE(krtest::allEntries(fixture->path("Rec")), kept);
         QVERIFY(item("Rec/Rec.edf") != nullptr);
-        {
-            EDFDataProvider opened(fixture->path("Rec/Rec.edf"));
-            opened.removeLeftovers();
-        }
-        QVERIFY(QFileInfo::exists(victim));
+        { EDFDataProvider opened(fixture->path("Rec/Rec.edf")); }
+        QCOMPARE(krtest::allEntries(fixture->path("Rec")), kept);
+        QCOMPARE(krtest::bytesOf(victim), QByteArray("a file outside the records"));
     }
 
     void exportThenImportReproducesEveryFile()

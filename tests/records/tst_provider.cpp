@@ -1,11 +1,10 @@
 #include "KrFileSetups.h"
 #include "KrTest.h"
 #include "UnfinishedFiles.h"
-#include "records/RecordFileGroup.h"
+#include "foundation/StagedFile.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
-#include "records/providers/RecordSave.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,6 +39,30 @@ QByteArray sha256(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+// A sidecar that follows a save: "filters off" once saved, and while the
+// record is replaced, the digests of both states in a line of their own.
+EDFDataProvider::Companion companionAt(const QString &path, const FileStamp &expected = FileStamp())
+{
+    EDFDataProvider::Companion companion;
+    companion.path = path;
+    companion.saved = "filters off";
+    companion.bothStates = [](const QByteArray &before, const QByteArray &after) {
+        return "filters off\nbefore " + before + " with filters\nafter " + after;
+    };
+    companion.expected = expected;
+    return companion;
+}
+// The filtered copies beside a record: its staged writes.
+QStringList copiesOf(const QString &record)
+{
+    const QString prefix = QFileInfo(StagedFile::stagingPrefix(record)).fileName();
+    QStringList names;
+    for (const QString &name : krtest::hiddenEntries(QFileInfo(record).absolutePath())) {
+        if (name.startsWith(prefix) && StagedFile::isTemporaryName(name))
+            names << name;
+    }
+    return names;
 }
 } // namespace
 
@@ -130,9 +153,13 @@ private slots:
         provider.applyFilters(0, 0, 0, 2.0);
         QVERIFY(provider.isFiltered());
         const QString copy = provider.copyPath();
-        QVERIFY2(copy.startsWith(record + ".temp.") && copy.endsWith(".edf"), qPrintable(copy));
+        // Hidden beside the record, in the form of a staged write of it, and
+        // readable by no one else while it is a draft.
+        QCOMPARE(copiesOf(record), QStringList{QFileInfo(copy).fileName()});
         QVERIFY(QFile::exists(copy));
-        QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(record).permissions());
+        QCOMPARE(QFileInfo(copy).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                   QFile::WriteUser),
+                 QFileDevice::Permissions());
         const QList<float> v = provider.getSingleChannelDataSamples(0, 0, -1);
         QCOMPARE(v.size(), 2600); // the record's length, not the copy's whole seconds
         for (int k = 0; k < v.size(); k += 37)
@@ -203,7 +230,7 @@ private slots:
         QVERIFY(QFile::exists(secondCopy));
         QCOMPARE(second->getSingleChannelDataSamples(0, 5, 6).value(0), -3 * fixtureA(5));
         second.reset();
-        QCOMPARE(QDir(dir.path()).entryList({"shared.edf.temp.*"}, QDir::Files), QStringList());
+        QCOMPARE(copiesOf(record), QStringList());
     }
 
     void copyPrefiltersUnderOwnKeys()
@@ -325,12 +352,12 @@ private slots:
             provider.applyFilters(0.5, 40, 0, 1.0);
         }
         QVERIFY(provider.copyPath().isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList({name + ".temp.*"}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(copiesOf(record), QStringList());
         QCOMPARE(provider.getSingleChannelDataSamples(0, 0, -1), plain);
         // The user's words: which file and why.
         QCOMPARE(failed.size(), 1);
         const QString copy = failed.first().at(0).toString();
-        QVERIFY2(copy.startsWith(record + ".temp."), qPrintable(copy));
+        QVERIFY2(copy.startsWith(StagedFile::stagingPrefix(record)), qPrintable(copy));
         QCOMPARE(failed.first().at(1).toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
         // Nothing that lies at the copy's name is ever saved.
         QFile stray(copy);
@@ -350,27 +377,21 @@ private slots:
 
     // The sidecar changes together with the saved file. When it is refused
     // as it takes its place (the write guard says no at the last moment),
-    // the record is as before (or the new file is gone), nothing the save
+    // the record is as before (or the new file is not made), nothing the save
     // made is left, and the copy is kept, so that the same save can be done
-    // again. In place the copy is the record by then (the backup puts the
-    // record back); a new file appears only after its sidecar.
+    // again. The sidecar takes its place before the record changes: in
+    // place the record is still the original then, and a new file appears
+    // only after its sidecar.
     void saveUndoneWhenSidecarRefused_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::addColumn<bool>("hardLinks");
-        QTest::newRow("save") << true << true;
-        QTest::newRow("save as") << false << true;
-        QTest::newRow("save, no hard links") << true << false;
-        QTest::newRow("save as, no hard links") << false << false;
+        QTest::newRow("save") << true;
+        QTest::newRow("save as") << false;
     }
     void saveUndoneWhenSidecarRefused()
     {
         QFETCH(bool, inPlace);
-        QFETCH(bool, hardLinks);
-        RecordSave::refuseHardLinks(!hardLinks);
-        const auto linksBack = qScopeGuard([] { RecordSave::refuseHardLinks(false); });
-        const QString name =
-            QStringLiteral("undone-%1%2.edf").arg(inPlace ? "save" : "saveas", hardLinks ? "" : "-nolinks");
+        const QString name = QStringLiteral("undone-%1.edf").arg(inPlace ? "save" : "saveas");
         const QString record = freshRecord(name);
         const QString target = inPlace ? QString() : dir.filePath("new-" + name);
         const QString saved = inPlace ? record : target;
@@ -395,11 +416,12 @@ private slots:
         });
         auto noGuard = qScopeGuard([] { FileUtilities::setWriteGuard({}); });
         QString why, failed;
-        QVERIFY(!provider.saveChanges(target, &why, {sidecar, "filters off"}, &failed));
-        QCOMPARE(seen, inPlace ? copyHash : QByteArray());
+        QVERIFY(!provider.saveChanges(target, &why, companionAt(sidecar), &failed));
+        QCOMPARE(seen, inPlace ? before : QByteArray());
         QCOMPARE(why, QStringLiteral("refused"));
         QCOMPARE(failed, sidecar);
         QCOMPARE(sha256(record), before);
+        QCOMPARE(krtest::bytesOf(record + ".settings"), QByteArray("filters on"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
         QCOMPARE(provider.path(), record);
         QCOMPARE(provider.copyPath(), copy);
@@ -407,7 +429,7 @@ private slots:
         QCOMPARE(provider.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
 
         FileUtilities::setWriteGuard({});
-        QVERIFY(provider.saveChanges(target, &why, {sidecar, "filters off"}));
+        QVERIFY(provider.saveChanges(target, &why, companionAt(sidecar)));
         QCOMPARE(sha256(saved), copyHash);
         QCOMPARE(krtest::bytesOf(sidecar), QByteArray("filters off"));
         QCOMPARE(provider.path(), saved);
@@ -419,68 +441,56 @@ private slots:
 
     // "Save as" to a name where a sidecar lies without its record: when the
     // new record cannot take the name after all (here a folder of that name
-    // appears just before the rename), that sidecar is back as it was.
-    void saveAsFailureKeepsTheSidecarThere_data()
-    {
-        QTest::addColumn<bool>("hardLinks");
-        QTest::newRow("hard links") << true;
-        QTest::newRow("no hard links") << false;
-    }
+    // appears just before the rename), that sidecar is back as it was, and
+    // the new name is never written over.
     void saveAsFailureKeepsTheSidecarThere()
     {
-        QFETCH(bool, hardLinks);
-        RecordSave::refuseHardLinks(!hardLinks);
-        const QString tag = hardLinks ? QStringLiteral("links") : QStringLiteral("nolinks");
-        const QString record = freshRecord(QStringLiteral("there-%1.edf").arg(tag));
-        const QString target = dir.filePath(QStringLiteral("new-there-%1.edf").arg(tag));
+        const QString record = freshRecord(QStringLiteral("there.edf"));
+        const QString target = dir.filePath(QStringLiteral("new-there.edf"));
         const QString sidecar = target + ".settings";
         QVERIFY(krtest::putBytes(sidecar, "a sidecar left behind"));
         StagedFile::setBeforeRenameHook([target](const QString &, const QString &to) {
             if (to == target)
-                QDir().mkdir(target);
+                krtest::putBytes(target, "a file made meanwhile");
         });
-        const auto restore = qScopeGuard([] {
-            RecordSave::refuseHardLinks(false);
-            StagedFile::setBeforeRenameHook({});
-        });
+        const auto restore = qScopeGuard([] { StagedFile::setBeforeRenameHook({}); });
         EDFDataProvider provider(record);
         provider.applyFilters(0, 0, 0, 2.0);
         QString why, failed;
-        QVERIFY(!provider.saveChanges(target, &why, {sidecar, "filters off"}, &failed));
+        QVERIFY(!provider.saveChanges(target, &why, companionAt(sidecar), &failed));
         QCOMPARE(failed, target);
+        QCOMPARE(why, QString::fromLocal8Bit(std::strerror(EEXIST)));
+        QCOMPARE(krtest::bytesOf(target), QByteArray("a file made meanwhile"));
         QCOMPARE(krtest::bytesOf(sidecar), QByteArray("a sidecar left behind"));
-        QVERIFY(krtest::hiddenEntries(dir.path()).isEmpty());
-        QVERIFY(QDir().rmdir(target));
+        QCOMPARE(krtest::hiddenEntries(dir.path()), copiesOf(record));
+        QVERIFY(QFile::remove(target));
     }
 
-    // A killed program leaves its filtered copies beside the record (no
-    // provider removes them then). The next opening of the record for
-    // analysis removes them, also the oldest form "<record>.temp.<suffix>",
-    // but never a copy that a provider still uses, nor another record's. A record whose name
-    // is 240 bytes long gets a copy whose name fits the system's limit and
-    // that the records tree takes for a copy.
-    void staleCopiesRemovedAtOpen_data()
+    // A killed program leaves its filtered copy beside the record (no
+    // provider removes it then). Opening the record changes nothing on
+    // disk; the next filtering of the record (a staged write of it) removes
+    // the copies that no provider holds, but never a copy that a provider
+    // still uses, nor a user's file that only looks like the copies of
+    // earlier versions, nor another record's. A record whose name is 240
+    // bytes long gets a copy whose name fits the system's limit.
+    void killedProgramsCopiesRemovedAtNextFiltering_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("usual name") << QStringLiteral("stale.edf");
         QTest::newRow("240-byte name") << krtest::longName(240 - 9, QStringLiteral("stale.edf"));
     }
-    void staleCopiesRemovedAtOpen()
+    void killedProgramsCopiesRemovedAtNextFiltering()
     {
         QFETCH(QString, name);
         QTemporaryDir folder;
         const QString record = folder.filePath(name);
         QVERIFY(QFile::copy(krtest::dataPath("recx_10s4.edf"), record));
         QVERIFY(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(krtest::putBytes(folder.filePath("other.edf.temp.Ab12Cd.edf"), "another record's copy"));
-        const auto copies = [&] {
-            QStringList names;
-            for (const QString &entry : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden)) {
-                if (entry.contains(".temp.") && !entry.startsWith("other."))
-                    names << entry;
-            }
-            return names;
-        };
+        QStringList usersFiles = {"other.edf.temp.Ab12Cd.edf", name + ".temp.edf", name + ".temp.filtered.edf",
+                                  "." + name + ".before-save"};
+        usersFiles.removeIf([](const QString &file) { return QFile::encodeName(file).size() > 255; });
+        for (const QString &file : usersFiles)
+            QVERIFY(krtest::putBytes(folder.filePath(file), "a file of the user's"));
 
         EDFDataProvider live(record);
         live.applyFilters(0, 0, 0, 2.0);
@@ -496,19 +506,20 @@ private slots:
         int status = -1;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        QVERIFY(krtest::putBytes(record + ".temp.edf", "a copy of an earlier version"));
-        QCOMPARE(copies().size(), 3);
-        for (const QString &copy : copies()) {
+        QCOMPARE(copiesOf(record).size(), 2);
+        for (const QString &copy : copiesOf(record))
             QVERIFY2(QFile::encodeName(copy).size() <= 255, qPrintable(copy));
-            QVERIFY2(RecordFileGroup::isFilteredCopy(copy), qPrintable(copy));
-        }
+        const QStringList all = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 
         EDFDataProvider next(record);
-        next.removeLeftovers();
-        QCOMPARE(copies(), QStringList{liveCopy});
-        QVERIFY(QFile::exists(folder.filePath("other.edf.temp.Ab12Cd.edf")));
-        QCOMPARE(live.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), all);
         next.applyFilters(0, 0, 0, -1.0);
+        QCOMPARE(copiesOf(record).size(), 2);
+        QVERIFY(copiesOf(record).contains(liveCopy));
+        QVERIFY(copiesOf(record).contains(QFileInfo(next.copyPath()).fileName()));
+        for (const QString &file : usersFiles)
+            QCOMPARE(krtest::bytesOf(folder.filePath(file)), QByteArray("a file of the user's"));
+        QCOMPARE(live.getSingleChannelDataSamples(0, 5, 6).value(0), 2 * fixtureA(5));
         QCOMPARE(next.getSingleChannelDataSamples(0, 5, 6).value(0), -fixtureA(5));
     }
 

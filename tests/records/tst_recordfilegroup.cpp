@@ -35,24 +35,6 @@ private slots:
             make(name);
     }
 
-    void filteredCopies_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("copy");
-        QTest::newRow("a record") << "2024.03.01-10.15.30.123.edf" << false;
-        QTest::newRow("copy of an EDF record") << "2024.03.01-10.15.30.123.edf.temp.edf" << true;
-        QTest::newRow("copy with a tag") << "r.edf.temp.Xq71Ld.edf" << true;
-        QTest::newRow("copy of a BDF record, other case") << "R.BDF.TEMP.BDF" << true;
-        QTest::newRow("a record with temp in its name") << "temp.edf" << false;
-        QTest::newRow("a record named like a tag") << "x.temp.edf" << false;
-    }
-    void filteredCopies()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, copy);
-        QCOMPARE(RecordFileGroup::isFilteredCopy(name), copy);
-    }
-
     void moveToAnotherFolder()
     {
         RecordFileGroup group(dir.path() + "/src/r.edf");

@@ -1,5 +1,7 @@
 #include "AnalysisTestUtil.h"
 
+#include "foundation/StagedFile.h"
+
 #include "KrTest.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
@@ -152,7 +154,12 @@ QByteArray sha256(const QString &path)
 
 QStringList temporaryCopies(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.temp.*")}, QDir::Files);
+    QStringList copies;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        if (StagedFile::isTemporaryName(name) && !name.contains(QLatin1String(".settings.")))
+            copies << name;
+    }
+    return copies;
 }
 
 } // namespace analysistest

@@ -56,7 +56,7 @@ QString sidecarValue(const QString &record, const QString &key);
 // All samples of every channel of a record as the program reads them.
 QList<QList<float>> samplesOf(EDFDataProvider *provider);
 
-// Files of the folder whose names hold ".temp." (filtered copies).
+// The filtered copies in the folder: hidden staged writes of its records.
 QStringList temporaryCopies(const QString &folder);
 
 // A launcher that records the files opened and revealed instead of handing

@@ -10,6 +10,7 @@
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
 #include "browser/ZipActions.h"
+#include "foundation/StagedFile.h"
 #include "kit/UserDialogs.h"
 #include "records/RecordFileGroup.h"
 
@@ -80,7 +81,7 @@ QStringList entries(const QString &folder, FilteredCopies copies)
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (copies == FilteredCopies::LeftOut && RecordFileGroup::isFilteredCopy(it.fileName()))
+        if (copies == FilteredCopies::LeftOut && StagedFile::isTemporaryName(it.fileName()))
             continue;
         result << path.mid(folder.size()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
     }

@@ -18,7 +18,7 @@ RecordsFixture::RecordsFixture() : m_root(QDir::homePath() + QStringLiteral("/Re
         "a.edf", "a.edf.settings", "a.log", "a.tdf", "a.cnd", "a.pdf", "a.raw.bdf", "a.raw.bdf.settings",
         "a-bp.csv", "a-signal.pdf",
         "a.b.edf", "a.b.edf.settings", "a.b.log", "a.b-bp.csv",
-        "a.edf.temp.edf", "a.b.edf.temp.Xq71Ld.edf",
+        ".a.edf.0a1b2c3d.part", ".a.b.edf.5e6f7a8b.part",
         "Study/a.edf", "Study/a.edf.settings", "Study/a.log", "Study/a-bp.csv",
         "Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf", "Study/x-bp.csv",
         "Study/Deep/Deeper/deep.edf", "Study/Deep/Deeper/deep.edf.settings",

@@ -7,7 +7,7 @@
 //     a.edf  a.edf.settings  a.log  a.tdf  a.cnd  a.pdf  a.raw.bdf  a.raw.bdf.settings
 //     a-bp.csv  a-signal.pdf                      (not in the group of a)
 //     a.b.edf  a.b.edf.settings  a.b.log  a.b-bp.csv
-//     a.edf.temp.edf  a.b.edf.temp.Xq71Ld.edf     (filtered copies)
+//     .a.edf.0a1b2c3d.part  .a.b.edf.5e6f7a8b.part   (filtered copies: staged writes)
 //     a/                                          (a folder named like record a)
 //     Study/
 //       a.edf  a.edf.settings  a.log  a-bp.csv

@@ -1,0 +1,707 @@
+// "Save changes" of a record as users of shared folders, USB sticks and
+// network shares meet it: the sidecar alone tells which record data it
+// describes, so that a save killed at any step, then copied, zipped or
+// carried to a file system without hard links, opens filtered once; files a
+// colleague plants at the names a save uses change nothing; two programs on
+// one record are never both told "saved"; and a save works where the file
+// system keeps no modes or shows every file as one user's.
+//
+// The other users are this test's children with another user id (root
+// only); "another program" is a child process.
+
+#include "AnalysisTestUtil.h"
+#include "KrFileSetups.h"
+#include "KrFuseMount.h"
+#include "KrTest.h"
+
+#include "analysis/Experiment.h"
+#include "analysis/RecordPageActions.h"
+#include "app/SidecarText.h"
+#include "browser/ZipImport.h"
+#include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/StagedFile.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using analysistest::readAll;
+using analysistest::samplesOf;
+using analysistest::sidecarValue;
+using analysistest::writeAll;
+
+namespace {
+
+constexpr uid_t kColleague = 1001;
+constexpr uid_t kUser = 1000;
+constexpr gid_t kClinic = krtest::kClinicGroup;
+
+QString pageText(const char *source)
+{
+    return QCoreApplication::translate("PageAmbrelViewRecord", source);
+}
+
+QString providerText(const char *source)
+{
+    return QCoreApplication::translate("EDFDataProvider", source);
+}
+
+// A sidecar with ten peaks and, when `filtered`, the high-pass, low-pass and
+// scale a user set; otherwise no filter.
+QByteArray sidecarText(bool filtered)
+{
+    QList<double> peaks;
+    for (int i = 0; i < 11; ++i)
+        peaks << 500.0 + 800.0 * i;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n<HPF>" + QByteArray(filtered ? "0.5" : "0") +
+           "</HPF>\n<LPF>" + QByteArray(filtered ? "40" : "0") + "</LPF>\n<BSF>0</BSF>\n<Scale>" +
+           QByteArray(filtered ? "2" : "1") + "</Scale>\n<RRData>" + SidecarText::rrDataText(peaks).toLatin1() +
+           "</RRData>\n</Experiment>\n";
+}
+
+// Runs `work` in a child process, as the user and group given (the group as
+// its only one); its result is the child's exit code, -1 when it did not end
+// by itself.
+int inChild(const std::function<int()> &work, uid_t uid = ::geteuid(), gid_t gid = ::getegid())
+{
+    const pid_t child = krtest::forkAlone();
+    if (child == 0) {
+        if (gid != ::getegid() && (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0))
+            ::_exit(90);
+        if (uid != ::geteuid() && ::setresuid(uid, uid, uid) != 0)
+            ::_exit(91);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// "Save changes" as the page makes it, without the page: the model reads
+// the sidecar and filters, the provider saves the copy with the sidecar the
+// page writes. The model is not released (the page opens the saved record
+// afresh).
+bool saveAsThePage(const QString &record, QString *why = nullptr)
+{
+    auto *experiment = new Experiment(record);
+    experiment->reload();
+    return experiment->dataProvider()->saveChanges(
+        QString(), why, RecordPageActions::saveCompanion(experiment, record, false, record));
+}
+
+// Another program beside the test's, made before the test's save begins (so
+// that it knows nothing of that save): it opens the record when told, saves
+// the record too, or edits the peaks in a window it had open on the record
+// from the start. It runs as the user and group given.
+class OtherProgram
+{
+public:
+    OtherProgram(const QString &record, bool withWindow, uid_t uid, gid_t gid)
+    {
+        if (::pipe(m_toChild) != 0 || ::pipe(m_fromChild) != 0)
+            return;
+        m_pid = krtest::forkAlone();
+        if (m_pid == 0) {
+            ::close(m_toChild[1]);
+            ::close(m_fromChild[0]);
+            if ((gid != ::getegid() && (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0)) ||
+                (uid != ::geteuid() && ::setresuid(uid, uid, uid) != 0))
+                ::_exit(90);
+            run(record, withWindow);
+            ::_exit(0);
+        }
+        ::close(m_toChild[0]);
+        ::close(m_fromChild[1]);
+        m_ready = m_pid > 0 && reply() == 'r';
+    }
+    ~OtherProgram()
+    {
+        if (m_pid > 0) {
+            ::close(m_toChild[1]);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool isReady() const { return m_ready; }
+    // 'o': it opened the record (and changed nothing on disk).
+    char open() { return ask('o'); }
+    // 's': its save was told done; 'b': refused while another saves the
+    // record; 'c': refused since the record or its sidecar changed.
+    char save() { return ask('s'); }
+    // 'w': the window's peak edit was written, 'n': it was not.
+    char edit() { return ask('e'); }
+    // 'q': the window was closed.
+    char close() { return ask('q'); }
+
+private:
+    void run(const QString &record, bool withWindow)
+    {
+        Experiment *window = nullptr;
+        double shift = 0.0;
+        if (withWindow) {
+            window = new Experiment(record);
+            window->reload();
+        }
+        answer('r');
+        for (char command = 0; ::read(m_toChild[0], &command, 1) == 1;) {
+            if (command == 'o') {
+                Experiment opened(record, Experiment::Access::ReadOnly);
+                answer(opened.reload() && opened.dataProvider()->isValid() ? 'o' : 'x');
+            } else if (command == 's') {
+                QString why;
+                const bool saved = saveAsThePage(record, &why);
+                const bool busy =
+                    why == providerText("Another program is saving this record; try again when it has finished.");
+                const bool changed =
+                    why == providerText("The record was replaced by another program after it was opened here; "
+                                        "open it again to save its changes.") ||
+                    why == providerText("The settings file of the record was changed by another program after it "
+                                        "was read here; open the record again to save its changes.");
+                answer(saved ? 's' : busy ? 'b' : changed ? 'c' : 'x');
+            } else if (command == 'e' && window) {
+                // A peak edit (each another): the model writes its sidecar at once.
+                shift += 10.0;
+                window->setRPeaks({700.0 + shift, 1500.0, 2300.0, 3100.0});
+                answer(window->saveError().isEmpty() ? 'w' : 'n');
+            } else {
+                delete window;
+                window = nullptr;
+                answer('q');
+                break;
+            }
+        }
+    }
+    char ask(char command) { return ::write(m_toChild[1], &command, 1) == 1 ? reply() : '?'; }
+    char reply()
+    {
+        char r = '?';
+        return ::read(m_fromChild[0], &r, 1) == 1 ? r : '?';
+    }
+    void answer(char r)
+    {
+        if (::write(m_fromChild[1], &r, 1) != 1)
+            ::_exit(92);
+    }
+
+    pid_t m_pid = -1;
+    int m_toChild[2] = {-1, -1};
+    int m_fromChild[2] = {-1, -1};
+    bool m_ready = false;
+};
+
+// Holds a lock (flock) on a file from another process until it ends.
+class OtherProgramsLock
+{
+public:
+    explicit OtherProgramsLock(const QString &path)
+    {
+        int ready[2] = {-1, -1};
+        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
+            return;
+        m_pid = krtest::forkAlone();
+        if (m_pid == 0) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'l' : 'x';
+            if (::write(ready[1], &locked, 1) != 1)
+                ::_exit(1);
+            char c = 0;
+            while (::read(m_hold[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(m_hold[0]);
+        char locked = 0;
+        m_locked = m_pid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 'l';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~OtherProgramsLock() { release(); }
+    bool isLocked() const { return m_locked; }
+    void release()
+    {
+        if (m_pid <= 0)
+            return;
+        ::close(m_hold[1]);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_hold[2] = {-1, -1};
+    bool m_locked = false;
+};
+
+} // namespace
+
+class TestRecordSave : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_recorded;          // the record as recorded
+    QByteArray m_saved;             // the record as "Save changes" makes it
+    QList<QList<float>> m_filtered; // its samples filtered once
+    QStringList m_messages;
+    QString m_boxAnswer;
+
+    QString folder(const QString &name)
+    {
+        const QString path = m_dir.filePath(QString(name).replace(QRegularExpression("\\W+"), "-"));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // The record, opened afresh, is the recorded or the saved one and reads
+    // filtered once: the recorded one with the filters pending, the saved
+    // one with none. A model that only reads the sidecar (the records tree,
+    // a colleague's window) sees the same filters.
+    void verifyFilteredOnce(const QString &record, const QString &step)
+    {
+        const QByteArray bytes = readAll(record);
+        QVERIFY2(bytes == m_recorded || bytes == m_saved, qPrintable(step + ": the record is neither"));
+        const bool original = bytes == m_recorded;
+        {
+            Experiment listed(record, Experiment::Access::ReadOnly);
+            QVERIFY(listed.reload());
+            QVERIFY2(listed.getHPF() == (original ? 0.5f : 0.0f), qPrintable(step + ": listed with other filters"));
+        }
+        Experiment reopened(record);
+        reopened.reload();
+        QVERIFY2(reopened.dataProvider()->isFiltered() == original, qPrintable(step + ": filters pending or not"));
+        QVERIFY2(samplesOf(reopened.dataProvider()) == m_filtered, qPrintable(step + ": not filtered once"));
+    }
+
+    // The page's "Save" of the record, answered by the test; the saved
+    // path, or empty.
+    QString saveFromThePage(const QString &record, Experiment *experiment)
+    {
+        m_messages.clear();
+        m_boxAnswer = pageText("Save");
+        return RecordPageActions::saveRecordChanges(nullptr, record, experiment);
+    }
+
+    // A record with its sidecar asking for the filters, in a folder of its
+    // own (made when missing); the record's path.
+    QString freshRecord(const QString &in)
+    {
+        QDir().mkpath(in);
+        const QString record = in + QStringLiteral("/rec.edf");
+        writeAll(record, m_recorded);
+        writeAll(record + QStringLiteral(".settings"), sidecarText(true));
+        return record;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Other users pass through the test's folder.
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        AppHelper::setDialogAnswerer([this](QMessageBox *box) {
+            m_messages << box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == m_boxAnswer) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        const QString plain = m_dir.filePath(QStringLiteral("plain.edf"));
+        QVERIFY(analysistest::writeSyntheticRecord(plain, 250, 10, 2));
+        m_recorded = readAll(plain);
+        QVERIFY(writeAll(plain + QStringLiteral(".settings"), sidecarText(true)));
+        {
+            auto experiment = std::make_unique<Experiment>(plain);
+            experiment->reload();
+            m_filtered = samplesOf(experiment->dataProvider());
+            QCOMPARE(saveFromThePage(plain, experiment.get()), plain);
+        }
+        m_saved = readAll(plain);
+        QVERIFY(m_saved != m_recorded);
+        QCOMPARE(m_filtered.size(), 2);
+        // Saved, the sidecar holds the saved state alone.
+        QVERIFY(!readAll(plain + QStringLiteral(".settings")).contains("RecordStates"));
+        QCOMPARE(sidecarValue(plain, QStringLiteral("HPF")), QStringLiteral("0"));
+    }
+
+    void cleanupTestCase() { AppHelper::setDialogAnswerer({}); }
+
+    void cleanup() { StagedFile::setBeforeRenameHook({}); }
+
+    // "Save changes" killed before each rename it makes, then the folder
+    // used where it is, copied with its files, or zipped by another tool
+    // and imported with the program; on the local disk and on exFAT (no
+    // hard links, no modes). Each time the record opens filtered once, with
+    // its filters pending when it is the original, and a later save works.
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<QString>("carried");
+        QTest::addColumn<bool>("exfat");
+        for (const char *carried : {"in place", "copied", "zipped and imported"}) {
+            QTest::addRow("%s, local disk", carried) << QString::fromLatin1(carried) << false;
+            QTest::addRow("%s, exFAT", carried) << QString::fromLatin1(carried) << true;
+        }
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(QString, carried);
+        QFETCH(bool, exfat);
+        const QString base = folder(QString::fromLatin1(QTest::currentDataTag()));
+        std::unique_ptr<krtest::FuseMount> disk;
+        QString where = base + QStringLiteral("/disk");
+        if (exfat) {
+            disk = std::make_unique<krtest::FuseMount>(krtest::FuseMount::ExFat, where, ::geteuid(), ::getegid());
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->why()));
+        }
+        int kills = 0;
+        for (int renameNumber = 1; renameNumber < 10; ++renameNumber) {
+            const QString step = QStringLiteral("killed before rename %1").arg(renameNumber);
+            const QString run = where + QStringLiteral("/run-%1").arg(renameNumber);
+            const QString record = freshRecord(run);
+            const bool killed = krtest::killedBeforeRename([&] { saveAsThePage(record); }, renameNumber);
+            kills += killed ? 1 : 0;
+            QString opened = record;
+            if (carried == QLatin1String("copied")) {
+                QProcess cp;
+                cp.start(QStringLiteral("cp"), {QStringLiteral("-r"), run, run + QStringLiteral("-copy")});
+                QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
+                opened = run + QStringLiteral("-copy/rec.edf");
+            } else if (carried == QLatin1String("zipped and imported")) {
+                const QString archive = base + QStringLiteral("/run-%1.zip").arg(renameNumber);
+                QProcess zip;
+                zip.setWorkingDirectory(run);
+                zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), archive,
+                                                  QStringLiteral(".")});
+                QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
+                const QString into = run + QStringLiteral("-imported");
+                QVERIFY(QDir().mkpath(into));
+                ZipImport import(archive, into);
+                QVERIFY2(import.prepare(), qPrintable(import.error()));
+                QVERIFY(import.run(ZipImport::Existing::Skip));
+                opened = into + QStringLiteral("/rec.edf");
+            }
+            verifyFilteredOnce(opened, step);
+            // Saved anew, with a filter of the user's own, it opens with none.
+            {
+                auto experiment = std::make_unique<Experiment>(opened);
+                experiment->reload();
+                experiment->setHPF(1.0f);
+                QCOMPARE(saveFromThePage(opened, experiment.get()), opened);
+            }
+            Experiment again(opened);
+            again.reload();
+            QVERIFY2(!again.dataProvider()->isFiltered(), qPrintable(step));
+            if (!killed)
+                break;
+        }
+        // The sidecar with both states, the record's replacement, the sidecar
+        // with the saved state.
+        QCOMPARE(kills, 3);
+    }
+
+    // A colleague plants something at a name a save uses or used to use, in
+    // a folder the group shares (2775) or one where only a file's owner may
+    // replace a file (3775): a hard link of another of the owner's records,
+    // a folder, a pipe, a link to her own file, or a lock she holds. The
+    // owner's program lists the folder, and the owner saves: nothing is
+    // written through or into her things, the other record stays whole, and
+    // the save succeeds, or is refused with the reason where the sidecar's
+    // own name is taken by something the owner may not replace (a folder;
+    // her file in the sticky folder) or locked while she holds it.
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sticky");
+        for (const bool sticky : {false, true}) {
+            for (const char *thing : {"hard link of another record", "folder", "pipe", "link to her file", "lock"}) {
+                for (const char *name : {"rec.edf.settings", ".rec.edf.save-journal", ".rec.edf.before-save",
+                                         ".rec.edf.0.part", ".rec.edf.settings.0.part"}) {
+                    QTest::addRow("%s at %s, %s folder", thing, name, sticky ? "sticky" : "shared")
+                        << QString::fromLatin1(thing) << QString::fromLatin1(name) << sticky;
+                }
+            }
+        }
+    }
+    void plantedFiles()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        QFETCH(QString, thing);
+        QFETCH(QString, name);
+        QFETCH(bool, sticky);
+        const QString records = folder(QString::fromLatin1(QTest::currentDataTag()));
+        const QString record = records + QStringLiteral("/rec.edf");
+        const QString other = records + QStringLiteral("/other.edf");
+        const QString hers = folder(QStringLiteral("hers-") + QString::fromLatin1(QTest::currentDataTag())) +
+                             QStringLiteral("/notes.txt");
+        const QString planted = records + QLatin1Char('/') + name;
+        const bool atSidecar = name == QLatin1String("rec.edf.settings");
+        QVERIFY(writeAll(record, m_recorded));
+        QVERIFY(writeAll(other, m_saved));
+        QVERIFY(writeAll(hers, "her notes\n"));
+        for (const QString &file : {record, other})
+            QVERIFY(::chown(QFile::encodeName(file).constData(), kUser, kClinic) == 0 &&
+                    ::chmod(QFile::encodeName(file).constData(), 0664) == 0);
+        QVERIFY(::chown(QFile::encodeName(hers).constData(), kColleague, kColleague) == 0 &&
+                ::chmod(QFile::encodeName(hers).constData(), 0666) == 0);
+        QVERIFY(::chown(QFile::encodeName(records).constData(), 0, kClinic) == 0 &&
+                ::chmod(QFile::encodeName(records).constData(), sticky ? 03775 : 02775) == 0);
+        // In the sticky folder she can plant at the sidecar's name only
+        // before the first sidecar is there; elsewhere the owner's sidecar
+        // is there first.
+        if (!(sticky && atSidecar) || thing == QLatin1String("lock")) {
+            QVERIFY(writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
+            QVERIFY(::chown(QFile::encodeName(record + QStringLiteral(".settings")).constData(), kUser, kClinic) ==
+                        0 &&
+                    ::chmod(QFile::encodeName(record + QStringLiteral(".settings")).constData(), 0664) == 0);
+        }
+        std::unique_ptr<OtherProgramsLock> lock;
+        const auto plant = [&]() -> int {
+            const QByteArray path = QFile::encodeName(planted);
+            if (thing == QLatin1String("lock"))
+                return 0;
+            if (QFileInfo::exists(planted) && ::unlink(path.constData()) != 0)
+                return 10;
+            if (thing == QLatin1String("hard link of another record"))
+                return ::link(QFile::encodeName(other).constData(), path.constData()) == 0 ? 0 : 11;
+            if (thing == QLatin1String("folder"))
+                return ::mkdir(path.constData(), 0775) == 0 && writeAll(planted + QStringLiteral("/readme.txt"), "x")
+                           ? 0
+                           : 12;
+            if (thing == QLatin1String("pipe"))
+                return ::mkfifo(path.constData(), 0666) == 0 ? 0 : 13;
+            return ::symlink(QFile::encodeName(hers).constData(), path.constData()) == 0 ? 0 : 14;
+        };
+        QCOMPARE(inChild(plant, kColleague, kClinic), 0);
+        if (thing == QLatin1String("lock")) {
+            if (!QFileInfo::exists(planted))
+                QCOMPARE(inChild([&] { return writeAll(planted, "hers") ? 0 : 1; }, kColleague, kClinic), 0);
+            lock = std::make_unique<OtherProgramsLock>(planted);
+            QVERIFY(lock->isLocked());
+        }
+        const QByteArray otherBefore = readAll(other);
+
+        // The owner lists the folder and saves the record with the filters
+        // the page shows (her sidecar, where she took its place, asks for
+        // none: the owner sets them).
+        int listed = inChild([&] {
+            Experiment listing(record, Experiment::Access::ReadOnly);
+            listing.reload();
+            return 0;
+        }, kUser, kClinic);
+        QCOMPARE(listed, 0);
+        QString expected; // the start of the refusal, or empty for a save that succeeds
+        if (atSidecar && sticky && thing != QLatin1String("hard link of another record") &&
+            thing != QLatin1String("lock"))
+            expected = providerText("%1 belongs to another user, and its folder lets only a file's owner replace it.")
+                           .arg(planted);
+        else if (atSidecar && thing == QLatin1String("folder"))
+            expected = QCoreApplication::translate("FileUtilities", "%1 is a folder.").arg(planted);
+        else if (atSidecar && thing == QLatin1String("lock"))
+            expected = QCoreApplication::translate("FileUtilities",
+                                                   "Another program is writing %1; try again when it has finished.")
+                           .arg(planted);
+        const int saved = inChild([&] {
+            auto *experiment = new Experiment(record);
+            experiment->reload();
+            experiment->setAutoSave(false);
+            experiment->setHPF(0.5f);
+            experiment->setLPF(40.0f);
+            experiment->setScale(2.0f);
+            experiment->setAutoSave(true);
+            experiment->dataProvider()->applyFilters(0.5, 40, 0, 2);
+            QString why;
+            const bool done = experiment->dataProvider()->saveChanges(
+                QString(), &why, RecordPageActions::saveCompanion(experiment, record, false, record));
+            if (expected.isEmpty())
+                return done ? 0 : 1;
+            return !done && why == expected ? 0 : 2;
+        }, kUser, kClinic);
+        if (lock)
+            lock->release();
+        QCOMPARE(saved, 0);
+        QCOMPARE(readAll(other), otherBefore);
+        QCOMPARE(readAll(hers), QByteArray("her notes\n"));
+        if (expected.isEmpty()) {
+            QCOMPARE(readAll(record), m_saved);
+            verifyFilteredOnce(record, QStringLiteral("after the save"));
+        } else {
+            QCOMPARE(readAll(record), m_recorded);
+        }
+        // Nothing of the save is left beside the record.
+        for (const QString &entry : krtest::hiddenEntries(records))
+            QVERIFY2(!StagedFile::isTemporaryName(entry) || entry == name, qPrintable(entry));
+    }
+
+    // A second program on the record while the first saves it from its
+    // page, paused before each rename the save makes; of the same user, or
+    // of a colleague in the group: it opens the record, saves it too, or
+    // edits peaks in a window it had open. The first is told "saved" and
+    // its version is on disk, record and sidecar agreeing; the second is
+    // never told "saved" too, and is told why.
+    void twoProgramsAtEachStep_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("colleague");
+        for (const bool colleague : {false, true}) {
+            for (const char *other : {"opens", "saves", "edits peaks"})
+                QTest::addRow("%s program %s", colleague ? "a colleague's" : "another", other)
+                    << QString::fromLatin1(other) << colleague;
+        }
+    }
+    void twoProgramsAtEachStep()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, colleague);
+        if (colleague && ::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        int steps = 0;
+        for (int renameNumber = 1; renameNumber < 10; ++renameNumber) {
+            const QString step = QStringLiteral("paused before rename %1").arg(renameNumber);
+            const QString records =
+                folder(QString::fromLatin1(QTest::currentDataTag()) + QString::number(renameNumber));
+            const QString record = freshRecord(records);
+            for (const QString &file : {record, record + QStringLiteral(".settings")})
+                QVERIFY(::chown(QFile::encodeName(file).constData(), ::geteuid(), kClinic) == 0 &&
+                        ::chmod(QFile::encodeName(file).constData(), 0664) == 0);
+            QVERIFY(::chown(QFile::encodeName(records).constData(), 0, kClinic) == 0 &&
+                    ::chmod(QFile::encodeName(records).constData(), 02775) == 0);
+            OtherProgram program(record, other == QLatin1String("edits peaks"), colleague ? kColleague : ::geteuid(),
+                                 colleague ? kClinic : ::getegid());
+            QVERIFY(program.isReady());
+            auto experiment = std::make_unique<Experiment>(record);
+            experiment->reload();
+            const QByteArray copy = readAll(experiment->dataProvider()->copyPath());
+            int renames = 0;
+            char otherResult = '?';
+            StagedFile::setBeforeRenameHook([&](const QString &, const QString &) {
+                if (++renames != renameNumber)
+                    return;
+                otherResult = other == QLatin1String("opens")   ? program.open()
+                              : other == QLatin1String("saves") ? program.save()
+                                                                : program.edit();
+            });
+            const QString result = saveFromThePage(record, experiment.get());
+            StagedFile::setBeforeRenameHook({});
+            if (renames < renameNumber) {
+                // The save made no further rename: every step was tried.
+                QCOMPARE(result, record);
+                break;
+            }
+            ++steps;
+            const char expected = other == QLatin1String("opens") ? 'o' : other == QLatin1String("saves") ? 'b' : 'n';
+            QVERIFY2(otherResult == expected, qPrintable(step + ": the other program answered " + otherResult));
+            QVERIFY2(result == record, qPrintable(step + ": " + m_messages.join('\n')));
+            QVERIFY2(readAll(record) == copy, qPrintable(step));
+            QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
+            experiment.reset();
+            if (other == QLatin1String("edits peaks")) {
+                // Its next edit writes over nothing it did not read.
+                QCOMPARE(program.edit(), 'n');
+                QCOMPARE(program.close(), 'q');
+            }
+            verifyFilteredOnceAfterSave(record, step);
+        }
+        // The sidecar with both states, the record's replacement, the sidecar
+        // with the saved state.
+        QCOMPARE(steps, 3);
+    }
+
+    // The same two saves with nothing held between them: the model that
+    // comes second read the record before the first saved it, and is told
+    // so; its save changes nothing.
+    void secondSaveOfAnOldReadIsRefused()
+    {
+        const QString record = freshRecord(folder(QStringLiteral("second save")));
+        auto first = std::make_unique<Experiment>(record);
+        first->reload();
+        auto second = std::make_unique<Experiment>(record);
+        second->reload();
+        QCOMPARE(saveFromThePage(record, first.get()), record);
+        const QByteArray saved = readAll(record);
+        const QByteArray sidecar = readAll(record + QStringLiteral(".settings"));
+        QCOMPARE(saveFromThePage(record, second.get()), QString());
+        QVERIFY2(m_messages.last().contains(QStringLiteral("changed by another program")),
+                 qPrintable(m_messages.join('\n')));
+        QCOMPARE(readAll(record), saved);
+        QCOMPARE(readAll(record + QStringLiteral(".settings")), sidecar);
+    }
+
+    // "Save changes" twice in a row where the file system keeps no modes or
+    // shows every file as one user's: exFAT and NTFS shown as the user's
+    // (every file 0777), exFAT shown as another user's, a share that shows
+    // the user as owner and 0664 for every file. The user is not the
+    // superuser.
+    void saveOnMountsThatShowOneOwner_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<uint>("shownAs");
+        QTest::newRow("exFAT, the user's") << int(krtest::FuseMount::ExFat) << uint(kUser);
+        QTest::newRow("NTFS, the user's") << int(krtest::FuseMount::Ntfs) << uint(kUser);
+        QTest::newRow("exFAT, another user's") << int(krtest::FuseMount::ExFat) << uint(kColleague);
+        QTest::newRow("share, the user's, 0664") << int(krtest::FuseMount::OneOwner) << uint(kUser);
+    }
+    void saveOnMountsThatShowOneOwner()
+    {
+        QFETCH(int, kind);
+        QFETCH(uint, shownAs);
+        const QString where = folder(QString::fromLatin1(QTest::currentDataTag()));
+        krtest::FuseMount disk(krtest::FuseMount::Kind(kind), where, uid_t(shownAs), gid_t(shownAs));
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString record = where + QStringLiteral("/rec.edf");
+        QVERIFY(writeAll(record, m_recorded));
+        QVERIFY(writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
+        const int result = inChild(
+            [&] {
+                for (int round = 0; round < 2; ++round) {
+                    auto experiment = std::make_unique<Experiment>(record);
+                    experiment->reload();
+                    if (round == 1)
+                        experiment->setHPF(1.0f);
+                    if (experiment->dataProvider()->copyPath().isEmpty())
+                        return 10 + round;
+                    m_boxAnswer = pageText("Save");
+                    if (RecordPageActions::saveRecordChanges(nullptr, record, experiment.get()) != record)
+                        return 20 + round;
+                }
+                return 0;
+            },
+            kUser, kUser);
+        QVERIFY2(result == 0, qPrintable(QStringLiteral("the child answered %1").arg(result)));
+        Experiment reopened(record);
+        reopened.reload();
+        QVERIFY(!reopened.dataProvider()->isFiltered());
+        QVERIFY(readAll(record) != m_saved && readAll(record) != m_recorded);
+        QCOMPARE(krtest::hiddenEntries(where), QStringList());
+    }
+
+private:
+    // After a save that was told done: the record is the saved one (the
+    // copy), opens with no filter pending and filtered once.
+    void verifyFilteredOnceAfterSave(const QString &record, const QString &step)
+    {
+        Experiment reopened(record);
+        reopened.reload();
+        QVERIFY2(!reopened.dataProvider()->isFiltered(), qPrintable(step));
+        QVERIFY2(samplesOf(reopened.dataProvider()) == m_filtered, qPrintable(step + ": not filtered once"));
+    }
+};
+
+KR_TEST_MAIN(TestRecordSave)
+#include "tst_recordsave.moc"
