@@ -207,6 +207,40 @@ FileAccess FileAccess::forCopy() const
     return access;
 }
 
+bool FileAccess::readableBy(uid_t user) const
+{
+    if (!m_valid)
+        return false;
+    if (user == m_owner)
+        return (m_mode & S_IRUSR) != 0;
+    bool named = false;
+    bool readable = (m_mode & S_IROTH) != 0;
+    if (m_acl) {
+        mode_t mask = 7;
+        changeEntries(aclOf(m_acl), [&mask](acl_tag_t tag, mode_t rights) {
+            if (tag == ACL_MASK)
+                mask = rights;
+            return rights;
+        });
+        acl_entry_t entry = nullptr;
+        for (int which = ACL_FIRST_ENTRY; acl_get_entry(aclOf(m_acl), which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+            acl_tag_t tag = ACL_UNDEFINED_TAG;
+            if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_USER)
+                continue;
+            const auto *qualifier = static_cast<const uid_t *>(acl_get_qualifier(entry));
+            if (qualifier && *qualifier == user) {
+                named = true;
+                readable = (rightsOf(entry) & mask & 4) != 0;
+            }
+            if (qualifier)
+                acl_free(const_cast<uid_t *>(qualifier));
+            if (named)
+                break;
+        }
+    }
+    return readable;
+}
+
 FileAccess FileAccess::narrowedTo(mode_t bits) const
 {
     if (!m_valid)

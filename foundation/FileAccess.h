@@ -53,6 +53,10 @@ public:
     // makes the copy. No wider than this file, and as wide: the user's mask
     // does not narrow what the user set up for the record.
     FileAccess forCopy() const;
+    // Whether the user may read the file as its owner, through a named entry
+    // of its access control list, or as anyone may (membership of its group
+    // is not asked).
+    bool readableBy(uid_t user) const;
     // The same access with no permission wider than `bits` allows (the
     // list's owner, mask and other entries too).
     FileAccess narrowedTo(mode_t bits) const;

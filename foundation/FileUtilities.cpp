@@ -509,7 +509,9 @@ bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
+    // Only a file's data are protected: a pipe or a device at the name is
+    // replaced, never written into.
+    if (::stat(name.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return false;
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
         if (reason)
@@ -555,7 +557,9 @@ bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &b
 bool FileUtilities::writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error,
                                         const WriteOptions &options, bool *changedMeanwhile)
 {
-    StagedFile staged(path, options.madeFor.isEmpty() ? FileAccess() : FileAccess::of(options.madeFor).forNewFile());
+    const FileAccess madeFor = options.madeFor.isEmpty() ? FileAccess() : FileAccess::of(options.madeFor);
+    StagedFile staged(path, madeFor.forNewFile());
+    staged.setMadeFor(madeFor);
     const bool written = writeStaged(staged, bytes, error, options.unchangedSince);
     if (changedMeanwhile)
         *changedMeanwhile = staged.changedMeanwhile();

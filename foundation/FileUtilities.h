@@ -154,7 +154,8 @@ public:
     // Whether the file at the path is protected from writes: it has no write
     // permission at all (also for the superuser, who could write it anyway),
     // or the system refuses to write it (immutable, read-only file system).
-    // False when no file is there. `reason` (when given) says why.
+    // False when no file is there, or no regular file or folder (a pipe, a
+    // device: a write replaces it). `reason` (when given) says why.
     static bool isWriteProtected(const QString &path, QString *reason = nullptr);
 
     // Asked by every staged write before it begins and before it replaces a

@@ -236,7 +236,11 @@ bool StagedFile::fail(const QString &reason, QString *error)
 
 bool StagedFile::prepare(QString *error)
 {
-    return prepareWith(m_replacesLink ? FileAccess() : FileAccess::of(m_destination), m_newFileAccess, error);
+    // Only a regular file's access is kept; anything else at the name (a
+    // pipe, a device) is replaced as by a new file.
+    struct stat st {};
+    const bool regular = ::lstat(QFile::encodeName(m_destination).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return prepareWith(regular ? FileAccess::of(m_destination) : FileAccess(), m_newFileAccess, error);
 }
 
 bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error)
@@ -267,7 +271,8 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
     // the former owner keeps the rights they had, as a named entry of its
     // access control list, or the file is not replaced.
     struct stat st {};
-    if (given && replaced.isValid() && ::fstat(fd, &st) == 0 && st.st_uid != replaced.owner()) {
+    if (given && replaced.isValid() && ::fstat(fd, &st) == 0 && st.st_uid != replaced.owner() &&
+        (!m_madeFor.isValid() || m_madeFor.readableBy(replaced.owner()))) {
         given = FileAccess::keepOwnerRights(fd, replaced, &reason);
         if (!given)
             reason = stagedText("%1 belongs to %2, who could no longer use it once it is written here: %3")

@@ -74,6 +74,13 @@ public:
     bool isReady() const { return !m_path.isEmpty(); }
     QString error() const { return m_error; }
 
+    // The file this one is made for (a record, for its sidecar): when the
+    // file replaced belongs to another user, that user keeps their rights
+    // only where they may read that file too (see FileAccess::readableBy),
+    // so that no one gains a file about a record they may not read by
+    // putting a file of their own at its name.
+    void setMadeFor(const FileAccess &madeFor) { m_madeFor = madeFor; }
+
     // Gives the written temporary file its access and syncs its data; done
     // by commit() unless done before. A caller that replaces several files
     // together does it for all of them before the first rename, so that
@@ -139,6 +146,7 @@ private:
     QString m_error;
     int m_newFileMode = -1;
     FileAccess m_newFileAccess;
+    FileAccess m_madeFor;
     Writer m_writer = Writer::Guarded;
     bool m_done = false;
     bool m_prepared = false;

@@ -95,6 +95,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
         }
     }
     StagedFile both(sidecar.path, sidecar.newFileAccess);
+    both.setMadeFor(FileAccess::of(file));
     // Everything that may refuse comes before the first rename: the copy's
     // access (another user's record keeps its owner's rights, or is not
     // replaced) and the sidecar's.
@@ -118,6 +119,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
     // saved record as well, so a failure here loses nothing.
     FileUtilities::WriteOptions options;
     options.unchangedSince = written;
+    options.madeFor = file;
     QString why;
     if (!FileUtilities::writeFileAtomically(sidecar.path, sidecar.saved, &why, options))
         qDebug() << "RecordSave: the sidecar keeps both states of the record:" << sidecar.path << why;
@@ -136,6 +138,7 @@ bool saveAsNewFile(const QString &target, StagedFile &copy, const Sidecar &sidec
     if (there.present && !FileUtilities::readWholeFile(sidecar.path, &kept, reason))
         return false;
     StagedFile staged(sidecar.path, sidecar.newFileAccess);
+    staged.setMadeFor(FileAccess::of(copy.destination()));
     if (!FileUtilities::writeTemporary(staged, sidecar.saved, reason) || !staged.commit(reason, there))
         return false;
     const FileStamp ours = FileStamp::of(staged.destination(), true);

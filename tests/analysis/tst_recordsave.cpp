@@ -103,9 +103,9 @@ bool saveAsThePage(const QString &record, QString *why = nullptr)
 }
 
 // Another program beside the test's, made before the test's save begins (so
-// that it knows nothing of that save): it opens the record when told, saves
-// the record too, or edits the peaks in a window it had open on the record
-// from the start. It runs as the user and group given.
+// that it knows nothing of that save): it opens the record when told, or
+// saves the record too or edits its peaks in a window it had open on the
+// record from the start. It runs as the user and group given.
 class OtherProgram
 {
 public:
@@ -159,9 +159,10 @@ private:
             if (command == 'o') {
                 Experiment opened(record, Experiment::Access::ReadOnly);
                 answer(opened.reload() && opened.dataProvider()->isValid() ? 'o' : 'x');
-            } else if (command == 's') {
+            } else if (command == 's' && window) {
                 QString why;
-                const bool saved = saveAsThePage(record, &why);
+                const bool saved = window->dataProvider()->saveChanges(
+                    QString(), &why, RecordPageActions::saveCompanion(window, record, false, record));
                 const bool busy =
                     why == providerText("Another program is saving this record; try again when it has finished.");
                 const bool changed =
@@ -214,6 +215,7 @@ public:
         if (m_pid == 0) {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
             const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'l' : 'x';
+            ::close(m_hold[1]);
             if (::write(ready[1], &locked, 1) != 1)
                 ::_exit(1);
             char c = 0;
@@ -222,10 +224,10 @@ public:
             ::_exit(0);
         }
         ::close(m_hold[0]);
+        ::close(ready[1]);
         char locked = 0;
         m_locked = m_pid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 'l';
         ::close(ready[0]);
-        ::close(ready[1]);
     }
     ~OtherProgramsLock() { release(); }
     bool isLocked() const { return m_locked; }
@@ -517,20 +519,15 @@ private slots:
                                                    "Another program is writing %1; try again when it has finished.")
                            .arg(planted);
         const int saved = inChild([&] {
-            auto *experiment = new Experiment(record);
+            auto experiment = std::make_unique<Experiment>(record);
             experiment->reload();
-            experiment->setAutoSave(false);
             experiment->setHPF(0.5f);
             experiment->setLPF(40.0f);
             experiment->setScale(2.0f);
-            experiment->setAutoSave(true);
-            experiment->dataProvider()->applyFilters(0.5, 40, 0, 2);
-            QString why;
-            const bool done = experiment->dataProvider()->saveChanges(
-                QString(), &why, RecordPageActions::saveCompanion(experiment, record, false, record));
+            const bool done = saveFromThePage(record, experiment.get()) == record;
             if (expected.isEmpty())
                 return done ? 0 : 1;
-            return !done && why == expected ? 0 : 2;
+            return !done && !m_messages.isEmpty() && m_messages.last().endsWith(QLatin1Char('\n') + expected) ? 0 : 2;
         }, kUser, kClinic);
         if (lock)
             lock->release();
@@ -581,7 +578,7 @@ private slots:
                         ::chmod(QFile::encodeName(file).constData(), 0664) == 0);
             QVERIFY(::chown(QFile::encodeName(records).constData(), 0, kClinic) == 0 &&
                     ::chmod(QFile::encodeName(records).constData(), 02775) == 0);
-            OtherProgram program(record, other == QLatin1String("edits peaks"), colleague ? kColleague : ::geteuid(),
+            OtherProgram program(record, other != QLatin1String("opens"), colleague ? kColleague : ::geteuid(),
                                  colleague ? kClinic : ::getegid());
             QVERIFY(program.isReady());
             auto experiment = std::make_unique<Experiment>(record);
@@ -604,15 +601,20 @@ private slots:
                 break;
             }
             ++steps;
-            const char expected = other == QLatin1String("opens") ? 'o' : other == QLatin1String("saves") ? 'b' : 'n';
-            QVERIFY2(otherResult == expected, qPrintable(step + ": the other program answered " + otherResult));
+            // A save is refused while the first one holds the record, or once
+            // the record is replaced (then the record it read is gone).
+            const QByteArray expected = other == QLatin1String("opens")   ? "o"
+                                        : other == QLatin1String("saves") ? "bc"
+                                                                          : "n";
+            QVERIFY2(expected.contains(otherResult), qPrintable(step + ": the other program answered " + otherResult));
             QVERIFY2(result == record, qPrintable(step + ": " + m_messages.join('\n')));
             QVERIFY2(readAll(record) == copy, qPrintable(step));
             QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
             experiment.reset();
-            if (other == QLatin1String("edits peaks")) {
-                // Its next edit writes over nothing it did not read.
-                QCOMPARE(program.edit(), 'n');
+            if (other != QLatin1String("opens")) {
+                // Its next edit or save writes over nothing it did not read.
+                QCOMPARE(other == QLatin1String("saves") ? program.save() : program.edit(),
+                         other == QLatin1String("saves") ? 'c' : 'n');
                 QCOMPARE(program.close(), 'q');
             }
             verifyFilteredOnceAfterSave(record, step);
