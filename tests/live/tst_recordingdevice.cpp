@@ -5,11 +5,12 @@
 // favourite's automatic start) each end the recording first: the record
 // holds every second recorded at the generator's rate, every label inside
 // its data, and the user reads why at the search panel and at the recording
-// controls, whole at the window's start size of 900 x 700. A lost link keeps
+// controls. A change of the device's settings ends it the same way, told
+// in full at the window's start size of 900 x 700; a device that the
+// settings stop leaves the page showing that none runs. A lost link keeps
 // the recording paused: the same device coming back continues it; coming
 // back at another rate, another device or a search of the user ends it the
-// same way. A device that the settings stop leaves the page showing that
-// none runs.
+// same way.
 
 #include "KrTest.h"
 #include "KrUiTest.h"
