@@ -63,7 +63,6 @@ public:
     // The header's word that the open record is being recorded; hidden
     // otherwise.
     QLabel *recordingNote() const { return m_recordingNote; }
-    QPushButton *exportButton() const { return m_exportButton; }
 
     // How often, in ms, the page looks at the lock of the open record while
     // it is being recorded (here or by another program): once the recording

@@ -214,9 +214,9 @@ void PageDevice::onDeviceStopped()
     if (m_core->isRecording())
         return;
     setDeviceStarted(false);
-    // Stopped for good (its settings changed, the user stopped it): the page
-    // shows the device search, with why a recording ended. A search of the
-    // core's own for a lost device leaves the page where it is.
+    // Stopped with no search to follow (its settings took it away): the page
+    // shows the device search, with why a recording ended. A search (the
+    // user's, or the core's own for a lost device) leaves the tab as it is.
     if (!m_core->isSearchingDevices())
         selectTab(m_deviceSearch, m_tabShowsBottomPanel.value(m_deviceSearch, false));
 }
