@@ -137,16 +137,20 @@ void DeviationChart::drawHistogram(QPainter *painter, const QRect &rect)
     painter->drawLine(int(axisX), int(plotH), rect.width(), int(plotH));
     painter->drawLine(int(axisX), 0, int(axisX), int(plotH));
     painter->setPen(m_textPen);
-    painter->drawText(QRect(0, int(-rowH / 2), int(axisX - 2), int(rowH)), Qt::AlignRight | Qt::AlignVCenter,
-                      QStringLiteral("%"));
+    const QRect unitRect(0, int(-rowH / 2), int(axisX - 2), int(rowH));
+    painter->drawText(unitRect, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%"));
     for (double p = step; p < share; p += step) {
         const double y = plotH - p * scale;
         painter->setPen(m_gridSubLinePen);
         painter->drawLine(int(axisX), int(y), rect.width(), int(y));
         painter->drawLine(int(axisX - 2), int(y), int(axisX), int(y));
+        // A value just below AMo would stand on the "%" at the axis' top:
+        // its line and tick stay, its label goes.
+        const QRect labelRect(0, int(y - rowH / 2), int(axisX - 3), int(rowH));
+        if (labelRect.intersects(unitRect))
+            continue;
         painter->setPen(m_textPen);
-        painter->drawText(QRect(0, int(y - rowH / 2), int(axisX - 3), int(rowH)), Qt::AlignRight | Qt::AlignVCenter,
-                          QString::number(p, 'f', decimals));
+        painter->drawText(labelRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(p, 'f', decimals));
     }
 
     int i = 0;

@@ -19,6 +19,7 @@
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
 #include "kit/MenuButton.h"
+#include "kit/MenuPlacement.h"
 #include "kit/StyleHelper.h"
 #include "kit/UIHelper.h"
 #include "kit/properties/PropertyListControl.h"
@@ -39,9 +40,12 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+int PageAmbrelViewRecord::recordingLookMs = 2000;
 
 namespace {
 
@@ -113,9 +117,20 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
 
     // Records table, labels, rhythmogram.
     m_analysisRow = new QSplitter(Qt::Horizontal);
+    // The header's texts wrap where the page is narrow: nothing of them is
+    // cut off.
     m_infoLabel = new QLabel(this);
     m_infoLabel->setTextFormat(Qt::RichText);
+    m_infoLabel->setWordWrap(true);
+    m_recordingNote = new QLabel(this);
+    m_recordingNote->setObjectName(QStringLiteral("accent"));
+    m_recordingNote->setTextFormat(Qt::PlainText);
+    m_recordingNote->setWordWrap(true);
+    m_recordingNote->hide();
     m_patientLabel = new QLabel(this);
+    m_patientLabel->setWordWrap(true);
+    m_recordingLook = new QTimer(this);
+    connections << connect(m_recordingLook, &QTimer::timeout, this, &PageAmbrelViewRecord::lookAtRecording);
     m_rhythmogram = new RhythmogrammWidget();
     m_recordsTable = new RecordsTableWidget(model, this);
     m_recordsTable->setContentsMargins(0, 8, 0, 0);
@@ -281,6 +296,8 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     m_exportButton->setIconSize(QSize(24, 24));
     m_exportButton->setMinimumWidth(120);
     m_exportButton->setMenu(m_exportMenu);
+    // The toolbar is the page's lowest row: its popups open above it.
+    MenuPlacement::openAbove(m_exportButton);
 
     // Recalculation popup.
     auto *recalculate = new QPushButton(tr("Пересчитать"));
@@ -303,6 +320,7 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     m_recalcButton->addWidgetToMenu(m_recalcSettingsHolder, 0, Qt::AlignLeft);
     m_recalcButton->addWidgetToMenu(recalculate, 0, Qt::AlignLeft);
     m_recalcButton->addWidgetToMenu(save, 0, Qt::AlignLeft);
+    MenuPlacement::openAbove(m_recalcButton);
 
     // Unit control.
     m_unitControl = new PropertyListControl(settings, QStringLiteral("DimensionRR"),
@@ -381,8 +399,10 @@ QWidget *PageAmbrelViewRecord::buildHeader()
     auto *header = new QWidget(m_rightSide);
     auto *labels = new QVBoxLayout();
     labels->setContentsMargins(4, 0, 0, 0);
-    labels->addWidget(m_infoLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    labels->addWidget(m_patientLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The labels take the column's width, so that they wrap only where it ends.
+    labels->addWidget(m_infoLabel, 0, Qt::AlignVCenter);
+    labels->addWidget(m_recordingNote, 0, Qt::AlignVCenter);
+    labels->addWidget(m_patientLabel, 0, Qt::AlignVCenter);
     m_settingsButton = new ECGGraphicSettingsButton(settings, header);
     m_scaleWidget = new GraphicScaleSettingsWidget(settings, QStringLiteral("VisualXOfflineMMPerSecond"),
                                                    QStringLiteral("VisualYOfflineScaleMKVPerMM"), 0, header);
@@ -499,6 +519,7 @@ void PageAmbrelViewRecord::setViewMode(int mode)
     m_exportButton->setVisible(mode > 0);
     m_summary->setVisible(mode == 2);
     m_infoLabel->setVisible(mode == 1 && !m_infoLabel->text().isEmpty());
+    m_recordingNote->setVisible(mode == 1 && !m_recordingNote->text().isEmpty());
     m_patientLabel->setVisible(mode == 1 && !m_patientLabel->text().isEmpty());
     m_signalPdfAction->setVisible(mode == 1);
     m_reportPdfAction->setVisible(mode == 1);
@@ -557,6 +578,12 @@ void PageAmbrelViewRecord::applyDimensionRR()
 void PageAmbrelViewRecord::updateRecordInfo()
 {
     m_patientLabel->hide();
+    // Only the record being recorded is opened read-only.
+    const bool beingRecorded = m_experiment && m_experiment->isReadOnly();
+    m_recordingNote->setText(beingRecorded ? tr("Being recorded: shown as recorded when it was opened, read-only. Its "
+                                                "R peaks are found once the recording has stopped.")
+                                           : QString());
+    m_recordingNote->setVisible(beingRecorded && m_viewMode == 1);
     if (m_recordPath.isEmpty() || !m_experiment || !m_experiment->dataProvider()) {
         m_infoLabel->setToolTip(QString());
         return;
@@ -588,17 +615,8 @@ void PageAmbrelViewRecord::updateRecordInfo()
             longTexts << text;
         }
     }
-    QString text = QStringLiteral("<b>") + QFileInfo(m_recordPath).fileName().toHtmlEscaped() +
-                   QStringLiteral("</b> (") + shortTexts.join(QStringLiteral(", ")) + QLatin1Char(')');
-    // Only the record being recorded is opened read-only.
-    if (m_experiment->isReadOnly()) {
-        text += QStringLiteral("<br><span style=\"color:%1\">")
-                    .arg(StyleHelper::ThemeValue(QStringLiteral("--n-accent"), QStringLiteral("#C44"))) +
-                tr("Being recorded: shown as recorded when it was opened, read-only. Its R peaks are found once "
-                   "the recording has stopped.")
-                    .toHtmlEscaped() +
-                QStringLiteral("</span>");
-    }
+    const QString text = QStringLiteral("<b>") + QFileInfo(m_recordPath).fileName().toHtmlEscaped() +
+                         QStringLiteral("</b> (") + shortTexts.join(QStringLiteral(", ")) + QLatin1Char(')');
     m_infoLabel->setText(text);
     m_infoLabel->setToolTip(m_recordPath + QStringLiteral("\n\n") + longTexts.join(QLatin1Char('\n')));
 }

@@ -29,6 +29,7 @@ class QMenu;
 class QPushButton;
 class QSpinBox;
 class QSplitter;
+class QTimer;
 class RecordsTableWidget;
 class RhythmogrammWidget;
 class RRStatTable;
@@ -59,6 +60,14 @@ public:
     QString recordPath() const { return m_recordPath; }
     Experiment *openExperiment() const { return m_experiment; }
     RecordsTableWidget *recordsTable() const { return m_recordsTable; }
+    // The header's word that the open record is being recorded; hidden
+    // otherwise.
+    QLabel *recordingNote() const { return m_recordingNote; }
+
+    // How often, in ms, the page looks at the lock of the open record while
+    // it is being recorded (here or by another program): once the recording
+    // has stopped, the record is opened afresh. Read when a record opens.
+    static int recordingLookMs;
 
 public slots:
     // Opens the record file (EDF or BDF) as the page's record: mode 1 on
@@ -105,6 +114,14 @@ private:
     // once no record is being opened or detected.
     void onTableCleared();
     void confirmRecalculation();
+    // Looks at the lock of the open record being recorded; once its
+    // recording has stopped, opens it afresh (its peaks found on the whole
+    // record), keeping its segment. Waits for the next look while a dialog,
+    // a menu or a long job could hold the open model.
+    void lookAtRecording();
+    // The open record shows the segment (its index among the record's
+    // segments), the offset box its first interval; mode 1.
+    void showSegment(int segment);
     // Detaches the open model from every view, saves its sidecar and
     // destroys it; nothing happens without one.
     void releaseExperiment();
@@ -119,6 +136,8 @@ private:
     OverallTable *m_summary = nullptr;
     QLabel *m_infoLabel = nullptr;
     QLabel *m_patientLabel = nullptr;
+    QLabel *m_recordingNote = nullptr;
+    QTimer *m_recordingLook = nullptr;
     QString m_recordPath;
     QList<BaseItem *> m_selectedItems;
     RhythmogrammWidget *m_rhythmogram = nullptr;

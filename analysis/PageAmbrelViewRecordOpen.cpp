@@ -24,6 +24,7 @@
 #include "records/providers/EDFDataProvider.h"
 #include "records/tdf/TDFConverter.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 
 void PageAmbrelViewRecord::releaseExperiment()
 {
@@ -53,6 +55,9 @@ void PageAmbrelViewRecord::releaseExperiment()
     m_infoLabel->hide();
     m_patientLabel->clear();
     m_patientLabel->hide();
+    m_recordingNote->clear();
+    m_recordingNote->hide();
+    m_recordingLook->stop();
     if (QLayout *layout = m_recalcSettingsHolder->layout())
         UIHelper::ClearLayout(layout, false);
     // The sidecar is written now, so that what reads it next (the table's
@@ -125,8 +130,11 @@ void PageAmbrelViewRecord::openFile(QString fileName)
         m_rrOffsetBox->setValue(m_experiment->spectrumOffset() + 1);
     }
     updateRecordInfo();
-    // The record being recorded is shown read-only: nothing to recalculate or save.
+    // The record being recorded is shown read-only: nothing to recalculate or
+    // save until its recording stops.
     m_recalcButton->setEnabled(!m_experiment->isReadOnly());
+    if (m_experiment->isReadOnly())
+        m_recordingLook->start(recordingLookMs);
     m_ecg->setData(m_experiment->dataProvider(), m_experiment);
     refreshRecord();
     setViewMode(1);
@@ -209,8 +217,12 @@ void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
         releaseExperiment();
         openFile(path);
     }
-    if (!m_experiment)
-        return;
+    if (m_experiment)
+        showSegment(segment);
+}
+
+void PageAmbrelViewRecord::showSegment(int segment)
+{
     if (segment != m_experiment->currentSegment()) {
         m_experiment->setCurrentSegment(segment);
         refreshRecord();
@@ -221,6 +233,30 @@ void PageAmbrelViewRecord::selectRecords(QList<BaseItem *> items)
         m_rrOffsetBox->setValue(m_experiment->spectrumOffset() + 1);
     }
     setViewMode(1);
+}
+
+void PageAmbrelViewRecord::lookAtRecording()
+{
+    if (!m_experiment || !m_experiment->isReadOnly()) {
+        m_recordingLook->stop();
+        return;
+    }
+    const QString path = m_experiment->recordPath();
+    if (RecordInProgress::contains(path))
+        return;
+    // A dialog, a menu or a long job may hold the open model: the record is
+    // opened afresh at the next look after them.
+    if (BackgroundWork::isBusy() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    m_recordingLook->stop();
+    const int segment = m_experiment->currentSegment();
+    openFile(path);
+    if (!m_experiment || m_experiment->recordPath() != path)
+        return;
+    showSegment(segment);
+    // The table read the record while its sidecar was still to come.
+    m_recordsTable->setPatientName(path, m_experiment->getPatientName());
+    m_recordsTable->setPatientComment(path, m_experiment->getPatientComment());
 }
 
 QString PageAmbrelViewRecord::freeRecordName(const QString &path)

@@ -152,6 +152,15 @@ DeviceSearchWidget::DeviceSearchWidget(CorvaneModel *model, RizevuCore *core, QW
     m_connections << connect(
         core, &RizevuCore::deviceStartedInfo, this, [this](DeviceInfo) { refreshState(false); },
         Qt::QueuedConnection);
+    // A device the core let go of (its settings took it away, the user
+    // stopped it) runs no more: the search is offered again, and every card.
+    m_connections << connect(
+        core, &RizevuCore::deviceStopped, this,
+        [this] {
+            refreshState(false);
+            applyFilter(m_filterText);
+        },
+        Qt::QueuedConnection);
     m_connections << connect(
         core, &RizevuCore::deviceStarting, this,
         [this] {

@@ -3,6 +3,7 @@
 #include "app/CorvaneModel.h"
 #include "core/RizevuCore.h"
 #include "foundation/FileUtilities.h"
+#include "kit/ElidedLabel.h"
 #include "kit/MediaHelper.h"
 #include "kit/StyleHelper.h"
 #include "records/RizevuCommon.h"
@@ -67,9 +68,10 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
     m_pauseStack->setFixedSize(32, 32);
     m_pauseStack->hide();
 
-    m_failureLabel = new QLabel();
+    // The reason is long (it ends with the record's path): where the header
+    // is narrow it is shortened in its middle, whole in its tooltip.
+    m_failureLabel = new ElidedLabel();
     m_failureLabel->setObjectName(QStringLiteral("accent"));
-    m_failureLabel->setTextFormat(Qt::PlainText);
     m_failureLabel->setContentsMargins(8, 0, 0, 0);
     m_failureLabel->hide();
 
@@ -78,8 +80,10 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
     layout->setSpacing(0);
     layout->addWidget(m_pauseStack, 1);
     layout->addWidget(m_recordStack, 1);
-    layout->addWidget(m_failureLabel, 1);
-    layout->addStretch(100);
+    // The reason takes the room the header has; the stretch after it keeps
+    // the buttons at their size while there is none.
+    layout->addWidget(m_failureLabel, 100);
+    layout->addStretch(1);
     setMinimumWidth(100);
     setContentsMargins(0, 0, 0, 0);
 

@@ -39,7 +39,9 @@ public:
     QPushButton *continueButton() const { return m_continueButton; }
     QStackedWidget *recordStopStack() const { return m_recordStack; }
     QStackedWidget *pauseContinueStack() const { return m_pauseStack; }
-    // The reason of the last refused or failed recording; hidden otherwise.
+    // The reason of the last refused or failed recording, shortened in its
+    // middle where the header is narrow and whole as its tooltip; hidden
+    // otherwise.
     QLabel *failureLabel() const { return m_failureLabel; }
 
 signals:

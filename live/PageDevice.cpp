@@ -10,6 +10,7 @@
 #include "live/FolderSelectWidget.h"
 #include "live/HeartRateWidget.h"
 #include "live/PulseRangeViewerFactory.h"
+#include "live/SignalGraphic.h"
 #include "live/SignalViewerWidget.h"
 
 #include <QCloseEvent>
@@ -56,6 +57,7 @@ PageDevice::PageDevice(CorvaneModel *model, QWidget *parent) : Page(model, paren
         },
         Qt::QueuedConnection);
     connections << connect(core, &RizevuCore::deviceLost, this, [this] { setDeviceStarted(false); });
+    connections << connect(core, &RizevuCore::deviceStopped, this, &PageDevice::onDeviceStopped, Qt::QueuedConnection);
 
     m_stack = new QStackedWidget();
     m_recording = new EEGRecordingWidget(model, core);
@@ -194,6 +196,29 @@ void PageDevice::onDeviceStarted()
     applySpectrumSettings();
     setDeviceStarted(true);
     selectTab(m_signalView, m_tabShowsBottomPanel.value(m_signalView, true));
+}
+
+void PageDevice::onDeviceStopped()
+{
+    // A device the core starts in its place (a restart with new settings)
+    // sets the page with its own start.
+    if (!m_core || m_core->currentDevice())
+        return;
+    // No device delivers: no heart rate, nothing on the sweep but the wait
+    // for the next device's data.
+    m_heartRate->setHeartRate(0);
+    m_signalView->graphic()->clearData();
+    m_signalView->startWaiting();
+    // While the core looks for the lost device of a recording, the
+    // recording's controls stay.
+    if (m_core->isRecording())
+        return;
+    setDeviceStarted(false);
+    // Stopped with no search to follow (its settings took it away): the page
+    // shows the device search, with why a recording ended. A search (the
+    // user's, or the core's own for a lost device) leaves the tab as it is.
+    if (!m_core->isSearchingDevices())
+        selectTab(m_deviceSearch, m_tabShowsBottomPanel.value(m_deviceSearch, false));
 }
 
 void PageDevice::closeEvent(QCloseEvent *event)

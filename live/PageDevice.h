@@ -64,6 +64,8 @@ protected:
 
 private:
     void onDeviceStarted();
+    // The core let go of the running device: the page shows that none runs.
+    void onDeviceStopped();
 
     QPointer<RizevuCore> m_core;
     QPushButton *m_currentTabButton = nullptr;

@@ -8,7 +8,8 @@
 // message that another program records it and change nothing; the record
 // page opens it read-only and writes nothing into its sidecar, also when the
 // other process has stopped meanwhile. Once the lock has gone, the same
-// actions work.
+// actions work, and the record page, at its next look at the lock, opens
+// the record afresh without the note that it is being recorded.
 //
 // Recording here: no folder takes the name of one of its files; the file
 // dialogs of every kind that the program opens over its folder cannot
@@ -45,8 +46,11 @@
 #include "records/zip/ZipArchive.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScopedValueRollback>
 #include <QSignalSpy>
 
 #include <memory>
@@ -258,8 +262,9 @@ private slots:
         QCOMPARE(bytesOf(r.base() + QStringLiteral("-bp.csv")), pulseRanges);
         QVERIFY(!QFileInfo::exists(r.edf() + QStringLiteral(".settings")));
 
-        // The other process stops; the record stays open here as it was
-        // opened, and letting it go writes nothing either.
+        // The other process stops; until the page looks at the lock again the
+        // record stays open here as it was opened, and letting it go writes
+        // nothing either.
         r.holder->release();
         if (action == OpenOnPage) {
             emit r.table()->filesSelected({});
@@ -286,6 +291,88 @@ private slots:
             QVERIFY(entries(r.records(), FilteredCopies::LeftOut) != before || bytesOf(r.edf()) != edfBytes ||
                     bytesOf(r.base() + QStringLiteral("-bp.csv")) != pulseRanges);
         }
+    }
+
+    // A record being recorded, by another program or by this one into a
+    // folder outside the records folder, is open on the record page with the
+    // note that it is being recorded. The recording stops, its sidecar
+    // written first: at the page's next look at the record's lock the record
+    // opens afresh, without the note, its peaks found on the whole record,
+    // its segment kept, the subject of its sidecar shown in the table too;
+    // nothing is asked. While a dialog is open the page waits for it.
+    void noteGoesWhenTheRecordingStops_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::addColumn<bool>("dialogOpen");
+        QTest::newRow("recorded by another program") << true << false;
+        QTest::newRow("recorded by another program, a dialog open at the stop") << true << true;
+        QTest::newRow("recorded here, outside the records folder") << false << false;
+    }
+    void noteGoesWhenTheRecordingStops()
+    {
+        QFETCH(bool, elsewhere);
+        QFETCH(bool, dialogOpen);
+        QScopedValueRollback<int> look(PageAmbrelViewRecord::recordingLookMs, 50);
+        Records r;
+        QVERIFY(r.setUp());
+        QString edf;
+        if (elsewhere) {
+            QVERIFY(r.recordElsewhere());
+            edf = r.edf();
+            emit r.table()->tree->itemClicked(r.recordItem()->child(0), 0);
+        } else {
+            const QString outside = r.rig.dir.path() + QStringLiteral("/Elsewhere");
+            QVERIFY(QDir().mkpath(outside));
+            QVERIFY(r.core()->startRecord(outside + QLatin1Char('/') + kRecordName, true));
+            r.startMs = r.clock.now();
+            r.runTo(3.0);
+            edf = outside + QLatin1Char('/') + kRecordName + QStringLiteral(".edf");
+            r.page()->openFile(edf);
+        }
+        Experiment *open = r.page()->openExperiment();
+        QVERIFY(open && open->isReadOnly());
+        QVERIFY(open->rPeaks().isEmpty());
+        const int segment = open->currentSegment();
+        QVERIFY2(headerText(r.page()).contains(QStringLiteral("Being recorded")), qPrintable(headerText(r.page())));
+        QTest::qWait(200);
+        QCOMPARE(r.page()->openExperiment(), open);
+
+        ScriptedDialogs dialogs;
+        QDialog dialog;
+        if (dialogOpen) {
+            dialog.setModal(true);
+            dialog.show();
+        }
+        if (elsewhere) {
+            // Written by the other program: no write of this one's reaches it.
+            const QString written = r.rig.dir.path() + QStringLiteral("/other.settings");
+            PostProcessingSettings sidecar(written);
+            sidecar.setPatientName(kSubject);
+            QVERIFY(sidecar.save());
+            QVERIFY(QFile::copy(written, edf + QStringLiteral(".settings")));
+            r.holder->release();
+        } else {
+            r.runTo(4.0);
+            r.core()->stopRecord();
+        }
+        if (dialogOpen) {
+            QTest::qWait(300);
+            QCOMPARE(r.page()->openExperiment(), open);
+            QVERIFY(headerText(r.page()).contains(QStringLiteral("Being recorded")));
+            dialog.close();
+        }
+        QTRY_VERIFY(r.page()->openExperiment() && !r.page()->openExperiment()->isReadOnly());
+        open = r.page()->openExperiment();
+        QCOMPARE(open->recordPath(), edf);
+        QCOMPARE(r.page()->viewMode(), 1);
+        QVERIFY(r.page()->recordingNote()->isHidden());
+        QVERIFY2(!headerText(r.page()).contains(QStringLiteral("Being recorded")), qPrintable(headerText(r.page())));
+        QVERIFY(open->rPeaks().size() >= 3);
+        QCOMPARE(open->currentSegment(), segment);
+        QCOMPARE(open->getPatientName(), kSubject);
+        if (elsewhere)
+            QCOMPARE(r.recordItem()->text(1), kSubject);
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(boxTexts(dialogs)));
     }
 
     // Recording here: a folder named as one of its files, in any case,

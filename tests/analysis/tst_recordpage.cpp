@@ -1,10 +1,12 @@
 // The record page: its empty form without a model, the offset box, the
 // record and patient labels, the unit control, the export menu, the graph's
 // scale controls beside the splitter, the release of a record, the views'
-// headers and the toolbar at the main window's sizes, and pictures of the
-// page with record 100, its recalculation popup and its export menu.
+// headers, the toolbar and the header's texts at the main window's sizes, its
+// popups inside the window, and pictures of the page with record 100, its
+// recalculation popup and its export menu.
 
 #include "AnalysisTestUtil.h"
+#include "KrLockHolder.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordPageRig.h"
@@ -44,6 +46,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -148,6 +151,55 @@ class TestRecordPage : public QObject
                          qPrintable(describe(widgets.at(i)) + QStringLiteral(" lies over ") + describe(widgets.at(j))));
         }
     }
+
+    // The label's text shows whole: the label lies inside the page, at least
+    // as wide as its longest unbroken line and, where it wraps, as high as
+    // its lines.
+    static void checkTextShownWhole(QLabel *label, QWidget *page)
+    {
+        const QString name = describe(label);
+        QVERIFY2(label->isVisible(), qPrintable(name + QStringLiteral(" is hidden")));
+        const QRect full = rectIn(label, page);
+        QRect shown = full;
+        for (QWidget *p = label->parentWidget(); p && p != page->parentWidget(); p = p->parentWidget())
+            shown &= rectIn(p, page);
+        QVERIFY2(shown == full, qPrintable(name + QStringLiteral(" is cut off")));
+        QVERIFY2(label->minimumSizeHint().width() <= label->width(),
+                 qPrintable(name + QStringLiteral(" is cut short: %1 of %2 pixels wide")
+                                       .arg(label->width())
+                                       .arg(label->minimumSizeHint().width())));
+        if (label->hasHeightForWidth())
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(name + QStringLiteral(" loses lines: %1 of %2 pixels high")
+                                           .arg(label->height())
+                                           .arg(label->heightForWidth(label->width()))));
+    }
+
+    // The page in a window of the main window's size (its menu strip takes
+    // 60 pixels of the height) at the screen's top left, or on the screen's
+    // lower edge at its left, in its middle or at its right. The page goes
+    // back to its rig when the window goes.
+    struct PageWindow
+    {
+        PageWindow(PageAmbrelViewRecord *page, QSize size, Qt::Alignment side) : page(page)
+        {
+            window.setMinimumSize(900, 600);
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 60, 0, 0);
+            layout->addWidget(page);
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            const int x = side & Qt::AlignLeft    ? screen.left()
+                          : side & Qt::AlignRight ? screen.right() + 1 - size.width()
+                                                  : screen.center().x() - size.width() / 2;
+            const int y = side & Qt::AlignTop ? screen.top() : screen.bottom() + 1 - size.height();
+            window.setGeometry(QRect(QPoint(x, y), size));
+            window.show();
+        }
+        ~PageWindow() { page->setParent(nullptr); }
+
+        QWidget window;
+        PageAmbrelViewRecord *page;
+    };
 
     // Opens the button's menu, runs the check while it shows and closes it.
     static void whileMenuOpen(QPushButton *button, const std::function<void()> &check)
@@ -607,6 +659,113 @@ private slots:
             scrollTo(row->widget(0));
             QVERIFY(krtest::saveScreenshots(rig.page, picture));
         }
+    }
+
+    // The header at the main window's sizes with record 100 open while
+    // another program records it, its subject given a long comment: the
+    // record's line, the note that it is being recorded and the subject's
+    // texts wrap within the page, every line of them shown.
+    void headerShownWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("900 x 700, the window's start size")
+            << QSize(900, 700) << QStringLiteral("recordpage-900-being-recorded");
+        QTest::newRow("1280 x 800") << QSize(1280, 800) << QString();
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000) << QStringLiteral("recordpage-1600-being-recorded");
+    }
+    void headerShownWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, picture);
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        {
+            PostProcessingSettings sidecar(record + QStringLiteral(".settings"));
+            sidecar.reload();
+            sidecar.setPatientName(QStringLiteral("MIT-BIH 100"));
+            sidecar.setPatientComment(QStringLiteral("69 y, male; leads MLII and V5; recorded supine after ten "
+                                                     "minutes of rest, electrodes placed again once"));
+            sidecar.save();
+        }
+        krtest::LockHolder recording(record);
+        QVERIFY(recording.isHeld());
+        rig.page->recordsTable()->refresh();
+        PageWindow host(rig.page, size, Qt::AlignLeft);
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        checkFirstSegment(rig.page, record);
+        QVERIFY(rig.page->openExperiment() && rig.page->openExperiment()->isReadOnly());
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+
+        for (QLabel *label : {infoLabel(rig.page), patientLabel(rig.page), rig.page->recordingNote()}) {
+            QVERIFY(label);
+            checkTextShownWhole(label, rig.page);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(patientLabel(rig.page)->text().endsWith(QStringLiteral("placed again once")));
+        QVERIFY2(rig.page->recordingNote()->text().endsWith(QStringLiteral("once the recording has stopped.")),
+                 qPrintable(rig.page->recordingNote()->text()));
+        if (!picture.isEmpty())
+            QVERIFY(krtest::saveScreenshots(&host.window, picture));
+    }
+
+    // The toolbar's popups (the export menu, the recalculation popup with the
+    // record's settings) of a 900 x 700 window open inside the window, above
+    // the toolbar, wherever the window stands: at the screen's top, or on its
+    // lower edge at its left, in its middle or at its right.
+    void popupsInsideTheWindow_data()
+    {
+        QTest::addColumn<bool>("exportMenu");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("picture");
+        const int top = Qt::AlignTop | Qt::AlignLeft;
+        QTest::newRow("export menu, top left") << true << top << QStringLiteral("recordpage-900-export-menu");
+        QTest::newRow("export menu, bottom left") << true << int(Qt::AlignLeft) << QString();
+        QTest::newRow("export menu, bottom middle") << true << int(Qt::AlignHCenter) << QString();
+        QTest::newRow("export menu, bottom right") << true << int(Qt::AlignRight) << QString();
+        QTest::newRow("recalculation, top left") << false << top << QStringLiteral("recordpage-900-recalculation");
+        QTest::newRow("recalculation, bottom right") << false << int(Qt::AlignRight) << QString();
+    }
+    void popupsInsideTheWindow()
+    {
+        QFETCH(bool, exportMenu);
+        QFETCH(int, side);
+        QFETCH(QString, picture);
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        rig.page->recordsTable()->refresh();
+        PageWindow host(rig.page, QSize(900, 700), Qt::Alignment(side));
+        QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+        checkFirstSegment(rig.page, record);
+        QCoreApplication::processEvents();
+        QTest::qWait(200); // the toolbar takes its two lines
+        QPushButton *button = exportMenu ? static_cast<QPushButton *>(rig.page->m_exportButton)
+                                         : static_cast<QPushButton *>(rig.page->m_recalcButton);
+        QVERIFY(button->isVisible());
+        const QRect screen = button->screen()->availableGeometry();
+        QRect opened;
+        int buttonTop = 0;
+        whileMenuOpen(button, [&] {
+            QCoreApplication::processEvents();
+            opened = button->menu()->geometry();
+            buttonTop = button->mapToGlobal(QPoint(0, 0)).y();
+            if (!picture.isEmpty())
+                krtest::saveScreenshots(&host.window, picture);
+        });
+        QVERIFY(opened.isValid());
+        const QRect window = host.window.geometry();
+        const QString where = QStringLiteral("(%1, %2) %3 x %4 in a window at (%5, %6)")
+                                  .arg(opened.x())
+                                  .arg(opened.y())
+                                  .arg(opened.width())
+                                  .arg(opened.height())
+                                  .arg(window.x())
+                                  .arg(window.y());
+        QVERIFY2(screen.contains(opened), qPrintable(where));
+        QVERIFY2(window.contains(opened), qPrintable(where));
+        QVERIFY2(opened.bottom() < buttonTop, qPrintable(where));
     }
 
     // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup

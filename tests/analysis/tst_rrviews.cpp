@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -304,6 +305,53 @@ private slots:
             record(chart, recorder);
             QCOMPARE(textsBut(recorder, chart.title()), QStringList());
         }
+    }
+
+    // The "%" at the top of the percent axis stands clear of every percent
+    // label, also where the largest grid value lies just below AMo (a steady
+    // rhythm: AMo 97 with the grid value 96), at the chart's sizes in a
+    // 900 x 700 and a 1600 x 1000 window; the axis keeps labels below it.
+    void deviationPercentUnitClear_data()
+    {
+        QTest::addColumn<Bins>("bins");
+        QTest::addColumn<QSize>("size");
+        const Bins steady = merged(run(801, 3, 1), {{800, 97}});
+        QTest::newRow("AMo 97, chart in a 900 x 700 window") << steady << QSize(240, 170);
+        QTest::newRow("AMo 97, chart in a 1600 x 1000 window") << steady << QSize(420, 260);
+        QTest::newRow("AMo 97, 600 x 300") << steady << QSize(600, 300);
+        QTest::newRow("AMo 100: one value") << Bins{{800, 50}} << QSize(420, 260);
+        QTest::newRow("AMo 12") << merged(run(801, 22, 10), {{800, 30}}) << QSize(420, 260);
+    }
+    void deviationPercentUnitClear()
+    {
+        QFETCH(Bins, bins);
+        QFETCH(QSize, size);
+        auto e = model(intervalsOf(bins));
+        DeviationChart chart;
+        chart.setExperiment(e.get());
+        shownGrab(chart, size);
+        PaintRecorder recorder(chart.size());
+        record(chart, recorder);
+        const int axisX = chart.textFontMetrics().horizontalAdvance("10.25") + 2;
+        auto inkOf = [](const PaintOp &op) {
+            return QFontMetricsF(op.font).tightBoundingRect(op.text).translated(op.point);
+        };
+        const PaintOp *unit = recorder.findText(QStringLiteral("%"));
+        QVERIFY(unit);
+        const QRectF unitInk = inkOf(*unit);
+        QStringList percentLabels;
+        for (const PaintOp &op : recorder.ops(PaintOp::Text)) {
+            const QRectF ink = inkOf(op);
+            if (op.text == QLatin1String("%") || ink.left() >= axisX)
+                continue;
+            bool number = false;
+            op.text.toDouble(&number);
+            if (!number)
+                continue;
+            percentLabels << op.text;
+            QVERIFY2(!ink.intersects(unitInk), qPrintable(QStringLiteral("\"%\" over \"%1\"").arg(op.text)));
+        }
+        QVERIFY2(percentLabels.size() >= 2, qPrintable(percentLabels.join(' ')));
     }
 
     // ------------------------------------------------------------ Poincaré

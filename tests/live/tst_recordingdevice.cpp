@@ -5,9 +5,12 @@
 // favourite's automatic start) each end the recording first: the record
 // holds every second recorded at the generator's rate, every label inside
 // its data, and the user reads why at the search panel and at the recording
-// controls. A lost link keeps the recording paused: the same device coming
-// back continues it; coming back at another rate, another device or a
-// search of the user ends it the same way.
+// controls. A change of the device's settings ends it the same way, told
+// in full at the window's start size of 900 x 700; a device that the
+// settings stop leaves the page showing that none runs. A lost link keeps
+// the recording paused: the same device coming back continues it; coming
+// back at another rate, another device or a search of the user ends it the
+// same way.
 
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -15,16 +18,19 @@
 
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
+#include "app/window/CorvaneMainWindow.h"
 #include "core/RizevuCore.h"
 #include "core/virtual/EDFVirtualDevice.h"
 #include "devices/MonotonicClock.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/LanguageContext.h"
+#include "kit/ElidedLabel.h"
 #include "kit/StyleHelper.h"
 #include "live/CorvaneDeviceButton.h"
 #include "live/DeviceSearchWidget.h"
 #include "live/EEGRecordingWidget.h"
+#include "live/HeartRateWidget.h"
 #include "live/PageDevice.h"
 #include "live/SignalGraphic.h"
 #include "live/SignalViewerWidget.h"
@@ -36,6 +42,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalSpy>
+#include <QStackedWidget>
 
 using pagetest::PageRig;
 
@@ -190,6 +197,28 @@ class TestRecordingDevice : public QObject
         QCOMPARE(live.controls()->failureLabel()->text(), message);
     }
 
+    // The widget lies inside the page, no parent cutting it off.
+    static void verifyInside(QWidget *widget, QWidget *page)
+    {
+        const QRect full(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        QRect shown = full;
+        for (QWidget *p = widget->parentWidget(); p && p != page; p = p->parentWidget())
+            shown &= QRect(p->mapTo(page, QPoint(0, 0)), p->size());
+        QVERIFY2(shown == full && page->rect().contains(full), qPrintable(widget->objectName()));
+    }
+
+    // The search panel's message wraps within the page, all its lines shown.
+    static void verifyWholeMessage(Recording &live)
+    {
+        QLabel *message = live.search()->recordMessage();
+        QVERIFY(message->isVisible());
+        verifyInside(message, live.page());
+        QVERIFY2(message->heightForWidth(message->width()) <= message->height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels high")
+                                .arg(message->height())
+                                .arg(message->heightForWidth(message->width()))));
+    }
+
     // The recording ended once, with a message that holds each of the texts
     // given, and the user reads it.
     static void verifyEnded(Recording &live, const QSignalSpy &failed, const QStringList &texts)
@@ -302,6 +331,8 @@ private slots:
         QFETCH(int, rate);
         QFETCH(QString, channels);
         Recording live;
+        live.rig.window->showNormal();
+        live.rig.window->resize(900, 700);
         QVERIFY(live.start());
         QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
         live.runWithLabel(1000, QStringLiteral("before"), 2500);
@@ -324,8 +355,84 @@ private slots:
         QCOMPARE(live.page()->signalView()->graphic()->channels(), channels.split(QLatin1Char(',')));
         QCOMPARE(live.page()->signalView()->graphic()->samplingRate(), double(rate));
         if (rate == 250)
-            krtest::saveScreenshots(live.page(), QStringLiteral("devicepage-settings-changed"));
+            krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-settings-changed"));
+        // The controls beside the live view say why in the room the header
+        // has: the start of the reason and the record's name, the whole text
+        // as tooltip.
+        QLabel *failure = live.controls()->failureLabel();
+        QVERIFY(failure->isVisible());
+        verifyInside(failure, live.page());
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(failure->toolTip(), message);
+        const auto *elided = qobject_cast<ElidedLabel *>(failure);
+        const QString shown = elided ? elided->shownText() : failure->text();
+        QVERIFY2(failure->fontMetrics().horizontalAdvance(shown) <= failure->contentsRect().width(), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("The recording was stopped")) &&
+                     shown.endsWith(QFileInfo(live.edf).fileName()),
+                 qPrintable(shown));
         verifyRecordedUpTo(live, recorded);
+    }
+
+    // The settings page takes the generator's channel names away while it
+    // records, at the window's start size: the recording ends whole and the
+    // generator stops. The page then shows that no device runs: the device
+    // search with why the recording ended, whole; no heart rate, no live
+    // sweep, no record button. The generator started again brings them back,
+    // and its recording starts.
+    void clearedChannelNamesStopTheDevice()
+    {
+        QScopedValueRollback<int> heartRateStep(CorvaneModel::heartRatePeriodMs, 100);
+        Recording live;
+        live.rig.window->showNormal();
+        live.rig.window->resize(900, 700);
+        QVERIFY(live.start());
+        PageDevice *page = live.page();
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runWithLabel(1000, QStringLiteral("before"), 2500);
+        const double recorded = live.recordedSeconds();
+        QTRY_VERIFY(page->heartRate()->text().startsWith(QStringLiteral("72 ")));
+
+        VirtualDevicesSettings *settings = live.rig.model->settings()->virtualDevicesSettings();
+        settings->setGeneratorChannelNames(QString());
+        Recording::drain();
+        verifyEnded(
+            live, failed,
+            {QStringLiteral("because the settings of its device were changed"), QDir::toNativeSeparators(live.edf)});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!live.core()->currentDevice());
+        QTRY_COMPARE(page->stack()->currentWidget(), live.search());
+        QVERIFY(page->tabButton(live.search())->isChecked());
+        QVERIFY(!page->tabButton(page->signalView())->isEnabled());
+        QVERIFY(!page->recordingControls()->isVisibleTo(page));
+        QVERIFY(page->bottomPanel()->isHidden());
+        QVERIFY(page->signalView()->waitingLabel()->isVisibleTo(page->signalView()));
+        QCOMPARE(page->signalView()->graphic()->pendingSamples(0), 0);
+        QTest::qWait(300); // the model's heart-rate steps go on
+        QCOMPARE(page->heartRate()->text(), QString());
+        QVERIFY(live.search()->stopButton()->isHidden());
+        QVERIFY(live.search()->searchButton()->isVisible());
+        verifyWholeMessage(live);
+        if (QTest::currentTestFailed())
+            return;
+        krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-stopped-by-settings"));
+        verifyRecordedUpTo(live, recorded);
+        if (QTest::currentTestFailed())
+            return;
+
+        settings->setGeneratorChannelNames(QStringLiteral("ECG,V5"));
+        Recording::drain();
+        QVERIFY(live.start());
+        QTRY_COMPARE(page->stack()->currentWidget(), page->signalView());
+        QVERIFY(page->tabButton(page->signalView())->isEnabled());
+        QVERIFY(page->recordingControls()->isVisible());
+        QVERIFY(page->signalView()->waitingLabel()->isHidden());
+        live.runFor(1500);
+        QTRY_VERIFY(page->heartRate()->text().startsWith(QStringLiteral("72 ")));
+        QVERIFY(live.search()->recordMessage()->isHidden());
+        live.controls()->stopButton()->click();
+        Recording::drain();
+        QVERIFY(!live.core()->isRecording());
     }
 
     // The message speaks the user's language.
