@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -52,8 +53,10 @@ public:
         m_process.start();
         QElapsedTimer clock;
         clock.start();
-        while (m_display.isEmpty() && clock.elapsed() < 10000 && m_process.waitForReadyRead(200))
+        while (m_display.isEmpty() && clock.elapsed() < 10000 && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(200);
             m_display = QString::fromLatin1(m_process.readAllStandardOutput()).trimmed();
+        }
     }
     ~XServer()
     {
@@ -122,6 +125,8 @@ public:
     }
     ~Program()
     {
+        if (qEnvironmentVariableIsSet("KR_DUMP"))
+            std::fprintf(stderr, "=== program output\n%s\n===\n", output().constData());
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -156,7 +161,7 @@ public:
     void sendAsync(const QByteArray &line) { m_process.write(line + '\n'); }
     bool waitForEnd(int ms)
     {
-        const bool ended = m_process.waitForFinished(ms);
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
         output();
         return ended;
     }
@@ -308,7 +313,16 @@ private slots:
         QVERIFY2(program.waitForEnd(20000), program.output().constData());
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
                  program.output().constData());
-        QVERIFY(program.output().contains(QStringLiteral("Signal %1 received: the program closes").arg(first).toUtf8()));
+        // One of them closes the program (both pending at once, the kernel
+        // may hand over the lower number first); the other, when the kernel
+        // kept it apart from the first, changes nothing.
+        const QByteArray &said = program.output();
+        QCOMPARE(said.count("received: the program closes"), 1);
+        QVERIFY2(said.contains(QStringLiteral("Signal %1 received: the program closes").arg(first).toUtf8()) ||
+                     said.contains(QStringLiteral("Signal %1 received: the program closes").arg(second).toUtf8()),
+                 said.right(2000).constData());
+        if (first != second)
+            QCOMPARE(said.count("received: the program is closing already"), 1);
         verifyWhole(base, {"first label", "second label"}, 2);
     }
 

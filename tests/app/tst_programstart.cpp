@@ -334,11 +334,11 @@ private slots:
         QVERIFY(chownTree(home, user));
         QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0333), 0);
         QProcess process;
-        QVERIFY2(startWithWindow(process, home, user), process.readAll().constData());
+        QVERIFY(startWithWindow(process, home, user));
         QTest::qWait(500);
         stop(process);
         const QByteArray said = process.readAll();
-        QCOMPARE(said.count("Message box closed unanswered: \"The data folder cannot be locked\""), 1);
+        QVERIFY2(said.count("Message box closed unanswered: \"The data folder cannot be locked\"") == 1, said.constData());
         QVERIFY2(said.contains("The data folder cannot be locked:"), said.constData());
     }
 };

@@ -29,7 +29,7 @@ bool isCaught(int number)
 // The second run of this program: catches the signals, raises `first`,
 // and `second` (0: none) `delayMs` later; with `busy` the main thread then
 // sleeps instead of running its event loop. Prints what reached the main
-// thread; exits with 7 when still alive after 5 s.
+// thread; exits with 7 when still alive 2.5 s after the last signal.
 int child(int first, int second, int delayMs, bool busy, int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -48,10 +48,10 @@ int child(int first, int second, int delayMs, bool busy, int argc, char **argv)
         QTimer::singleShot(delayMs, [second, busy] {
             ::raise(second);
             if (busy)
-                QThread::sleep(5);
+                QThread::sleep(3);
         });
     }
-    QTimer::singleShot(delayMs + 5000, [] { QCoreApplication::exit(7); });
+    QTimer::singleShot(delayMs + 2500, [] { QCoreApplication::exit(7); });
     return app.exec();
 }
 

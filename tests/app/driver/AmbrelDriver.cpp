@@ -23,6 +23,8 @@
 #include <QDropEvent>
 #include <QGenericPlugin>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -148,12 +150,20 @@ private:
         if (!window)
             return false;
         if (command == QLatin1String("name")) {
+            // The field after the label "PatientName".
             QWidget *page = findInside(window, "PageDevice");
-            const QList<QLineEdit *> edits = page ? page->findChildren<QLineEdit *>() : QList<QLineEdit *>();
-            if (edits.isEmpty())
-                return false;
-            edits.first()->setText(argument);
-            return true;
+            const QString caption = QCoreApplication::translate("Generic", "PatientName");
+            for (QLabel *label : page ? page->findChildren<QLabel *>() : QList<QLabel *>()) {
+                QLayout *layout = label->parentWidget() ? label->parentWidget()->layout() : nullptr;
+                if (label->text() != caption || !layout)
+                    continue;
+                QLayoutItem *next = layout->itemAt(layout->indexOf(label) + 1);
+                if (auto *edit = next ? qobject_cast<QLineEdit *>(next->widget()) : nullptr) {
+                    edit->setText(argument);
+                    return true;
+                }
+            }
+            return false;
         }
         if (command == QLatin1String("record")) {
             QWidget *controls = findInside(window, "EEGRecordingWidget");
