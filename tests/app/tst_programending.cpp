@@ -28,6 +28,8 @@
 #include <cmath>
 #include <cstdio>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -108,8 +110,16 @@ bool writeLongRecord(const QString &path, int hours)
 class Program
 {
 public:
-    Program(const QString &home, const QString &display) : m_display(display)
+    // Runs as that user (0: as this process) in that group alone.
+    Program(const QString &home, const QString &display, uid_t user = 0) : m_display(display)
     {
+        if (user != 0) {
+            m_process.setChildProcessModifier([user] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                    ::setresuid(user, user, user) != 0)
+                    ::_exit(120);
+            });
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
         env.insert("XDG_CONFIG_HOME", home + "/.config");
@@ -394,6 +404,36 @@ private slots:
                  qPrintable(QStringLiteral("%1 s recorded, the end asked for after %2 ms")
                                 .arg(reader.durationSeconds())
                                 .arg(recordedBeforeEnd)));
+    }
+
+    // A first start in a home that cannot be written: the settings file
+    // cannot be saved, and the box that says so stands over the main
+    // window, the splash gone; the window is there and the program runs.
+    void readOnlyHomeShowsItsBoxOverTheWindow()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as another user");
+        constexpr uid_t user = 1000;
+        QTemporaryDir base;
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        const QString home = base.path() + "/home";
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), user, user), 0);
+        QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);
+        Program program(home, m_x->display(), user);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("driver: box ", 30000), program.output().constData());
+        QVERIFY(program.waitFor("\n", 1000));
+        const QByteArray &said = program.output();
+        const qsizetype at = said.indexOf("driver: box ");
+        const QByteArray line = said.mid(at, said.indexOf('\n', at) - at);
+        QVERIFY2(line.endsWith("| splash 0"), line.constData());
+        QTest::qWait(1000);
+        QVERIFY(program.running());
+        QVERIFY(program.mainWindowVisible());
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY(program.waitForEnd(15000));
+        QCOMPARE(program.process().exitCode(), 0);
     }
 };
 
