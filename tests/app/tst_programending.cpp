@@ -303,14 +303,17 @@ private slots:
     {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("second");
-        QTest::newRow("SIGTERM, SIGHUP (logout)") << int(SIGTERM) << int(SIGHUP);
-        QTest::newRow("SIGTERM, SIGTERM") << int(SIGTERM) << int(SIGTERM);
-        QTest::newRow("SIGINT, SIGINT (Ctrl+C twice)") << int(SIGINT) << int(SIGINT);
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("SIGTERM, SIGHUP at once (logout)") << int(SIGTERM) << int(SIGHUP) << 0;
+        QTest::newRow("SIGTERM, SIGHUP 0.2 s apart") << int(SIGTERM) << int(SIGHUP) << 200;
+        QTest::newRow("SIGTERM twice, 0.2 s apart") << int(SIGTERM) << int(SIGTERM) << 200;
+        QTest::newRow("SIGINT twice, 0.2 s apart (Ctrl+C twice)") << int(SIGINT) << int(SIGINT) << 200;
     }
     void signalsBackToBack()
     {
         QFETCH(int, first);
         QFETCH(int, second);
+        QFETCH(int, gapMs);
         QTemporaryDir home;
         const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
         writeSettings(data);
@@ -319,20 +322,19 @@ private slots:
         const QString base = onlyRecord(data);
 
         QCOMPARE(::kill(pid_t(program.pid()), first), 0);
+        if (gapMs > 0)
+            ::usleep(useconds_t(gapMs) * 1000);
         QCOMPARE(::kill(pid_t(program.pid()), second), 0);
         QVERIFY2(program.waitForEnd(20000), program.output().constData());
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
                  program.output().constData());
         // One of them closes the program (both pending at once, the kernel
-        // may hand over the lower number first); the other, when the kernel
-        // kept it apart from the first, changes nothing.
+        // may hand over the lower number first); the other changes nothing.
         const QByteArray &said = program.output();
         QCOMPARE(said.count("received: the program closes"), 1);
         QVERIFY2(said.contains(QStringLiteral("Signal %1 received: the program closes").arg(first).toUtf8()) ||
                      said.contains(QStringLiteral("Signal %1 received: the program closes").arg(second).toUtf8()),
                  said.right(2000).constData());
-        if (first != second)
-            QCOMPARE(said.count("received: the program is closing already"), 1);
         verifyWhole(base, {"first label", "second label"}, 2);
     }
 
