@@ -305,9 +305,9 @@ private slots:
         QTest::addColumn<int>("second");
         QTest::addColumn<int>("gapMs");
         QTest::newRow("SIGTERM, SIGHUP at once (logout)") << int(SIGTERM) << int(SIGHUP) << 0;
-        QTest::newRow("SIGTERM, SIGHUP 0.2 s apart") << int(SIGTERM) << int(SIGHUP) << 200;
-        QTest::newRow("SIGTERM twice, 0.2 s apart") << int(SIGTERM) << int(SIGTERM) << 200;
-        QTest::newRow("SIGINT twice, 0.2 s apart (Ctrl+C twice)") << int(SIGINT) << int(SIGINT) << 200;
+        QTest::newRow("SIGTERM, SIGHUP 30 ms apart") << int(SIGTERM) << int(SIGHUP) << 30;
+        QTest::newRow("SIGTERM twice, 30 ms apart") << int(SIGTERM) << int(SIGTERM) << 30;
+        QTest::newRow("SIGINT twice, 30 ms apart (Ctrl+C twice)") << int(SIGINT) << int(SIGINT) << 30;
     }
     void signalsBackToBack()
     {
