@@ -12,6 +12,7 @@
 // message box over the main window, with no splash left standing.
 
 #include "KrTest.h"
+#include "ProgramRun.h"
 
 #include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
@@ -26,16 +27,13 @@
 #include <QTemporaryDir>
 
 #include <cmath>
-#include <cstdio>
 #include <csignal>
-#include <grp.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kProgram = QStringLiteral(KR_BINARY_DIR) + "/program/ambrel";
+const QString kProgram = programrun::program();
 #ifdef KR_DRIVER_PLUGINS
 const QString kDriverPlugins = QStringLiteral(KR_DRIVER_PLUGINS);
 #else
@@ -113,19 +111,8 @@ public:
     // Runs as that user (0: as this process) in that group alone.
     Program(const QString &home, const QString &display, uid_t user = 0) : m_display(display)
     {
-        if (user != 0) {
-            m_process.setChildProcessModifier([user] {
-                if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                    ::setresuid(user, user, user) != 0)
-                    ::_exit(120);
-            });
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("XDG_CACHE_HOME", home + "/.cache");
-        env.remove("XDG_DOCUMENTS_DIR");
+        programrun::runAs(m_process, user);
+        QProcessEnvironment env = programrun::environment(home);
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("QT_PLUGIN_PATH", kDriverPlugins);
@@ -135,8 +122,6 @@ public:
     }
     ~Program()
     {
-        if (qEnvironmentVariableIsSet("KR_DUMP"))
-            std::fprintf(stderr, "=== program output\n%s\n===\n", output().constData());
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -417,8 +402,8 @@ private slots:
             QSKIP("needs the superuser to run the program as another user");
         constexpr uid_t user = 1000;
         QTemporaryDir base;
-        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
-        const QString home = base.path() + "/home";
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
         QVERIFY(QDir().mkpath(home));
         QCOMPARE(::chown(QFile::encodeName(home).constData(), user, user), 0);
         QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);

@@ -5,6 +5,7 @@
 // up; where no lock can be had, the program starts and says so once.
 
 #include "KrTest.h"
+#include "ProgramRun.h"
 
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
@@ -23,24 +24,13 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(KR_BINARY_DIR) + "/program/ambrel";
+const QString kProgram = programrun::program();
 
 // Run as that user (0: as this process) in that group alone.
 void startIn(QProcess &process, const QString &home, uid_t user = 0)
 {
-    if (user != 0) {
-        process.setChildProcessModifier([user] {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                ::setresuid(user, user, user) != 0)
-                ::_exit(120);
-        });
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.remove("XDG_DOCUMENTS_DIR");
+    programrun::runAs(process, user);
+    QProcessEnvironment env = programrun::environment(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -269,10 +259,8 @@ private slots:
         constexpr uid_t user = 1000;
         const uid_t secondUser = setup == "shared" ? 1001 : user;
         QTemporaryDir base;
-        QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                       QFileDevice::ExeOther));
-        const QString home = base.path() + "/home";
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
         const QString data = home + "/Documents/Tarvix/Ambrel/";
         const QByteArray lock = QFile::encodeName(data + ".ambrel.lock");
         if (setup == "readonly") {
@@ -325,10 +313,8 @@ private slots:
             QSKIP("needs the superuser to run the program as another user");
         constexpr uid_t user = 1000;
         QTemporaryDir base;
-        QVERIFY(QFile::setPermissions(base.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                       QFileDevice::ExeOther));
-        const QString home = base.path() + "/home";
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
         const QString data = home + "/Documents/Tarvix/Ambrel/";
         QVERIFY(QDir().mkpath(data));
         QVERIFY(chownTree(home, user));
