@@ -171,15 +171,18 @@ void AmbrelStartup::finishSplash(QWidget *window)
     m_tellNoLock = false;
     const QString folder = QDir::toNativeSeparators(dataFolder());
     const QString reason = m_noLockReason;
-    QTimer::singleShot(0, window, [folder, reason] {
-        AppHelper::warningMessage(
-            QCoreApplication::translate("AmbrelStartup",
-                                        "The data folder\r\n%1\r\ncannot be locked (%2).\r\n\r\n"
-                                        "A second copy of the program started on it will not be noticed: "
-                                        "keep only one copy of the program open.")
-                .arg(folder, reason),
-            QCoreApplication::translate("AmbrelStartup", "The data folder cannot be locked"), QMessageBox::Warning);
-    });
+    QTimer::singleShot(0, window, [folder, reason] { tellNoLock(folder, reason); });
+}
+
+void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
+{
+    AppHelper::warningMessage(
+        QCoreApplication::translate("AmbrelStartup",
+                                    "The data folder\r\n%1\r\ncannot be locked (%2).\r\n\r\n"
+                                    "A second copy of the program started on it will not be noticed: "
+                                    "keep only one copy of the program open.")
+            .arg(folder, reason),
+        QCoreApplication::translate("AmbrelStartup", "The data folder cannot be locked"), QMessageBox::Warning);
 }
 
 bool AmbrelStartup::closeOnTerminationSignals(QWidget *window)

@@ -81,6 +81,10 @@ public:
     // loop brings up stands under the splash.
     void finishSplash(QWidget *window);
 
+    // The message box that says that the data folder (in native spelling)
+    // cannot be locked, and why.
+    static void tellNoLock(const QString &folder, const QString &reason);
+
     // SIGTERM, SIGINT and SIGHUP close `window` (see ProgramEnding).
     // Returns whether the signals are caught.
     static bool closeOnTerminationSignals(QWidget *window);

@@ -304,6 +304,24 @@ private slots:
         startup.finishSplash(nullptr);
     }
 
+    // The box that says that the data folder cannot be locked, as the
+    // program shows it over its window (the real case is in
+    // tst_programstart: a folder its user may enter but not read).
+    void noLockBox()
+    {
+        krtest::installLook();
+        QStringList texts;
+        AppHelper::setDialogAnswerer([&texts](QMessageBox *box) {
+            krtest::saveScreenshots(box, "startup-no-lock");
+            texts << box->windowTitle() + "|" + box->text();
+        });
+        AmbrelStartup::tellNoLock("/home/anna/Documents/Tarvix/Ambrel/", "Permission denied");
+        AppHelper::setDialogAnswerer({});
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains("/home/anna/Documents/Tarvix/Ambrel/"));
+        QVERIFY(texts.first().contains("(Permission denied)"));
+    }
+
     void languageScan_data()
     {
         QTest::addColumn<QByteArray>("content");
