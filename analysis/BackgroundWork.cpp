@@ -1,5 +1,7 @@
 #include "analysis/BackgroundWork.h"
 
+#include "app/window/BaseCorvaneMainWindow.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -36,6 +38,57 @@ protected:
             return true;
         return QObject::eventFilter(watched, event);
     }
+};
+
+// While the busy dialog shows, the user's input to every other window is
+// dropped, as a modal dialog drops it. The dialog itself is not modal: a
+// window that a modal dialog blocks never hears of its close button, and
+// the main window's close must reach it (it ends the program, see
+// ProgramEnding).
+class DropInput : public QObject
+{
+public:
+    explicit DropInput(QWidget *dialog) : m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && m_dialog && (widget == m_dialog || m_dialog->isAncestorOf(widget)))
+            return false;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_dialog;
 };
 
 // Counts the job as running for its scope; the last one to end posts the
@@ -96,11 +149,15 @@ void BackgroundWork::run(const QString &text, const std::function<void()> &job)
     QObject::connect(thread.get(), &QThread::finished, &loop, [&finished] { finished = true; });
 
     QPointer<QProgressDialog> dialog;
+    std::unique_ptr<DropInput> dropInput;
     QTimer delay;
     delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, &loop, [&dialog, &text] {
-        dialog = new QProgressDialog(QApplication::activeWindow());
-        dialog->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(&delay, &QTimer::timeout, &loop, [&dialog, &dropInput, &text, app] {
+        QWidget *over = QApplication::activeWindow();
+        if (!over)
+            over = BaseCorvaneMainWindow::Instance();
+        dialog = new QProgressDialog(over);
+        dialog->setWindowModality(Qt::NonModal);
         dialog->setCancelButton(nullptr);
         dialog->setRange(0, 0);
         dialog->setAutoClose(false);
@@ -108,6 +165,8 @@ void BackgroundWork::run(const QString &text, const std::function<void()> &job)
         dialog->setMinimumDuration(0);
         dialog->setLabelText(text);
         dialog->installEventFilter(new KeepOpen(dialog));
+        dropInput = std::make_unique<DropInput>(dialog);
+        app->installEventFilter(dropInput.get());
         dialog->show();
     });
     delay.start(dialogDelayMs);
@@ -122,6 +181,7 @@ void BackgroundWork::run(const QString &text, const std::function<void()> &job)
     }
     thread->wait();
     delay.stop();
+    dropInput.reset();
     delete dialog.data();
 
     if (failure)

@@ -12,9 +12,11 @@ class QObject;
 // the GUI thread waits in a local event loop: the window keeps painting and
 // timers, device data and recordings keep running. Until the busy dialog
 // shows, user input is held back (and delivered afterwards); from then on the
-// application-modal dialog (the given text, no cancel button) stands over the
-// program until the job ends, so nothing else can be started meanwhile. A job
-// that ends sooner never shows the dialog.
+// dialog (the given text, no cancel button) stands over the window until the
+// job ends, and the user's input to every other window is dropped, so nothing
+// else can be started meanwhile. Close requests are not dropped: the main
+// window's close button ends the program (see ProgramEnding). A job that ends
+// sooner never shows the dialog.
 //
 // Without a QApplication (the command-line tools) or off the GUI thread the
 // job runs directly on the calling thread. An exception of the job reaches

@@ -2,13 +2,13 @@
 
 #include "app/CorvaneModel.h"
 #include "app/FontableWidget.h"
+#include "app/ProgramEnding.h"
 #include "app/settings/BaseCorvaneSettings.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
-#include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QSplashScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -109,21 +110,23 @@ CorvaneModel *AmbrelStartup::start()
     LanguageContext::setLanguage(scanLanguage(BaseCorvaneSettings::settingsFilePath, LanguageContext::systemLanguage()));
 
     QString error;
-    FileLock::Result locked = m_instanceLock.take(instanceLockPath(folder), &error);
+    DataFolderGuard::Result locked = m_guard.take(folder, &error);
     // Started by restart(): the copy that started it is on its way out.
     const qint64 previous = qEnvironmentVariableIntValue(restartVariable);
     qunsetenv(restartVariable);
     QElapsedTimer waited;
     waited.start();
-    while (locked == FileLock::Result::HeldElsewhere && previous > 0 && processRuns(previous) &&
-           waited.elapsed() < 60000) {
+    while (locked == DataFolderGuard::Result::HeldElsewhere && waited.elapsed() < waitForOtherCopyMs) {
+        const bool restarting = previous > 0 && processRuns(previous);
+        if (!restarting && m_guard.windowOpenElsewhere())
+            break;
         QThread::msleep(50);
-        locked = m_instanceLock.take(instanceLockPath(folder), &error);
+        locked = m_guard.take(folder, &error);
     }
     switch (locked) {
-    case FileLock::Result::Taken:
+    case DataFolderGuard::Result::Taken:
         break;
-    case FileLock::Result::HeldElsewhere:
+    case DataFolderGuard::Result::HeldElsewhere:
         qWarning() << "Another copy of the program works on" << folder;
         m_splash->close();
         AppHelper::warningMessage(
@@ -134,9 +137,10 @@ CorvaneModel *AmbrelStartup::start()
                 .arg(QDir::toNativeSeparators(folder)),
             QCoreApplication::translate("AmbrelStartup", "The program is already running"), QMessageBox::Warning);
         return nullptr;
-    case FileLock::Result::Failed:
-        // A folder where the system keeps no locks: the start goes on.
-        qWarning() << "The data folder cannot be locked:" << instanceLockPath(folder) << error;
+    case DataFolderGuard::Result::NoLock:
+        qWarning() << "The data folder cannot be locked:" << m_guard.lockedFolder() << error;
+        m_tellNoLock = true;
+        m_noLockReason = error;
         break;
     }
 
@@ -152,31 +156,36 @@ void AmbrelStartup::restart()
     qunsetenv(restartVariable);
 }
 
-QString AmbrelStartup::instanceLockPath(const QString &dataFolder)
-{
-    return FileUtilities::FolderSlash(dataFolder) + QStringLiteral(".ambrel.lock");
-}
+int AmbrelStartup::waitForOtherCopyMs = 60000;
 
 void AmbrelStartup::finishSplash(QWidget *window)
 {
     if (!m_splash)
         return;
-    if (window)
-        m_splash->finish(window);
-    else
-        m_splash->close();
+    // QSplashScreen::finish() would wait for the window in the event loop,
+    // where a message box of the start (a settings file that cannot be
+    // written) comes up under the splash.
+    m_splash->close();
+    if (!window || !m_tellNoLock)
+        return;
+    m_tellNoLock = false;
+    const QString folder = QDir::toNativeSeparators(dataFolder());
+    const QString reason = m_noLockReason;
+    QTimer::singleShot(0, window, [folder, reason] { tellNoLock(folder, reason); });
+}
+
+void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
+{
+    AppHelper::warningMessage(
+        QCoreApplication::translate("AmbrelStartup",
+                                    "The data folder\r\n%1\r\ncannot be locked (%2).\r\n\r\n"
+                                    "A second copy of the program started on it will not be noticed: "
+                                    "keep only one copy of the program open.")
+            .arg(folder, reason),
+        QCoreApplication::translate("AmbrelStartup", "The data folder cannot be locked"), QMessageBox::Warning);
 }
 
 bool AmbrelStartup::closeOnTerminationSignals(QWidget *window)
 {
-    TerminationSignals *termination = TerminationSignals::instance();
-    if (!window || !termination)
-        return false;
-    QObject::connect(termination, &TerminationSignals::received, window, [window](int number) {
-        qWarning() << "Signal" << number << "received: the program closes";
-        // The loop ends also when a dialog of the window runs its own loop.
-        if (window->close())
-            QCoreApplication::quit();
-    });
-    return TerminationSignals::install();
+    return ProgramEnding::closeOnTerminationSignals(window);
 }

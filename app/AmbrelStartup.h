@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileLock.h"
+#include "app/DataFolderGuard.h"
 
 #include <QPixmap>
 #include <QString>
@@ -17,7 +17,7 @@ class QWidget;
 //   start()                    fonts and style, the analysis views' font, the
 //                              splash, the data folder, Qt's translations, the
 //                              settings path, the interface language, the
-//                              data folder's lock, and the model (which may
+//                              data folder's guard, and the model (which may
 //                              start a device search);
 //   the main window on the model, then finishSplash(window) once it shows.
 // Tests run start() without the event loop.
@@ -51,10 +51,6 @@ public:
     AmbrelStartup();
     ~AmbrelStartup();
 
-    // The file in the data folder whose lock (see FileLock) a running copy
-    // of the program holds.
-    static QString instanceLockPath(const QString &dataFolder);
-
     // Starts the program anew and ends this copy (AppHelper::restart). The
     // new copy waits for this one to let go of the data folder (it ends
     // after its event loop: it stops a recording and writes its sidecar
@@ -69,30 +65,45 @@ public:
     // window takes it over.
     //
     // One copy of the program at a time works on a data folder: its
-    // settings, its records being recorded and analysed, their sidecars.
-    // While another copy holds the folder's lock, a message says so and
-    // null is returned: nothing is created, the program ends. A copy
-    // started by restart() waits up to a minute for the copy that started
-    // it to end. The lock is held until this object goes (the kernel lets go
-    // of it when the program dies).
+    // settings, its records being recorded and analysed, their sidecars
+    // (see DataFolderGuard). While another copy holds the folder with its
+    // window open, a message says so and null is returned: nothing is
+    // created, the program ends. A copy that holds it without a window (it
+    // is still starting, or ending) is waited for, up to a minute; so is
+    // the copy that started this one by restart(), window or not. Where no
+    // lock can be had, the start goes on and finishSplash() says once that
+    // a second copy will not be noticed. The guard is held until this
+    // object goes (the kernel lets go of it when the program dies).
     CorvaneModel *start();
 
-    // Closes the splash once `window` is shown (at once when it is null).
+    // Closes the splash now that `window` is shown (also when it is null),
+    // before any event is processed, so that no message box that the event
+    // loop brings up stands under the splash.
     void finishSplash(QWidget *window);
 
-    // SIGTERM, SIGINT and SIGHUP close `window` as its close button does (an
-    // open recording is closed whole when main() destroys it after the event
-    // loop) and end the event loop. After the first of them, a second one
-    // ends the program at once. Returns whether the signals are caught.
+    // The message box that says that the data folder (in native spelling)
+    // cannot be locked, and why.
+    static void tellNoLock(const QString &folder, const QString &reason);
+
+    // SIGTERM, SIGINT and SIGHUP close `window` (see ProgramEnding).
+    // Returns whether the signals are caught.
     static bool closeOnTerminationSignals(QWidget *window);
 
+    // How long a start waits for a copy that holds the data folder without
+    // a window, in ms.
+    static int waitForOtherCopyMs;
+
     QSplashScreen *splash() const { return m_splash.get(); }
+    const DataFolderGuard &guard() const { return m_guard; }
 
 private:
     void installQtTranslations();
 
     std::unique_ptr<QSplashScreen> m_splash;
-    FileLock m_instanceLock;
+    DataFolderGuard m_guard;
+    // The data folder could not be locked, and why: told once the window shows.
+    bool m_tellNoLock = false;
+    QString m_noLockReason;
     QTranslator m_qtTranslator;
     QTranslator m_qtBaseTranslator;
 };

@@ -1,115 +1,179 @@
 #include "platform/TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QSocketNotifier>
 
+#include <atomic>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-QPointer<TerminationSignals> g_instance;
+// Everything below lives until the process ends (nothing is destroyed at
+// exit), so a signal that comes while the program winds down finds it intact.
+std::mutex &instanceMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+TerminationSignals *g_instance = nullptr; // under instanceMutex()
+std::function<void()> *g_lastCall = nullptr; // main thread only
+std::atomic<bool> g_lastCallDone{false};
 
 #ifdef Q_OS_UNIX
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// [0] is written by the handler, [1] read on the main thread.
+// [0] is read by the watching thread, [1] written by the handler.
 int g_fds[2] = {-1, -1};
-// Prepared before any handler runs: the handler itself only calls
-// sigaction() and write(), both safe inside a signal handler.
-struct sigaction g_defaultAction;
+// Milliseconds on the monotonic clock of the first signal; -1 before it.
+std::atomic<qint64> g_firstAt{-1};
+std::once_flag g_started;
+
+qint64 monotonicMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 extern "C" void onTerminationSignal(int number)
 {
+    // write() is safe inside a signal handler; nothing else is done here.
     const int savedErrno = errno;
-    for (int s : kSignals)
-        sigaction(s, &g_defaultAction, nullptr);
     const unsigned char byte = static_cast<unsigned char>(number);
     ssize_t written;
     do {
-        written = ::write(g_fds[0], &byte, 1);
+        written = ::write(g_fds[1], &byte, 1);
     } while (written < 0 && errno == EINTR);
-    // A full socket already holds a byte that will close the program.
+    // A full pipe already holds signals enough to end the program.
     errno = savedErrno;
 }
 
 void setDefaults()
 {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
     for (int s : kSignals)
-        sigaction(s, &g_defaultAction, nullptr);
+        sigaction(s, &action, nullptr);
 }
 
-bool makeNonBlocking(int fd)
+// On the main thread.
+void runLastCall()
 {
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+    if (g_lastCall)
+        (*g_lastCall)();
+    g_lastCallDone = true;
+}
+
+// Hands a call to the main thread (dropped when the object is gone).
+template <typename Call>
+void toMainThread(Call call)
+{
+    const std::lock_guard<std::mutex> lock(instanceMutex());
+    if (g_instance)
+        QMetaObject::invokeMethod(g_instance, std::move(call), Qt::QueuedConnection);
+}
+
+// A signal after the grace: the last call on the main thread, for at most
+// lastCallMs, then the process dies of the signal.
+[[noreturn]] void endAtOnce(int number)
+{
+    g_lastCallDone = false;
+    toMainThread(runLastCall);
+    const qint64 deadline = monotonicMs() + TerminationSignals::lastCallMs;
+    while (!g_lastCallDone && monotonicMs() < deadline)
+        ::usleep(10000);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::kill(::getpid(), number);
+    ::usleep(200000);
+    ::_exit(128 + number);
+}
+
+void watch()
+{
+    for (;;) {
+        unsigned char byte = 0;
+        const ssize_t n = ::read(g_fds[0], &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        const int number = byte;
+        const qint64 now = monotonicMs();
+        qint64 first = -1;
+        const bool isFirst = g_firstAt.compare_exchange_strong(first, now);
+        if (!isFirst && now - first > TerminationSignals::graceMs)
+            endAtOnce(number);
+        toMainThread([number, isFirst] {
+            if (g_instance)
+                emit g_instance->received(number, isFirst);
+        });
+    }
+}
+
+bool startWatching()
+{
+    std::call_once(g_started, [] {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        // The handler never blocks on a full pipe.
+        const int flags = fcntl(fds[1], F_GETFL);
+        if (flags < 0 || fcntl(fds[1], F_SETFL, flags | O_NONBLOCK) != 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return;
+        }
+        g_fds[0] = fds[0];
+        g_fds[1] = fds[1];
+        std::thread(watch).detach();
+    });
+    return g_fds[1] >= 0;
 }
 #endif
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
-{
-#ifdef Q_OS_UNIX
-    g_defaultAction = {};
-    g_defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&g_defaultAction.sa_mask);
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-        return;
-    // The handler never blocks on a full socket; neither end goes to the
-    // programs this one starts.
-    if (!makeNonBlocking(fds[0]) || !makeNonBlocking(fds[1])) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return;
-    }
-    g_fds[0] = fds[0];
-    g_fds[1] = fds[1];
-    m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPending);
-#endif
-}
+TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {}
 
 TerminationSignals *TerminationSignals::instance()
 {
+    const std::lock_guard<std::mutex> lock(instanceMutex());
     if (!g_instance && QCoreApplication::instance()) {
         g_instance = new TerminationSignals(QCoreApplication::instance());
-        // The handlers go before the socket they write into.
-        connect(g_instance.data(), &QObject::destroyed, [] {
-#ifdef Q_OS_UNIX
-            setDefaults();
-            for (int &fd : g_fds) {
-                if (fd >= 0)
-                    ::close(fd);
-                fd = -1;
-            }
-#endif
+        connect(g_instance, &QObject::destroyed, [] {
+            const std::lock_guard<std::mutex> lock(instanceMutex());
+            g_instance = nullptr;
         });
     }
-    return g_instance.data();
+    return g_instance;
 }
 
 bool TerminationSignals::install()
 {
 #ifdef Q_OS_UNIX
-    if (!instance() || g_fds[0] < 0)
+    if (!instance() || !startWatching())
         return false;
+    g_firstAt = -1;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
-    // None of the three interrupts the handler: a second one waits until it
-    // has put the default actions back, and then ends the program.
     sigemptyset(&action.sa_mask);
-    for (int s : kSignals)
-        sigaddset(&action.sa_mask, s);
     action.sa_flags = SA_RESTART;
     bool caught = true;
     for (int s : kSignals)
@@ -126,6 +190,7 @@ void TerminationSignals::uninstall()
 {
 #ifdef Q_OS_UNIX
     setDefaults();
+    g_firstAt = -1;
 #endif
 }
 
@@ -138,18 +203,8 @@ QList<int> TerminationSignals::handledSignals()
 #endif
 }
 
-void TerminationSignals::readPending()
+void TerminationSignals::setLastCall(std::function<void()> call)
 {
-#ifdef Q_OS_UNIX
-    unsigned char bytes[16];
-    for (;;) {
-        const ssize_t n = ::read(g_fds[1], bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t i = 0; i < n; ++i)
-            emit received(int(bytes[i]));
-    }
-#endif
+    delete g_lastCall;
+    g_lastCall = call ? new std::function<void()>(std::move(call)) : nullptr;
 }

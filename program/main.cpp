@@ -1,8 +1,10 @@
 // The program's entry point: the start-up steps, the main window, the event loop.
 
+#include "analysis/BackgroundWork.h"
 #include "analysis/ProgramPages.h"
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
+#include "app/ProgramEnding.h"
 #include "app/window/CorvaneMainWindow.h"
 #include "browser/RecordInProgress.h"
 
@@ -23,11 +25,14 @@ int main(int argc, char **argv)
     // The device page, also the second device window of Ctrl+F1, the record
     // page and the device page's pulse-range button, set before the window exists.
     ProgramPages::install();
+    // A close while a job runs on a worker thread ends the program at once.
+    ProgramEnding::setLongWorkQuery(&BackgroundWork::isBusy);
 
     // The window owns the model and destroys it when it goes, after the loop.
     CorvaneMainWindow window(model, nullptr);
     startup.finishSplash(&window);
-    // Logout, shutdown and `kill` close the window as its close button does.
+    // Logout, shutdown and `kill` close the recording first, then the window
+    // as its close button does.
     AmbrelStartup::closeOnTerminationSignals(&window);
     return app.exec();
 }

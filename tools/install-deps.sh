@@ -30,6 +30,8 @@ PACKAGES=(
   fuse3 exfat-fuse exfatprogs ntfs-3g dosfstools fusefat bindfs
   # the real program in a virtual X server, driven as a user does
   xvfb xdotool x11-apps
+  # the test driver loaded into the program (tests/app/driver) speaks to the X server
+  libxcb1-dev
 )
 
 SUDO=""

@@ -2,6 +2,8 @@
 
 #include "app/AmbrelStartup.h"
 #include "app/CorvaneModel.h"
+#include "app/DataFolderGuard.h"
+#include "app/ProgramEnding.h"
 #include "app/settings/CorvaneSettings.h"
 #include "app/window/Page.h"
 #include "foundation/AppHelper.h"
@@ -177,6 +179,13 @@ void BaseCorvaneMainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A long job holds the stack until it is done: the program ends now.
+    if (ProgramEnding::longWorkRunning())
+        ProgramEnding::endDuringLongWork();
+    // Another start now waits for this copy to end instead of pointing to
+    // a window that is gone.
+    if (DataFolderGuard *guard = DataFolderGuard::current())
+        guard->setWindowOpen(false);
     if (m_console)
         m_console->close();
     if (m_deviceWindow)
@@ -188,6 +197,9 @@ void BaseCorvaneMainWindow::closeEvent(QCloseEvent *event)
 void BaseCorvaneMainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Another start on the data folder is refused while this window is open.
+    if (DataFolderGuard *guard = DataFolderGuard::current())
+        guard->setWindowOpen(true);
     if (m_shown)
         return;
     m_shown = true;

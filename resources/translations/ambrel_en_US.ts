@@ -1153,6 +1153,22 @@ Restart now?</translation>
 <context>
     <name>AmbrelStartup</name>
     <message>
+        <source>The data folder cannot be locked</source>
+        <translation>The data folder cannot be locked</translation>
+    </message>
+    <message>
+        <source>The data folder&#xd;
+%1&#xd;
+cannot be locked (%2).&#xd;
+&#xd;
+A second copy of the program started on it will not be noticed: keep only one copy of the program open.</source>
+        <translation>The data folder&#xd;
+%1&#xd;
+cannot be locked (%2).&#xd;
+&#xd;
+A second copy of the program started on it will not be noticed: keep only one copy of the program open.</translation>
+    </message>
+    <message>
         <source>The program is already running</source>
         <translation>The program is already running</translation>
     </message>

@@ -1188,6 +1188,22 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
 <context>
     <name>AmbrelStartup</name>
     <message>
+        <source>The data folder cannot be locked</source>
+        <translation>Папку данных нельзя заблокировать</translation>
+    </message>
+    <message>
+        <source>The data folder&#xd;
+%1&#xd;
+cannot be locked (%2).&#xd;
+&#xd;
+A second copy of the program started on it will not be noticed: keep only one copy of the program open.</source>
+        <translation>Папку данных&#xd;
+%1&#xd;
+нельзя заблокировать (%2).&#xd;
+&#xd;
+Вторая копия программы, запущенная с этой папкой, не будет замечена: держите открытой только одну копию программы.</translation>
+    </message>
+    <message>
         <source>The program is already running</source>
         <translation>Программа уже запущена</translation>
     </message>

@@ -46,7 +46,10 @@ bool waitFor(const std::atomic<bool> &flag)
 // The busy dialog standing over the program, if any.
 QProgressDialog *busyDialog()
 {
-    return qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<QProgressDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
 }
 
 // The second run of this program: the job runs with an application of the
@@ -155,7 +158,7 @@ private slots:
     }
 
     // While the job waits, the GUI thread delivers a timer, and a long job
-    // gets the application-modal busy dialog with the text and no cancel
+    // gets the busy dialog over the window with the text and no cancel
     // button; the job returns early as soon as the GUI thread has seen that.
     // The dialog is gone afterwards, and nothing is busy.
     void eventsWhileRunning_data()
@@ -181,9 +184,8 @@ private slots:
                 return;
             }
             if (QProgressDialog *d = busyDialog()) {
-                dialogRight = d->isVisible() && d->windowModality() == Qt::ApplicationModal &&
-                              d->labelText() == "Finding" && d->minimum() == 0 && d->maximum() == 0 &&
-                              !d->findChild<QPushButton *>();
+                dialogRight = d->isVisible() && d->parentWidget() == &window && d->labelText() == "Finding" &&
+                              d->minimum() == 0 && d->maximum() == 0 && !d->findChild<QPushButton *>();
                 seen = true;
             }
         });
@@ -202,6 +204,42 @@ private slots:
         QVERIFY(!BackgroundWork::isBusy());
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QProgressDialog *>(w));
+    }
+
+    // While the busy dialog shows, the user's clicks and keys reach no other
+    // window, as under a modal dialog; but no window is blocked, so the main
+    // window still hears its close button. Afterwards input works again.
+    void inputDroppedWhileTheDialogShows()
+    {
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Start"), &window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+
+        std::atomic<bool> tried{false};
+        bool modal = true;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (tried || !busyDialog())
+                return;
+            modal = QGuiApplication::modalWindow() != nullptr || QApplication::activeModalWidget() != nullptr;
+            QTest::mouseClick(button, Qt::LeftButton);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Space);
+            tried = true;
+        });
+        poll.start(10);
+        BackgroundWork::run(QStringLiteral("Finding"), [&] { waitFor(tried); });
+        poll.stop();
+        QVERIFY(tried);
+        QVERIFY(!modal);
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, 0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
     }
 
     // The job's exception reaches the caller on its thread; the work has

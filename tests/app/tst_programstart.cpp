@@ -1,33 +1,36 @@
 // The built program starts: offscreen and in an empty home it makes its data
 // folder with "Records/" and "Montages/" and keeps running with its window.
 // A termination signal ends it as closing its window does. A second copy on
-// the same data folder ends at once, saying why.
+// the same data folder ends at once, saying why, however the folder is set
+// up; where no lock can be had, the program starts and says so once.
 
 #include "KrTest.h"
+#include "ProgramRun.h"
 
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
-const QString kProgram = QStringLiteral(KR_BINARY_DIR) + "/program/ambrel";
+const QString kProgram = programrun::program();
 
-void startIn(QProcess &process, const QString &home)
+// Run as that user (0: as this process) in that group alone.
+void startIn(QProcess &process, const QString &home, uid_t user = 0)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.insert("XDG_CACHE_HOME", home + "/.cache");
-    env.remove("XDG_DOCUMENTS_DIR");
+    programrun::runAs(process, user);
+    QProcessEnvironment env = programrun::environment(home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -51,6 +54,40 @@ bool catches(qint64 pid, const QList<int> &numbers)
         return ok;
     }
     return false;
+}
+
+// Starts the program and waits until its window is up (its termination
+// signals are caught once the window exists).
+bool startWithWindow(QProcess &process, const QString &home, uid_t user = 0)
+{
+    startIn(process, home, user);
+    if (!process.waitForStarted(5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!catches(process.processId(), {SIGTERM, SIGINT, SIGHUP}) && clock.elapsed() < 20000 &&
+           process.state() == QProcess::Running)
+        QTest::qWait(100);
+    QTest::qWait(300);
+    return process.state() == QProcess::Running;
+}
+
+void stop(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool chownTree(const QString &path, uid_t user)
+{
+    bool ok = ::chown(QFile::encodeName(path).constData(), user, user) == 0;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), user, user) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -196,6 +233,99 @@ private slots:
             third.kill();
             third.waitForFinished(5000);
         }
+    }
+
+    // However the data folder is set up, a second copy started on it while
+    // the first one runs ends at once and says why: a lock file left by an
+    // earlier version that cannot be written (owned by the superuser after a
+    // start with sudo, read-only, a folder of that name) or that is deleted
+    // while the first copy runs, a home that cannot be written, a documents
+    // folder shared by two accounts.
+    void secondCopyRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("lock file owned by root") << "root";
+        QTest::newRow("lock file read-only") << "0444";
+        QTest::newRow("lock file is a folder") << "folder";
+        QTest::newRow("read-only home") << "readonly";
+        QTest::newRow("documents shared by two accounts") << "shared";
+        QTest::newRow("lock file deleted while running") << "deleted";
+    }
+    void secondCopyRefused()
+    {
+        QFETCH(QString, setup);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as other users");
+        constexpr uid_t user = 1000;
+        const uid_t secondUser = setup == "shared" ? 1001 : user;
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        const QByteArray lock = QFile::encodeName(data + ".ambrel.lock");
+        if (setup == "readonly") {
+            QVERIFY(QDir().mkpath(home));
+            QVERIFY(chownTree(home, user));
+            QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);
+        } else {
+            QVERIFY(QDir().mkpath(data));
+            if (setup == "folder")
+                QVERIFY(QDir().mkpath(data + ".ambrel.lock"));
+            if (setup == "root" || setup == "0444") {
+                QFile file(data + ".ambrel.lock");
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+            QVERIFY(chownTree(home, user));
+            if (setup == "root")
+                QCOMPARE(::chown(lock.constData(), 0, 0), 0);
+            if (setup == "0444")
+                QCOMPARE(::chmod(lock.constData(), 0444), 0);
+            if (setup == "shared") {
+                for (const QString &folder : {home, home + "/Documents", home + "/Documents/Tarvix", data})
+                    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            }
+        }
+
+        QProcess first;
+        QVERIFY2(startWithWindow(first, home, user), first.readAll().constData());
+        if (setup == "deleted")
+            QFile::remove(data + ".ambrel.lock");
+        QProcess second;
+        startIn(second, home, secondUser);
+        QVERIFY(second.waitForStarted(5000));
+        const bool ended = second.waitForFinished(15000);
+        const QByteArray said = second.readAll();
+        if (!ended)
+            stop(second);
+        QVERIFY2(ended, "the second copy kept running");
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1, said.constData());
+        QVERIFY2(said.contains("Another copy of the program works on"), said.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+        stop(first);
+    }
+
+    // Where the data folder cannot be locked at all (a folder its user may
+    // enter but not read), the program starts and says once that a second
+    // copy would not be noticed.
+    void noLockSaysSoOnce()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as another user");
+        constexpr uid_t user = 1000;
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(chownTree(home, user));
+        QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0333), 0);
+        QProcess process;
+        QVERIFY(startWithWindow(process, home, user));
+        QTest::qWait(500);
+        stop(process);
+        const QByteArray said = process.readAll();
+        QVERIFY2(said.count("Message box closed unanswered: \"The data folder cannot be locked\"") == 1, said.constData());
+        QVERIFY2(said.contains("The data folder cannot be locked:"), said.constData());
     }
 };
 

@@ -2,11 +2,12 @@
 // language kept by the first save, and the splash picture.
 
 #include "FakeBle.h"
-#include "KrLockHolder.h"
+#include "KrFileSetups.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
 #include "app/AmbrelStartup.h"
+#include "app/DataFolderGuard.h"
 #include "app/CorvaneModel.h"
 #include "app/FontableWidget.h"
 #include "app/settings/CorvaneSettings.h"
@@ -24,6 +25,77 @@
 
 #include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Another copy of the program on a data folder: a child process that holds
+// the folder's guard as a running copy does, with its window open or not,
+// until it is told to open the window or to end.
+class OtherCopy
+{
+public:
+    OtherCopy(const QString &dataFolder, bool windowOpen)
+    {
+        int ready[2] = {-1, -1};
+        int orders[2] = {-1, -1};
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(orders, O_CLOEXEC) != 0)
+            return;
+        m_child = krtest::forkAlone();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(orders[1]);
+            DataFolderGuard guard;
+            const char taken = guard.take(dataFolder) == DataFolderGuard::Result::Taken ? 1 : 0;
+            guard.setWindowOpen(windowOpen);
+            if (::write(ready[1], &taken, 1) != 1)
+                ::_exit(1);
+            char order = 0;
+            while (::read(orders[0], &order, 1) > 0)
+                guard.setWindowOpen(true);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(orders[0]);
+        char taken = 0;
+        m_held = m_child > 0 && ::read(ready[0], &taken, 1) == 1 && taken == 1;
+        ::close(ready[0]);
+        m_orders = orders[1];
+    }
+    ~OtherCopy() { end(); }
+    OtherCopy(const OtherCopy &) = delete;
+    OtherCopy &operator=(const OtherCopy &) = delete;
+
+    bool isHeld() const { return m_held; }
+    pid_t pid() const { return m_child; }
+    void openWindow()
+    {
+        const char order = 'w';
+        if (m_orders >= 0 && ::write(m_orders, &order, 1) != 1)
+            qWarning() << "the other copy is gone";
+    }
+    // The copy ends and its guard goes with it.
+    void end()
+    {
+        if (m_orders >= 0)
+            ::close(m_orders);
+        m_orders = -1;
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+        m_child = -1;
+        m_held = false;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_orders = -1;
+    bool m_held = false;
+};
+
+} // namespace
 
 class TestStartup : public QObject
 {
@@ -74,10 +146,10 @@ private slots:
     }
 
     // A second start while another copy of the program works on the same
-    // data folder (a child process holds the folder's lock as a running
-    // program does): a message says so and nothing is made, no model, no
-    // settings, no records folder; once the other copy has ended, the start
-    // goes ahead.
+    // data folder with its window open (a child process holds the folder's
+    // guard as a running program does): a message says so at once and
+    // nothing is made, no model, no settings, no records folder; once the
+    // other copy has ended, the start goes ahead.
     void secondCopyOnTheSameDataFolder()
     {
         krtest::FakeBleScope ble;
@@ -93,10 +165,13 @@ private slots:
             boxes << box->windowTitle() + "|" + box->text();
         });
         {
-            krtest::LockHolder other(AmbrelStartup::instanceLockPath(data));
+            OtherCopy other(data, true);
             QVERIFY(other.isHeld());
             AmbrelStartup startup;
+            QElapsedTimer clock;
+            clock.start();
             QVERIFY(!startup.start());
+            QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(!CorvaneModel::Instance());
             QCOMPARE(boxes.size(), 1);
             // In the interface language the start chose.
@@ -112,18 +187,16 @@ private slots:
             QVERIFY(!startup.splash()->isVisible());
             QVERIFY(!QDir(data + "Records").exists());
             QVERIFY(!QFileInfo::exists(data + "Settings.xml"));
-            QStringList after = QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-            after.removeOne(".ambrel.lock");
-            QStringList expected = before;
-            expected.removeOne(".ambrel.lock");
-            QCOMPARE(after, expected);
+            QCOMPARE(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         }
         AmbrelStartup startup;
         std::unique_ptr<CorvaneModel> model(startup.start());
         QVERIFY(model);
         QCOMPARE(boxes.size(), 1);
         QVERIFY(QDir(data + "Records").exists());
-        // While it runs, another start is refused.
+        // While it runs with its window open, another start is refused.
+        QVERIFY(DataFolderGuard::current());
+        DataFolderGuard::current()->setWindowOpen(true);
         {
             AmbrelStartup second;
             QVERIFY(!second.start());
@@ -131,6 +204,56 @@ private slots:
         }
         AppHelper::setDialogAnswerer({});
         startup.finishSplash(nullptr);
+    }
+
+    // A copy that holds the data folder without a window (it is still
+    // starting, or it is ending) is waited for: the start goes ahead once it
+    // has ended, and is refused as soon as it opens its window (or when
+    // the wait is over).
+    void startWaitsForACopyWithoutWindow_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("it ends") << "end" << true;
+        QTest::newRow("it opens its window") << "window" << false;
+        QTest::newRow("it stays without a window") << "nothing" << false;
+    }
+    void startWaitsForACopyWithoutWindow()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, starts);
+        krtest::FakeBleScope ble;
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->windowTitle(); });
+        const int waitBefore = AmbrelStartup::waitForOtherCopyMs;
+        AmbrelStartup::waitForOtherCopyMs = 3000;
+        OtherCopy other(data, false);
+        QVERIFY(other.isHeld());
+        std::thread later([&other, meanwhile] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            if (meanwhile == "end")
+                other.end();
+            else if (meanwhile == "window")
+                other.openWindow();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        AmbrelStartup startup;
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        const qint64 took = clock.elapsed();
+        later.join();
+        AmbrelStartup::waitForOtherCopyMs = waitBefore;
+        AppHelper::setDialogAnswerer({});
+        startup.finishSplash(nullptr);
+        QCOMPARE(bool(model), starts);
+        QCOMPARE(boxes.size(), starts ? 0 : 1);
+        QVERIFY2(took >= 700, qPrintable(QString::number(took)));
+        if (meanwhile == "window")
+            QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+        if (meanwhile == "nothing")
+            QVERIFY2(took >= 3000, qPrintable(QString::number(took)));
     }
 
     // The language change restarts the program: the new copy is told which
@@ -159,12 +282,13 @@ private slots:
         QVERIFY(QDir().mkpath(data));
         QStringList boxes;
         AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->text(); });
-        auto old = std::make_unique<krtest::LockHolder>(AmbrelStartup::instanceLockPath(data));
+        // The old copy still shows its window when it starts the new one.
+        auto old = std::make_unique<OtherCopy>(data, true);
         QVERIFY(old->isHeld());
-        qputenv(AmbrelStartup::restartVariable, QByteArray::number(old->child()));
+        qputenv(AmbrelStartup::restartVariable, QByteArray::number(old->pid()));
         std::thread ending([&old] {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
-            old->release();
+            old->end();
         });
         QElapsedTimer clock;
         clock.start();
@@ -178,6 +302,24 @@ private slots:
         QVERIFY2(took >= 700, qPrintable(QString::number(took)));
         QVERIFY(!qEnvironmentVariableIsSet(AmbrelStartup::restartVariable));
         startup.finishSplash(nullptr);
+    }
+
+    // The box that says that the data folder cannot be locked, as the
+    // program shows it over its window (the real case is in
+    // tst_programstart: a folder its user may enter but not read).
+    void noLockBox()
+    {
+        krtest::installLook();
+        QStringList texts;
+        AppHelper::setDialogAnswerer([&texts](QMessageBox *box) {
+            krtest::saveScreenshots(box, "startup-no-lock");
+            texts << box->windowTitle() + "|" + box->text();
+        });
+        AmbrelStartup::tellNoLock("/home/anna/Documents/Tarvix/Ambrel/", "Permission denied");
+        AppHelper::setDialogAnswerer({});
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains("/home/anna/Documents/Tarvix/Ambrel/"));
+        QVERIFY(texts.first().contains("(Permission denied)"));
     }
 
     void languageScan_data()

@@ -110,11 +110,11 @@ private slots:
 
         QCOMPARE(::raise(number), 0);
         QTRY_VERIFY(!rig.window->isVisible());
-        // A second signal would end the program at once.
+        // Still caught: a signal that follows does not cut the closing.
         for (int s : {SIGTERM, SIGINT, SIGHUP}) {
             struct sigaction current = {};
             QCOMPARE(sigaction(s, nullptr, &current), 0);
-            QVERIFY(current.sa_handler == SIG_DFL);
+            QVERIFY(current.sa_handler != SIG_DFL);
         }
         CorvaneMainWindow *window = std::exchange(rig.window, nullptr);
         rig.model.release(); // the window owns the model

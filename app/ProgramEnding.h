@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+// How the program ends when it is asked to: by its main window's close
+// button or by a termination signal (SIGTERM at logout, shutdown or `kill`,
+// SIGINT, SIGHUP).
+//
+// The first termination signal closes an open recording before anything
+// else (its log gets the stop, its files their headers and labels, its
+// sidecar the subject), wherever the program is: the signal reaches the main
+// thread also inside a message box, a file dialog or a long job's busy wait.
+// Then the program closes as its close button closes it: a running export
+// that can be cancelled is, the window closes and the event loop ends
+// (main() then destroys the window and the model). Signals that come with
+// the first one change nothing; one after the grace (TerminationSignals)
+// ends the process at once, the recording closed first when that is quick.
+//
+// While a long job runs on a worker thread (BackgroundWork), nothing can
+// unwind to the event loop before the job is done; a close then ends the
+// program at once: the recording is closed, the device stopped, the job's
+// result discarded and the process ends. So the program never runs on with
+// its window gone.
+class ProgramEnding
+{
+public:
+    ProgramEnding() = delete;
+
+    // Termination signals close `window` as described above for the rest of
+    // the process's life. Returns whether the signals are caught.
+    static bool closeOnTerminationSignals(QWidget *window);
+
+    // Tells whether a long job is running (main() gives BackgroundWork's);
+    // without one nothing counts as running.
+    static void setLongWorkQuery(std::function<bool()> query);
+    static bool longWorkRunning();
+
+    // Closes the open recording of the application model's core, if any.
+    static void closeRecording();
+
+    // During long work: closes the recording, stops the device and ends the
+    // process with exit code 0, dropping the job.
+    [[noreturn]] static void endDuringLongWork();
+};

@@ -1,0 +1,217 @@
+// Drives the real program from a test as a user at its window would: a
+// generic input plugin that the test loads into the built program
+// (QT_PLUGIN_PATH and QT_QPA_GENERIC_PLUGINS=ambreldriver). It reads one
+// command a line from the program's standard input:
+//
+//   name TEXT     types the subject's name on the device page
+//   record        clicks the record button
+//   key DIGIT     presses Ctrl+DIGIT (a record label's hot key)
+//   open PATH     drops the record file on the main window
+//   close         the window manager's close of the main window (X11)
+//
+// and writes what it saw to the standard error, each line beginning with
+// "driver:": "driver: done COMMAND" once a command was carried out (or
+// "driver: failed COMMAND"), and "driver: box TITLE | splash N" for every
+// message box shown (N: how many splash screens were visible then), which
+// it then closes as the user would.
+//
+// Everything runs on the program's main thread, in its event loop or one of
+// its local loops, with no help from the program.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QGenericPlugin>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSplashScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "driver: %s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+QWidget *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("CorvaneMainWindow"))
+            return w;
+    return nullptr;
+}
+
+QWidget *findInside(QWidget *root, const char *className)
+{
+    if (!root)
+        return nullptr;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+// The WM_DELETE_WINDOW message a window manager sends for the close button.
+bool closeLikeTheWindowManager(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *c = x11->connection();
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(c);
+    return true;
+}
+
+class Driver : public QObject
+{
+public:
+    Driver()
+    {
+        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(m_input, &QSocketNotifier::activated, this, &Driver::readInput);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                int splashes = 0;
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QSplashScreen *>(w) && w->isVisible())
+                        ++splashes;
+                say(QStringLiteral("box %1 | splash %2").arg(box->windowTitle()).arg(splashes));
+                QPointer<QMessageBox> shown(box);
+                QTimer::singleShot(300, this, [shown] {
+                    if (shown)
+                        shown->reject();
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    void readInput()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_input->setEnabled(false);
+            return;
+        }
+        m_pending += QByteArray(buffer, int(n));
+        int end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            // Carried out from the event loop: a command may run a local loop.
+            QTimer::singleShot(0, this, [this, line] { say((run(line) ? "done " : "failed ") + line); });
+        }
+    }
+
+    bool run(const QString &line)
+    {
+        const QString command = line.section(QLatin1Char(' '), 0, 0);
+        const QString argument = line.section(QLatin1Char(' '), 1);
+        QWidget *window = mainWindow();
+        if (!window)
+            return false;
+        if (command == QLatin1String("name")) {
+            // The field after the label "PatientName".
+            QWidget *page = findInside(window, "PageDevice");
+            const QString caption = QCoreApplication::translate("Generic", "PatientName");
+            for (QLabel *label : page ? page->findChildren<QLabel *>() : QList<QLabel *>()) {
+                QLayout *layout = label->parentWidget() ? label->parentWidget()->layout() : nullptr;
+                if (label->text() != caption || !layout)
+                    continue;
+                QLayoutItem *next = layout->itemAt(layout->indexOf(label) + 1);
+                if (auto *edit = next ? qobject_cast<QLineEdit *>(next->widget()) : nullptr) {
+                    edit->setText(argument);
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (command == QLatin1String("record")) {
+            QWidget *controls = findInside(window, "EEGRecordingWidget");
+            for (QPushButton *button : controls ? controls->findChildren<QPushButton *>() : QList<QPushButton *>()) {
+                if (button->isVisible() && !button->text().isEmpty()) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (command == QLatin1String("key")) {
+            const int key = Qt::Key_0 + argument.toInt();
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier, argument);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier, argument);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            return true;
+        }
+        if (command == QLatin1String("open")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(argument)});
+            const QPoint at = window->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            say(QStringLiteral("opening %1").arg(argument));
+            QApplication::sendEvent(window, &drop);
+            return true;
+        }
+        if (command == QLatin1String("close"))
+            return closeLikeTheWindowManager(window);
+        return false;
+    }
+
+    QSocketNotifier *m_input = nullptr;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+class AmbrelDriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver.json")
+public:
+    QObject *create(const QString &, const QString &) override { return new Driver; }
+};
+
+#include "AmbrelDriver.moc"
