@@ -154,18 +154,11 @@ private slots:
     void otherProgramsLocksAreNoRecording_data()
     {
         using krtest::ForeignLock;
-        QTest::addColumn<int>("kind");
-        QTest::newRow("fcntl shared lock on one byte") << int(ForeignLock::FcntlSharedByte);
-        QTest::newRow("fcntl shared lock on the whole file") << int(ForeignLock::FcntlSharedWhole);
-        QTest::newRow("fcntl exclusive lock on the whole file") << int(ForeignLock::FcntlExclusiveWhole);
-        QTest::newRow("open-file-description shared lock, whole file") << int(ForeignLock::OfdSharedWhole);
-        QTest::newRow("lockf on one byte") << int(ForeignLock::LockfByte);
-        QTest::newRow("lockf on the whole file") << int(ForeignLock::LockfWhole);
-        QTest::newRow("flock shared") << int(ForeignLock::FlockShared);
-        QTest::newRow("flock exclusive") << int(ForeignLock::FlockExclusive);
-        QTest::newRow("write lock from the recording's range to the end") << int(ForeignLock::WriteFromRecordingRange);
-        QTest::newRow("write lock on the recording's range and a byte more") << int(ForeignLock::WriteLongerRange);
-        QTest::newRow("read lock on the recording's range") << int(ForeignLock::ReadRecordingRange);
+        krtest::addForeignLockRows({ForeignLock::FcntlSharedByte, ForeignLock::FcntlSharedWhole,
+                                    ForeignLock::FcntlExclusiveWhole, ForeignLock::OfdSharedWhole,
+                                    ForeignLock::LockfByte, ForeignLock::LockfWhole, ForeignLock::FlockShared,
+                                    ForeignLock::FlockExclusive, ForeignLock::WriteFromRecordingRange,
+                                    ForeignLock::WriteLongerRange, ForeignLock::ReadRecordingRange});
     }
     void otherProgramsLocksAreNoRecording()
     {

@@ -105,6 +105,16 @@ QString unfinishedOfKind(const QTemporaryDir &dir, Unfinished kind)
     return QString();
 }
 
+// A recording of the library's writer of 6 data records, unfinished, with
+// the annotation signal `slot` of data record `record` holding `tals`.
+QString unfinishedWithTals(const QTemporaryDir &dir, int record, int slot, const QByteArray &tals)
+{
+    const QString path = dir.filePath("rec.edf");
+    const bool ok = recordstest::writeLibraryRecording(path, false, 6) &&
+                    recordstest::setAnnotationSlot(path, record, slot, tals) && recordstest::makeUnfinished(path, 6, 0);
+    return ok ? path : QString();
+}
+
 // Where a mutation changes a byte of a file's bytes, in a round.
 using MutationPlace = std::function<int(QRandomGenerator &rng, int round, const QByteArray &bytes)>;
 // Reads a channel of a mutated file.
@@ -517,10 +527,8 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QByteArray, tals);
         QTemporaryDir dir;
-        const QString path = dir.filePath("rec.edf");
-        QVERIFY(recordstest::writeLibraryRecording(path, false, 6));
-        QVERIFY(recordstest::setAnnotationSlot(path, record, slot, tals));
-        QVERIFY(recordstest::makeUnfinished(path, 6, 0));
+        const QString path = unfinishedWithTals(dir, record, slot, tals);
+        QVERIFY(!path.isEmpty());
         const QString copy = dir.filePath("repaired.edf");
         QVERIFY(recordstest::writeRepairedCopy(path, copy));
         EDFReader expected(copy);
@@ -570,10 +578,8 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(qint64, onset);
         QTemporaryDir dir;
-        const QString path = dir.filePath("rec.edf");
-        QVERIFY(recordstest::writeLibraryRecording(path, false, 6));
-        QVERIFY(recordstest::setAnnotationSlot(path, 2, 1, tal + QByteArray(1, '\0')));
-        QVERIFY(recordstest::makeUnfinished(path, 6, 0));
+        const QString path = unfinishedWithTals(dir, 2, 1, tal + QByteArray(1, '\0'));
+        QVERIFY(!path.isEmpty());
         EDFReader got(path);
         if (!readable) {
             QVERIFY(!got.open());

@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QTest>
+
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,6 +51,43 @@ inline bool leavesRecordingRangeFree(ForeignLock kind)
     default:
         return true;
     }
+}
+
+inline const char *describe(ForeignLock kind)
+{
+    switch (kind) {
+    case ForeignLock::FcntlSharedByte:
+        return "fcntl shared lock on one byte";
+    case ForeignLock::FcntlSharedWhole:
+        return "fcntl shared lock on the whole file";
+    case ForeignLock::FcntlExclusiveWhole:
+        return "fcntl exclusive lock on the whole file";
+    case ForeignLock::OfdSharedWhole:
+        return "open-file-description shared lock, whole file";
+    case ForeignLock::LockfByte:
+        return "lockf on one byte";
+    case ForeignLock::LockfWhole:
+        return "lockf on the whole file";
+    case ForeignLock::FlockShared:
+        return "flock shared";
+    case ForeignLock::FlockExclusive:
+        return "flock exclusive";
+    case ForeignLock::WriteFromRecordingRange:
+        return "write lock from the recording's range to the end";
+    case ForeignLock::WriteLongerRange:
+        return "write lock on the recording's range and a byte more";
+    case ForeignLock::ReadRecordingRange:
+        return "read lock on the recording's range";
+    }
+    return "";
+}
+
+// The column "kind" of a test table and a row for each lock.
+inline void addForeignLockRows(std::initializer_list<ForeignLock> kinds)
+{
+    QTest::addColumn<int>("kind");
+    for (ForeignLock kind : kinds)
+        QTest::newRow(describe(kind)) << int(kind);
 }
 
 // Takes the lock in a LockHolder's child; the descriptor stays open there.
