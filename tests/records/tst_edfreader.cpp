@@ -1,5 +1,6 @@
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrEdfBytes.h"
 #include "KrFolderSnapshot.h"
 #include "KrSmallFileSystem.h"
 #include "KrTest.h"
@@ -622,16 +623,7 @@ private slots:
         QFETCH(bool, readable);
         QTemporaryDir dir;
         const QString path = dir.filePath("long.edf");
-        // Plain EDF: one signal of one sample per data record.
-        auto field = [](const QByteArray &text, int width) { return text.leftJustified(width, ' ', true); };
-        QByteArray bytes = field("0", 8) + field("X", 80) + field("Startdate 01-FEB-2024 X X X", 80) +
-                           field("01.02.24", 8) + field("10.00.00", 8) + field("512", 8) + field("", 44) +
-                           field(finished ? QByteArray::number(records) : "-1", 8) + field("99999999", 8) +
-                           field("1", 4);
-        bytes += field("A", 16) + field("", 80) + field("uV", 8) + field("-32768", 8) + field("32767", 8) +
-                 field("-32768", 8) + field("32767", 8) + field("", 80) + field("1", 8) + field("", 32);
-        for (int r = 0; r < records; ++r)
-            bytes += QByteArray("\x10\x00", 2);
+        const QByteArray bytes = krtest::plainEdf(records, finished, "99999999");
         QVERIFY(recordstest::writeBytes(path, bytes));
         EDFReader r(path);
         if (!readable) {

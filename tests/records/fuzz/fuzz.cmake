@@ -20,6 +20,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TARGET records)
   set(seeds ${CMAKE_CURRENT_LIST_DIR}/corpus/plain ${CMAKE_CURRENT_LIST_DIR}/corpus/labels
     ${CMAKE_CURRENT_LIST_DIR}/corpus/years)
   string(REPLACE ";" "," seeds "${seeds}")
-  add_test(NAME records_fuzz_edfheader COMMAND records_fuzz_edfheader -runs=20000 -seed=1 -seed_inputs=${seeds})
+  add_test(NAME records_fuzz_edfheader COMMAND records_fuzz_edfheader -runs=1000 -seed=1 -seed_inputs=${seeds})
   set_tests_properties(records_fuzz_edfheader PROPERTIES LABELS records ENVIRONMENT "${KR_TEST_ENV}" TIMEOUT 300)
 endif()

@@ -13,13 +13,12 @@
 #include "records/edf/EDFReader.h"
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -99,16 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const QByteArray records = input.mid(16);
     const qint64 whole = records.size() / kRecordBytes;
-    static const QString path = QDir::tempPath() + QStringLiteral("/records_fuzz_edfheader_%1.edf").arg(::getpid());
+    // The file lives in memory: the reader opens it by its path under /proc.
+    static const int fd = ::memfd_create("edfheader", MFD_CLOEXEC);
+    check(fd >= 0);
+    static const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     for (const bool unfinished : {true, false}) {
-        QFile out(path);
-        check(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         const QByteArray bytes = unfinished ? file(input.left(8), input.mid(8, 8), records, -1)
                                             : file(input.left(8), input.mid(8, 8), records.left(whole * kRecordBytes), whole);
-        check(out.write(bytes) == bytes.size());
-        out.close();
+        check(::ftruncate(fd, 0) == 0 && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size());
         readAll(path, whole, unfinished);
     }
-    QFile::remove(path);
     return 0;
 }
