@@ -130,9 +130,10 @@ FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t len
             *error = qt_error_string(errno);
         return Result::Failed;
     }
-    // A file this take made goes again when no lock can be had on it.
-    auto fail = [&](int code, Result result) {
-        if (created)
+    // A file this take made goes again when no lock can be had on it; not
+    // when another holder locked it meanwhile (it is theirs then).
+    auto fail = [&](int code, Result result, bool lockedByOther = false) {
+        if (created && !lockedByOther)
             removeIfStill(name, fd);
         ::close(fd);
         if (error)
@@ -152,7 +153,7 @@ FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t len
         // In the way of the recording's lock, only another recording's
         // counts as held elsewhere.
         const bool heldElsewhere = conflict && (!recording || recordingLockOn(fd));
-        return fail(code, heldElsewhere ? Result::HeldElsewhere : Result::Failed);
+        return fail(code, heldElsewhere ? Result::HeldElsewhere : Result::Failed, conflict);
     }
     m_fd = fd;
     m_created = created;

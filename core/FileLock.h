@@ -57,8 +57,6 @@ public:
     // after the take: the file it made must not stay behind as a record.
     void releaseAndRemoveCreated();
     bool isHeld() const { return m_fd >= 0; }
-    // Whether the take made the file (it did not exist before).
-    bool createdFile() const { return m_created; }
     QString path() const { return m_path; }
 
     // Whether the path still names the locked file (the same device and
