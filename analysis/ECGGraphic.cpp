@@ -120,7 +120,10 @@ void ECGGraphic::applyThemeColors()
 void ECGGraphic::setData(GeneralDataProvider *provider, Experiment *experiment)
 {
     if (provider) {
-        const int seconds = std::clamp(int(provider->getDurationSeconds()), 0, 24 * 3600 - 1);
+        // Limited before the conversion: a header may claim more seconds
+        // than an int holds.
+        const double duration = provider->getDurationSeconds();
+        const int seconds = duration > 0 ? int(std::min(duration, 24.0 * 3600 - 1)) : 0;
         const QTime maximum = QTime(0, 0).addSecs(seconds);
         m_startTimeEdit->setMaxTimeAndAutoFormat(maximum, false);
         m_endTimeEdit->setMaxTimeAndAutoFormat(maximum, false);

@@ -52,8 +52,8 @@ bool claims(const QString &record, const QString &name)
 // records of an export), a folder of thousands of records would be listed
 // again and again: its names are kept while its modification time stays,
 // once that time lies two seconds back (a change within the time resolution
-// of its file system is never missed). Whether a file is locked is asked
-// every time.
+// of its file system is never missed). Whether a file holds the recording's
+// lock is asked every time.
 QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
 {
     struct Listing
@@ -108,14 +108,14 @@ QStringList recordBasesOf(const QString &name)
     return bases;
 }
 
-// The record in the folder that another process records (it holds the lock
-// of the system on its EDF file) and whose file the name would be.
-QString lockedRecordClaiming(const QString &folder, const QString &name)
+// The record in the folder that another process records (it holds the
+// recording's lock on its EDF file) and whose file the name would be.
+QString recordedRecordClaiming(const QString &folder, const QString &name)
 {
     for (const QString &base : recordBasesOf(name)) {
         for (const QString &record : edfFilesOf(folder, base)) {
             const QString path = folder + QLatin1Char('/') + record;
-            if (claims(record, name) && FileLock::isLockedElsewhere(path))
+            if (claims(record, name) && FileLock::hasRecordingLockElsewhere(path))
                 return path;
         }
     }
@@ -125,29 +125,29 @@ QString lockedRecordClaiming(const QString &folder, const QString &name)
 // The first EDF file below the folder that another process holds the
 // recording lock on. Names in any case; links below the folder are not
 // followed (what goes with the folder is the link, not what it leads to).
-QString lockedRecordBelow(const QString &folder)
+QString recordedRecordBelow(const QString &folder)
 {
     QDirIterator it(folder, {QStringLiteral("*.edf")}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (FileLock::isLockedElsewhere(path))
+        if (FileLock::hasRecordingLockElsewhere(path))
             return path;
     }
     return QString();
 }
 
-// The record that another process records (it holds the lock of the system
-// on its EDF file, as RizevuCore does while it records) to which the path
+// The record that another process records (it holds the recording's lock on
+// its EDF file, as RizevuCore does while it records; no other lock counts) to which the path
 // belongs: one of its files, another record of its name up to the case
 // beside it, or a folder that holds it; the path as written and as resolved.
 QString recordedElsewhere(const QString &path)
 {
     for (const QString &spelling : RecordFileGroup::spellings(path)) {
         const QFileInfo info(spelling);
-        QString found = lockedRecordClaiming(info.absolutePath(), info.fileName());
+        QString found = recordedRecordClaiming(info.absolutePath(), info.fileName());
         if (found.isEmpty() && info.isDir())
-            found = lockedRecordBelow(spelling);
+            found = recordedRecordBelow(spelling);
         if (!found.isEmpty())
             return found;
     }

@@ -15,8 +15,10 @@
 // refused. Nothing is being recorded without the application model.
 //
 // A record that another process records counts as being recorded as well:
-// a recording holds a lock of the system on its EDF file (see FileLock and
-// RizevuCore) for as long as it runs, and any copy of the program sees it.
+// a recording holds the recording's lock of the system on its EDF file (see
+// FileLock and RizevuCore) for as long as it runs, and any copy of the
+// program sees it. Other programs' locks on a record (shared or not, on a
+// few bytes or the whole file) do not make it a record being recorded.
 // Its files, the records of its name up to the case beside it and the
 // folders that hold it are refused in the same way (the message says that
 // another program records it), and the record page opens it read-only.

@@ -28,20 +28,32 @@ QList<Identity> &heldHere()
     return held;
 }
 
-struct flock wholeFile(short type)
+struct flock lockOf(short type, off_t start, off_t length)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0; // to the end, however the file grows
-    lock.l_pid = 0; // required for open-file-description locks
+    lock.l_start = start;
+    lock.l_len = length; // 0: to the end, however the file grows
+    lock.l_pid = 0;      // required for open-file-description locks
     return lock;
 }
 
-// The lock that would stop a write lock on the file at the path; false when
-// none is held or the file cannot be asked. `identity` gets the file's.
-bool lockedAt(const QString &path, Identity *identity)
+// Whether a write lock of exactly the recording's range is held on the open
+// file. Asked as a read lock, so that the shared locks other programs hold
+// are never reported; a write lock of another shape that the system reports
+// in the way (a whole-file lock, or one a file server maps a client's lock
+// to) is not the recording's.
+bool recordingLockOn(int fd)
+{
+    struct flock lock = lockOf(F_RDLCK, FileLock::kRecordingLockStart, FileLock::kRecordingLockLength);
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK &&
+           lock.l_start == FileLock::kRecordingLockStart && lock.l_len == FileLock::kRecordingLockLength;
+}
+
+// Whether the recording's lock is held on the file at the path; false when
+// the file cannot be asked. `identity` gets the file's.
+bool recordingLockAt(const QString &path, Identity *identity)
 {
     const QByteArray name = QFile::encodeName(path);
     // Not blocking on a named pipe; a regular file only.
@@ -51,12 +63,43 @@ bool lockedAt(const QString &path, Identity *identity)
     bool locked = false;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        struct flock lock = wholeFile(F_WRLCK);
-        locked = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        locked = recordingLockOn(fd);
         *identity = {st.st_dev, st.st_ino};
     }
     ::close(fd);
     return locked;
+}
+
+// Opens the file for reading and writing; `created` tells whether this open
+// made it.
+int openOrCreate(const QByteArray &name, bool *created)
+{
+    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            *created = true;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        fd = ::open(name.constData(), flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        // Removed between the two opens: once more.
+    }
+    return -1;
+}
+
+// Removes the file at the path when it is still the one the descriptor
+// holds.
+void removeIfStill(const QByteArray &name, int fd)
+{
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::unlink(name.constData());
 }
 
 } // namespace
@@ -68,30 +111,52 @@ FileLock::~FileLock()
 
 FileLock::Result FileLock::take(const QString &path, QString *error)
 {
+    return takeRange(path, 0, 0, error);
+}
+
+FileLock::Result FileLock::takeRecordingLock(const QString &path, QString *error)
+{
+    return takeRange(path, kRecordingLockStart, kRecordingLockLength, error);
+}
+
+FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t length, QString *error)
+{
     release();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    bool created = false;
+    const int fd = openOrCreate(name, &created);
     if (fd < 0) {
         if (error)
             *error = qt_error_string(errno);
         return Result::Failed;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error)
-            *error = qt_error_string(errno ? errno : EINVAL);
-        ::close(fd);
-        return Result::Failed;
-    }
-    struct flock lock = wholeFile(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        const int code = errno;
+    // A file this take made goes again when no lock can be had on it; not
+    // when another holder locked it meanwhile (it is theirs then).
+    auto fail = [&](int code, Result result, bool lockedByOther = false) {
+        if (created && !lockedByOther)
+            removeIfStill(name, fd);
         ::close(fd);
         if (error)
             *error = qt_error_string(code);
-        return code == EAGAIN || code == EACCES ? Result::HeldElsewhere : Result::Failed;
+        return result;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(errno, Result::Failed);
+    if (!S_ISREG(st.st_mode))
+        return fail(EINVAL, Result::Failed);
+    struct flock lock = lockOf(F_WRLCK, start, length);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        const int code = errno;
+        const bool conflict = code == EAGAIN || code == EACCES;
+        const bool recording = start == kRecordingLockStart;
+        // In the way of the recording's lock, only another recording's
+        // counts as held elsewhere.
+        const bool heldElsewhere = conflict && (!recording || recordingLockOn(fd));
+        return fail(code, heldElsewhere ? Result::HeldElsewhere : Result::Failed, conflict);
     }
     m_fd = fd;
+    m_created = created;
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_path = path;
@@ -110,9 +175,17 @@ void FileLock::release()
     }
     ::close(m_fd); // the kernel lets go of the lock with the last descriptor
     m_fd = -1;
+    m_created = false;
     m_device = 0;
     m_inode = 0;
     m_path.clear();
+}
+
+void FileLock::releaseAndRemoveCreated()
+{
+    if (m_fd >= 0 && m_created)
+        removeIfStill(QFile::encodeName(m_path), m_fd);
+    release();
 }
 
 bool FileLock::isFileAt(const QString &path) const
@@ -123,16 +196,16 @@ bool FileLock::isFileAt(const QString &path) const
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
-bool FileLock::isLocked(const QString &path)
+bool FileLock::hasRecordingLock(const QString &path)
 {
     Identity identity;
-    return lockedAt(path, &identity);
+    return recordingLockAt(path, &identity);
 }
 
-bool FileLock::isLockedElsewhere(const QString &path)
+bool FileLock::hasRecordingLockElsewhere(const QString &path)
 {
     Identity identity;
-    if (!lockedAt(path, &identity))
+    if (!recordingLockAt(path, &identity))
         return false;
     QMutexLocker locker(&heldMutex());
     return !heldHere().contains(identity);

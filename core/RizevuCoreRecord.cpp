@@ -93,7 +93,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     // of the program records into is left as it is, and every copy sees this
     // record as being recorded before it holds any data.
     QString lockError;
-    const FileLock::Result locked = recordLock.take(edfPath, &lockError);
+    const FileLock::Result locked = recordLock.takeRecordingLock(edfPath, &lockError);
     if (locked == FileLock::Result::HeldElsewhere) {
         qWarning() << "Recording not started: another program records into" << edfPath;
         emit recordFailed(edfPath, tr("The recording was not started: another program is recording into the record "
@@ -105,9 +105,10 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         qWarning() << "The record file cannot be locked:" << edfPath << lockError;
     edfWriter = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
     if (!edfWriter->isFileOpen()) {
-        // Nothing may count as recorded when the data cannot reach a file.
+        // Nothing may count as recorded when the data cannot reach a file,
+        // and the file the lock made for it is no record.
         edfWriter.reset();
-        recordLock.release();
+        recordLock.releaseAndRemoveCreated();
         qWarning() << "Recording not started: cannot write" << edfPath;
         emit recordFailed(edfPath, tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
         return false;
@@ -117,7 +118,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
 
     if (recordRawEDF && withAuxFiles) {
         const QString rawPath = basePath + QStringLiteral(".raw.bdf");
-        if (rawLock.take(rawPath) != FileLock::Result::HeldElsewhere)
+        if (rawLock.takeRecordingLock(rawPath) != FileLock::Result::HeldElsewhere)
             rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
         if (rawWriter && rawWriter->isFileOpen()) {
             rawWriter->setTimeSource(m_now);
@@ -125,7 +126,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         } else {
             qWarning() << "Recording goes on without the raw file" << rawPath;
             rawWriter.reset();
-            rawLock.release();
+            rawLock.releaseAndRemoveCreated();
         }
     }
     if (recordTDF) {

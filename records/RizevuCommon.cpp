@@ -54,8 +54,14 @@ bool RizevuCommon::CreateDirIfNotExists(QString folder)
 
 QString RizevuCommon::timeToText(double seconds, bool withMilliseconds)
 {
-    const int minutes = static_cast<int>(seconds / 60.0);
+    // A span no file can hold (a record's header may claim one of billions
+    // of hours, but not past 2^63 units of 100 ns), or no number at all.
+    if (!(std::fabs(seconds) < 9.0e18))
+        return withMilliseconds ? QStringLiteral("--:--.---") : QStringLiteral("--:--");
+    // Whole seconds and minutes in 64 bits: a header's span of billions of
+    // minutes is shown as it is.
     const long long whole = static_cast<long long>(seconds);
+    const long long minutes = whole / 60;
     QString text = padded(minutes % 60, 2) + QLatin1Char(':') + padded(whole % 60, 2);
     if (withMilliseconds) {
         const long long ms = static_cast<long long>((seconds - std::trunc(seconds)) * 1000.0);

@@ -53,7 +53,8 @@ public:
     static QString dateTimeFileString(QDateTime moment, bool withMilliseconds);
     // True when the folder exists afterwards (missing parents are created).
     static bool CreateDirIfNotExists(QString folder);
-    // "mm:ss", "hh:mm:ss" from an hour on, ".zzz" behind with milliseconds.
+    // "mm:ss", "hh:mm:ss" from an hour on, ".zzz" behind with milliseconds;
+    // "--:--" for a span past 9e18 seconds or not a number.
     static QString timeToText(double seconds, bool withMilliseconds);
     // alpha, beta, gamma, delta, theta with their band edges.
     static QList<RhythmRef> StandardRhythms();

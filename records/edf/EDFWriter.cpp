@@ -164,9 +164,13 @@ bool EDFWriter::open()
         EdfText::debug("EDFWriter: cannot create the folder of", m_path);
         return false;
     }
+    // The file is emptied by the library once it takes it: a file the
+    // library refuses keeps its bytes, and one made here for it goes again.
+    bool created = false;
     {
         QFile probe(m_path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        created = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!created && !probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
             EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
             return false;
         }
@@ -189,12 +193,16 @@ bool EDFWriter::open()
     if (!problem.isEmpty()) {
         std::vector<double>().swap(m_buffer);
         EdfText::debug("EDFWriter: cannot write", m_path, "-", problem);
+        if (created)
+            QFile::remove(m_path);
         return false;
     }
     m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
     const int handle = EdfLib::openWrite(m_path, m_bdf, m_channelCount);
     if (handle < 0) {
         EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
+        if (created)
+            QFile::remove(m_path);
         return false;
     }
     m_handle = handle;

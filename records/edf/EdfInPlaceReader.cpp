@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -17,7 +19,7 @@ constexpr char kTalEnd = 0x14;      // ends an onset, a duration and every text 
 constexpr char kDurationMark = 0x15; // between an onset and its duration
 constexpr qint64 kChunkBytes = 1 << 20;
 constexpr long long kNoDuration = -EdfLib::kTimeUnitsPerSecond;
-constexpr int kMaxTimeDigits = 12;
+constexpr long long kLongest = std::numeric_limits<long long>::max();
 
 bool fail(int *code, QString *reason, int value, const QString &text)
 {
@@ -26,8 +28,19 @@ bool fail(int *code, QString *reason, int value, const QString &text)
     return false;
 }
 
+// a * b + c for non-negative numbers, false when it passes 64 bits.
+bool mulAdd(long long a, long long b, long long c, long long *out)
+{
+    if (b > 0 && a > (kLongest - c) / b)
+        return false;
+    *out = a * b + c;
+    return true;
+}
+
 // A time of a TAL: "+1.7345" or "-2" for an onset (`signed`), "0.5" for a
 // duration; in units of 100 ns, digits past the seventh decimal dropped.
+// False for a time that 64 bits of these units cannot hold (more than
+// 922337203685.4775807 s): the library wraps it around to another time.
 bool talTime(const char *text, qsizetype length, bool withSign, long long *out)
 {
     qsizetype i = 0;
@@ -41,9 +54,8 @@ bool talTime(const char *text, qsizetype length, bool withSign, long long *out)
     long long seconds = 0;
     const qsizetype integerStart = i;
     while (i < length && text[i] >= '0' && text[i] <= '9') {
-        if (i - integerStart >= kMaxTimeDigits)
+        if (!mulAdd(seconds, 10, text[i] - '0', &seconds))
             return false;
-        seconds = seconds * 10 + (text[i] - '0');
         ++i;
     }
     if (i == integerStart)
@@ -61,9 +73,10 @@ bool talTime(const char *text, qsizetype length, bool withSign, long long *out)
         if (i == fractionStart)
             return false;
     }
-    if (i != length)
+    long long units = 0;
+    if (i != length || !mulAdd(seconds, EdfLib::kTimeUnitsPerSecond, fraction, &units))
         return false;
-    *out = sign * (seconds * EdfLib::kTimeUnitsPerSecond + fraction);
+    *out = sign * units;
     return true;
 }
 
@@ -77,7 +90,12 @@ void copyText(char *to, size_t capacity, const char *from, qsizetype length)
 // The TALs of one annotation signal of one data record. The first TAL of a
 // record's first annotation signal keeps its time (`recordTime`) and starts
 // with an empty text; every other text is an annotation, an empty one too.
-// The TALs end at a zero byte, and only zero bytes may follow.
+// The TALs end at a zero byte, and only zero bytes may follow. A byte 0x15
+// inside a text, which the library takes for a misplaced duration mark and
+// refuses the file for, is read as ".", the character the library's writer
+// puts in a text for any control character: the annotation keeps the rest
+// of its text. An onset that lies past 64 bits once the start's fraction of
+// a second is taken off makes the signal unreadable.
 bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long startOffset, long long *recordTime,
               QList<edf_annotation_struct> *annotations)
 {
@@ -116,10 +134,13 @@ bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long s
             if (!(timeKeeping && first && text == 0)) {
                 edf_annotation_struct a;
                 std::memset(&a, 0, sizeof a);
+                if (onset < std::numeric_limits<long long>::min() + startOffset)
+                    return false;
                 a.onset = onset - startOffset;
                 a.duration_l = duration;
                 copyText(a.duration, sizeof a.duration, durationText.constData(), durationText.size());
                 copyText(a.annotation, sizeof a.annotation, bytes + p, t - p);
+                std::replace(std::begin(a.annotation), std::end(a.annotation), kDurationMark, '.');
                 annotations->append(a);
             }
             p = t + 1;
@@ -132,6 +153,19 @@ bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long s
             return false;
     }
     return !(timeKeeping && first); // a record's first annotation signal starts with its time
+}
+
+// The time of the data record at `index` of a continuous file whose first
+// record lies at `first`; false when it lies past 64 bits of 100 ns.
+bool recordTimeAt(long long first, qint64 index, long long duration, long long *out)
+{
+    long long offset = 0;
+    if (duration < 0 || !mulAdd(index, duration, 0, &offset))
+        return false;
+    if (first > 0 && offset > kLongest - first)
+        return false;
+    *out = first + offset;
+    return true;
 }
 
 // The library's reading of a header: it is given the header, stating one
@@ -248,10 +282,20 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(const QString &path, co
         return nullptr;
     }
 
-    // The header as the library gives it for a file of these records.
+    // The header as the library gives it for a file of these records; a
+    // duration past 64 bits of 100 ns (records of 99999999 s each) cannot be
+    // given, where the library would wrap it around.
     const qint64 records = reader->m_records;
+    long long duration = 0;
+    if (header->datarecord_duration < 0 || !mulAdd(records, header->datarecord_duration, 0, &duration)) {
+        fail(code, reason, EDFLIB_FILE_CONTAINS_FORMAT_ERRORS,
+             QStringLiteral("not a valid EDF or BDF file (format errors: its %1 data records last longer than a "
+                            "file can tell)")
+                 .arg(records));
+        return nullptr;
+    }
     header->datarecords_in_file = records;
-    header->file_duration = records * header->datarecord_duration;
+    header->file_duration = duration;
     header->annotations_in_file = annotations->size();
     for (int i = 0; i < header->edfsignals; ++i)
         header->signalparam[i].smp_in_file = records * header->signalparam[i].smp_in_datarecord;
@@ -290,9 +334,10 @@ bool EdfInPlaceReader::readAnnotations(const EdfLayout &layout, const QList<qint
                     return false;
                 }
             }
+            long long expected = 0;
             if (first + r == 0)
                 firstTime = time;
-            else if (time != firstTime + (first + r) * header.datarecord_duration) {
+            else if (!recordTimeAt(firstTime, first + r, header.datarecord_duration, &expected) || time != expected) {
                 *reason = QStringLiteral("not a valid EDF or BDF file (format errors: data record %1 does not "
                                          "follow the one before it)")
                               .arg(first + r + 1);

@@ -84,7 +84,8 @@ int EDFDataProvider::getDurationSamples()
 
 float EDFDataProvider::getDurationSeconds()
 {
-    return m_reader ? float(int(m_reader->durationSeconds())) : 0.0f;
+    // Whole seconds; a header may claim more of them than an int holds.
+    return m_reader ? float(std::trunc(m_reader->durationSeconds())) : 0.0f;
 }
 
 int EDFDataProvider::getChannelCount()

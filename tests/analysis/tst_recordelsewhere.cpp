@@ -2,14 +2,16 @@
 // copy of the program, in the program's file dialogs, and in the hands of
 // other programs.
 //
-// Another process records (a child of the test holds the lock of the system
+// Another process records (a child of the test holds the recording's lock
 // on the record's EDF file, as a recording program does): the records menu's
 // actions, the zip import, the saves and "Create folder" refuse it with a
 // message that another program records it and change nothing; the record
 // page opens it read-only and writes nothing into its sidecar, also when the
 // other process has stopped meanwhile. Once the lock has gone, the same
 // actions work, and the record page, at its next look at the lock, opens
-// the record afresh without the note that it is being recorded.
+// the record afresh without the note that it is being recorded. Any other
+// lock that another program holds on a finished record leaves it an
+// ordinary record.
 //
 // Recording here: no folder takes the name of one of its files; the file
 // dialogs of every kind that the program opens over its folder cannot
@@ -19,6 +21,7 @@
 
 #include "KrFileBytes.h"
 #include "KrFileDialogAttempts.h"
+#include "KrForeignLocks.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
 #include "GeneratorRecording.h"
@@ -118,7 +121,7 @@ public:
         QCoreApplication::processEvents();
         if (!QFile::remove(edf() + QStringLiteral(".settings")))
             return false;
-        holder = std::make_unique<krtest::LockHolder>(edf());
+        holder = std::make_unique<krtest::LockHolder>(krtest::LockHolder::recordingLock(edf()));
         refreshTable();
         return holder->isHeld() && recordItem() && QFileInfo::exists(base() + QStringLiteral("-bp.csv"));
     }
@@ -373,6 +376,52 @@ private slots:
         if (elsewhere)
             QCOMPARE(r.recordItem()->text(1), kSubject);
         QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(boxTexts(dialogs)));
+
+    // A finished record that another program holds a lock on, of any kind
+    // but the recording's (a backup's shared lock, an editor's lockf, a
+    // flock), is an ordinary record: the page opens it for editing and finds
+    // its R peaks, and it is renamed like any other.
+    void recordLockedByAnotherProgramIsOrdinary_data()
+    {
+        using krtest::ForeignLock;
+        krtest::addForeignLockRows({ForeignLock::FcntlSharedByte, ForeignLock::FcntlSharedWhole,
+                                    ForeignLock::LockfByte, ForeignLock::FlockShared});
+    }
+    void recordLockedByAnotherProgramIsOrdinary()
+    {
+        QFETCH(int, kind);
+        Records r;
+        QVERIFY(r.setUp());
+        QVERIFY(r.record());
+        r.runTo(4.0);
+        r.core()->stopRecord();
+        QCoreApplication::processEvents();
+        krtest::LockHolder other(krtest::foreignLock(krtest::ForeignLock(kind), r.edf()));
+        QVERIFY(other.isHeld());
+        r.refreshTable();
+        QVERIFY(!RecordInProgress::contains(r.edf()));
+        {
+            ScriptedDialogs dialogs;
+            act(r, OpenOnPage, QString());
+            Experiment *open = r.page()->openExperiment();
+            QVERIFY(open);
+            QCOMPARE(open->recordPath(), r.edf());
+            QVERIFY(!open->isReadOnly());
+            QVERIFY(open->rPeaks().size() >= 3);
+            QVERIFY2(!headerText(r.page()).contains(QStringLiteral("Being recorded")),
+                     qPrintable(headerText(r.page())));
+            QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(boxTexts(dialogs)));
+        }
+        emit r.table()->filesSelected({});
+        QCoreApplication::processEvents();
+        r.refreshTable();
+        {
+            ScriptedDialogs dialogs;
+            act(r, RenameRecord, QString());
+            QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(boxTexts(dialogs)));
+        }
+        QVERIFY(!QFileInfo::exists(r.edf()));
+        QVERIFY(QFileInfo::exists(r.study + QStringLiteral("/Renamed.edf")));
     }
 
     // Recording here: a folder named as one of its files, in any case,

@@ -2,12 +2,14 @@
 // recording log, pause and continue, annotations and failures.
 
 #include "CoreTestSupport.h"
+#include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrTest.h"
 
 #include "core/RecordTextSink.h"
 #include "core/RizevuCore.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EdfLib.h"
 #include "records/tdf/TextDataFile.h"
 
 #include <QDir>
@@ -97,6 +99,31 @@ void ticks(Rig &rig, int count, int ms = 50)
     for (int i = 0; i < count; ++i)
         rig.tick(ms);
 }
+
+// Takes the EDF library's file slots (it keeps a fixed number of files
+// open) with files of a folder of its own, all but `free` of them, so that
+// the writers beyond those are refused.
+class LibrarySlots
+{
+public:
+    explicit LibrarySlots(int free)
+    {
+        for (int h; (h = EdfLib::openWrite(m_dir.filePath(QString("slot%1.edf").arg(m_handles.size())), false, 1)) >= 0;)
+            m_handles << h;
+        for (int i = 0; i < free && !m_handles.isEmpty(); ++i)
+            EdfLib::closeFile(m_handles.takeLast());
+    }
+    ~LibrarySlots()
+    {
+        for (int h : std::as_const(m_handles))
+            EdfLib::closeFile(h);
+    }
+    bool taken() const { return !m_handles.isEmpty(); }
+
+private:
+    QTemporaryDir m_dir;
+    QList<int> m_handles;
+};
 
 } // namespace
 
@@ -405,6 +432,59 @@ private slots:
         QCOMPARE(rig.core->stopRecord(), QStringList());
         QCOMPARE(QDir(rig.dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
                  2); // blocker, settings
+    }
+
+    // A record file whose writer is refused after the start made the file
+    // (the EDF library keeps no more files open) does not stay behind as an
+    // empty record: without the EDF file the start fails visibly and leaves
+    // nothing of the record; without the raw BDF file the recording goes on
+    // and has none. A file that was there before the start is kept as it was.
+    void refusedWriterLeavesNoEmptyFile_data()
+    {
+        QTest::addColumn<int>("freeSlots");
+        QTest::addColumn<bool>("earlierFile");
+        QTest::newRow("the EDF file refused") << 0 << false;
+        QTest::newRow("the EDF file refused, a file there before") << 0 << true;
+        QTest::newRow("the raw BDF file refused") << 1 << false;
+    }
+    void refusedWriterLeavesNoEmptyFile()
+    {
+        QFETCH(int, freeSlots);
+        QFETCH(bool, earlierFile);
+        Rig rig;
+        QVERIFY(rig.startGenerator({"A", "B"}, 250));
+        rig.core->enableRecordRawEDF(true);
+        rig.tick(50);
+        const QString base = QDir(rig.dir.path()).filePath("records/rec");
+        QVERIFY(QDir().mkpath(QFileInfo(base).absolutePath()));
+        if (earlierFile)
+            QVERIFY(krtest::putBytes(base + ".edf", "an earlier file"));
+        QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
+        bool started = false;
+        {
+            LibrarySlots library(freeSlots);
+            QVERIFY(library.taken());
+            started = rig.core->startRecord(base, true);
+            ticks(rig, 30);
+            rig.core->stopRecord();
+        }
+        QVERIFY(!QFileInfo::exists(base + ".raw.bdf"));
+        if (freeSlots > 0) {
+            QVERIFY(started);
+            EDFReader reader(base + ".edf");
+            QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+            QVERIFY(reader.durationSeconds() >= 1);
+            return;
+        }
+        QVERIFY(!started);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 "The record file cannot be written: " + QDir::toNativeSeparators(base + ".edf"));
+        if (earlierFile)
+            QCOMPARE(krtest::bytesOf(base + ".edf"), QByteArray("an earlier file"));
+        else
+            QCOMPARE(QDir(QFileInfo(base).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                     QStringList());
     }
 
     // The disk fills up during a recording (here a file-size limit): the

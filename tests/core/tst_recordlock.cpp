@@ -1,15 +1,18 @@
 // A recording and the other programs on the machine. While it records, the
-// core holds the lock of the system on its EDF file, so that every process
-// (another copy of the program) sees the record as being recorded; the lock
-// goes at the stop, once the stop has been told, and with the process when
-// it dies. A start into a file that another process records leaves that
-// file alone. A record file that another program removes, moves away or
+// core holds the recording's lock of the system on its EDF file, so that
+// every process (another copy of the program) sees the record as being
+// recorded; the lock goes at the stop, once the stop has been told, and with
+// the process when it dies. A start into a file that another process records
+// leaves that file alone. The locks other programs take on a finished record
+// (shared or not, fcntl, lockf or flock, on a byte or the whole file) are no
+// recording. A record file that another program removes, moves away or
 // replaces during the recording ends it with that cause, and its other
 // files are kept.
 
 #include "CoreTestSupport.h"
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
+#include "KrForeignLocks.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
 
@@ -48,12 +51,12 @@ bool startTwoChannels(Rig &rig)
 }
 
 // Whether another process (a child of this one, which takes no lock of
-// its own) sees a lock on the file.
+// its own) sees the recording's lock on the file.
 bool lockedForAnotherProcess(const QString &path)
 {
     const pid_t child = krtest::forkAlone();
     if (child == 0)
-        ::_exit(FileLock::isLocked(path) ? 0 : 1);
+        ::_exit(FileLock::hasRecordingLock(path) ? 0 : 1);
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -92,8 +95,8 @@ private slots:
         QVERIFY(!lockedForAnotherProcess(edf));
         QVERIFY(rig.core->startRecord(base, true));
         QVERIFY(lockedForAnotherProcess(edf));
-        QVERIFY(FileLock::isLocked(edf));
-        QVERIFY(!FileLock::isLockedElsewhere(edf));
+        QVERIFY(FileLock::hasRecordingLock(edf));
+        QVERIFY(!FileLock::hasRecordingLockElsewhere(edf));
         ticks(rig, 30);
         QVERIFY(lockedForAnotherProcess(edf));
         QVERIFY(rig.core->pauseRecord());
@@ -108,7 +111,7 @@ private slots:
         rig.core->stopRecord();
         QVERIFY(lockedAtTheStop);
         QVERIFY(!lockedForAnotherProcess(edf));
-        QVERIFY(!FileLock::isLocked(edf));
+        QVERIFY(!FileLock::hasRecordingLock(edf));
 
         // The record is whole.
         EDFReader reader(edf);
@@ -135,12 +138,60 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QString base = child.base;
-        QVERIFY(FileLock::isLockedElsewhere(base + ".edf"));
+        QVERIFY(FileLock::hasRecordingLockElsewhere(base + ".edf"));
+        QVERIFY(FileLock::hasRecordingLock(base + ".edf"));
         child.process.kill();
         QVERIFY(child.process.waitForFinished());
-        QVERIFY(!FileLock::isLocked(base + ".edf"));
+        QVERIFY(!FileLock::hasRecordingLock(base + ".edf"));
         EDFReader reader(base + ".edf");
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+    }
+
+    // A lock that another program holds on a finished record, of any shape
+    // but the recording's, is no recording: neither here nor for another
+    // process. Where it leaves the recording's range free, a recording is
+    // still found beside it, in another process and here.
+    void otherProgramsLocksAreNoRecording_data()
+    {
+        using krtest::ForeignLock;
+        krtest::addForeignLockRows({ForeignLock::FcntlSharedByte, ForeignLock::FcntlSharedWhole,
+                                    ForeignLock::FcntlExclusiveWhole, ForeignLock::OfdSharedWhole,
+                                    ForeignLock::LockfByte, ForeignLock::LockfWhole, ForeignLock::FlockShared,
+                                    ForeignLock::FlockExclusive, ForeignLock::WriteFromRecordingRange,
+                                    ForeignLock::WriteLongerRange, ForeignLock::ReadRecordingRange});
+    }
+    void otherProgramsLocksAreNoRecording()
+    {
+        QFETCH(int, kind);
+        const auto lock = krtest::ForeignLock(kind);
+        Rig rig;
+        QVERIFY(startTwoChannels(rig));
+        const QString base = QDir(rig.dir.path()).filePath("records/rec");
+        const QString edf = base + ".edf";
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 25);
+        rig.core->stopRecord();
+
+        krtest::LockHolder other(krtest::foreignLock(lock, edf));
+        QVERIFY(other.isHeld());
+        QVERIFY(!FileLock::hasRecordingLock(edf));
+        QVERIFY(!FileLock::hasRecordingLockElsewhere(edf));
+        QVERIFY(!lockedForAnotherProcess(edf));
+        if (!krtest::leavesRecordingRangeFree(lock))
+            return;
+        {
+            krtest::LockHolder recording(krtest::LockHolder::recordingLock(edf));
+            QVERIFY(recording.isHeld());
+            QVERIFY(FileLock::hasRecordingLockElsewhere(edf));
+        }
+        QVERIFY(!FileLock::hasRecordingLock(edf));
+        QVERIFY(rig.core->startRecord(base, true));
+        ticks(rig, 25);
+        QVERIFY(lockedForAnotherProcess(edf));
+        QVERIFY(FileLock::hasRecordingLock(edf));
+        QVERIFY(!FileLock::hasRecordingLockElsewhere(edf));
+        rig.core->stopRecord();
+        QVERIFY(!lockedForAnotherProcess(edf));
     }
 
     // Another process records into the very file (the same base path): the
@@ -152,7 +203,7 @@ private slots:
         const QString base = QDir(rig.dir.path()).filePath("rec");
         QVERIFY(krtest::putBytes(base + ".edf", "recorded elsewhere"));
         QVERIFY(krtest::putBytes(base + ".log", "its log\r\n"));
-        krtest::LockHolder other(base + ".edf");
+        krtest::LockHolder other(krtest::LockHolder::recordingLock(base + ".edf"));
         QVERIFY(other.isHeld());
 
         QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);

@@ -1,5 +1,6 @@
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrEdfBytes.h"
 #include "KrFolderSnapshot.h"
 #include "KrSmallFileSystem.h"
 #include "KrTest.h"
@@ -12,9 +13,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -48,6 +51,7 @@ enum Unfinished
     LibraryEdfPlus,
     LibraryBdfPlus,
     HandMadeTals,
+    MarksInTexts,
     OtherWriter,
     MitBih100
 };
@@ -77,6 +81,18 @@ QString unfinishedOfKind(const QTemporaryDir &dir, Unfinished kind)
                         setDigitalSample(path, 2, 1, 5, -32768) && makeUnfinished(path, 12, 0);
         return ok ? path : QString();
     }
+    case MarksInTexts: {
+        // Bytes 0x15, the mark of a duration, inside texts of another
+        // writer's TALs: one with a duration, one alone as a text, one in the
+        // text of a record's time.
+        static const char bytes[] = "+1.8\x15" "0.5\x14" "before\x15" "after\x14\0+1.9\x14\x15\x14";
+        static const char timeKeeping[] = "+1.75\x14\x14" "time\x15" "text\x14";
+        const QByteArray tals(bytes, sizeof bytes);
+        const QByteArray time(timeKeeping, sizeof timeKeeping);
+        const bool ok = writeLibraryRecording(path, false, 12) && setAnnotationSlot(path, 3, 1, tals) &&
+                        setAnnotationSlot(path, 3, 0, time) && makeUnfinished(path, 12, 0);
+        return ok ? path : QString();
+    }
     case OtherWriter:
         return QFile::copy(krtest::dataPath("corrupt/countminus1.edf"), path) ? path : QString();
     case MitBih100: {
@@ -88,6 +104,16 @@ QString unfinishedOfKind(const QTemporaryDir &dir, Unfinished kind)
     }
     }
     return QString();
+}
+
+// A recording of the library's writer of 6 data records, unfinished, with
+// the annotation signal `slot` of data record `record` holding `tals`.
+QString unfinishedWithTals(const QTemporaryDir &dir, int record, int slot, const QByteArray &tals)
+{
+    const QString path = dir.filePath("rec.edf");
+    const bool ok = recordstest::writeLibraryRecording(path, false, 6) &&
+                    recordstest::setAnnotationSlot(path, record, slot, tals) && recordstest::makeUnfinished(path, 6, 0);
+    return ok ? path : QString();
 }
 
 // Where a mutation changes a byte of a file's bytes, in a round.
@@ -442,6 +468,7 @@ private slots:
         QTest::newRow("EDF+ of the library: ranges, 0.5 s records, subject, labels") << int(LibraryEdfPlus);
         QTest::newRow("BDF+ of the library") << int(LibraryBdfPlus);
         QTest::newRow("hand-made TALs, digital values past the range") << int(HandMadeTals);
+        QTest::newRow("bytes 0x15 inside texts") << int(MarksInTexts);
         QTest::newRow("another writer's file") << int(OtherWriter);
         QTest::newRow("MIT-BIH record 100, cut after 10 minutes") << int(MitBih100);
     }
@@ -464,6 +491,11 @@ private slots:
         QCOMPARE(got.unfinishedRecords(), expected.header()->datarecords_in_file);
         if (kind == HandMadeTals || kind == LibraryEdfPlus)
             QVERIFY(expected.getAnnotations().size() >= 4);
+        if (kind == MarksInTexts) {
+            const QStringList texts = got.getAnnotations().values();
+            QVERIFY2(texts.contains("before.after") && texts.contains(".") && texts.contains("time.text"),
+                     qPrintable(texts.join(", ")));
+        }
         compareReaders(got, expected);
         if (QTest::currentTestFailed())
             return;
@@ -496,10 +528,8 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QByteArray, tals);
         QTemporaryDir dir;
-        const QString path = dir.filePath("rec.edf");
-        QVERIFY(recordstest::writeLibraryRecording(path, false, 6));
-        QVERIFY(recordstest::setAnnotationSlot(path, record, slot, tals));
-        QVERIFY(recordstest::makeUnfinished(path, 6, 0));
+        const QString path = unfinishedWithTals(dir, record, slot, tals);
+        QVERIFY(!path.isEmpty());
         const QString copy = dir.filePath("repaired.edf");
         QVERIFY(recordstest::writeRepairedCopy(path, copy));
         EDFReader expected(copy);
@@ -512,6 +542,100 @@ private slots:
         QCOMPARE(got.handle(), -1);
         QCOMPARE(got.getChannelData(0, 0, 3), QList<double>(3, 0.0));
         QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // Onsets and durations at the edge of what 64 bits of 100 ns hold: those
+    // that fit read in place as the library reads them in the repaired
+    // copy, leading zeros and all; those past it (which the library wraps
+    // around to other times) make the file unreadable in place, without
+    // undefined arithmetic on the way.
+    void unfinishedTimesAtTheEdge_data()
+    {
+        QTest::addColumn<QByteArray>("tal");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<qint64>("onset"); // as read: less the start's 0.25 s
+        const qint64 quarter = 2500000;
+        const qint64 longest = std::numeric_limits<qint64>::max();
+        QTest::newRow("an onset of 11 digits") << QByteArray("+99999999999\x14" "a\x14") << true
+                                               << 999999999990000000LL - quarter;
+        QTest::newRow("the latest onset") << QByteArray("+922337203685.4775807\x14" "a\x14") << true
+                                          << longest - quarter;
+        QTest::newRow("leading zeros") << QByteArray("+0000000000000000001.5\x14" "a\x14") << true << 15000000 - quarter;
+        QTest::newRow("a duration of 11 digits") << QByteArray("+1\x15" "99999999999\x14" "a\x14") << true
+                                                 << 10000000 - quarter;
+        QTest::newRow("an onset of 12 digits") << QByteArray("+999999999999\x14" "a\x14") << false << qint64(0);
+        QTest::newRow("an onset of 20 digits") << QByteArray("+99999999999999999999\x14" "a\x14") << false
+                                               << qint64(0);
+        QTest::newRow("one unit past the latest onset") << QByteArray("+922337203685.4775808\x14" "a\x14") << false
+                                                        << qint64(0);
+        QTest::newRow("the earliest onset, less the start's fraction")
+            << QByteArray("-922337203685.4775807\x14" "a\x14") << false << qint64(0);
+        QTest::newRow("a duration of 12 digits") << QByteArray("+1\x15" "999999999999\x14" "a\x14") << false
+                                                 << qint64(0);
+    }
+    void unfinishedTimesAtTheEdge()
+    {
+        QFETCH(QByteArray, tal);
+        QFETCH(bool, readable);
+        QFETCH(qint64, onset);
+        QTemporaryDir dir;
+        const QString path = unfinishedWithTals(dir, 2, 1, tal + QByteArray(1, '\0'));
+        QVERIFY(!path.isEmpty());
+        EDFReader got(path);
+        if (!readable) {
+            QVERIFY(!got.open());
+            QVERIFY2(got.errorString().contains("format errors"), qPrintable(got.errorString()));
+            QCOMPARE(got.handle(), -1);
+            QCOMPARE(edflib_get_number_of_open_files(), 0);
+            return;
+        }
+        QVERIFY2(got.open(), qPrintable(got.errorString()));
+        QList<edf_annotation_struct> list;
+        got.getAnnotationList(list);
+        const auto it = std::find_if(list.cbegin(), list.cend(),
+                                     [](const edf_annotation_struct &a) { return QByteArray(a.annotation) == "a"; });
+        QVERIFY(it != list.cend());
+        QCOMPARE(qint64(it->onset), onset);
+        const QString copy = dir.filePath("repaired.edf");
+        QVERIFY(recordstest::writeRepairedCopy(path, copy));
+        EDFReader expected(copy);
+        QVERIFY2(expected.open(), qPrintable(expected.errorString()));
+        compareReaders(got, expected);
+    }
+
+    // Data records of 99999999 s each (a header claims it): a finished file
+    // of 3 KB and its unfinished twin tell their 36 million hours; where the
+    // records together last past 64 bits of 100 ns, the unfinished file is
+    // refused rather than given a wrapped duration.
+    void recordsOfThreeYearsEach_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("finished, 1300 records (3 KB)") << true << 1300 << true;
+        QTest::newRow("unfinished, 1300 records (3 KB)") << false << 1300 << true;
+        QTest::newRow("unfinished, 9300 records: past 64 bits") << false << 9300 << false;
+    }
+    void recordsOfThreeYearsEach()
+    {
+        QFETCH(bool, finished);
+        QFETCH(int, records);
+        QFETCH(bool, readable);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.edf");
+        const QByteArray bytes = krtest::plainEdf(records, finished, "99999999");
+        QVERIFY(recordstest::writeBytes(path, bytes));
+        EDFReader r(path);
+        if (!readable) {
+            QVERIFY(!r.open());
+            QVERIFY2(r.errorString().contains("format errors"), qPrintable(r.errorString()));
+            return;
+        }
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        QCOMPARE(r.durationSeconds(), 99999999.0 * records);
+        QCOMPARE(r.infoShort(), QStringLiteral("36111110:45:00, 1ch, 0.00Hz"));
+        QVERIFY2(r.infoFull().contains(QStringLiteral("36111110:45:00")), qPrintable(r.infoFull()));
+        QCOMPARE(r.getChannelDataFloat(0, records - 2, 2).size(), 2);
     }
 
     // Opening an unfinished recording, and reading all of it, writes

@@ -1,5 +1,6 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
+#include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
@@ -558,17 +559,30 @@ private slots:
         QFETCH(QString, suffix);
         krtest::AllocationLimit cap(256 << 20);
         std::unique_ptr<EDFWriter> made;
+        const QString path = file(QStringLiteral("refused_%1.%2").arg(QTest::currentDataTag(), suffix));
         try {
-            made = std::make_unique<EDFWriter>(file(QStringLiteral("refused_%1.%2").arg(QTest::currentDataTag(), suffix)),
-                                               channels, rate);
+            made = std::make_unique<EDFWriter>(path, channels, rate);
         } catch (const std::bad_alloc &) {
             QFAIL(qPrintable(QStringLiteral("allocated %1 bytes").arg(krtest::AllocationLimit::largest())));
         }
         QCOMPARE(krtest::AllocationLimit::refused(), 0);
         EDFWriter &w = *made;
         QVERIFY(!w.isFileOpen());
+        QVERIFY2(!QFileInfo::exists(path), "the refused file was left behind");
         w.writeData(QList<float>(100, 1.0f));
         QVERIFY(!w.close());
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A file that was there before a refused writer keeps its bytes.
+    void refusedSetUpKeepsAnEarlierFile()
+    {
+        const QString path = file(QStringLiteral("earlier.edf"));
+        QVERIFY(krtest::putBytes(path, "an earlier file"));
+        EDFWriter w(path, 700, 10);
+        QVERIFY(!w.isFileOpen());
+        QVERIFY(!w.close());
+        QCOMPARE(krtest::bytesOf(path), QByteArray("an earlier file"));
     }
 
     void patientFields()

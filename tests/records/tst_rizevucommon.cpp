@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
+
 class TestRizevuCommon : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,14 @@ private slots:
         QTest::newRow("360000") << 360000.0 << "100:00:00" << "100:00:00.000";
         QTest::newRow("truncated ms") << 59.9996 << "00:59" << "00:59.999";
         QTest::newRow("3725") << 3725.0 << "01:02:05" << "01:02:05.000";
+        // Spans a record's header can claim: 1300 data records of 99999999 s
+        // (2.2e9 minutes), and the longest a file can hold (2^63 - 1 units
+        // of 100 ns).
+        QTest::newRow("1300 records of 99999999 s") << 129999998700.0 << "36111110:45:00" << "36111110:45:00.000";
+        QTest::newRow("2^63 - 1 units of 100 ns") << 922337203685.4775807 << "256204778:48:05" << "256204778:48:05.477";
+        QTest::newRow("past every file") << 1e300 << "--:--" << "--:--.---";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "--:--" << "--:--.---";
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "--:--" << "--:--.---";
     }
     void timeText()
     {

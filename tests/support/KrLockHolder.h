@@ -1,9 +1,9 @@
 #pragma once
-// Another process that records: a child of the test that holds the lock of
-// the system on a file as a recording program holds it on its EDF file
-// (FileLock), until the holder is released. Then the child ends and the
-// kernel lets go of the lock, as it does when a recording program ends or
-// dies.
+// Another process that holds a lock of the system on a file: a child of the
+// test that takes it (FileLock's whole-file lock, the recording's lock as a
+// recording program holds it on its EDF file, or any lock a function takes)
+// and holds it until the holder is released. Then the child ends and the
+// kernel lets go of the lock, as it does when that program ends or dies.
 
 #include "KrFileSetups.h"
 
@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,22 @@ namespace krtest {
 class LockHolder
 {
 public:
+    // Takes the lock in the child; true when the child holds it. What it
+    // opens stays open until the child ends.
+    using TakeLock = std::function<bool()>;
+
+    // FileLock's write lock on the whole file.
     explicit LockHolder(const QString &path)
+        : LockHolder(TakeLock([path] { return (new FileLock)->take(path) == FileLock::Result::Taken; }))
+    {
+    }
+    // The recording's lock, as a recording program holds it on its EDF file.
+    static TakeLock recordingLock(const QString &path)
+    {
+        return [path] { return (new FileLock)->takeRecordingLock(path) == FileLock::Result::Taken; };
+    }
+
+    explicit LockHolder(const TakeLock &takeLock)
     {
         int ready[2] = {-1, -1};
         int done[2] = {-1, -1};
@@ -31,8 +47,7 @@ public:
         if (m_child == 0) {
             ::close(ready[0]);
             ::close(done[1]);
-            FileLock lock;
-            const char taken = lock.take(path) == FileLock::Result::Taken ? 1 : 0;
+            const char taken = takeLock() ? 1 : 0;
             if (::write(ready[1], &taken, 1) != 1)
                 ::_exit(1);
             char c = 0;

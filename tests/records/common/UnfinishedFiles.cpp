@@ -33,6 +33,31 @@ qint64 signalOffset(const QByteArray &bytes, const EdfLayout &layout, int index,
     return -1;
 }
 
+// A byte 0x15 in a text of a TAL (after the TAL's times) is what the
+// library refuses a file for; the repair writes "." for it, as the
+// library's writer does for any control character of a text.
+void dotsForMarksInTexts(QByteArray &bytes, const EdfLayout &layout, qint64 records)
+{
+    int length = 0;
+    for (int slot = 0;; ++slot) {
+        const qint64 offset = signalOffset(bytes, layout, slot, true, &length);
+        if (offset < 0)
+            return;
+        for (qint64 r = 0; r < records; ++r) {
+            char *tals = bytes.data() + layout.headerBytes + r * layout.recordBytes + offset;
+            bool inTimes = true;
+            for (int i = 0; i < length; ++i) {
+                if (tals[i] == '\0')
+                    inTimes = true;
+                else if (tals[i] == '\x14')
+                    inTimes = false;
+                else if (tals[i] == '\x15' && !inTimes)
+                    tals[i] = '.';
+            }
+        }
+    }
+}
+
 } // namespace
 
 bool writeLibraryRecording(const QString &path, bool bdf, int records)
@@ -107,6 +132,7 @@ bool writeRepairedCopy(const QString &unfinished, const QString &copy)
     QByteArray bytes = readAll(unfinished).left(layout.headerBytes + records * layout.recordBytes);
     bytes.replace(EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes,
                   QByteArray::number(records).leftJustified(EdfLayout::kRecordCountBytes, ' '));
+    dotsForMarksInTexts(bytes, layout, records);
     return writeBytes(copy, bytes);
 }
 

@@ -22,7 +22,8 @@ bool writeLibraryRecording(const QString &path, bool bdf, int records);
 bool makeUnfinished(const QString &path, qint64 keepRecords, int tailBytes);
 
 // The copy the reader once made of an unfinished file: its header with the
-// count of the whole data records, followed by these records.
+// count of the whole data records, followed by these records; a byte 0x15
+// inside an annotation text, which the library refuses, becomes ".".
 bool writeRepairedCopy(const QString &unfinished, const QString &copy);
 
 // Replaces the bytes of the `slot`-th annotation signal (0 for the first)
