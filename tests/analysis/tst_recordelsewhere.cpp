@@ -376,6 +376,7 @@ private slots:
         if (elsewhere)
             QCOMPARE(r.recordItem()->text(1), kSubject);
         QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(boxTexts(dialogs)));
+    }
 
     // A finished record that another program holds a lock on, of any kind
     // but the recording's (a backup's shared lock, an editor's lockf, a
