@@ -688,7 +688,7 @@ private slots:
                                                      "minutes of rest, electrodes placed again once"));
             sidecar.save();
         }
-        krtest::LockHolder recording(record);
+        krtest::LockHolder recording(krtest::LockHolder::recordingLock(record));
         QVERIFY(recording.isHeld());
         rig.page->recordsTable()->refresh();
         PageWindow host(rig.page, size, Qt::AlignLeft);

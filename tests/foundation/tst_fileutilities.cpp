@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -666,6 +667,11 @@ private slots:
         QTest::newRow("loop") << "Records/loop.settings"
                               << "" << QStringLiteral("The file <dir>/Records/loop.settings cannot be written: %1")
                                            .arg(qt_error_string(ELOOP));
+        // A name that ends in "/" is a folder's, as the system takes it.
+        QTest::newRow("path ending in /")
+            << "Records/plain.settings/"
+            << "" << QStringLiteral("The file <dir>/Records/plain.settings/ cannot be written: %1")
+                         .arg(qt_error_string(EISDIR));
     }
     void writeDestinationFollowsLinks()
     {
@@ -841,6 +847,136 @@ private slots:
         QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());
         QVERIFY(FileUtilities::writeFileAtomically(link, "free again"));
         QCOMPARE(krtest::bytesOf(held), QByteArray("free again"));
+    }
+
+    // The names of the staged writes' temporary files, which only they make
+    // and only they take for their own: hidden, the target's name, eight
+    // hexadecimal digits (or the count of earlier versions), ".part". A
+    // user's file is never taken for one, whatever it holds in its name.
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("a staged write") << ".100.edf.0a1b2c3d.part" << true;
+        QTest::newRow("of an earlier version") << ".100.edf.settings.12.part" << true;
+        QTest::newRow("not hidden") << "100.edf.0a1b2c3d.part" << false;
+        QTest::newRow("no tag") << ".100.edf.part" << false;
+        QTest::newRow("capitals") << ".100.edf.0A1B2C3D.part" << false;
+        QTest::newRow("another ending") << ".100.edf.0a1b2c3d.parts" << false;
+        QTest::newRow("a user's copy named as earlier copies were") << "100.edf.temp.Xq71Ld.edf" << false;
+        QTest::newRow("a user's file named as a filtered copy") << "100.edf.temp.filtered.edf" << false;
+        QTest::newRow("a report") << "report.edf.temp.pdf" << false;
+        QTest::newRow("a journal of an earlier version") << ".100.edf.save-journal" << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, temporary);
+        QCOMPARE(StagedFile::isTemporaryName(name), temporary);
+        // What the clean-up of the next write of 100.edf removes.
+        QTemporaryDir dir;
+        QVERIFY(krtest::putBytes(dir.filePath(name), "a file"));
+        StagedFile::removeAbandonedTemporaries(dir.filePath(QStringLiteral("100.edf")));
+        QCOMPARE(QFileInfo::exists(dir.filePath(name)), !temporary || !name.startsWith(QStringLiteral(".100.edf.")) ||
+                                                            name.startsWith(QStringLiteral(".100.edf.settings")));
+    }
+
+    // A symbolic link that another user put in a folder others may write is
+    // not followed for a write of the user's data: as the file's own name,
+    // the link is replaced by a file of the user's own; on the way to the
+    // file, the write is refused with the reason. A link of the user's own,
+    // or in a folder only its owner writes, is followed. The user is not the
+    // superuser; the link leads to the other user's file.
+    void linkOfAnotherUserIsNotFollowed_data()
+    {
+        QTest::addColumn<bool>("lastName");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("usersOwn");
+        QTest::addColumn<QString>("outcome"); // "followed", "replaced", "refused"
+        for (const bool lastName : {true, false}) {
+            const char *where = lastName ? "the file's name" : "a folder on the way";
+            QTest::addRow("%s, group folder 2775", where) << lastName << 02775 << false
+                                                           << QString(lastName ? "replaced" : "refused");
+            QTest::addRow("%s, sticky folder 1777", where) << lastName << 01777 << false
+                                                            << QString(lastName ? "replaced" : "refused");
+            QTest::addRow("%s, the user's own link", where) << lastName << 02775 << true << QStringLiteral("followed");
+            QTest::addRow("%s, folder 0755 of the link's owner", where) << lastName << 0755 << false
+                                                                         << QStringLiteral("followed");
+        }
+    }
+    void linkOfAnotherUserIsNotFollowed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        QFETCH(bool, lastName);
+        QFETCH(int, folderMode);
+        QFETCH(bool, usersOwn);
+        QFETCH(QString, outcome);
+        constexpr uid_t user = 1000, colleague = 1001;
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        const QString hers = dir.filePath(QStringLiteral("hers"));
+        QVERIFY(QDir().mkpath(shared + QStringLiteral("/sub")) && QDir().mkpath(hers));
+        QVERIFY(krtest::putBytes(hers + QStringLiteral("/notes.txt"), "her notes"));
+        const uid_t linkOwner = usersOwn ? user : colleague;
+        // The folder belongs to the link's owner (a 0755 folder only its
+        // owner writes) or to the superuser (the shared ones).
+        const uid_t folderOwner = folderMode == 0755 ? linkOwner : 0;
+        for (const QString &path : {hers, hers + QStringLiteral("/notes.txt")})
+            QVERIFY(::chown(QFile::encodeName(path).constData(), colleague, colleague) == 0);
+        QVERIFY(::chmod(QFile::encodeName(hers + QStringLiteral("/notes.txt")).constData(), 0666) == 0 &&
+                ::chmod(QFile::encodeName(hers).constData(), 0777) == 0);
+        const QString link = shared + (lastName ? QStringLiteral("/rec.edf.settings") : QStringLiteral("/linked"));
+        QVERIFY(QFile::link(lastName ? hers + QStringLiteral("/notes.txt") : hers, link));
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner) == 0);
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), folderOwner,
+                        folderOwner == 0 ? krtest::kClinicGroup : folderOwner) == 0 &&
+                ::chmod(QFile::encodeName(shared).constData(), mode_t(folderMode)) == 0);
+        const QString target = lastName ? link : link + QStringLiteral("/notes.txt");
+
+        int pipeEnds[2] = {-1, -1};
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t child = krtest::forkAlone();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            const gid_t group = krtest::kClinicGroup;
+            if (::setgroups(1, &group) != 0 || ::setresgid(user, user, user) != 0 ||
+                ::setresuid(user, user, user) != 0)
+                ::_exit(90);
+            QString error;
+            const bool written = FileUtilities::writeFileAtomically(target, "the user's data", &error);
+            const QByteArray said = (written ? "written\n" : "refused\n") + error.toUtf8();
+            ::_exit(::write(pipeEnds[1], said.constData(), size_t(said.size())) == said.size() ? 0 : 91);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, int(n));
+        ::close(pipeEnds[0]);
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const QByteArray theirs = krtest::bytesOf(hers + QStringLiteral("/notes.txt"));
+        if (outcome == QLatin1String("followed")) {
+            QVERIFY2(said.startsWith("written"), said.constData());
+            QCOMPARE(theirs, QByteArray("the user's data"));
+            QVERIFY(QFileInfo(link).isSymLink());
+        } else if (outcome == QLatin1String("replaced")) {
+            QVERIFY2(said.startsWith("written") || folderMode == 01777, said.constData());
+            QCOMPARE(theirs, QByteArray("her notes"));
+            if (said.startsWith("written")) {
+                QVERIFY(!QFileInfo(link).isSymLink());
+                QCOMPARE(krtest::bytesOf(link), QByteArray("the user's data"));
+                QCOMPARE(QFileInfo(link).ownerId(), user);
+            }
+        } else {
+            QVERIFY2(said.startsWith("refused"), said.constData());
+            QVERIFY2(said.contains("is a link that another user put in a folder others may write; it is not followed"),
+                     said.constData());
+            QCOMPARE(theirs, QByteArray("her notes"));
+        }
     }
 
     void cleanImage()
