@@ -1,5 +1,7 @@
 #include "app/DataFolderGuard.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +69,7 @@ DataFolderGuard::Result DataFolderGuard::take(const QString &dataFolder, QString
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = FileUtilities::systemText(errno);
         return Result::NoLock;
     }
     int result;
@@ -82,7 +84,7 @@ DataFolderGuard::Result DataFolderGuard::take(const QString &dataFolder, QString
     if (errno == EWOULDBLOCK)
         return Result::HeldElsewhere; // the descriptor stays for windowOpenElsewhere()
     if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = FileUtilities::systemText(errno);
     close();
     return Result::NoLock;
 }

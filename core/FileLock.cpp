@@ -1,5 +1,7 @@
 #include "core/FileLock.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QFile>
 #include <QList>
 #include <QMutex>
@@ -127,7 +129,7 @@ FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t len
     const int fd = openOrCreate(name, &created);
     if (fd < 0) {
         if (error)
-            *error = qt_error_string(errno);
+            *error = FileUtilities::systemText(errno);
         return Result::Failed;
     }
     // A file this take made goes again when no lock can be had on it; not
@@ -137,7 +139,7 @@ FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t len
             removeIfStill(name, fd);
         ::close(fd);
         if (error)
-            *error = qt_error_string(code);
+            *error = FileUtilities::systemText(code);
         return result;
     };
     struct stat st {};

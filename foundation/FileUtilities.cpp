@@ -333,7 +333,7 @@ QString FileUtilities::writeFailureText(int code)
     case EDQUOT:
     case EIO:
     case EROFS:
-        return QString::fromLocal8Bit(std::strerror(code));
+        return systemText(code);
     default:
         return QString();
     }

@@ -1,5 +1,7 @@
 #include "records/edf/EdfInPlaceReader.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -175,7 +177,7 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
 #ifdef Q_OS_LINUX
     const int fd = ::memfd_create("edf-header", MFD_CLOEXEC);
     if (fd < 0)
-        return fail(code, reason, EDFLIB_MALLOC_ERROR, QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(code, reason, EDFLIB_MALLOC_ERROR, FileUtilities::systemText(errno));
     qsizetype written = 0;
     while (written < image.size()) {
         const ssize_t n = ::write(fd, image.constData() + written, size_t(image.size() - written));
@@ -184,7 +186,7 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
         if (n <= 0) {
             const int error = errno;
             ::close(fd);
-            return fail(code, reason, EDFLIB_MALLOC_ERROR, QString::fromLocal8Bit(std::strerror(error)));
+            return fail(code, reason, EDFLIB_MALLOC_ERROR, FileUtilities::systemText(error));
         }
         written += n;
     }

@@ -31,15 +31,10 @@ const QString EDFDataProvider::kOwner = QStringLiteral("prov");
 namespace {
 std::atomic<quint64> providerCount{0};
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
 // Why a write of the copy fell short: the system's reason when it left one.
 QString shortWriteReason(int code)
 {
-    return code != 0 ? systemError(code) : EDFDataProvider::tr("The file was not written in full.");
+    return code != 0 ? FileUtilities::systemText(code) : EDFDataProvider::tr("The file was not written in full.");
 }
 } // namespace
 
@@ -224,7 +219,7 @@ bool EDFDataProvider::writeCopy(QString *reason)
     errno = 0;
     const int handle = EdfLib::openWrite(copyPath, bdf, channels);
     if (handle < 0) {
-        *reason = errno != 0 ? systemError(errno) : EdfLib::openErrorText(handle);
+        *reason = errno != 0 ? FileUtilities::systemText(errno) : EdfLib::openErrorText(handle);
         return false;
     }
 

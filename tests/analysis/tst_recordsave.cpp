@@ -647,8 +647,9 @@ private slots:
     // "Save changes" twice in a row where the file system keeps no modes or
     // shows every file as one user's: exFAT and NTFS shown as the user's
     // (every file 0777), exFAT shown as another user's, a share that shows
-    // the user as owner and 0664 for every file. The user is not the
-    // superuser.
+    // the user as owner and 0664 for every file, a FAT driver that refuses
+    // every mode (ENOSYS) and shows every file as the superuser's. The user
+    // is not the superuser.
     void saveOnMountsThatShowOneOwner_data()
     {
         QTest::addColumn<int>("kind");
@@ -657,6 +658,7 @@ private slots:
         QTest::newRow("NTFS, the user's") << int(krtest::FuseMount::Ntfs) << uint(kUser);
         QTest::newRow("exFAT, another user's") << int(krtest::FuseMount::ExFat) << uint(kColleague);
         QTest::newRow("share, the user's, 0664") << int(krtest::FuseMount::OneOwner) << uint(kUser);
+        QTest::newRow("FAT, no modes") << int(krtest::FuseMount::Fat) << uint(0);
     }
     void saveOnMountsThatShowOneOwner()
     {

@@ -25,6 +25,7 @@ public:
     {
         ExFat,     // exfat-fuse
         Ntfs,      // ntfs-3g
+        Fat,       // fusefat: every file the superuser's, 0700, modes refused with ENOSYS
         OneOwner   // bindfs over a folder: every file shown as `uid`'s with `mode`
     };
 
@@ -56,9 +57,16 @@ public:
             }
         }
         const bool made = kind == ExFat ? run(QStringLiteral("mkfs.exfat"), {image})
+                          : kind == Fat ? run(QStringLiteral("mkfs.vfat"), {image})
                                         : run(QStringLiteral("mkntfs"), {QStringLiteral("-F"), QStringLiteral("-Q"), image});
         if (!made)
             return;
+        if (kind == Fat) {
+            // Its own image file; every user may use it (it checks no modes).
+            m_mounted = run(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+,allow_other"), image,
+                                                        mountPoint});
+            return;
+        }
         QProcess loop;
         loop.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image});
         if (!loop.waitForFinished(30000) || loop.exitCode() != 0) {
