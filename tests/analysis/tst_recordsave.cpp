@@ -12,6 +12,7 @@
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
+#include "KrLockHolder.h"
 #include "KrTest.h"
 
 #include "analysis/Experiment.h"
@@ -200,50 +201,6 @@ private:
     int m_toChild[2] = {-1, -1};
     int m_fromChild[2] = {-1, -1};
     bool m_ready = false;
-};
-
-// Holds a lock (flock) on a file from another process until it ends.
-class OtherProgramsLock
-{
-public:
-    explicit OtherProgramsLock(const QString &path)
-    {
-        int ready[2] = {-1, -1};
-        if (::pipe(ready) != 0 || ::pipe(m_hold) != 0)
-            return;
-        m_pid = krtest::forkAlone();
-        if (m_pid == 0) {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'l' : 'x';
-            ::close(m_hold[1]);
-            if (::write(ready[1], &locked, 1) != 1)
-                ::_exit(1);
-            char c = 0;
-            while (::read(m_hold[0], &c, 1) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(m_hold[0]);
-        ::close(ready[1]);
-        char locked = 0;
-        m_locked = m_pid > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 'l';
-        ::close(ready[0]);
-    }
-    ~OtherProgramsLock() { release(); }
-    bool isLocked() const { return m_locked; }
-    void release()
-    {
-        if (m_pid <= 0)
-            return;
-        ::close(m_hold[1]);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_hold[2] = {-1, -1};
-    bool m_locked = false;
 };
 
 } // namespace
@@ -472,7 +429,7 @@ private slots:
                         0 &&
                     ::chmod(QFile::encodeName(record + QStringLiteral(".settings")).constData(), 0664) == 0);
         }
-        std::unique_ptr<OtherProgramsLock> lock;
+        std::unique_ptr<krtest::LockHolder> lock;
         const auto plant = [&]() -> int {
             const QByteArray path = QFile::encodeName(planted);
             if (thing == QLatin1String("lock"))
@@ -493,8 +450,12 @@ private slots:
         if (thing == QLatin1String("lock")) {
             if (!QFileInfo::exists(planted))
                 QCOMPARE(inChild([&] { return writeAll(planted, "hers") ? 0 : 1; }, kColleague, kClinic), 0);
-            lock = std::make_unique<OtherProgramsLock>(planted);
-            QVERIFY(lock->isLocked());
+            // Another program's flock, held on the file it opened.
+            lock = std::make_unique<krtest::LockHolder>(krtest::LockHolder::TakeLock([planted] {
+                const int fd = ::open(QFile::encodeName(planted).constData(), O_RDONLY | O_NONBLOCK);
+                return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            }));
+            QVERIFY(lock->isHeld());
         }
         const QByteArray otherBefore = readAll(other);
 

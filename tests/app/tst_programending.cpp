@@ -11,6 +11,7 @@
 // shown until the program has ended. A start on a read-only home shows its
 // message box over the main window, with no splash left standing.
 
+#include "KrEdfBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
 
@@ -194,10 +195,7 @@ QString onlyRecord(const QString &data)
 // The EDF header's count of data records; -1 while the recording runs.
 qint64 headerRecords(const QString &edf)
 {
-    QFile file(edf);
-    if (!file.open(QIODevice::ReadOnly))
-        return -2;
-    return file.read(256).mid(236, 8).trimmed().toLongLong();
+    return QFileInfo::exists(edf) ? krtest::edfSize(edf).records : -2;
 }
 
 // The record is whole: its header counts the data records the file holds,
@@ -205,19 +203,9 @@ qint64 headerRecords(const QString &edf)
 void verifyWhole(const QString &base, const QStringList &labels, qint64 atLeastRecords)
 {
     const QString edf = base + ".edf";
-    QFile file(edf);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray head = file.read(256);
-    const qint64 headerBytes = head.mid(184, 8).trimmed().toLongLong();
-    const qint64 records = head.mid(236, 8).trimmed().toLongLong();
-    const int signalCount = head.mid(252, 4).trimmed().toInt();
-    const QByteArray signalHeader = file.read(qint64(signalCount) * 256);
-    qint64 recordBytes = 0;
-    for (int i = 0; i < signalCount; ++i)
-        recordBytes += signalHeader.mid(signalCount * 216 + i * 8, 8).trimmed().toLongLong() * 2;
-    QVERIFY2(records >= atLeastRecords && recordBytes > 0 && file.size() == headerBytes + records * recordBytes,
-             qPrintable(QStringLiteral("%1 records, %2 bytes").arg(records).arg(file.size())));
-    file.close();
+    const krtest::EdfSize size = krtest::edfSize(edf);
+    QVERIFY2(size.records >= atLeastRecords && size.expectedBytes == QFileInfo(edf).size(),
+             qPrintable(QStringLiteral("%1 records, %2 bytes").arg(size.records).arg(QFileInfo(edf).size())));
 
     EDFReader reader(edf);
     QVERIFY2(reader.open(), qPrintable(reader.errorString()));

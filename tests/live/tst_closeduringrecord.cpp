@@ -4,6 +4,7 @@
 // signal (logout, shutdown, `kill`, Ctrl+C, a closed terminal) closes the
 // window the same way.
 
+#include "KrEdfBytes.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "PageRig.h"
@@ -122,31 +123,21 @@ private slots:
         QCoreApplication::processEvents();
 
         // The header: rate, channels and as many data records as the file holds.
-        QFile file(edf);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray head = file.read(256);
-        const qint64 headerBytes = head.mid(184, 8).trimmed().toLongLong();
-        const qint64 records = head.mid(236, 8).trimmed().toLongLong();
-        const int signalCount = head.mid(252, 4).trimmed().toInt();
-        const QByteArray signalHeader = file.read(qint64(signalCount) * 256);
-        qint64 recordBytes = 0;
-        for (int i = 0; i < signalCount; ++i)
-            recordBytes += signalHeader.mid(signalCount * 216 + i * 8, 8).trimmed().toLongLong() * 2;
-        QVERIFY2(records >= qint64(written) && file.size() == headerBytes + records * recordBytes,
-                 qPrintable(QStringLiteral("%1 records, %2 bytes").arg(records).arg(file.size())));
-        file.close();
+        const krtest::EdfSize size = krtest::edfSize(edf);
+        QVERIFY2(size.records >= qint64(written) && size.expectedBytes == QFileInfo(edf).size(),
+                 qPrintable(QStringLiteral("%1 records, %2 bytes").arg(size.records).arg(QFileInfo(edf).size())));
 
         EDFReader reader(edf);
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QCOMPARE(reader.channelCount(), channels);
         QCOMPARE(int(reader.samplingRate()), rate);
-        QCOMPARE(qint64(reader.samplesInFile()), records * rate);
+        QCOMPARE(qint64(reader.samplesInFile()), size.records * rate);
         QList<edf_annotation_struct> labels;
         reader.getAnnotationList(labels);
         QStringList texts;
         for (const edf_annotation_struct &a : std::as_const(labels)) {
             texts << QString::fromUtf8(a.annotation);
-            QVERIFY(a.onset >= 0 && a.onset / 10000 <= records * 1000);
+            QVERIFY(a.onset >= 0 && a.onset / 10000 <= size.records * 1000);
         }
         reader.close();
         QVERIFY2(texts.contains(QStringLiteral("first label")) && texts.contains(QStringLiteral("second label")),

@@ -1,10 +1,39 @@
 #pragma once
 // Hand-made EDF files for the tests of every subsystem: headers that claim
-// what the program's own writer never writes.
+// what the program's own writer never writes; and what a 16-bit EDF file's
+// header says of its size.
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 namespace krtest {
+
+// What the header of a 16-bit EDF file counts: its data records (-1 for an
+// unfinished recording), and the file size that header and records make.
+struct EdfSize
+{
+    qint64 records = -1;
+    qint64 expectedBytes = -1;
+};
+inline EdfSize edfSize(const QString &path)
+{
+    EdfSize size;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return size;
+    const QByteArray head = file.read(256);
+    const qint64 headerBytes = head.mid(184, 8).trimmed().toLongLong();
+    size.records = head.mid(236, 8).trimmed().toLongLong();
+    const int signalCount = head.mid(252, 4).trimmed().toInt();
+    const QByteArray signalHeader = file.read(qint64(signalCount) * 256);
+    qint64 recordBytes = 0;
+    for (int i = 0; i < signalCount; ++i)
+        recordBytes += signalHeader.mid(signalCount * 216 + i * 8, 8).trimmed().toLongLong() * 2;
+    if (recordBytes > 0)
+        size.expectedBytes = headerBytes + size.records * recordBytes;
+    return size;
+}
 
 // A plain EDF file of one signal "A" of one sample per data record, each
 // record lasting `durationField` seconds (the header's text), the header
