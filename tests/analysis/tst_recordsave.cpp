@@ -11,6 +11,7 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
+#include "KrFolderSnapshot.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
@@ -462,12 +463,15 @@ private slots:
         // The owner lists the folder and saves the record with the filters
         // the page shows (her sidecar, where she took its place, asks for
         // none: the owner sets them).
+        const auto beforeListing = krtest::folderSnapshot(records);
         int listed = inChild([&] {
             Experiment listing(record, Experiment::Access::ReadOnly);
             listing.reload();
             return 0;
         }, kUser, kClinic);
         QCOMPARE(listed, 0);
+        // A listing changes nothing on disk.
+        QCOMPARE(krtest::folderSnapshot(records), beforeListing);
         QString expected; // the start of the refusal, or empty for a save that succeeds
         if (atSidecar && sticky && thing != QLatin1String("hard link of another record") &&
             thing != QLatin1String("lock"))

@@ -26,6 +26,11 @@ inline QMap<QString, QByteArray> folderSnapshot(const QString &folder)
             result.insert(relative + '/', QByteArray());
             continue;
         }
+        // A pipe or a device is named, never opened (that could wait for good).
+        if (!it.fileInfo().isFile()) {
+            result.insert(relative, QByteArrayLiteral("not a file"));
+            continue;
+        }
         QFile file(path);
         const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         result.insert(relative, QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
