@@ -300,7 +300,10 @@ private slots:
         QCOMPARE(::kill(pid_t(program.pid()), second), 0);
         QVERIFY2(program.waitForEnd(20000), program.output().constData());
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
-                 program.output().constData());
+                 qPrintable(QStringLiteral("status %1, code %2: %3")
+                                .arg(int(program.process().exitStatus()))
+                                .arg(program.process().exitCode())
+                                .arg(QString::fromLocal8Bit(program.output().right(3000)))));
         // One of them closes the program (both pending at once, the kernel
         // may hand over the lower number first); the other changes nothing.
         const QByteArray &said = program.output();
