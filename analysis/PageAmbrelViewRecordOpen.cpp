@@ -88,14 +88,14 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     if (EDFDataProvider *provider = experiment->dataProvider()) {
         connect(
             provider, &EDFDataProvider::copyFailed, this,
-            [this, provider = QPointer<EDFDataProvider>(provider)](const QString &copy, const QString &reason) {
+            [this, provider = QPointer<EDFDataProvider>(provider)](const QString &folder, const QString &reason) {
                 if (!provider || !m_experiment || m_experiment->dataProvider() != provider)
                     return;
                 m_ecg->update();
                 AppHelper::warningMessage(
                     tr("The filters could not be applied: the filtered copy of the record could not be "
-                       "written:\n%1\n%2\n\nThe record is shown unfiltered.")
-                        .arg(QDir::toNativeSeparators(copy), reason),
+                       "written in the folder:\n%1\n%2\n\nThe record is shown unfiltered.")
+                        .arg(QDir::toNativeSeparators(folder), reason),
                     QString(), QMessageBox::Warning);
             },
             Qt::QueuedConnection);

@@ -174,20 +174,22 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
 
     QString reason;
     m_copy = std::make_unique<StagedFile>(m_path, -1, StagedFile::Writer::Draft);
-    QString failed = QFileInfo(m_path).absolutePath();
+    // The folder the copy is written in (beside the file a link leads to):
+    // the place the user can free or fix; the copy's own name is hidden.
+    const QString folder =
+        QFileInfo(m_copy->destination().isEmpty() ? m_path : m_copy->destination()).absolutePath();
     if (m_copy->isReady()) {
         if (writeCopy(&reason)) {
             m_copyComplete = true;
             return;
         }
-        failed = m_copy->path();
     } else {
         reason = m_copy->error();
     }
     // Nothing of a copy that is not whole stays: reads come from the record.
     releaseCopy();
-    qDebug() << "EDFDataProvider: cannot write the filtered copy" << failed << reason;
-    emit copyFailed(failed, reason);
+    qDebug() << "EDFDataProvider: cannot write the filtered copy in" << folder << reason;
+    emit copyFailed(folder, reason);
 }
 
 // The copy is written with the record's own data-record length, so it lasts

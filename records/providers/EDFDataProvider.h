@@ -74,9 +74,10 @@ public:
     static const QString kOwner;
 
 signals:
-    // A filtered copy could not be written whole: `copyPath` names the file
-    // (removed again), `reason` says why. Reads come from the record.
-    void copyFailed(const QString &copyPath, const QString &reason);
+    // A filtered copy could not be written whole (it is removed again):
+    // `folder` names the folder it was written in, `reason` says why. Reads
+    // come from the record.
+    void copyFailed(const QString &folder, const QString &reason);
 
 private:
     void releaseCopy();

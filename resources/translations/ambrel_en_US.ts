@@ -2041,12 +2041,12 @@ Press 'Save as' to choose a new file name</translation>
         <translation>Save error</translation>
     </message>
     <message>
-        <source>The filters could not be applied: the filtered copy of the record could not be written:
+        <source>The filters could not be applied: the filtered copy of the record could not be written in the folder:
 %1
 %2
 
 The record is shown unfiltered.</source>
-        <translation>The filters could not be applied: the filtered copy of the record could not be written:
+        <translation>The filters could not be applied: the filtered copy of the record could not be written in the folder:
 %1
 %2
 

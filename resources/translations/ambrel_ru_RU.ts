@@ -2082,12 +2082,12 @@ Only one copy can work with it at a time: use the window that is open, or close 
         <translation>Ошибка сохранения</translation>
     </message>
     <message>
-        <source>The filters could not be applied: the filtered copy of the record could not be written:
+        <source>The filters could not be applied: the filtered copy of the record could not be written in the folder:
 %1
 %2
 
 The record is shown unfiltered.</source>
-        <translation>Фильтры не применены: не удалось записать отфильтрованную копию записи:
+        <translation>Фильтры не применены: не удалось записать отфильтрованную копию записи в папку:
 %1
 %2
 

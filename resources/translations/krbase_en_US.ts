@@ -341,40 +341,8 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <translation>The file does not read back whole.</translation>
     </message>
     <message>
-        <source>The record could not be put back (%1); it is kept as %2.</source>
-        <translation>The record could not be put back (%1); it is kept as %2.</translation>
-    </message>
-    <message>
-        <source>%1 is no regular file; it is left as it is.</source>
-        <translation>%1 is no regular file; it is left as it is.</translation>
-    </message>
-    <message>
-        <source>%1 belongs to another user; it is left as it is.</source>
-        <translation>%1 belongs to another user; it is left as it is.</translation>
-    </message>
-    <message>
-        <source>%1 may be changed by other users; it is left as it is.</source>
-        <translation>%1 may be changed by other users; it is left as it is.</translation>
-    </message>
-    <message>
-        <source>Another program is saving this record or putting an interrupted save of it right; try again when it has finished.</source>
-        <translation>Another program is saving this record or putting an interrupted save of it right; try again when it has finished.</translation>
-    </message>
-    <message>
-        <source>The record may be as an interrupted save of another user left it; it cannot be saved until that user opens it again.</source>
-        <translation>The record may be as an interrupted save of another user left it; it cannot be saved until that user opens it again.</translation>
-    </message>
-    <message>
         <source>%1 belongs to another user, and its folder lets only a file's owner replace it.</source>
         <translation>%1 belongs to another user, and its folder lets only a file's owner replace it.</translation>
-    </message>
-    <message>
-        <source>The record cannot be saved while it is there.</source>
-        <translation>The record cannot be saved while it is there.</translation>
-    </message>
-    <message>
-        <source>An interrupted save of this record could not be put right: %1</source>
-        <translation>An interrupted save of this record could not be put right: %1</translation>
     </message>
     <message>
         <source>The record was replaced by another program after it was opened here; open it again to save its changes.</source>
@@ -385,12 +353,12 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
         <translation>The settings file of the record was changed by another program after it was read here; open the record again to save its changes.</translation>
     </message>
     <message>
-        <source>The settings file of the record was changed by another program during the save; open the record again to save its changes.</source>
-        <translation>The settings file of the record was changed by another program during the save; open the record again to save its changes.</translation>
+        <source>Another program is saving this record; try again when it has finished.</source>
+        <translation>Another program is saving this record; try again when it has finished.</translation>
     </message>
     <message>
-        <source>The record could not be put back (%1).</source>
-        <translation>The record could not be put back (%1).</translation>
+        <source>The file cannot be read whole.</source>
+        <translation>The file cannot be read whole.</translation>
     </message>
 </context>
 <context>
@@ -428,6 +396,20 @@ Only the values before the damaged place were read; the others have their defaul
 
 Only the values before the damaged place were read; the others have their defaults. The file as it was is kept as:
 %2</translation>
+    </message>
+    <message>
+        <source>File owner</source>
+        <translation>File owner</translation>
+    </message>
+    <message>
+        <source>The file belonged to %1 and was replaced here:
+%2
+
+It belongs to %3 now; %1 keeps the rights they had through its access control list.</source>
+        <translation>The file belonged to %1 and was replaced here:
+%2
+
+It belongs to %3 now; %1 keeps the rights they had through its access control list.</translation>
     </message>
 </context>
 <context>

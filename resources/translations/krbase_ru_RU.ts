@@ -407,40 +407,8 @@
         <translation>Файл не читается целиком.</translation>
     </message>
     <message>
-        <source>The record could not be put back (%1); it is kept as %2.</source>
-        <translation>Запись не удалось вернуть на место (%1); она сохранена как %2.</translation>
-    </message>
-    <message>
-        <source>%1 is no regular file; it is left as it is.</source>
-        <translation>%1 не является обычным файлом; он оставлен как есть.</translation>
-    </message>
-    <message>
-        <source>%1 belongs to another user; it is left as it is.</source>
-        <translation>%1 принадлежит другому пользователю; он оставлен как есть.</translation>
-    </message>
-    <message>
-        <source>%1 may be changed by other users; it is left as it is.</source>
-        <translation>%1 могут изменять другие пользователи; он оставлен как есть.</translation>
-    </message>
-    <message>
-        <source>Another program is saving this record or putting an interrupted save of it right; try again when it has finished.</source>
-        <translation>Другая программа сохраняет эту запись или исправляет её прерванное сохранение; повторите попытку, когда она закончит.</translation>
-    </message>
-    <message>
-        <source>The record may be as an interrupted save of another user left it; it cannot be saved until that user opens it again.</source>
-        <translation>Запись, возможно, осталась такой, какой её оставило прерванное сохранение другого пользователя; её нельзя сохранить, пока этот пользователь снова не откроет её.</translation>
-    </message>
-    <message>
         <source>%1 belongs to another user, and its folder lets only a file's owner replace it.</source>
         <translation>%1 принадлежит другому пользователю, а в этой папке заменить файл может только его владелец.</translation>
-    </message>
-    <message>
-        <source>The record cannot be saved while it is there.</source>
-        <translation>Пока он там, запись сохранить нельзя.</translation>
-    </message>
-    <message>
-        <source>An interrupted save of this record could not be put right: %1</source>
-        <translation>Не удалось исправить прерванное сохранение этой записи: %1</translation>
     </message>
     <message>
         <source>The record was replaced by another program after it was opened here; open it again to save its changes.</source>
@@ -451,12 +419,12 @@
         <translation>После чтения здесь файл настроек записи был изменён другой программой; откройте запись снова, чтобы сохранить изменения.</translation>
     </message>
     <message>
-        <source>The settings file of the record was changed by another program during the save; open the record again to save its changes.</source>
-        <translation>Во время сохранения файл настроек записи был изменён другой программой; откройте запись снова, чтобы сохранить изменения.</translation>
+        <source>Another program is saving this record; try again when it has finished.</source>
+        <translation>Другая программа сохраняет эту запись; повторите попытку, когда она закончит.</translation>
     </message>
     <message>
-        <source>The record could not be put back (%1).</source>
-        <translation>Запись не удалось вернуть на место (%1).</translation>
+        <source>The file cannot be read whole.</source>
+        <translation>Файл не удаётся прочитать целиком.</translation>
     </message>
 </context>
 <context>
@@ -494,6 +462,20 @@ Only the values before the damaged place were read; the others have their defaul
 
 Прочитаны только значения до повреждённого места, остальные получили значения по умолчанию. Прежний файл сохранён как:
 %2</translation>
+    </message>
+    <message>
+        <source>File owner</source>
+        <translation>Владелец файла</translation>
+    </message>
+    <message>
+        <source>The file belonged to %1 and was replaced here:
+%2
+
+It belongs to %3 now; %1 keeps the rights they had through its access control list.</source>
+        <translation>Файл принадлежал пользователю %1 и был заменён здесь:
+%2
+
+Теперь он принадлежит пользователю %3; у %1 остаются прежние права через список управления доступом.</translation>
     </message>
 </context>
 <context>

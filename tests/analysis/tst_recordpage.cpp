@@ -530,7 +530,9 @@ private slots:
         QTRY_COMPARE(dialogs.boxes.size(), 1);
         QVERIFY(pictured);
         const QString warning = dialogs.boxes.first().text;
-        QVERIFY2(warning.contains(QDir::toNativeSeparators(StagedFile::stagingPrefix(record))), qPrintable(warning));
+        QVERIFY2(warning.contains(QStringLiteral("written in the folder:\n") + QDir::toNativeSeparators(folder) +
+                                  QStringLiteral("\n")),
+                 qPrintable(warning));
         QVERIFY2(warning.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(warning));
         QCOMPARE(dialogs.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(analysistest::temporaryCopies(folder), QStringList());

@@ -356,8 +356,8 @@ private slots:
         QCOMPARE(provider.getSingleChannelDataSamples(0, 0, -1), plain);
         // The user's words: which file and why.
         QCOMPARE(failed.size(), 1);
-        const QString copy = failed.first().at(0).toString();
-        QVERIFY2(copy.startsWith(StagedFile::stagingPrefix(record)), qPrintable(copy));
+        QCOMPARE(failed.first().at(0).toString(), QFileInfo(record).absolutePath());
+        const QString copy = StagedFile::stagingPrefix(record) + QStringLiteral(".0a1b2c3d.part");
         QCOMPARE(failed.first().at(1).toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
         // Nothing that lies at the copy's name is ever saved.
         QFile stray(copy);
