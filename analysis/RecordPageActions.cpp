@@ -129,9 +129,10 @@ bool convertToTdf(const QString &recordPath, const QString &target, QString *err
         return false;
     }
     errno = 0;
-    const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.path());
+    // Written through the file made for it, whatever lies at its name by now.
+    const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.descriptorPath());
     const QString writeFailure = FileUtilities::writeFailureText(errno);
-    if (!converted || !wholeTextDataFile(staged.path())) {
+    if (!converted || !wholeTextDataFile(staged.descriptorPath())) {
         *error = writeFailure.isEmpty() && converted ? pageText("The written file is incomplete.") : writeFailure;
         return false;
     }

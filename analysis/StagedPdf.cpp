@@ -32,11 +32,13 @@ constexpr qint64 kTail = 2048;
 class StagedPdf::Device : public QIODevice
 {
 public:
-    explicit Device(const QString &path) : m_file(path) {}
+    // Writes through the descriptor of the file made for the document.
+    explicit Device(int descriptor) : m_descriptor(descriptor) {}
 
     bool begin()
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (m_descriptor < 0 ||
+            !m_file.open(m_descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             m_error = m_file.errorString();
             return false;
         }
@@ -84,6 +86,7 @@ private:
         return !failed();
     }
 
+    int m_descriptor = -1;
     QFile m_file;
     QByteArray m_pending;
     qint64 m_written = 0;
@@ -92,7 +95,7 @@ private:
 
 StagedPdf::StagedPdf(const QString &target)
     : m_staged(target)
-    , m_device(std::make_unique<Device>(m_staged.path()))
+    , m_device(std::make_unique<Device>(m_staged.descriptor()))
 {
     if (m_device->begin())
         m_writer = std::make_unique<QPdfWriter>(m_device.get());
@@ -127,11 +130,11 @@ bool StagedPdf::commit(bool painted, QString *error)
         return fail(m_device->error());
     if (!painted)
         return fail(translated("The PDF document could not be finished."));
-    const qint64 size = QFileInfo(m_staged.path()).size();
+    const qint64 size = QFileInfo(m_staged.descriptorPath()).size();
     if (size != m_device->written())
         return fail(translated("The PDF file holds %1 of the %2 bytes written.").arg(size).arg(m_device->written()));
     QString problem;
-    if (!isWholeDocument(m_staged.path(), &problem))
+    if (!isWholeDocument(m_staged.descriptorPath(), &problem))
         return fail(problem);
     QString reason;
     if (!m_staged.commit(&reason))

@@ -626,11 +626,18 @@ bool FileUtilities::writeTemporary(const StagedFile &staged, const QByteArray &b
             *error = staged.error();
         return false;
     }
-    QFile file(staged.path());
-    // Unbuffered, every write reaches the file at once: a write that stops
-    // short (a full disk, a file-size limit) is seen here, and the next one
-    // fails with the system's reason.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+    // Through the descriptor that made the file, from its start: its name
+    // may lead elsewhere by now. Unbuffered, every write reaches the file at
+    // once: a write that stops short (a full disk, a file-size limit) is seen
+    // here, and the next one fails with the system's reason.
+    const int fd = staged.descriptor();
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+        if (error)
+            *error = systemText(errno);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) ||
         !writeWhole(file, bytes.constData(), bytes.size())) {
         if (error)
             *error = file.errorString();

@@ -149,7 +149,7 @@ void StagedFile::begin()
         const QString candidate =
             prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QByteArray name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
             error = errno;
             if (error == EEXIST)
@@ -162,7 +162,7 @@ void StagedFile::begin()
         // abandoned one before).
         const NameLock::State state = NameLock::lockOpenFile(fd, candidate);
         if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
-            m_lock = fd;
+            m_fd = fd;
             m_path = candidate;
             QMutexLocker lock(&liveMutex());
             liveStages().insert(m_path);
@@ -218,6 +218,42 @@ void StagedFile::removeAbandonedTemporaries(const QString &target)
     }
 }
 
+void StagedFile::removeAbandonedIn(const QString &folder)
+{
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QString base = QDir(folder).absolutePath();
+    QMutexLocker lock(&liveMutex());
+    for (const QString &name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = base + QLatin1Char('/') + name;
+        if (liveStages().contains(path))
+            continue;
+        const NameLock held(path);
+        if (held.isHeld() && ::unlink(QFile::encodeName(path).constData()) == 0)
+            qDebug() << "StagedFile: removed what an interrupted write left" << path;
+    }
+}
+
+void StagedFile::discardLive()
+{
+    // A thread that holds the list for a moment is waited for, not forever:
+    // the program is ending.
+    if (!liveMutex().tryLock(200))
+        return;
+    for (const QString &path : qAsConst(liveStages()))
+        ::unlink(QFile::encodeName(path).constData());
+    liveStages().clear();
+    liveMutex().unlock();
+}
+
+QString StagedFile::descriptorPath() const
+{
+    const int fd = descriptor();
+    return fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
 void StagedFile::setBeforeRenameHook(RenameHook hook)
 {
     renameHook() = std::move(hook);
@@ -252,9 +288,7 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
             *error = m_done ? stagedText("The file was written already.") : m_error;
         return false;
     }
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return fail(FileUtilities::systemText(errno), error);
+    const int fd = m_fd;
     // The replaced file's access (owner and group where the system allows,
     // bits, access control list), or the one asked for a new file.
     const FileAccess &access = replaced.isValid() ? replaced : newFile;
@@ -286,7 +320,6 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
         reason = FileUtilities::systemText(errno);
         given = false;
     }
-    ::close(fd);
     if (!given)
         return fail(reason, error);
     m_prepared = true;
@@ -370,15 +403,16 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
         }
         // Another file system: the bytes go to a staged write beside the
         // target, which then takes the target's name if it is still free.
-        QFile in(m_path);
-        StagedFile copy(target, FileAccess::of(m_path));
-        if (!copy.isReady() || !in.open(QIODevice::ReadOnly)) {
+        QFile in;
+        StagedFile copy(target, FileAccess::of(m_fd));
+        if (!copy.isReady() || ::lseek(m_fd, 0, SEEK_SET) != 0 ||
+            !in.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             if (error)
                 *error = copy.isReady() ? in.errorString() : copy.error();
             return false;
         }
-        QFile out(copy.path());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        QFile out;
+        if (!out.open(copy.descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             if (error)
                 *error = out.errorString();
             return false;
@@ -405,9 +439,9 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
 
 void StagedFile::releaseLock()
 {
-    if (m_lock >= 0)
-        ::close(m_lock);
-    m_lock = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool StagedFile::renameOver(const QString &from, const QString &to, QString *error)

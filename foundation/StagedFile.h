@@ -65,8 +65,19 @@ public:
     // and free of links (but for a link that is not followed, which is
     // replaced itself).
     QString destination() const { return m_destination; }
-    // Where the library writes; empty when no temporary file could be made.
+    // The temporary file's name beside the target; empty when no temporary
+    // file could be made. Only for messages and for telling it apart: the
+    // name is never opened again, since anyone who may write the folder can
+    // put another file at it meanwhile. Writes go through descriptor().
     QString path() const { return m_path; }
+    // The temporary file's own descriptor, open for reading and writing, as
+    // it was created; -1 when no temporary file could be made or once it was
+    // committed or discarded.
+    int descriptor() const { return m_done ? -1 : m_fd; }
+    // A path that names the file of descriptor() itself, whatever lies at its
+    // name ("/proc/self/fd/<n>"): for libraries that take a path. Empty when
+    // descriptor() is -1.
+    QString descriptorPath() const;
     // Whether the temporary file is there to be written; otherwise error()
     // says why: the target leads nowhere (the missing folder named, or a
     // loop of links), the folder takes no new files (named, with the
@@ -113,6 +124,13 @@ public:
     // form that no writer holds locked. Where the system gives no locks,
     // nothing is taken for abandoned.
     static void removeAbandonedTemporaries(const QString &target);
+    // The same for every target in the folder: what interrupted writes of
+    // any file there left. For a listing of the folder.
+    static void removeAbandonedIn(const QString &folder);
+    // Removes the temporary files of every write of this process that is
+    // neither committed nor discarded yet: for a program that ends without
+    // unwinding (the objects' own clean-up never runs then).
+    static void discardLive();
     // The first part of the temporary names of the target's writes: the
     // folder, "/." and the name, or a shortened one with a hash.
     static QString stagingPrefix(const QString &target);
@@ -154,5 +172,5 @@ private:
     // The destination is a link that is not followed: it is replaced as a
     // new file, whatever the file it leads to allows.
     bool m_replacesLink = false;
-    int m_lock = -1;
+    int m_fd = -1;
 };

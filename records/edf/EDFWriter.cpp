@@ -533,7 +533,8 @@ bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
         EdfLib::closeFile(in);
         return false;
     }
-    const QString tmpPath = staged.path();
+    // Written through the file made for it, whatever lies at its name by now.
+    const QString tmpPath = staged.descriptorPath();
     const int out = EdfLib::openWrite(tmpPath, bdf, hdr->edfsignals);
     if (out < 0) {
         EdfLib::closeFile(in);

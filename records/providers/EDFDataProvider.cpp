@@ -153,7 +153,7 @@ void EDFDataProvider::releaseCopy()
     if (!m_copy)
         return;
     if (m_copyReader)
-        EDFReaderDepo::Instance()->close(m_copy->path(), m_owner);
+        EDFReaderDepo::Instance()->close(m_copy->descriptorPath(), m_owner);
     m_copyReader = nullptr;
     m_copy.reset();
 }
@@ -215,7 +215,9 @@ bool EDFDataProvider::writeCopy(QString *reason)
     if (perRecord < 1)
         return false;
 
-    const QString copyPath = m_copy->path();
+    // The library writes the file that was made for the copy, whatever lies
+    // at its name by now.
+    const QString copyPath = m_copy->descriptorPath();
     const bool bdf = EDFWriter::isFilenameBDF(m_path);
     // The reserved (empty) file is truncated by the library's open.
     errno = 0;
@@ -339,12 +341,12 @@ bool EDFDataProvider::readsBackWhole(qint64 records, QString *reason)
 {
     EdfLayout layout;
     QString why;
-    if (!EdfLayout::read(m_copy->path(), &layout, &why) || layout.recordCount < records ||
+    if (!EdfLayout::read(m_copy->descriptorPath(), &layout, &why) || layout.recordCount < records ||
         layout.fileBytes != layout.headerBytes + layout.recordCount * layout.recordBytes) {
         *reason = why.isEmpty() ? shortWriteReason(0) : why;
         return false;
     }
-    m_copyReader = EDFReaderDepo::Instance()->reader(m_copy->path(), m_owner);
+    m_copyReader = EDFReaderDepo::Instance()->reader(m_copy->descriptorPath(), m_owner);
     if (!m_copyReader || !m_copyReader->open() || m_copyReader->channelCount() != m_reader->channelCount() ||
         m_copyReader->samplesInFile() < m_reader->samplesInFile()) {
         *reason = tr("The file does not read back whole.");
@@ -359,7 +361,7 @@ void EDFDataProvider::reopenReaders()
     m_reader = depo->reader(m_path, m_owner);
     m_valid = m_reader && m_reader->open();
     if (m_copy) {
-        m_copyReader = depo->reader(m_copy->path(), m_owner);
+        m_copyReader = depo->reader(m_copy->descriptorPath(), m_owner);
         if (m_copyReader)
             m_copyReader->open();
     }
@@ -375,7 +377,7 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
         return false;
     };
     // Only a copy that was written and read back whole may replace anything.
-    if (!m_reader || !m_copy || !m_copyComplete || !QFile::exists(m_copy->path()))
+    if (!m_reader || !m_copy || !m_copyComplete || m_copy->descriptor() < 0)
         return fail(m_path, tr("The record has no filtered copy to save."));
     if (target.isEmpty())
         target = m_path;
@@ -395,7 +397,7 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
 
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     depo->close(m_path, m_owner);
-    depo->close(m_copy->path(), m_owner);
+    depo->close(m_copy->descriptorPath(), m_owner);
     m_reader = nullptr;
     m_copyReader = nullptr;
     QString failed;
@@ -419,7 +421,7 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
         m_copyComplete = false;
     } else {
         qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << failed << reason;
-        if (!QFile::exists(m_copy->path())) {
+        if (m_copy->descriptor() < 0) {
             m_copy.reset();
             m_copyComplete = false;
         }

@@ -376,7 +376,9 @@ bool Document::saveAs(const QString &path, QString *error) const
     StagedFile staged(target.absoluteFilePath());
     if (!staged.isReady())
         return fail(staged.error());
-    const QByteArray stagingName = QFile::encodeName(staged.path());
+    // The library writes the file made for the workbook, whatever lies at its
+    // name by now.
+    const QByteArray stagingName = QFile::encodeName(staged.descriptorPath());
     QByteArray tmpdir = QFile::encodeName(target.absolutePath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
@@ -493,7 +495,7 @@ bool Document::saveAs(const QString &path, QString *error) const
     // The writes to the library's temporary files are not checked: a part
     // that a full disk cut short is packed as it is.
     qint64 cutAt = -1;
-    const QString incomplete = incompleteArchive(staged.path(), qMax(1, int(m_sheets.size())), &cutAt);
+    const QString incomplete = incompleteArchive(staged.descriptorPath(), qMax(1, int(m_sheets.size())), &cutAt);
     if (!incomplete.isEmpty()) {
         qDebug() << "QXlsx: the written workbook is incomplete:" << incomplete;
         // The part ends where a write to its temporary file failed: a file
