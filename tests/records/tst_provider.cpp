@@ -238,9 +238,10 @@ private slots:
         const QString record = freshRecord("pref.edf");
         EDFDataProvider provider(record);
         provider.applyFilters(0.5, 40, 50, 1.0);
-        // The library opens a file once; the registry hands out the provider's reader.
+        // The provider reads its copy through the copy's own descriptor; the
+        // test reads it afresh under its name.
         EDFReader *copy = EDFReaderDepo::Instance()->reader(provider.copyPath(), "test");
-        QVERIFY(copy && copy->isFileOpened());
+        QVERIFY(copy && copy->open());
         const QMap<QString, float> p = copy->getPrefilters();
         QCOMPARE(p.value("HP2"), 0.5f);
         QCOMPARE(p.value("LP2"), 40.0f);
