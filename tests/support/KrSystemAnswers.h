@@ -1,29 +1,43 @@
 #pragma once
 // The answers file systems and shares give to the steps of a write, made on
-// demand for a test: a lock refused as on a network share without its lock
+// demand for a test: locks refused as on a network share without its lock
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP). The calls are answered in this process: the test program
-// defines them, and every caller in it (the program's libraries are linked
-// in) reaches these, which pass the call on to the system unless an answer
-// is set. Include this header in one source file of a test program only.
+// (ENOTSUP). Also a pause after each file the process creates, in which a
+// test acts as another program would (puts a link at the new name), and a
+// budget of bytes the process may read, past which every read fails (EIO)
+// and the excess is noted. The calls are answered in this process: the
+// test program defines them, and every caller in it (the program's
+// libraries are linked in) reaches these, which pass the call on to the
+// system unless an answer is set. Include this header in one source file of
+// a test program only.
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace krtest {
 
 struct SystemAnswers
 {
-    int flock = 0;     // error number for flock(), 0: the system's answer
+    int locks = 0;     // error number for flock() and fcntl()'s lock commands, 0: the system's answer
     int fchmod = 0;    // for fchmod()
     int fchown = 0;    // for fchown()
     int aclSetFd = 0;  // for acl_set_fd()
+    // Called after each open() that created a file (O_CREAT asked, and the
+    // file was not there before), with its path as given.
+    std::function<void(const char *path)> afterCreate;
+    // The bytes the process may read with read() in all, -1: no limit.
+    long long readBudget = -1;
 };
 
 inline SystemAnswers &systemAnswers()
@@ -32,11 +46,29 @@ inline SystemAnswers &systemAnswers()
     return answers;
 }
 
+// What read() has read since the budget was set, and whether a read was
+// refused for passing it.
+inline std::atomic<long long> &bytesRead()
+{
+    static std::atomic<long long> total{0};
+    return total;
+}
+inline std::atomic<bool> &budgetPassed()
+{
+    static std::atomic<bool> passed{false};
+    return passed;
+}
+
 // Sets the answers while it lives.
 class AnswersSet
 {
 public:
-    explicit AnswersSet(const SystemAnswers &answers) : m_saved(systemAnswers()) { systemAnswers() = answers; }
+    explicit AnswersSet(const SystemAnswers &answers) : m_saved(systemAnswers())
+    {
+        bytesRead() = 0;
+        budgetPassed() = false;
+        systemAnswers() = answers;
+    }
     ~AnswersSet() { systemAnswers() = m_saved; }
     AnswersSet(const AnswersSet &) = delete;
     AnswersSet &operator=(const AnswersSet &) = delete;
@@ -51,18 +83,113 @@ Function systemCall(const char *name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+inline bool isLockCommand(int command)
+{
+    return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+           command == F_OFD_SETLKW || command == F_OFD_GETLK;
+}
+
+// Calls the pause after a creation, not again for what the pause itself
+// creates.
+inline int created(int fd, const char *path, bool existed)
+{
+    static thread_local bool inPause = false;
+    const auto &pause = systemAnswers().afterCreate;
+    if (fd >= 0 && !existed && pause && !inPause) {
+        const int code = errno;
+        inPause = true;
+        pause(path);
+        inPause = false;
+        errno = code;
+    }
+    return fd;
+}
+
+// Whether a file is at the path (not following a link there) before an
+// open that may create it.
+inline bool existsBefore(int dirfd, const char *path, int flags)
+{
+    if (!(flags & O_CREAT) || !systemAnswers().afterCreate)
+        return true;
+    struct stat st {};
+    return ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 } // namespace krtest
 
 extern "C" {
 
 int flock(int fd, int operation)
 {
-    if (const int error = krtest::systemAnswers().flock) {
+    if (const int error = krtest::systemAnswers().locks) {
         errno = error;
         return -1;
     }
     static const auto real = krtest::systemCall<int (*)(int, int)>("flock");
     return real(fd, operation);
+}
+
+int fcntl(int fd, int command, ...)
+{
+    va_list list;
+    va_start(list, command);
+    void *argument = va_arg(list, void *);
+    va_end(list);
+    if (krtest::isLockCommand(command)) {
+        if (const int error = krtest::systemAnswers().locks) {
+            errno = error;
+            return -1;
+        }
+    }
+    static const auto real = krtest::systemCall<int (*)(int, int, ...)>("fcntl");
+    return real(fd, command, argument);
+}
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | __O_TMPFILE)) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    const bool existed = krtest::existsBefore(AT_FDCWD, path, flags);
+    static const auto real = krtest::systemCall<int (*)(const char *, int, ...)>("open");
+    return krtest::created(real(path, flags, mode), path, existed);
+}
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | __O_TMPFILE)) {
+        va_list list;
+        va_start(list, flags);
+        mode = va_arg(list, mode_t);
+        va_end(list);
+    }
+    const bool existed = krtest::existsBefore(dirfd, path, flags);
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int, ...)>("openat");
+    return krtest::created(real(dirfd, path, flags, mode), path, existed);
+}
+
+ssize_t read(int fd, void *buffer, size_t count)
+{
+    static const auto real = krtest::systemCall<ssize_t (*)(int, void *, size_t)>("read");
+    const long long budget = krtest::systemAnswers().readBudget;
+    if (budget >= 0 && krtest::bytesRead() + (long long)count > budget) {
+        // As much as the budget leaves; then nothing more.
+        count = size_t(budget > krtest::bytesRead() ? budget - krtest::bytesRead() : 0);
+        if (count == 0) {
+            krtest::budgetPassed() = true;
+            errno = EIO;
+            return -1;
+        }
+    }
+    const ssize_t n = real(fd, buffer, count);
+    if (budget >= 0 && n > 0)
+        krtest::bytesRead() += n;
+    return n;
 }
 
 int fchmod(int fd, mode_t mode)
