@@ -89,13 +89,18 @@ inline bool isLockCommand(int command)
            command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
-// Calls the pause after a creation, not again for what the pause itself
-// creates.
-inline int created(int fd, const char *path, bool existed)
+// Opens as `open` does and calls the pause when the open created the file
+// (O_CREAT asked, nothing at the path before), not again for what the pause
+// itself creates.
+template <typename Open>
+int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
 {
     static thread_local bool inPause = false;
     const auto &pause = systemAnswers().afterCreate;
-    if (fd >= 0 && !existed && pause && !inPause) {
+    struct stat st {};
+    const bool creates = (flags & O_CREAT) && pause && !inPause && ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0;
+    const int fd = open();
+    if (fd >= 0 && creates) {
         const int code = errno;
         inPause = true;
         pause(path);
@@ -103,16 +108,6 @@ inline int created(int fd, const char *path, bool existed)
         errno = code;
     }
     return fd;
-}
-
-// Whether a file is at the path (not following a link there) before an
-// open that may create it.
-inline bool existsBefore(int dirfd, const char *path, int flags)
-{
-    if (!(flags & O_CREAT) || !systemAnswers().afterCreate)
-        return true;
-    struct stat st {};
-    return ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace krtest
@@ -145,32 +140,29 @@ int fcntl(int fd, int command, ...)
     return real(fd, command, argument);
 }
 
+// The mode of an open() that may create a file, from its variable
+// arguments.
+#define KR_CREATION_MODE(mode, flags)                                                                                  \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | __O_TMPFILE)) {                                                                           \
+        va_list list;                                                                                                  \
+        va_start(list, flags);                                                                                         \
+        mode = va_arg(list, mode_t);                                                                                   \
+        va_end(list);                                                                                                  \
+    }
+
 int open(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | __O_TMPFILE)) {
-        va_list list;
-        va_start(list, flags);
-        mode = va_arg(list, mode_t);
-        va_end(list);
-    }
-    const bool existed = krtest::existsBefore(AT_FDCWD, path, flags);
+    KR_CREATION_MODE(mode, flags)
     static const auto real = krtest::systemCall<int (*)(const char *, int, ...)>("open");
-    return krtest::created(real(path, flags, mode), path, existed);
+    return krtest::pausedAfter(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
 }
 
 int openat(int dirfd, const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | __O_TMPFILE)) {
-        va_list list;
-        va_start(list, flags);
-        mode = va_arg(list, mode_t);
-        va_end(list);
-    }
-    const bool existed = krtest::existsBefore(dirfd, path, flags);
+    KR_CREATION_MODE(mode, flags)
     static const auto real = krtest::systemCall<int (*)(int, const char *, int, ...)>("openat");
-    return krtest::created(real(dirfd, path, flags, mode), path, existed);
+    return krtest::pausedAfter(dirfd, path, flags, [&] { return real(dirfd, path, flags, mode); });
 }
 
 ssize_t read(int fd, void *buffer, size_t count)
