@@ -7,6 +7,7 @@
 
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 
 #include "foundation/AppHelper.h"
@@ -128,6 +129,46 @@ private slots:
             QCOMPARE(bytesOf(name), QByteArray("another record"));
         else
             QVERIFY(!QFileInfo::exists(name) && !isLink(name));
+    }
+
+    // The same between the last check of the name and the rename itself:
+    // the write is refused with the reason, nothing is written through the
+    // link, and the target is what the other program put at the name.
+    void nameTakenOverAtTheRenameIsTold_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to a private file") << true;
+        QTest::newRow("another file") << false;
+    }
+    void nameTakenOverAtTheRenameIsTold()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        const QString target = folder + QStringLiteral("/rec.edf.settings");
+        const QString secret = folder + QStringLiteral("/notes.txt");
+        const QString other = folder + QStringLiteral("/other.edf");
+        QVERIFY(putBytes(target, "earlier") && putBytes(secret, "private notes") && putBytes(other, "another record"));
+        StagedFile staged(target);
+        QVERIFY(FileUtilities::writeTemporary(staged, "the new bytes"));
+        const QByteArray name = QFile::encodeName(staged.path());
+        krtest::SystemAnswers answers;
+        answers.beforeRename = [&](const char *from, const char *) {
+            if (name == from && ::unlink(from) == 0)
+                link ? ::symlink(QFile::encodeName(secret).constData(), from)
+                     : ::rename(QFile::encodeName(other).constData(), from);
+        };
+        QString error;
+        {
+            const krtest::AnswersSet pausing(answers);
+            QVERIFY(!staged.commit(&error));
+        }
+        QCOMPARE(error, stagedText("%1 does not hold what was written: another program replaced the temporary file "
+                                   "as it took the file's place.")
+                            .arg(target));
+        QCOMPARE(bytesOf(secret), QByteArray("private notes"));
+        QCOMPARE(isLink(target), link);
+        QCOMPARE(bytesOf(target), link ? QByteArray("private notes") : QByteArray("another record"));
     }
 
     // A colleague's file in a shared folder that the user's write replaces

@@ -4,10 +4,10 @@
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP). Also a pause after each file the process creates, in which a
-// test acts as another program would (puts a link at the new name), and a
-// budget of bytes the process may read, past which every read fails (EIO)
-// and the excess is noted. The calls are answered in this process: the
+// (ENOTSUP). Also a pause after each file the process creates and one just
+// before each rename, in which a test acts as another program would (puts a
+// link at the name), and a budget of bytes the process may read, past which
+// every read fails (EIO) and the excess is noted. The calls are answered in this process: the
 // test program defines them, and every caller in it (the program's
 // libraries are linked in) reaches these, which pass the call on to the
 // system unless an answer is set. Include this header in one source file of
@@ -36,6 +36,8 @@ struct SystemAnswers
     // Called after each open() that created a file (O_CREAT asked, and the
     // file was not there before), with its path as given.
     std::function<void(const char *path)> afterCreate;
+    // Called in rename() just before the system renames, with both names.
+    std::function<void(const char *from, const char *to)> beforeRename;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
 };
@@ -182,6 +184,14 @@ ssize_t read(int fd, void *buffer, size_t count)
     if (budget >= 0 && n > 0)
         krtest::bytesRead() += n;
     return n;
+}
+
+int rename(const char *from, const char *to)
+{
+    if (const auto &pause = krtest::systemAnswers().beforeRename)
+        pause(from, to);
+    static const auto real = krtest::systemCall<int (*)(const char *, const char *)>("rename");
+    return real(from, to);
 }
 
 int fchmod(int fd, mode_t mode)
