@@ -294,20 +294,26 @@ private slots:
     void cleanup() { StagedFile::setBeforeRenameHook({}); }
 
     // The colleague puts her link at the name of the n-th file the owner's
-    // program makes in the record's folder, right after it was made, for
-    // every n, during "Save changes" (the filtered copy, the sidecars) and a
-    // peak edit (the sidecar).
+    // program makes in the record's folder, right after it was made or once
+    // it was written (just before its data are synced), for every n, during
+    // "Save changes" (the filtered copy, the sidecars) and a peak edit (the
+    // sidecar).
     void colleaguesLinkAtEachCreation_data()
     {
         QTest::addColumn<bool>("save");
-        QTest::newRow("save changes") << true;
-        QTest::newRow("peak edit") << false;
+        QTest::addColumn<bool>("written");
+        for (const bool written : {false, true}) {
+            const char *when = written ? "once written" : "once made";
+            QTest::addRow("save changes, %s", when) << true << written;
+            QTest::addRow("peak edit, %s", when) << false << written;
+        }
     }
     void colleaguesLinkAtEachCreation()
     {
         if (::geteuid() != 0)
             QSKIP("acting as other users needs root");
         QFETCH(bool, save);
+        QFETCH(bool, written);
         int swapped = 0;
         for (int creation = 1; creation < 16; ++creation) {
             const QString step = QStringLiteral("her link at creation %1").arg(creation);
@@ -320,11 +326,19 @@ private slots:
             QVERIFY(colleague.isReady());
             const int result = asOwner([&] {
                 int made = 0;
+                QString chosen; // the n-th file made in the folder
                 krtest::SystemAnswers answers;
                 answers.afterCreate = [&](const char *path) {
                     const QString created = QFile::decodeName(path);
-                    if (QFileInfo(created).absolutePath() == records && ++made == creation)
+                    if (QFileInfo(created).absolutePath() != records || ++made != creation)
+                        return;
+                    chosen = created;
+                    if (!written)
                         colleague.swap(created);
+                };
+                answers.beforeSync = [&](const char *path) {
+                    if (written && !chosen.isEmpty() && QFile::decodeName(path) == chosen)
+                        colleague.swap(chosen);
                 };
                 const krtest::AnswersSet pausing(answers);
                 bool done = false;

@@ -4,8 +4,8 @@
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP). Also a pause after each file the process creates and one just
-// before each rename, in which a test acts as another program would (puts a
+// (ENOTSUP). Also pauses after each file the process creates, before each
+// such file's data are synced, and just before each rename, in which a test acts as another program would (puts a
 // link at the name), and a budget of bytes the process may read, past which
 // every read fails (EIO) and the excess is noted. The calls are answered in this process: the
 // test program defines them, and every caller in it (the program's
@@ -19,11 +19,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
+#include <string>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace krtest {
 
@@ -36,6 +39,10 @@ struct SystemAnswers
     // Called after each open() that created a file (O_CREAT asked, and the
     // file was not there before), with its path as given.
     std::function<void(const char *path)> afterCreate;
+    // Called in fsync() of a file that an open() created while this was
+    // set, just before its data are synced (once it was written), with the
+    // path it was created at; once for each such file.
+    std::function<void(const char *path)> beforeSync;
     // Called in rename() just before the system renames, with both names.
     std::function<void(const char *from, const char *to)> beforeRename;
     // The bytes the process may read with read() in all, -1: no limit.
@@ -91,24 +98,44 @@ inline bool isLockCommand(int command)
            command == F_OFD_SETLKW || command == F_OFD_GETLK;
 }
 
-// Opens as `open` does and calls the pause when the open created the file
-// (O_CREAT asked, nothing at the path before), not again for what the pause
-// itself creates.
+// The files created while beforeSync was set, by device and inode, with
+// the paths they were created at; emptied once synced.
+inline std::map<std::pair<dev_t, ino_t>, std::string> &createdFiles()
+{
+    static std::map<std::pair<dev_t, ino_t>, std::string> files;
+    return files;
+}
+
+// Calls a pause with the path, keeping errno; not again for what the pause
+// itself does.
+inline void pauseAt(const std::function<void(const char *)> &pause, const char *path)
+{
+    static thread_local bool inPause = false;
+    if (!pause || inPause)
+        return;
+    const int code = errno;
+    inPause = true;
+    pause(path);
+    inPause = false;
+    errno = code;
+}
+
+// Opens as `open` does and, when the open created the file (O_CREAT asked,
+// nothing at the path before), calls afterCreate and keeps the file for
+// beforeSync.
 template <typename Open>
 int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
 {
-    static thread_local bool inPause = false;
-    const auto &pause = systemAnswers().afterCreate;
+    const SystemAnswers &answers = systemAnswers();
     struct stat st {};
-    const bool creates = (flags & O_CREAT) && pause && !inPause && ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0;
+    const bool creates = (flags & O_CREAT) && (answers.afterCreate || answers.beforeSync) &&
+                         ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0;
     const int fd = open();
-    if (fd >= 0 && creates) {
-        const int code = errno;
-        inPause = true;
-        pause(path);
-        inPause = false;
-        errno = code;
-    }
+    if (fd < 0 || !creates)
+        return fd;
+    if (answers.beforeSync && ::fstat(fd, &st) == 0)
+        createdFiles()[{st.st_dev, st.st_ino}] = path;
+    pauseAt(answers.afterCreate, path);
     return fd;
 }
 
@@ -184,6 +211,21 @@ ssize_t read(int fd, void *buffer, size_t count)
     if (budget >= 0 && n > 0)
         krtest::bytesRead() += n;
     return n;
+}
+
+int fsync(int fd)
+{
+    struct stat st {};
+    if (krtest::systemAnswers().beforeSync && ::fstat(fd, &st) == 0) {
+        const auto file = krtest::createdFiles().find({st.st_dev, st.st_ino});
+        if (file != krtest::createdFiles().end()) {
+            const std::string path = file->second;
+            krtest::createdFiles().erase(file);
+            krtest::pauseAt(krtest::systemAnswers().beforeSync, path.c_str());
+        }
+    }
+    static const auto real = krtest::systemCall<int (*)(int)>("fsync");
+    return real(fd);
 }
 
 int rename(const char *from, const char *to)
