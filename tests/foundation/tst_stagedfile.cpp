@@ -38,6 +38,24 @@ QString stagedText(const char *source)
     return QCoreApplication::translate("FileUtilities", source);
 }
 
+// A folder with the target of a write, a private file of the user's
+// (0600, in a folder of its own) and another file of the user's.
+struct Folder
+{
+    Folder()
+    {
+        ok = QDir().mkpath(QFileInfo(secret).absolutePath()) && putBytes(target, "earlier") &&
+             putBytes(secret, "private notes") && putBytes(other, "another record") &&
+             ::chmod(QFile::encodeName(secret).constData(), 0600) == 0;
+    }
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).canonicalPath();
+    const QString target = path + QStringLiteral("/rec.edf.settings");
+    const QString secret = path + QStringLiteral("/private/notes.txt");
+    const QString other = path + QStringLiteral("/other.edf");
+    bool ok = false;
+};
+
 } // namespace
 
 class TestStagedFile : public QObject
@@ -72,17 +90,14 @@ private slots:
         QFETCH(QString, taker);
         QFETCH(bool, beforeRename);
         QFETCH(QString, write);
-        QTemporaryDir dir;
-        const QString folder = QDir(dir.path()).canonicalPath();
-        const QString target = folder + QStringLiteral("/rec.edf.settings");
-        const QString record = folder + QStringLiteral("/rec.edf");
-        const QString fresh = folder + QStringLiteral("/new.edf");
-        const QString secret = folder + QStringLiteral("/private/notes.txt");
-        const QString other = folder + QStringLiteral("/other.edf");
-        QVERIFY(QDir().mkpath(QFileInfo(secret).absolutePath()));
-        QVERIFY(putBytes(target, "earlier") && putBytes(record, "recorded") && putBytes(secret, "private notes") &&
-                putBytes(other, "another record"));
-        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+        const Folder folder;
+        QVERIFY(folder.ok);
+        const QString &target = folder.target;
+        const QString &secret = folder.secret;
+        const QString &other = folder.other;
+        const QString record = folder.path + QStringLiteral("/rec.edf");
+        const QString fresh = folder.path + QStringLiteral("/new.edf");
+        QVERIFY(putBytes(record, "recorded"));
         const bool asNew = write == QLatin1String("new file");
 
         StagedFile staged(asNew ? record : target, -1, asNew ? StagedFile::Writer::Draft : StagedFile::Writer::Guarded);
@@ -143,12 +158,10 @@ private slots:
     void nameTakenOverAtTheRenameIsTold()
     {
         QFETCH(bool, link);
-        QTemporaryDir dir;
-        const QString folder = QDir(dir.path()).canonicalPath();
-        const QString target = folder + QStringLiteral("/rec.edf.settings");
-        const QString secret = folder + QStringLiteral("/notes.txt");
-        const QString other = folder + QStringLiteral("/other.edf");
-        QVERIFY(putBytes(target, "earlier") && putBytes(secret, "private notes") && putBytes(other, "another record"));
+        const Folder folder;
+        QVERIFY(folder.ok);
+        const QString &target = folder.target;
+        const QString &secret = folder.secret;
         StagedFile staged(target);
         QVERIFY(FileUtilities::writeTemporary(staged, "the new bytes"));
         const QByteArray name = QFile::encodeName(staged.path());
@@ -156,7 +169,7 @@ private slots:
         answers.beforeRename = [&](const char *from, const char *) {
             if (name == from && ::unlink(from) == 0)
                 link ? ::symlink(QFile::encodeName(secret).constData(), from)
-                     : ::rename(QFile::encodeName(other).constData(), from);
+                     : ::rename(QFile::encodeName(folder.other).constData(), from);
         };
         QString error;
         {
