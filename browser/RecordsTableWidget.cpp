@@ -4,6 +4,7 @@
 #include "browser/RecordsMenu.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
+#include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
 #include "records/RecordFileGroup.h"
@@ -40,9 +41,11 @@ QStringList listFolders(const QString &folder)
 }
 
 // The EDF files of a folder (the suffix in any case); the filtered copies
-// that a data provider writes beside a record are hidden and not listed.
+// that a data provider writes beside a record are hidden and not listed,
+// and those that killed saves left there go.
 QStringList listRecords(const QString &folder)
 {
+    StagedFile::removeAbandonedIn(folder);
     return QDir(folder).entryList({QStringLiteral("*.edf")}, QDir::Files);
 }
 

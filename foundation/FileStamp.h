@@ -20,9 +20,30 @@ struct FileStamp
     qint64 modified = 0; // nanoseconds since the epoch
     QByteArray digest;   // SHA-256 of the bytes, when taken with them
 
+    // The most bytes a settings file or a record's sidecar may hold, far
+    // above any real one (the sidecar of a week-long record holds about
+    // 10 MB): 32 MiB.
+    static constexpr qint64 kMostSettingsBytes = qint64(32) << 20;
+
     // The stamp of the file at the path now (through symbolic links); with
-    // `withDigest`, the file is read for the digest of its bytes.
+    // `withDigest`, the file is read for the digest of its bytes as read()
+    // reads it (at most kMostSettingsBytes): one that read() refuses gets no
+    // digest.
     static FileStamp of(const QString &path, bool withDigest = false);
+
+    // Reads the regular file at the path (through symbolic links) with one
+    // descriptor and one pass: at most `limit` bytes into `bytes` (when
+    // given), digested as they are read, and stamped as the descriptor shows
+    // the file before the read, with that digest (`stamp`, when given). A
+    // file larger than `limit`, or one of a file system that the system
+    // makes up as it is read (/proc, /sys and their like) rather than keeps
+    // on a disk, is refused at once: nothing of it is read. A pipe or a
+    // device is refused, never waited on. False with the reason in `error`;
+    // then `stamp` still tells whether a file is at the path, and `refused`
+    // (when given) whether it was refused for its size or its file system
+    // (rather than the system refusing to read it).
+    static bool read(const QString &path, qint64 limit, QByteArray *bytes, FileStamp *stamp,
+                     QString *error = nullptr, bool *refused = nullptr);
 
     // The same file: the same device and inode, or both absent.
     bool sameFile(const FileStamp &other) const
@@ -36,8 +57,9 @@ struct FileStamp
     }
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 
-    // The SHA-256 digest of the bytes of the regular file at the path; empty
-    // when there is none or it cannot be read whole.
+    // The SHA-256 digest of the bytes of the regular file at the path,
+    // however large (a record); empty when there is none or it cannot be
+    // read whole.
     static QByteArray digestOf(const QString &path);
 
     // Whether the file at the path still holds what was stamped: it is the

@@ -574,32 +574,7 @@ bool FileUtilities::writeHeldFileAtomically(const QString &path, const QByteArra
 
 bool FileUtilities::readWholeFile(const QString &path, QByteArray *bytes, QString *error)
 {
-    const auto fail = [error](int code) {
-        if (error)
-            *error = systemText(code);
-        return false;
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return fail(code);
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(EIO);
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return FileStamp::read(path, FileStamp::kMostSettingsBytes, bytes, nullptr, error);
 }
 
 QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)

@@ -90,9 +90,11 @@ public:
     // False, with the reason, when the staged file is not ready or the bytes
     // cannot be written.
     static bool writeTemporary(const StagedFile &staged, const QByteArray &bytes, QString *error = nullptr);
-    // Reads the whole file at the path into `bytes`. Only a regular file is
-    // read (a pipe or a device planted at the path is refused, never waited
-    // on); false, with the system's reason in `error`, when it cannot be read.
+    // Reads the whole settings file (or sidecar) at the path into `bytes`,
+    // as FileStamp::read() reads it: a regular file only (a pipe or a device
+    // planted at the path is refused, never waited on), of at most
+    // FileStamp::kMostSettingsBytes, kept on a disk; false, with the reason
+    // in `error`, when it cannot be read.
     static bool readWholeFile(const QString &path, QByteArray *bytes, QString *error = nullptr);
     // Writes all `size` bytes to a file opened unbuffered, as many writes as
     // it takes; false at the first write that stores nothing (the file's

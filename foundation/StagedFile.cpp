@@ -9,15 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cerrno>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,18 +36,32 @@ QString stagedText(const char *source)
     return QCoreApplication::translate("FileUtilities", source);
 }
 
-// The temporary files of the writes going on in this program, which no
-// other write of the same target may take for abandoned.
+// A file's device and inode.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 QMutex &liveMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-QSet<QString> &liveStages()
+// The temporary files of the writes going on in this program, which no
+// other write of the same target may take for abandoned, each with the
+// identity of the file made at its name.
+QHash<QString, Identity> &liveStages()
 {
-    static QSet<QString> stages;
+    static QHash<QString, Identity> stages;
     return stages;
+}
+
+bool isLive(const QString &path)
+{
+    QMutexLocker lock(&liveMutex());
+    return liveStages().contains(path);
 }
 
 StagedFile::RenameHook &renameHook()
@@ -69,10 +86,63 @@ constexpr int kAttempts = 8;
 // How long a commit waits for another writer of the same file.
 constexpr int kLockWaitMs = 2000;
 
+// Where no lock can be had, a temporary file that nothing has changed for
+// this long is taken for abandoned: no write of the program leaves one
+// unchanged so long while it goes on.
+constexpr time_t kAbandonedAfterSeconds = 24 * 60 * 60;
+
 QString userName(uid_t uid)
 {
     const passwd *entry = ::getpwuid(uid);
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+}
+
+// Earlier versions of the program held their temporary files with flock:
+// one that is held so is still being written.
+bool heldByEarlierVersion(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// Whether the temporary file at the path was left by a write that ended
+// without commit or discard (a killed program): no writer holds it locked,
+// or, where no lock can be had on it, nothing has changed it for a day. One
+// that cannot be told so is left alone.
+bool isAbandoned(const QString &path)
+{
+    const NameLock held(path);
+    if (held.isHeld())
+        return !heldByEarlierVersion(path);
+    if (held.state() != NameLock::State::NoLocks)
+        return false;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return ::time(nullptr) - st.st_mtime >= kAbandonedAfterSeconds;
+}
+
+// Removes the temporary files in the folder whose names `ours` accepts and
+// that are abandoned (see above); never one of this process's writes.
+void removeAbandoned(const QString &folder, const std::function<bool(const QString &)> &ours)
+{
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        if (!ours(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        // A name in the listing was there before: no write of this process
+        // makes it anew meanwhile.
+        if (isLive(path) || !isAbandoned(path))
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) == 0)
+            qDebug() << "StagedFile: removed what an interrupted write left" << path;
+    }
 }
 
 void syncFolderOf(const QString &path)
@@ -161,13 +231,18 @@ void StagedFile::begin()
         // file once it is locked (another program may have taken it for an
         // abandoned one before).
         const NameLock::State state = NameLock::lockOpenFile(fd, candidate);
-        if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
+        struct stat made {};
+        if ((state == NameLock::State::Held || state == NameLock::State::NoLocks) && ::fstat(fd, &made) == 0) {
             m_fd = fd;
             m_path = candidate;
             QMutexLocker lock(&liveMutex());
-            liveStages().insert(m_path);
+            liveStages().insert(m_path, {made.st_dev, made.st_ino});
             return;
         }
+        // Another program's clean-up has it: the file made here goes again
+        // while the name still names it.
+        if (NameLock::namesFile(candidate, fd))
+            ::unlink(name.constData());
         ::close(fd);
         error = EEXIST;
     }
@@ -199,51 +274,30 @@ bool StagedFile::isTemporaryName(const QString &fileName)
 void StagedFile::removeAbandonedTemporaries(const QString &target)
 {
     const QFileInfo info(stagingPrefix(target));
-    const QString folder = info.absolutePath();
     const QString start = info.fileName();
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QMutexLocker lock(&liveMutex());
-    for (const QString &name : names) {
-        if (!name.startsWith(start) || !endingForm().match(name.mid(start.size())).hasMatch())
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (liveStages().contains(path))
-            continue;
-        // Only a file that no writer holds locked (its writer ended) is
-        // abandoned; one that cannot be locked to be sure is left alone.
-        const NameLock held(path);
-        if (held.isHeld() && ::unlink(QFile::encodeName(path).constData()) == 0)
-            qDebug() << "StagedFile: removed what an interrupted write left" << path;
-    }
+    removeAbandoned(info.absolutePath(), [&start](const QString &name) {
+        return name.startsWith(start) && endingForm().match(name.mid(start.size())).hasMatch();
+    });
 }
 
 void StagedFile::removeAbandonedIn(const QString &folder)
 {
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    const QString base = QDir(folder).absolutePath();
-    QMutexLocker lock(&liveMutex());
-    for (const QString &name : names) {
-        if (!isTemporaryName(name))
-            continue;
-        const QString path = base + QLatin1Char('/') + name;
-        if (liveStages().contains(path))
-            continue;
-        const NameLock held(path);
-        if (held.isHeld() && ::unlink(QFile::encodeName(path).constData()) == 0)
-            qDebug() << "StagedFile: removed what an interrupted write left" << path;
-    }
+    removeAbandoned(QDir(folder).absolutePath(), &StagedFile::isTemporaryName);
 }
 
 void StagedFile::discardLive()
 {
     // A thread that holds the list for a moment is waited for, not forever:
-    // the program is ending.
+    // the program is ending. Only a name that still names the file made for
+    // it is removed.
     if (!liveMutex().tryLock(200))
         return;
-    for (const QString &path : qAsConst(liveStages()))
-        ::unlink(QFile::encodeName(path).constData());
+    for (auto it = liveStages().cbegin(); it != liveStages().cend(); ++it) {
+        const QByteArray name = QFile::encodeName(it.key());
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && st.st_dev == it->device && st.st_ino == it->inode)
+            ::unlink(name.constData());
+    }
     liveStages().clear();
     liveMutex().unlock();
 }
@@ -308,11 +362,14 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
     if (given && replaced.isValid() && ::fstat(fd, &st) == 0 && st.st_uid != replaced.owner() &&
         (!m_madeFor.isValid() || m_madeFor.readableBy(replaced.owner()))) {
         given = FileAccess::keepOwnerRights(fd, replaced, &reason);
-        if (!given)
+        if (!given) {
             reason = stagedText("%1 belongs to %2, who could no longer use it once it is written here: %3")
                          .arg(QDir::toNativeSeparators(m_destination), userName(replaced.owner()), reason);
-        else
-            FileReport::ownerChanged(m_destination, userName(replaced.owner()), userName(st.st_uid));
+        } else {
+            // Told once the file has taken the replaced one's place.
+            m_formerOwner = userName(replaced.owner());
+            m_owner = userName(st.st_uid);
+        }
     }
     // The data are on the disk before the file takes its place: after a power
     // loss the target holds either the old bytes or the new ones.
@@ -359,9 +416,11 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
                             error);
             }
         }
-        if (!renameOver(m_path, m_destination, &reason))
+        if (!renameOver(m_path, m_destination, &reason, m_fd))
             return fail(reason, error);
     }
+    if (!m_formerOwner.isEmpty())
+        FileReport::ownerChanged(m_destination, m_formerOwner, m_owner);
     forget();
     return true;
 }
@@ -395,7 +454,7 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
             *error = reason;
         return false;
     }
-    if (!renameToNew(m_path, target, &reason)) {
+    if (!renameToNew(m_path, target, &reason, m_fd)) {
         if (reason != FileUtilities::systemText(EXDEV)) {
             if (error)
                 *error = reason;
@@ -427,7 +486,7 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
             }
         }
         out.close();
-        if (!copy.prepare(error) || !renameToNew(copy.path(), target, error))
+        if (!copy.prepare(error) || !renameToNew(copy.path(), target, error, copy.descriptor()))
             return false;
         copy.forget();
         discard();
@@ -437,6 +496,28 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
     return true;
 }
 
+bool StagedFile::stillNamed(const QString &from, const QString &to, int descriptor, QString *error)
+{
+    if (descriptor < 0 || NameLock::namesFile(from, descriptor))
+        return true;
+    if (error)
+        *error = stagedText("The temporary file %1 was replaced by another program while it was written; %2 is left "
+                            "as it was.")
+                     .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
+    return false;
+}
+
+bool StagedFile::landed(const QString &to, int descriptor, QString *error)
+{
+    if (descriptor < 0 || NameLock::namesFile(to, descriptor))
+        return true;
+    if (error)
+        *error = stagedText("%1 does not hold what was written: another program replaced the temporary file as it "
+                            "took the file's place.")
+                     .arg(QDir::toNativeSeparators(to));
+    return false;
+}
+
 void StagedFile::releaseLock()
 {
     if (m_fd >= 0)
@@ -444,10 +525,12 @@ void StagedFile::releaseLock()
     m_fd = -1;
 }
 
-bool StagedFile::renameOver(const QString &from, const QString &to, QString *error)
+bool StagedFile::renameOver(const QString &from, const QString &to, QString *error, int descriptor)
 {
     if (const RenameHook &hook = renameHook())
         hook(from, to);
+    if (!stillNamed(from, to, descriptor, error))
+        return false;
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         const int code = errno;
         if (error)
@@ -455,18 +538,20 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
         return false;
     }
     syncFolderOf(to);
-    return true;
+    return landed(to, descriptor, error);
 }
 
-bool StagedFile::renameToNew(const QString &from, const QString &to, QString *error)
+bool StagedFile::renameToNew(const QString &from, const QString &to, QString *error, int descriptor)
 {
     if (const RenameHook &hook = renameHook())
         hook(from, to);
+    if (!stillNamed(from, to, descriptor, error))
+        return false;
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
         syncFolderOf(to);
-        return true;
+        return landed(to, descriptor, error);
     }
     int code = errno;
     if (code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP) {
@@ -478,7 +563,7 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
             ::close(fd);
             if (::rename(source.constData(), target.constData()) == 0) {
                 syncFolderOf(to);
-                return true;
+                return landed(to, descriptor, error);
             }
             code = errno;
             ::unlink(target.constData());
@@ -492,7 +577,10 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
 void StagedFile::discard()
 {
     if (!m_path.isEmpty() && !m_done) {
-        ::unlink(QFile::encodeName(m_path).constData());
+        // Only the file made here: whatever another program put at its name
+        // meanwhile stays.
+        if (NameLock::namesFile(m_path, m_fd))
+            ::unlink(QFile::encodeName(m_path).constData());
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }

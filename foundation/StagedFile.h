@@ -24,15 +24,28 @@
 //     readable by its owner only while it is written;
 //   - a file that is write-protected (see FileUtilities::isWriteProtected),
 //     or that the write guard refuses, is not replaced;
+//   - the temporary file is written, synced, checked and renamed only
+//     through the descriptor that created it (descriptor(), or
+//     descriptorPath() for a library that takes a path), never opened again
+//     by its name: anyone who may write the folder can put another file or a
+//     link at that name meanwhile. Right before its rename the name must
+//     still be that file (device and inode), or nothing is renamed and the
+//     write is refused with the reason; after it the target must be that
+//     file, or the write is refused likewise;
 //   - commit() gives the file the replaced file's access (see FileAccess:
 //     owner and group where the system allows, permission bits, access
 //     control list, each as far as the file system keeps it), syncs it,
 //     renames it in one step and syncs the folder; a new file gets the access
-//     asked for, else the permissions the system gives new files;
-//   - the temporary file is held locked (flock) by its writer until it is
-//     committed or discarded, where the system gives locks; the temporary
-//     files of earlier writes of the same target that no writer holds any
-//     more (a killed process) are removed when a new one begins.
+//     asked for, else the permissions the system gives new files; a file of
+//     another user that becomes this user's is told (FileReport) once it has
+//     taken the replaced file's place;
+//   - the temporary file is held with the program's own lock (NameLock) by
+//     its writer until it is committed or discarded, where a lock can be
+//     had; the temporary files of earlier writes that no writer holds any
+//     more (a killed process) are removed when a new write of the same
+//     target begins and at a listing of their folder (removeAbandonedIn);
+//     where no lock can be had, one that nothing has changed for a day is
+//     taken for abandoned.
 // Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
@@ -102,9 +115,10 @@ public:
     // above). With `unchangedSince` taken, only while the file there is still
     // the one stamped (a file gone meanwhile is written anew): the check and
     // the rename are made under the file's NameLock, so that no other writer
-    // replaces it between the two. On failure the destination is as it was,
-    // the temporary file is removed (a draft's is kept) and `error` (when
-    // given) says why.
+    // replaces it between the two. On failure the destination is as it was
+    // (but where another program put a file of its own at the temporary
+    // name between the last check and the rename), the temporary file is
+    // removed (a draft's is kept) and `error` (when given) says why.
     bool commit(QString *error = nullptr, const FileStamp &unchangedSince = FileStamp());
     // The last commit() failed because another program had written,
     // replaced or created the file since the stamp was taken.
@@ -121,15 +135,19 @@ public:
 
     // Removes what writes of the target that ended without commit or discard
     // (a killed program) left beside it: temporary files in this class's
-    // form that no writer holds locked. Where the system gives no locks,
-    // nothing is taken for abandoned.
+    // form that no writer holds locked, or, where no lock can be had on
+    // them, that nothing has changed for a day. Never a temporary file of a
+    // write of this process.
     static void removeAbandonedTemporaries(const QString &target);
     // The same for every target in the folder: what interrupted writes of
     // any file there left. For a listing of the folder.
     static void removeAbandonedIn(const QString &folder);
     // Removes the temporary files of every write of this process that is
-    // neither committed nor discarded yet: for a program that ends without
-    // unwinding (the objects' own clean-up never runs then).
+    // neither committed nor discarded yet, each only while its name still
+    // names the file made for it: for a program that ends without unwinding
+    // (the objects' own clean-up never runs then), also while another thread
+    // writes (it waits for the list at most 200 ms). The objects of those
+    // writes must not be used afterwards but to be destroyed.
     static void discardLive();
     // The first part of the temporary names of the target's writes: the
     // folder, "/." and the name, or a shortened one with a hash.
@@ -139,11 +157,16 @@ public:
     static bool isTemporaryName(const QString &fileName);
 
     // Renames `from` over `to` in one step and syncs the folder; false with
-    // the system's reason. Calls the hook below as commit() does.
-    static bool renameOver(const QString &from, const QString &to, QString *error = nullptr);
+    // the system's reason. Calls the hook below as commit() does. With the
+    // `descriptor` of the file made at `from`, only while `from` still names
+    // that file, checked right before the rename (otherwise nothing is
+    // renamed and `error` says why), and false with the reason when `to`
+    // does not name it afterwards.
+    static bool renameOver(const QString &from, const QString &to, QString *error = nullptr, int descriptor = -1);
     // Renames `from` to `to` only while nothing is at `to` (EEXIST
     // otherwise), also on file systems whose rename cannot say so itself.
-    static bool renameToNew(const QString &from, const QString &to, QString *error = nullptr);
+    // `descriptor` as above.
+    static bool renameToNew(const QString &from, const QString &to, QString *error = nullptr, int descriptor = -1);
 
     // For tests: called in commit() and the renames just before the rename,
     // with the temporary file and the destination.
@@ -154,6 +177,11 @@ private:
     void begin();
     bool prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error);
     bool fail(const QString &reason, QString *error);
+    // Whether `from` still names the file open as `descriptor` (-1: not
+    // asked), before a rename to `to`; otherwise `error` says so.
+    static bool stillNamed(const QString &from, const QString &to, int descriptor, QString *error);
+    // Whether `to` names the file open as `descriptor` after a rename.
+    static bool landed(const QString &to, int descriptor, QString *error);
     void releaseLock();
     // Committed elsewhere: the temporary file is no longer this object's.
     void forget();
@@ -173,4 +201,7 @@ private:
     // new file, whatever the file it leads to allows.
     bool m_replacesLink = false;
     int m_fd = -1;
+    // The replaced file's owner and the new one, when the file changes hands.
+    QString m_formerOwner;
+    QString m_owner;
 };

@@ -11,8 +11,6 @@
 #include <QIODevice>
 #include <QXmlStreamWriter>
 
-#include <sys/stat.h>
-
 AbstractSettings::AbstractSettings(QObject *parent)
     : QObject(parent)
 {
@@ -43,6 +41,7 @@ void KRSettings::setFilepath(QString path)
     }
     m_path = path;
     m_stamp = FileStamp();
+    m_refused = FileStamp();
     emit filePathChanged();
 }
 
@@ -133,6 +132,13 @@ QString KRSettings::madeFor(const QString &) const
 // are kept as a copy before the first write over it.
 bool KRSettings::keepDamagedCopyBefore(const QString &path)
 {
+    // Nor is a file whose read was refused written over while it is there.
+    if (m_refused.present && QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath() &&
+        m_refused.sameFile(FileStamp::of(path))) {
+        m_saveError = tr("The file %1 was not read, so it is not written over: %2")
+                          .arg(QDir::toNativeSeparators(path), m_refusedWhy);
+        return false;
+    }
     if (m_readInPart.isEmpty()
         || QFileInfo(path).absoluteFilePath() != QFileInfo(m_readInPart).absoluteFilePath())
         return true;
@@ -156,19 +162,28 @@ bool KRSettings::reload()
     if (m_path.isEmpty())
         return false;
     AbstractMetaDescriptor *list = metaDescriptor();
-    // Taken before the file is read: a change while it is read counts too.
-    const FileStamp stamp = m_refuseChanged ? FileStamp::of(m_path, true) : FileStamp();
-    const QByteArray name = QFile::encodeName(m_path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) == 0) {
+    // One read, stamped before the file is read (a change while it is read
+    // counts too), with the digest of the bytes read.
+    QByteArray bytes;
+    QString why;
+    FileStamp stamp;
+    bool refused = false;
+    const bool read = FileStamp::read(m_path, FileStamp::kMostSettingsBytes, &bytes, &stamp, &why, &refused);
+    m_refused = FileStamp();
+    if (!read && stamp.present) {
         // A file that is there but cannot be read (or is no regular file) is
         // a failure, not an empty settings file: report it and change nothing.
-        QByteArray bytes;
-        QString why;
-        if (!FileUtilities::readWholeFile(m_path, &bytes, &why)) {
-            qWarning() << "Cannot read settings file" << m_path << why;
-            return false;
+        qWarning() << "Cannot read settings file" << m_path << why;
+        // One refused for its size or its file system is left as it is.
+        if (refused) {
+            m_refused = stamp;
+            m_refusedWhy = why;
         }
+        return false;
+    }
+    if (!m_refuseChanged)
+        stamp = FileStamp();
+    if (read) {
         m_loading = true;
         if (m_format == JSON)
             list->loadFromJsonBytes(bytes);

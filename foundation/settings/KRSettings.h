@@ -52,7 +52,11 @@ public:
     // Reads the file. A missing file leaves every value and gives true; a file
     // that exists but cannot be read gives false and emits nothing. A file
     // that can be read only in part (damaged, cut short) gives true with the
-    // values before the damaged place set: see isReadInPart().
+    // values before the damaged place set: see isReadInPart(). The file is
+    // read once, by FileStamp::read(): one larger than any settings file
+    // (FileStamp::kMostSettingsBytes), or one that the system makes up as it
+    // is read (/proc, /sys), is refused at once and never written over
+    // while it is there: every write of it fails with the reason.
     bool reload();
     // The last reload read the file only in part, and nothing has written
     // over it since. The first write of that file keeps a copy of it beside
@@ -146,6 +150,9 @@ private:
     QString m_path;
     MetaDescriptor *m_descriptor = nullptr;
     QString m_readInPart; // the file the last reload read only in part, until it is kept
+    // The file at m_path that the last reload refused to read, and why.
+    FileStamp m_refused;
+    QString m_refusedWhy;
     QString m_saveError;
     bool m_refuseChanged = false;
     FileStamp m_stamp; // the file at m_path as last read or written

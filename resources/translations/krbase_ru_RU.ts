@@ -492,5 +492,9 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <source>The file %1 was changed by another program after it was read here; this change is not written. Open it again to go on.</source>
         <translation>Файл %1 был изменён другой программой после того, как был прочитан здесь; это изменение не записано. Откройте его снова, чтобы продолжить.</translation>
     </message>
+    <message>
+        <source>The file %1 was not read, so it is not written over: %2</source>
+        <translation>Файл %1 не был прочитан, поэтому он не перезаписывается: %2</translation>
+    </message>
 </context>
 </TS>

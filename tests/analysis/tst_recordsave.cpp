@@ -15,10 +15,10 @@
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
+#include "SaveFixtures.h"
 
 #include "analysis/Experiment.h"
 #include "analysis/RecordPageActions.h"
-#include "app/SidecarText.h"
 #include "browser/ZipImport.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
@@ -41,6 +41,7 @@
 
 using analysistest::readAll;
 using analysistest::samplesOf;
+using analysistest::sidecarText;
 using analysistest::sidecarValue;
 using analysistest::writeAll;
 
@@ -58,19 +59,6 @@ QString pageText(const char *source)
 QString providerText(const char *source)
 {
     return QCoreApplication::translate("EDFDataProvider", source);
-}
-
-// A sidecar with ten peaks and, when `filtered`, the high-pass, low-pass and
-// scale a user set; otherwise no filter.
-QByteArray sidecarText(bool filtered)
-{
-    QList<double> peaks;
-    for (int i = 0; i < 11; ++i)
-        peaks << 500.0 + 800.0 * i;
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n<HPF>" + QByteArray(filtered ? "0.5" : "0") +
-           "</HPF>\n<LPF>" + QByteArray(filtered ? "40" : "0") + "</LPF>\n<BSF>0</BSF>\n<Scale>" +
-           QByteArray(filtered ? "2" : "1") + "</Scale>\n<RRData>" + SidecarText::rrDataText(peaks).toLatin1() +
-           "</RRData>\n</Experiment>\n";
 }
 
 // Runs `work` in a child process, as the user and group given (the group as
@@ -376,12 +364,13 @@ private slots:
     // A colleague plants something at a name a save uses or used to use, in
     // a folder the group shares (2775) or one where only a file's owner may
     // replace a file (3775): a hard link of another of the owner's records,
-    // a folder, a pipe, a link to her own file, or a lock she holds. The
-    // owner's program lists the folder, and the owner saves: nothing is
-    // written through or into her things, the other record stays whole, and
-    // the save succeeds, or is refused with the reason where the sidecar's
-    // own name is taken by something the owner may not replace (a folder;
-    // her file in the sticky folder) or locked while she holds it.
+    // a folder, a pipe, a link to her own file, or a lock she holds (a
+    // flock, which is no lock of the program's). The owner's program lists
+    // the folder, and the owner saves: nothing is written through or into
+    // her things, the other record stays whole, and the save succeeds, or is
+    // refused with the reason where the sidecar's own name is taken by
+    // something the owner may not replace (a folder; her file in the sticky
+    // folder).
     void plantedFiles_data()
     {
         QTest::addColumn<QString>("thing");
@@ -479,10 +468,6 @@ private slots:
                            .arg(planted);
         else if (atSidecar && thing == QLatin1String("folder"))
             expected = QCoreApplication::translate("FileUtilities", "%1 is a folder.").arg(planted);
-        else if (atSidecar && thing == QLatin1String("lock"))
-            expected = QCoreApplication::translate("FileUtilities",
-                                                   "Another program is writing %1; try again when it has finished.")
-                           .arg(planted);
         const int saved = inChild([&] {
             auto experiment = std::make_unique<Experiment>(record);
             experiment->reload();

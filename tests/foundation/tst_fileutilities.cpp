@@ -459,7 +459,7 @@ private slots:
             StagedFile staged(target);
             QVERIFY(QFileInfo(staged.path()).fileName().startsWith('.'));
             QCOMPARE(QFileInfo(staged.path()).absolutePath(), folder);
-            QVERIFY(FileUtilities::writeFileAtomically(staged.path(), "new"));
+            QVERIFY(FileUtilities::writeTemporary(staged, "new"));
             QVERIFY(staged.commit());
         }
         QFile file(target);
@@ -472,7 +472,7 @@ private slots:
         // the temporary file is gone.
         {
             StagedFile staged(target);
-            QVERIFY(FileUtilities::writeFileAtomically(staged.path(), "half"));
+            QVERIFY(FileUtilities::writeTemporary(staged, "half"));
         }
         {
             StagedFile staged(folder + "/no such folder/x.pdf");

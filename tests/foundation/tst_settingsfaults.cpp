@@ -1,10 +1,12 @@
 // Settings files that cannot be read in full or cannot be written: the copy
-// of a damaged file kept before the first write over it, and the one message
-// per file for failed writes.
+// of a damaged file kept before the first write over it, the one message
+// per file for failed writes, and files far larger than any settings file
+// or made up by the system, which are neither read nor written over.
 
 #include "FileBytes.h"
 #include "FixtureSettings.h"
 #include "KrFileFaults.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 
 #include "foundation/AppHelper.h"
@@ -18,6 +20,8 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -238,6 +242,73 @@ private slots:
         QCOMPARE(boxes.about(other).size(), 1);
     }
 
+    // A settings file (a record's sidecar) that is a link to a file the
+    // system makes up as it is read and that never ends (/proc/self/pagemap,
+    // which anyone may link to from a shared folder), one of 64 MiB, or one
+    // that /proc makes up (a process's status): refused at once with the
+    // reason, without reading it (no read beyond what real settings files
+    // hold ever happens), and never written over, nor kept as a damaged
+    // copy, while it is there. A large real one (10 MB, as a week-long
+    // record's sidecar) is read.
+    void fileBeyondSettingsIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a link to /proc/self/pagemap") << QStringLiteral("pagemap") << true;
+        QTest::newRow("64 MiB") << QStringLiteral("64 MiB") << true;
+        QTest::newRow("a link to /proc/self/status") << QStringLiteral("status") << true;
+        QTest::newRow("10 MB of settings") << QStringLiteral("10 MB") << false;
+    }
+    void fileBeyondSettingsIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        const QString folder = path(QStringLiteral("beyond/%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + "/rec.edf.settings";
+        const QByteArray name = QFile::encodeName(file);
+        QByteArray bytes;
+        if (kind == QLatin1String("pagemap") || kind == QLatin1String("status")) {
+            QVERIFY(::symlink(kind == QLatin1String("pagemap") ? "/proc/self/pagemap" : "/proc/self/status",
+                              name.constData()) == 0);
+        } else if (kind == QLatin1String("64 MiB")) {
+            QFile big(file);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(64) << 20));
+        } else {
+            bytes = kHead + "    <Name>" + QByteArray(10 << 20, 'x') + "</Name>\n</FixtureSettings>\n";
+            writeAll(file, bytes);
+        }
+        struct stat before {};
+        QVERIFY(::lstat(name.constData(), &before) == 0);
+        Boxes boxes;
+        FixtureSettings s(file);
+        {
+            // Past what the largest settings file holds, every read fails.
+            krtest::SystemAnswers answers;
+            answers.readBudget = FileStamp::kMostSettingsBytes + (1 << 20);
+            const krtest::AnswersSet limited(answers);
+            QCOMPARE(s.reload(), !refused);
+            QVERIFY2(!krtest::budgetPassed(), qPrintable(QStringLiteral("%1 bytes read").arg(krtest::bytesRead())));
+            if (refused)
+                QVERIFY2(krtest::bytesRead() < 4096, qPrintable(QStringLiteral("%1 bytes read").arg(krtest::bytesRead())));
+        }
+        if (!refused) {
+            QCOMPARE(s.getCount(), 5);
+            QCOMPARE(s.getName().size(), 10 << 20);
+            return;
+        }
+        s.setCount(9);
+        struct stat after {};
+        QVERIFY(::lstat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"rec.edf.settings"});
+        const QStringList told = boxes.about(file);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(kind == QLatin1String("64 MiB") ? "larger than 32 MiB" : "makes it up"),
+                 qPrintable(told.first()));
+    }
 };
 
 KR_TEST_MAIN(TestSettingsFaults)

@@ -238,16 +238,14 @@ private slots:
         const QString record = freshRecord("pref.edf");
         EDFDataProvider provider(record);
         provider.applyFilters(0.5, 40, 50, 1.0);
-        // The provider reads its copy through the copy's own descriptor; the
-        // test reads it afresh under its name.
-        EDFReader *copy = EDFReaderDepo::Instance()->reader(provider.copyPath(), "test");
-        QVERIFY(copy && copy->open());
-        const QMap<QString, float> p = copy->getPrefilters();
+        // The copy as another reader finds it under its name.
+        EDFReader copy(provider.copyPath());
+        QVERIFY(copy.open());
+        const QMap<QString, float> p = copy.getPrefilters();
         QCOMPARE(p.value("HP2"), 0.5f);
         QCOMPARE(p.value("LP2"), 40.0f);
         QCOMPARE(p.value("BS2"), 50.0f);
         QVERIFY(!p.contains("BS"));
-        EDFReaderDepo::Instance()->close(provider.copyPath(), "test");
     }
 
     void saveInPlaceKeepsRecord()

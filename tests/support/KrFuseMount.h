@@ -5,6 +5,9 @@
 // every file (bindfs, as CIFS or sshfs without id mapping do). Mounting needs
 // the superuser, /dev/fuse, a loop device and the drivers
 // (tools/install-deps.sh); where one is missing the test skips what needs it.
+// Whatever became of the mount (made, refused, or its helper still starting
+// when the wait for it ran out: it may come up later), it is taken down by
+// its mount point when the object ends, and its work folder goes.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -30,9 +35,12 @@ public:
     };
 
     // Mounts a fresh file system of the kind on `mountPoint` (made when
-    // missing), its files shown as the user's and group's given.
-    FuseMount(Kind kind, const QString &mountPoint, uid_t uid, gid_t gid, int mode = 0664)
+    // missing), its files shown as the user's and group's given. The mount
+    // helper is waited for `helperWaitMs`.
+    FuseMount(Kind kind, const QString &mountPoint, uid_t uid, gid_t gid, int mode = 0664,
+              int helperWaitMs = kWaitMs)
         : m_mountPoint(mountPoint)
+        , m_helperWaitMs(helperWaitMs)
     {
         if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/dev/fuse")) || !m_work.isValid()) {
             m_why = QStringLiteral("FUSE mounts need the superuser and /dev/fuse");
@@ -43,7 +51,7 @@ public:
         if (kind == OneOwner) {
             const QString source = m_work.filePath(QStringLiteral("source"));
             QDir().mkpath(source);
-            m_mounted = run(QStringLiteral("bindfs"), {QStringLiteral("-u"), QString::number(uid), QStringLiteral("-g"),
+            m_mounted = mount(QStringLiteral("bindfs"), {QStringLiteral("-u"), QString::number(uid), QStringLiteral("-g"),
                                                        QString::number(gid), QStringLiteral("-p"),
                                                        QString::number(mode, 8) + QStringLiteral(",a+X"), source, mountPoint});
             return;
@@ -63,7 +71,7 @@ public:
             return;
         if (kind == Fat) {
             // Its own image file; every user may use it (it checks no modes).
-            m_mounted = run(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+,allow_other"), image,
+            m_mounted = mount(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+,allow_other"), image,
                                                         mountPoint});
             return;
         }
@@ -75,17 +83,24 @@ public:
         }
         m_device = QString::fromLocal8Bit(loop.readAllStandardOutput()).trimmed();
         m_mounted = kind == ExFat
-                        ? run(QStringLiteral("mount.exfat-fuse"), {QStringLiteral("-o"), ids, m_device, mountPoint})
-                        : run(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), ids, m_device, mountPoint});
+                        ? mount(QStringLiteral("mount.exfat-fuse"), {QStringLiteral("-o"), ids, m_device, mountPoint})
+                        : mount(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), ids, m_device, mountPoint});
     }
     ~FuseMount()
     {
-        if (m_mounted) {
+        if (m_tried) {
+            // A helper still starting is let finish its start first: killed
+            // halfway, it may leave a mount that no process serves.
+            if (m_helper && !m_helper->waitForFinished(kWaitMs)) {
+                m_helper->kill();
+                m_helper->waitForFinished(kWaitMs);
+            }
             QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), m_mountPoint});
             QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
         }
         if (!m_device.isEmpty())
             QProcess::execute(QStringLiteral("losetup"), {QStringLiteral("-d"), m_device});
+        m_work.remove();
     }
     FuseMount(const FuseMount &) = delete;
     FuseMount &operator=(const FuseMount &) = delete;
@@ -96,7 +111,15 @@ public:
     QString path() const { return m_mountPoint; }
 
 private:
-    bool run(const QString &program, const QStringList &arguments)
+    static constexpr int kWaitMs = 60000;
+
+    // Runs the mount helper: from here on the mount point is taken down at
+    // the end, whatever the helper answers.
+    bool mount(const QString &program, const QStringList &arguments)
+    {
+        return run(program, arguments, true);
+    }
+    bool run(const QString &program, const QStringList &arguments, bool mounts = false)
     {
         QString found = QStandardPaths::findExecutable(program);
         if (found.isEmpty())
@@ -105,11 +128,18 @@ private:
             m_why = program + QStringLiteral(" is not installed");
             return false;
         }
-        QProcess process;
-        process.start(found, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            m_why = program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        auto process = std::make_unique<QProcess>();
+        process->start(found, arguments);
+        m_tried = m_tried || mounts;
+        if (!process->waitForFinished(mounts ? m_helperWaitMs : kWaitMs)) {
+            m_why = program + QStringLiteral(" has not finished yet");
+            // Not killed: the end lets it finish, then unmounts.
+            if (mounts && process->state() != QProcess::NotRunning)
+                m_helper = std::move(process);
+            return false;
+        }
+        if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+            m_why = program + QStringLiteral(": ") + QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
             return false;
         }
         return true;
@@ -119,7 +149,10 @@ private:
     QString m_mountPoint;
     QString m_device;
     QString m_why;
+    int m_helperWaitMs = kWaitMs;
     bool m_mounted = false;
+    bool m_tried = false; // a mount helper was started
+    std::unique_ptr<QProcess> m_helper; // one still running when its wait ran out
 };
 
 } // namespace krtest

@@ -1,29 +1,52 @@
 #pragma once
 // The answers file systems and shares give to the steps of a write, made on
-// demand for a test: a lock refused as on a network share without its lock
+// demand for a test: locks refused as on a network share without its lock
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP). The calls are answered in this process: the test program
-// defines them, and every caller in it (the program's libraries are linked
-// in) reaches these, which pass the call on to the system unless an answer
-// is set. Include this header in one source file of a test program only.
+// (ENOTSUP). Also pauses after each file the process creates, before each
+// such file's data are synced, and just before each rename, in which a test acts as another program would (puts a
+// link at the name), and a budget of bytes the process may read, past which
+// every read fails (EIO) and the excess is noted. The calls are answered in this process: the
+// test program defines them, and every caller in it (the program's
+// libraries are linked in) reaches these, which pass the call on to the
+// system unless an answer is set. Include this header in one source file of
+// a test program only.
 
+#include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <string>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 
 namespace krtest {
 
 struct SystemAnswers
 {
-    int flock = 0;     // error number for flock(), 0: the system's answer
+    int locks = 0;     // error number for flock() and fcntl()'s lock commands, 0: the system's answer
     int fchmod = 0;    // for fchmod()
     int fchown = 0;    // for fchown()
     int aclSetFd = 0;  // for acl_set_fd()
+    // Called after each open() that created a file (O_CREAT asked, and the
+    // file was not there before), with its path as given.
+    std::function<void(const char *path)> afterCreate;
+    // Called in fsync() of a file that an open() created while this was
+    // set, just before its data are synced (once it was written), with the
+    // path it was created at; once for each such file.
+    std::function<void(const char *path)> beforeSync;
+    // Called in rename() just before the system renames, with both names.
+    std::function<void(const char *from, const char *to)> beforeRename;
+    // The bytes the process may read with read() in all, -1: no limit.
+    long long readBudget = -1;
 };
 
 inline SystemAnswers &systemAnswers()
@@ -32,11 +55,29 @@ inline SystemAnswers &systemAnswers()
     return answers;
 }
 
+// What read() has read since the budget was set, and whether a read was
+// refused for passing it.
+inline std::atomic<long long> &bytesRead()
+{
+    static std::atomic<long long> total{0};
+    return total;
+}
+inline std::atomic<bool> &budgetPassed()
+{
+    static std::atomic<bool> passed{false};
+    return passed;
+}
+
 // Sets the answers while it lives.
 class AnswersSet
 {
 public:
-    explicit AnswersSet(const SystemAnswers &answers) : m_saved(systemAnswers()) { systemAnswers() = answers; }
+    explicit AnswersSet(const SystemAnswers &answers) : m_saved(systemAnswers())
+    {
+        bytesRead() = 0;
+        budgetPassed() = false;
+        systemAnswers() = answers;
+    }
     ~AnswersSet() { systemAnswers() = m_saved; }
     AnswersSet(const AnswersSet &) = delete;
     AnswersSet &operator=(const AnswersSet &) = delete;
@@ -51,18 +92,148 @@ Function systemCall(const char *name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+inline bool isLockCommand(int command)
+{
+    return command == F_SETLK || command == F_SETLKW || command == F_GETLK || command == F_OFD_SETLK ||
+           command == F_OFD_SETLKW || command == F_OFD_GETLK;
+}
+
+// The files created while beforeSync was set, by device and inode, with
+// the paths they were created at; emptied once synced.
+inline std::map<std::pair<dev_t, ino_t>, std::string> &createdFiles()
+{
+    static std::map<std::pair<dev_t, ino_t>, std::string> files;
+    return files;
+}
+
+// Calls a pause with the path, keeping errno; not again for what the pause
+// itself does.
+inline void pauseAt(const std::function<void(const char *)> &pause, const char *path)
+{
+    static thread_local bool inPause = false;
+    if (!pause || inPause)
+        return;
+    const int code = errno;
+    inPause = true;
+    pause(path);
+    inPause = false;
+    errno = code;
+}
+
+// Opens as `open` does and, when the open created the file (O_CREAT asked,
+// nothing at the path before), calls afterCreate and keeps the file for
+// beforeSync.
+template <typename Open>
+int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
+{
+    const SystemAnswers &answers = systemAnswers();
+    struct stat st {};
+    const bool creates = (flags & O_CREAT) && (answers.afterCreate || answers.beforeSync) &&
+                         ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0;
+    const int fd = open();
+    if (fd < 0 || !creates)
+        return fd;
+    if (answers.beforeSync && ::fstat(fd, &st) == 0)
+        createdFiles()[{st.st_dev, st.st_ino}] = path;
+    pauseAt(answers.afterCreate, path);
+    return fd;
+}
+
 } // namespace krtest
 
 extern "C" {
 
 int flock(int fd, int operation)
 {
-    if (const int error = krtest::systemAnswers().flock) {
+    if (const int error = krtest::systemAnswers().locks) {
         errno = error;
         return -1;
     }
     static const auto real = krtest::systemCall<int (*)(int, int)>("flock");
     return real(fd, operation);
+}
+
+int fcntl(int fd, int command, ...)
+{
+    va_list list;
+    va_start(list, command);
+    void *argument = va_arg(list, void *);
+    va_end(list);
+    if (krtest::isLockCommand(command)) {
+        if (const int error = krtest::systemAnswers().locks) {
+            errno = error;
+            return -1;
+        }
+    }
+    static const auto real = krtest::systemCall<int (*)(int, int, ...)>("fcntl");
+    return real(fd, command, argument);
+}
+
+// The mode of an open() that may create a file, from its variable
+// arguments.
+#define KR_CREATION_MODE(mode, flags)                                                                                  \
+    mode_t mode = 0;                                                                                                   \
+    if ((flags) & (O_CREAT | __O_TMPFILE)) {                                                                           \
+        va_list list;                                                                                                  \
+        va_start(list, flags);                                                                                         \
+        mode = va_arg(list, mode_t);                                                                                   \
+        va_end(list);                                                                                                  \
+    }
+
+int open(const char *path, int flags, ...)
+{
+    KR_CREATION_MODE(mode, flags)
+    static const auto real = krtest::systemCall<int (*)(const char *, int, ...)>("open");
+    return krtest::pausedAfter(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
+}
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    KR_CREATION_MODE(mode, flags)
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int, ...)>("openat");
+    return krtest::pausedAfter(dirfd, path, flags, [&] { return real(dirfd, path, flags, mode); });
+}
+
+ssize_t read(int fd, void *buffer, size_t count)
+{
+    static const auto real = krtest::systemCall<ssize_t (*)(int, void *, size_t)>("read");
+    const long long budget = krtest::systemAnswers().readBudget;
+    if (budget >= 0 && krtest::bytesRead() + (long long)count > budget) {
+        // As much as the budget leaves; then nothing more.
+        count = size_t(budget > krtest::bytesRead() ? budget - krtest::bytesRead() : 0);
+        if (count == 0) {
+            krtest::budgetPassed() = true;
+            errno = EIO;
+            return -1;
+        }
+    }
+    const ssize_t n = real(fd, buffer, count);
+    if (budget >= 0 && n > 0)
+        krtest::bytesRead() += n;
+    return n;
+}
+
+int fsync(int fd)
+{
+    struct stat st {};
+    if (krtest::systemAnswers().beforeSync && ::fstat(fd, &st) == 0) {
+        const auto file = krtest::createdFiles().find({st.st_dev, st.st_ino});
+        if (file != krtest::createdFiles().end()) {
+            const std::string path = file->second;
+            krtest::createdFiles().erase(file);
+            krtest::pauseAt(krtest::systemAnswers().beforeSync, path.c_str());
+        }
+    }
+    static const auto real = krtest::systemCall<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+int rename(const char *from, const char *to)
+{
+    if (const auto &pause = krtest::systemAnswers().beforeRename)
+        pause(from, to);
+    static const auto real = krtest::systemCall<int (*)(const char *, const char *)>("rename");
+    return real(from, to);
 }
 
 int fchmod(int fd, mode_t mode)

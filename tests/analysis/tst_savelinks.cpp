@@ -1,0 +1,561 @@
+// "Save changes" and peak edits of a record in a folder that a group shares
+// (2775), as the owner of the record (uid 1000) and a colleague (uid 1002)
+// meet there: the colleague swaps a link to a private file of the owner's
+// (0600 in the owner's 0700 home, which she can neither read nor write) in
+// at the name of each file the owner's program makes in the folder, held at
+// that moment or as a plain race with a watcher; the owner's private file
+// never receives anything, the record and its sidecar stay regular files,
+// and what the owner was told is saved is on disk. Other programs' locks on
+// the record and its sidecar (a backup's flock, an editor's lockf or fcntl
+// lock) never stop a save or an edit. What killed saves leave goes at the
+// next listing of the folder, also where no locks can be had.
+//
+// The other users are this test's children with another user id (root
+// only).
+
+#include "AnalysisTestUtil.h"
+#include "KrFileSetups.h"
+#include "KrForeignLocks.h"
+#include "KrFuseMount.h"
+#include "KrLockHolder.h"
+#include "KrSystemAnswers.h"
+#include "KrTest.h"
+#include "SaveFixtures.h"
+
+#include "analysis/Experiment.h"
+#include "analysis/RecordPageActions.h"
+#include "app/SidecarText.h"
+#include "browser/RecordsTableWidget.h"
+#include "foundation/NameLock.h"
+#include "foundation/StagedFile.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <grp.h>
+#include <memory>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using analysistest::readAll;
+using analysistest::saveModelAsThePage;
+using analysistest::sidecarText;
+using analysistest::sidecarValue;
+using analysistest::writeAll;
+
+namespace {
+
+constexpr uid_t kOwner = 1000;
+constexpr uid_t kColleague = krtest::kOtherColleague;
+constexpr gid_t kClinic = krtest::kClinicGroup;
+
+QString providerText(const char *source)
+{
+    return QCoreApplication::translate("EDFDataProvider", source);
+}
+
+// The peaks of the edit.
+const QList<double> kEditedPeaks = {700.0, 1500.0, 2300.0, 3100.0};
+
+// Whether the record's sidecar holds the edited peaks.
+bool holdsEditedPeaks(const QString &record)
+{
+    return analysistest::sidecarValue(record, QStringLiteral("RRData")).trimmed() ==
+           SidecarText::rrDataText(kEditedPeaks).trimmed();
+}
+
+// Runs `work` in a child process as the owner, in the clinic's group; its
+// result is the child's exit code, -1 when it did not end by itself.
+int asOwner(const std::function<int()> &work)
+{
+    const pid_t child = krtest::forkAlone();
+    if (child == 0) {
+        if (::setgroups(1, &kClinic) != 0 || ::setresgid(kOwner, kOwner, kOwner) != 0 ||
+            ::setresuid(kOwner, kOwner, kOwner) != 0)
+            ::_exit(250);
+        ::_exit(work());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The colleague: a process of hers that puts a link to `secret` at a name
+// of the folder, each name it is told (swap()), or, watching the folder,
+// each temporary name of the program's staged writes as soon as it is made.
+class Colleague
+{
+public:
+    explicit Colleague(const QString &secret, const QString &watched = QString())
+    {
+        if (::pipe(m_toChild) != 0 || ::pipe(m_fromChild) != 0)
+            return;
+        m_pid = krtest::forkAlone();
+        if (m_pid == 0) {
+            ::close(m_toChild[1]);
+            ::close(m_fromChild[0]);
+            if (::setgroups(1, &kClinic) != 0 || ::setresgid(kColleague, kColleague, kColleague) != 0 ||
+                ::setresuid(kColleague, kColleague, kColleague) != 0)
+                ::_exit(90);
+            ::_exit(watched.isEmpty() ? serve(secret) : watch(secret, watched));
+        }
+        ::close(m_toChild[0]);
+        ::close(m_fromChild[1]);
+        char ready = 0;
+        m_ready = m_pid > 0 && ::read(m_fromChild[0], &ready, 1) == 1 && ready == 'r';
+    }
+    ~Colleague() { stop(); }
+    Colleague(const Colleague &) = delete;
+    Colleague &operator=(const Colleague &) = delete;
+
+    bool isReady() const { return m_ready; }
+    // Puts the link at the name; whether she could.
+    bool swap(const QString &name)
+    {
+        const QByteArray line = QFile::encodeName(name) + '\n';
+        char done = 0;
+        return ::write(m_toChild[1], line.constData(), size_t(line.size())) == line.size() &&
+               ::read(m_fromChild[0], &done, 1) == 1 && done == 's';
+    }
+    // Ends her process; the number of names she took over.
+    int stop()
+    {
+        if (m_pid <= 0)
+            return m_swaps;
+        ::close(m_toChild[1]);
+        unsigned char count = 0;
+        if (::read(m_fromChild[0], &count, 1) == 1)
+            m_swaps = count;
+        ::close(m_fromChild[0]);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+        return m_swaps;
+    }
+
+private:
+    static bool takeOver(const QString &secret, const QByteArray &name)
+    {
+        return ::unlink(name.constData()) == 0 && ::symlink(QFile::encodeName(secret).constData(), name.constData()) == 0;
+    }
+    int serve(const QString &secret)
+    {
+        answer('r');
+        QByteArray name;
+        for (char c = 0; ::read(m_toChild[0], &c, 1) == 1;) {
+            if (c != '\n') {
+                name += c;
+                continue;
+            }
+            answer(takeOver(secret, name) ? 's' : 'x');
+            name.clear();
+        }
+        answer(0);
+        return 0;
+    }
+    int watch(const QString &secret, const QString &folder)
+    {
+        const int watcher = ::inotify_init1(IN_CLOEXEC);
+        if (watcher < 0 || ::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_CREATE) < 0)
+            return 91;
+        answer('r');
+        int swaps = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            pollfd fds[2] = {{watcher, POLLIN, 0}, {m_toChild[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                break; // told to stop
+            const ssize_t n = ::read(watcher, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if (StagedFile::isTemporaryName(name) &&
+                    takeOver(secret, QFile::encodeName(folder + QLatin1Char('/') + name)))
+                    ++swaps;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        answer(char(qMin(swaps, 255)));
+        return 0;
+    }
+    void answer(char c)
+    {
+        if (::write(m_fromChild[1], &c, 1) != 1)
+            ::_exit(92);
+    }
+
+    pid_t m_pid = -1;
+    int m_toChild[2] = {-1, -1};
+    int m_fromChild[2] = {-1, -1};
+    bool m_ready = false;
+    int m_swaps = 0;
+};
+
+bool isRegular(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The temporary files of staged writes in the folder, by name, sorted.
+QStringList temporariesIn(const QString &folder)
+{
+    QStringList found;
+    for (const QString &name : krtest::allEntries(folder))
+        if (StagedFile::isTemporaryName(name))
+            found << name;
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+class TestSaveLinks : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_recorded; // the record as recorded
+    QByteArray m_saved;    // the record as "Save changes" makes it
+    QString m_secret;      // the owner's private file
+    const QByteArray m_secretBytes = "the owner's private notes\n";
+
+    QString folder(const QString &name)
+    {
+        const QString path = m_dir.filePath(QString(name).replace(QRegularExpression("\\W+"), "-"));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // A folder the group shares (2775, the superuser's), with the owner's
+    // record in it (0664), its sidecar asking for the filters or not.
+    QString sharedRecord(const QString &name, bool filtered)
+    {
+        const QString records = folder(name);
+        const QString record = records + QStringLiteral("/rec.edf");
+        writeAll(record, m_recorded);
+        writeAll(record + QStringLiteral(".settings"), sidecarText(filtered));
+        for (const QString &file : {record, record + QStringLiteral(".settings")}) {
+            ::chown(QFile::encodeName(file).constData(), kOwner, kClinic);
+            ::chmod(QFile::encodeName(file).constData(), 0664);
+        }
+        ::chown(QFile::encodeName(records).constData(), 0, kClinic);
+        ::chmod(QFile::encodeName(records).constData(), 02775);
+        return record;
+    }
+
+    // The owner's private file as it was made, and no other file anywhere
+    // in her home.
+    void verifySecretUntouched(const QString &step)
+    {
+        struct stat st {};
+        QVERIFY2(::lstat(QFile::encodeName(m_secret).constData(), &st) == 0 && S_ISREG(st.st_mode),
+                 qPrintable(step));
+        QVERIFY2(readAll(m_secret) == m_secretBytes, qPrintable(step + ": the private file was written"));
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(st.st_uid, kOwner);
+        QCOMPARE(krtest::allEntries(QFileInfo(m_secret).absolutePath()), QStringList{"notes.txt"});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        const QString home = folder(QStringLiteral("home-owner"));
+        m_secret = home + QStringLiteral("/notes.txt");
+        QVERIFY(writeAll(m_secret, m_secretBytes));
+        ::chown(QFile::encodeName(m_secret).constData(), kOwner, kOwner);
+        ::chmod(QFile::encodeName(m_secret).constData(), 0600);
+        ::chown(QFile::encodeName(home).constData(), kOwner, kOwner);
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+
+        const QString plain = m_dir.filePath(QStringLiteral("plain.edf"));
+        QVERIFY(analysistest::writeSyntheticRecord(plain, 250, 10, 1));
+        m_recorded = readAll(plain);
+        QVERIFY(writeAll(plain + QStringLiteral(".settings"), sidecarText(true)));
+        {
+            Experiment experiment(plain);
+            experiment.reload();
+            QString why;
+            QVERIFY2(saveModelAsThePage(&experiment, plain, &why), qPrintable(why));
+        }
+        m_saved = readAll(plain);
+        QVERIFY(m_saved != m_recorded);
+    }
+
+    void cleanup() { StagedFile::setBeforeRenameHook({}); }
+
+    // The colleague puts her link at the name of the n-th file the owner's
+    // program makes in the record's folder, right after it was made or once
+    // it was written (just before its data are synced), for every n, during
+    // "Save changes" (the filtered copy, the sidecars) and a peak edit (the
+    // sidecar).
+    void colleaguesLinkAtEachCreation_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("written");
+        for (const bool written : {false, true}) {
+            const char *when = written ? "once written" : "once made";
+            QTest::addRow("save changes, %s", when) << true << written;
+            QTest::addRow("peak edit, %s", when) << false << written;
+        }
+    }
+    void colleaguesLinkAtEachCreation()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        QFETCH(bool, save);
+        QFETCH(bool, written);
+        int swapped = 0;
+        for (int creation = 1; creation < 16; ++creation) {
+            const QString step = QStringLiteral("her link at creation %1").arg(creation);
+            const QString record =
+                sharedRecord(QString::fromLatin1(QTest::currentDataTag()) + QString::number(creation), save);
+            const QString records = QFileInfo(record).absolutePath();
+            const QString sidecar = record + QStringLiteral(".settings");
+            const QByteArray sidecarBefore = readAll(sidecar);
+            Colleague colleague(m_secret);
+            QVERIFY(colleague.isReady());
+            const int result = asOwner([&] {
+                int made = 0;
+                QString chosen; // the n-th file made in the folder
+                krtest::SystemAnswers answers;
+                answers.afterCreate = [&](const char *path) {
+                    const QString created = QFile::decodeName(path);
+                    if (QFileInfo(created).absolutePath() != records || ++made != creation)
+                        return;
+                    chosen = created;
+                    if (!written)
+                        colleague.swap(created);
+                };
+                answers.beforeSync = [&](const char *path) {
+                    if (written && !chosen.isEmpty() && QFile::decodeName(path) == chosen)
+                        colleague.swap(chosen);
+                };
+                const krtest::AnswersSet pausing(answers);
+                bool done = false;
+                {
+                    Experiment experiment(record);
+                    experiment.reload();
+                    if (save) {
+                        done = saveModelAsThePage(&experiment, record);
+                    } else {
+                        experiment.setRPeaks(kEditedPeaks);
+                        done = experiment.saveError().isEmpty();
+                    }
+                }
+                return qMin(made, 100) * 2 + (done ? 1 : 0);
+            });
+            QVERIFY2(result >= 0 && result < 250, qPrintable(step));
+            const int made = result / 2;
+            const bool done = result & 1;
+            verifySecretUntouched(step);
+            QVERIFY2(isRegular(record) && isRegular(sidecar), qPrintable(step + ": " + krtest::allEntries(records).join(' ')));
+            const QByteArray bytes = readAll(record);
+            QVERIFY2(bytes == m_recorded || bytes == m_saved, qPrintable(step + ": the record is neither"));
+            if (save) {
+                // Told saved: saved, and it opens with no filter pending;
+                // otherwise as it was, with its filters pending.
+                QVERIFY2((bytes == m_saved) == done, qPrintable(step));
+                Experiment reopened(record, Experiment::Access::ReadOnly);
+                QVERIFY(reopened.reload());
+                QVERIFY2(reopened.getHPF() == (done ? 0.0f : 0.5f), qPrintable(step));
+            } else {
+                // Told written: on disk. Otherwise as it was, or written by
+                // the model's next write (when it was closed).
+                QVERIFY2(holdsEditedPeaks(record) || (!done && readAll(sidecar) == sidecarBefore),
+                         qPrintable(step + ": " + sidecarValue(record, QStringLiteral("RRData"))));
+            }
+            if (made < creation)
+                break; // the owner's program made no more files: each was tried
+            ++swapped;
+        }
+        QVERIFY2(swapped >= (save ? 3 : 1), qPrintable(QString::number(swapped)));
+    }
+
+    // The same as a plain race: the colleague's watcher swaps her link in at
+    // each temporary name as soon as it appears, while the owner edits peaks
+    // and saves the record again and again.
+    void colleaguesWatcherRace()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const QString record = sharedRecord(QStringLiteral("race"), true);
+        const QString records = QFileInfo(record).absolutePath();
+        const QString sidecar = record + QStringLiteral(".settings");
+        Colleague watcher(m_secret, records);
+        QVERIFY(watcher.isReady());
+        const int result = asOwner([&] {
+            for (int round = 0; round < 10; ++round) {
+                Experiment experiment(record);
+                experiment.reload();
+                experiment.setRPeaks(kEditedPeaks.mid(round % 2));
+                if (round > 0)
+                    experiment.setHPF(1.0f + float(round));
+                saveModelAsThePage(&experiment, record);
+            }
+            return 0;
+        });
+        const int swaps = watcher.stop();
+        QCOMPARE(result, 0);
+        QVERIFY2(swaps > 0, "the watcher took over no name");
+        verifySecretUntouched(QStringLiteral("after the race"));
+        QVERIFY2(isRegular(record) && isRegular(sidecar), qPrintable(krtest::allEntries(records).join(' ')));
+        Experiment reopened(record);
+        reopened.reload();
+        QVERIFY(reopened.dataProvider()->isValid());
+    }
+
+    // Another program's lock on the record or on its sidecar (a backup's
+    // flock, shared or exclusive, an editor's lockf or fcntl lock on a byte
+    // or on the whole file) neither stops a peak edit nor "Save changes",
+    // nor is it named as a save. Only the program's own lock, held by
+    // another copy of it, is.
+    void otherProgramsLocksNeverBlock_data()
+    {
+        using krtest::ForeignLock;
+        QTest::addColumn<int>("kind"); // -1: the program's own lock, held by another copy
+        QTest::addColumn<bool>("onSidecar");
+        for (const bool onSidecar : {false, true}) {
+            const char *on = onSidecar ? "sidecar" : "record";
+            for (ForeignLock kind : {ForeignLock::FlockShared, ForeignLock::FlockExclusive, ForeignLock::LockfByte,
+                                     ForeignLock::LockfWhole, ForeignLock::FcntlSharedByte,
+                                     ForeignLock::FcntlSharedWhole, ForeignLock::FcntlExclusiveWhole,
+                                     ForeignLock::OfdSharedWhole})
+                QTest::addRow("%s on the %s", krtest::describe(kind), on) << int(kind) << onSidecar;
+            QTest::addRow("another copy of the program on the %s", on) << -1 << onSidecar;
+        }
+    }
+    void otherProgramsLocksNeverBlock()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, onSidecar);
+        const QString record = folder(QString::fromLatin1(QTest::currentDataTag())) + QStringLiteral("/rec.edf");
+        QVERIFY(writeAll(record, m_recorded) && writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
+        const QString locked = onSidecar ? record + QStringLiteral(".settings") : record;
+        krtest::LockHolder other(kind >= 0 ? krtest::foreignLock(krtest::ForeignLock(kind), locked)
+                                           : krtest::LockHolder::TakeLock([locked] {
+                                                 return (new NameLock(locked))->isHeld();
+                                             }));
+        QVERIFY(other.isHeld());
+        auto experiment = std::make_unique<Experiment>(record);
+        experiment->reload();
+        experiment->setRPeaks(kEditedPeaks);
+        const QString editError = experiment->saveError();
+        QString why;
+        const bool saved = saveModelAsThePage(experiment.get(), record, &why);
+        other.release();
+        if (kind < 0) {
+            // The other copy writes the file: the one locked is not written.
+            if (onSidecar) {
+                QVERIFY(editError.contains(QStringLiteral("Another program is writing")));
+                QVERIFY(!saved);
+            } else {
+                QVERIFY2(editError.isEmpty(), qPrintable(editError));
+                QCOMPARE(why, providerText("Another program is saving this record; try again when it has finished."));
+            }
+            QCOMPARE(readAll(record), m_recorded);
+            return;
+        }
+        QVERIFY2(editError.isEmpty(), qPrintable(editError));
+        QVERIFY2(saved, qPrintable(why));
+        QCOMPARE(readAll(record), m_saved);
+        QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
+        QVERIFY(holdsEditedPeaks(record));
+    }
+
+    // Saves killed before their first rename (three, on the local disk and
+    // on a FUSE FAT stick, with locks and where none can be had) leave their
+    // filtered copies and sidecars beside the record. The next listing of
+    // the folder removes them where their writers' locks tell they are
+    // abandoned; where no lock can be had, once nothing has changed them for
+    // a day. The filtered copy of the record open here and that of another
+    // program's window stay.
+    void leftoversGoAtTheListing_data()
+    {
+        QTest::addColumn<int>("lockError");
+        QTest::addColumn<bool>("fat");
+        QTest::newRow("locks, local disk") << 0 << false;
+        QTest::newRow("no locks (ENOLCK), local disk") << ENOLCK << false;
+        QTest::newRow("locks, FUSE FAT") << 0 << true;
+        QTest::newRow("no locks (ENOLCK), FUSE FAT") << ENOLCK << true;
+    }
+    void leftoversGoAtTheListing()
+    {
+        QFETCH(int, lockError);
+        QFETCH(bool, fat);
+        QString where = folder(QString::fromLatin1(QTest::currentDataTag()));
+        std::unique_ptr<krtest::FuseMount> stick;
+        if (fat) {
+            stick = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Fat, where + QStringLiteral("/stick"),
+                                                        ::geteuid(), ::getegid());
+            if (!stick->isMounted())
+                QSKIP(qPrintable(stick->why()));
+            where = stick->path();
+        }
+        krtest::SystemAnswers answers;
+        answers.locks = lockError;
+        const krtest::AnswersSet set(answers);
+        const QString killed = where + QStringLiteral("/rec.edf");
+        const QString open = where + QStringLiteral("/open.edf");
+        const QString theirs = where + QStringLiteral("/theirs.edf");
+        for (const QString &record : {killed, open, theirs})
+            QVERIFY(writeAll(record, m_recorded) && writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
+        for (int kill = 0; kill < 3; ++kill) {
+            QVERIFY(krtest::killedBeforeRename([&] {
+                Experiment experiment(killed);
+                experiment.reload();
+                saveModelAsThePage(&experiment, killed);
+            }));
+        }
+        const QString copies = where + QStringLiteral("/theirs-copy.txt");
+        krtest::LockHolder otherWindow(krtest::LockHolder::TakeLock([theirs, copies] {
+            auto *window = new Experiment(theirs);
+            window->reload();
+            return writeAll(copies, window->dataProvider()->copyPath().toUtf8());
+        }));
+        QVERIFY(otherWindow.isHeld());
+        Experiment here(open);
+        here.reload();
+        const QStringList live = {QFileInfo(here.dataProvider()->copyPath()).fileName(),
+                                  QFileInfo(QString::fromUtf8(readAll(copies))).fileName()};
+        QVERIFY(!live.contains(QString()));
+        QStringList leftovers = temporariesIn(where);
+        for (const QString &name : live)
+            QVERIFY(leftovers.removeOne(name));
+        QVERIFY(!leftovers.isEmpty());
+
+        // A listing at once: the leftovers go where their writers' locks
+        // tell; where none, they are too recent to tell.
+        RecordsTableWidget table(nullptr);
+        table.setRootFolder(where);
+        QStringList expected = live + (lockError ? leftovers : QStringList());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(temporariesIn(where), expected);
+
+        // A day later (their times set back; this program's own copy too),
+        // the next listing removes them; the live ones stay.
+        for (const QString &name : leftovers + QStringList{live.first()}) {
+            const QByteArray path = QFile::encodeName(where + QLatin1Char('/') + name);
+            struct timespec times[2] = {{::time(nullptr) - 25 * 3600, 0}, {::time(nullptr) - 25 * 3600, 0}};
+            if (QFileInfo::exists(QFile::decodeName(path)) && ::utimensat(AT_FDCWD, path.constData(), times, 0) != 0)
+                QSKIP("the file system here keeps no times set back");
+        }
+        table.refresh();
+        expected = live;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(temporariesIn(where), expected);
+        otherWindow.release();
+    }
+};
+
+KR_TEST_MAIN(TestSaveLinks)
+#include "tst_savelinks.moc"
