@@ -43,7 +43,9 @@ class Document;
 //
 // Times are milliseconds from the record start (doubles, kept to 0.001 ms);
 // intervals are whole milliseconds, converted to the user's unit only in the
-// lists and values named "InDimension". Everything runs in the caller's thread.
+// lists and values named "InDimension". The detection of R peaks (reading the
+// record's samples included) and the writing of a filtered copy run on a
+// worker through BackgroundWork; the calls return once they are done.
 class Experiment : public PostProcessingSettings
 {
     Q_OBJECT
