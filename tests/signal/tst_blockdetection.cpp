@@ -31,17 +31,17 @@ QList<float> edfLead(const QString &path, int lead)
     const QByteArray bytes = file.readAll();
     const int headerBytes = bytes.mid(184, 8).trimmed().toInt();
     const int records = bytes.mid(236, 8).trimmed().toInt();
-    const int signals = bytes.mid(252, 4).trimmed().toInt();
+    const int signalCount = bytes.mid(252, 4).trimmed().toInt();
     auto field = [&](int offset, int width, int signal) {
-        return bytes.mid(256 + signals * offset + signal * width, width).trimmed();
+        return bytes.mid(256 + signalCount * offset + signal * width, width).trimmed();
     };
-    std::vector<int> perRecord(std::size_t(signals));
-    for (int s = 0; s < signals; ++s)
+    std::vector<int> perRecord(static_cast<std::size_t>(signalCount));
+    for (int s = 0; s < signalCount; ++s)
         perRecord[std::size_t(s)] = field(216, 8, s).toInt();
     const double pmin = field(104, 8, lead).toDouble(), pmax = field(112, 8, lead).toDouble();
     const double dmin = field(120, 8, lead).toDouble(), dmax = field(128, 8, lead).toDouble();
     int recordSamples = 0, before = 0;
-    for (int s = 0; s < signals; ++s) {
+    for (int s = 0; s < signalCount; ++s) {
         if (s == lead)
             before = recordSamples;
         recordSamples += perRecord[std::size_t(s)];
@@ -58,10 +58,13 @@ QList<float> edfLead(const QString &path, int lead)
 }
 
 // A long synthetic lead: the rhythm drifts, bursts of noise and a lead that
-// falls off (a flat stretch) now and then.
-QList<float> longLead(double fs, double minutes, unsigned seed)
+// falls off (a flat stretch) now and then. The heart beats `pace` times as
+// fast as a human one.
+QList<float> longLead(double fs, double minutes, unsigned seed, double pace)
 {
-    const std::vector<double> rr{0.8, 0.82, 0.9, 0.6, 1.1, 0.95, 0.85, 0.78, 0.8, 1.3, 0.7};
+    std::vector<double> rr{0.8, 0.82, 0.9, 0.6, 1.1, 0.95, 0.85, 0.78, 0.8, 1.3, 0.7};
+    for (double &interval : rr)
+        interval /= pace;
     ecgsynth::Train train = ecgsynth::make(fs, minutes * 60.0, rr, 0.7, 0.2, 0.02, 1.0, seed);
     QList<float> &x = train.samples;
     std::mt19937 gen(seed);
@@ -111,11 +114,11 @@ class TestBlockDetection : public QObject
     Q_OBJECT
 
 private:
-    QList<float> lead(const QString &source, double fs, double minutes, int seed)
+    QList<float> lead(const QString &source, double fs, double minutes, int seed, float divisor)
     {
         if (source == QLatin1String("mitdb"))
             return edfLead(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")), seed);
-        return longLead(fs, minutes, unsigned(seed));
+        return longLead(fs, minutes, unsigned(seed), divisor);
     }
 
     static void rows()
@@ -148,7 +151,7 @@ private slots:
         QFETCH(int, seed);
         QFETCH(int, block);
         QFETCH(float, divisor);
-        const QList<float> samples = lead(source, fs, minutes, seed);
+        const QList<float> samples = lead(source, fs, minutes, seed, divisor);
         QVERIFY(samples.size() > 100000);
         if (block <= 0)
             block = ECGProcessor().blockSamples();
@@ -159,6 +162,7 @@ private slots:
         EcgAnnotation whole;
         AnnotationEntry *qrs = whole.detectQrs(x.data(), n, folder, fw);
         QVERIFY(qrs);
+        const auto wholeQrs = entries(qrs, 2 * whole.qrsCount());
         whole.markEctopicBeats(qrs, whole.qrsCount(), fw);
         const AnnotationEntry *table = whole.annotateWaves(x.data(), n, folder, qrs, whole.qrsCount(), fw);
         QVERIFY(table);
@@ -167,7 +171,7 @@ private slots:
         EcgAnnotation pieces;
         AnnotationEntry *blockQrs = pieces.detectQrs(signal, folder, fw, block);
         QVERIFY(blockQrs);
-        QCOMPARE(entries(blockQrs, 2 * pieces.qrsCount()), entries(qrs, 2 * whole.qrsCount()));
+        QCOMPARE(entries(blockQrs, 2 * pieces.qrsCount()), wholeQrs);
         QCOMPARE(pieces.noiseOnsets(), whole.noiseOnsets());
         pieces.markEctopicBeats(blockQrs, pieces.qrsCount(), fw);
         const AnnotationEntry *blockTable =
@@ -190,7 +194,7 @@ private slots:
         QFETCH(int, seed);
         QFETCH(int, block);
         QFETCH(float, divisor);
-        QList<float> samples = lead(source, fs, minutes, seed);
+        QList<float> samples = lead(source, fs, minutes, seed, divisor);
         ECGProcessor whole;
         const float rate = whole.process(true, samples, float(fs), divisor, 1.0f);
         QVERIFY(whole.rPeakPositions().size() > 100);
