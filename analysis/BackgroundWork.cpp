@@ -162,8 +162,8 @@ QProgressDialog *newDialog(const QString &text, BackgroundWork::Series::State *s
     auto *dialog = new QProgressDialog(over);
     dialog->setWindowModality(Qt::NonModal);
     if (series) {
-        // Cancel stops the series after the current item; the dialog stays.
-        QObject::disconnect(dialog, &QProgressDialog::canceled, dialog, &QProgressDialog::cancel);
+        // Cancel stops the series after the current item; the dialog, which
+        // its own cancellation hides, stays until the series ends.
         auto *cancel = new QPushButton(translated("Cancel"), dialog);
         dialog->setCancelButton(cancel);
         QObject::connect(dialog, &QProgressDialog::canceled, dialog, [dialog, cancel, series] {
@@ -172,6 +172,7 @@ QProgressDialog *newDialog(const QString &text, BackgroundWork::Series::State *s
             series->cancelled = true;
             cancel->setEnabled(false);
             dialog->setLabelText(labelText(series->text, series));
+            dialog->show();
         });
     } else {
         dialog->setCancelButton(nullptr);
