@@ -9,9 +9,10 @@
 // During the first analysis of a long record, a signal or the close button
 // ends the recording within seconds and then the program; its main window is
 // shown until the program has ended. While a day-long record opens, the
-// window answers within a second, a signal or the close button ends the
-// program within seconds with the recording whole, and a filtered copy being
-// written or read goes with the program. A start on a read-only home shows
+// window answers within a second, the recording goes on without a gap, a
+// signal or the close button ends the program within seconds with the
+// recording whole, and a filtered copy being written or read goes with the
+// program. A start on a read-only home shows
 // its message box over the main window, with no splash left standing.
 
 #include "KrEdfBytes.h"
@@ -511,6 +512,47 @@ private slots:
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         verifyWhole(base, {"first label", "second label"}, 1);
+    }
+
+    // While a day-long record's R peaks are found, the recording goes on
+    // without a gap: its EDF file grows by a data record every second all
+    // along, and it holds every second recorded once it is closed.
+    void recordingGoesOnWhileDayRecordOpens()
+    {
+        QTemporaryDir home;
+        const QString record = home.filePath("day.edf");
+        QVERIFY(QFile::copy(dayRecord(), record));
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        Program program(home.path(), m_x->display());
+        QVERIFY2(startRecording(program, data), program.output().constData());
+        const QString edf = onlyRecord(data) + ".edf";
+
+        program.sendAsync("open " + record.toUtf8());
+        QVERIFY2(program.waitFor("driver: opening", 10000), program.output().constData());
+        QElapsedTimer clock;
+        clock.start();
+        qint64 size = QFileInfo(edf).size();
+        qint64 grewAt = 0;
+        qint64 longestStill = 0;
+        while (clock.elapsed() < 8000 && program.running()) {
+            QTest::qWait(50);
+            const qint64 now = QFileInfo(edf).size();
+            if (now != size) {
+                size = now;
+                grewAt = clock.elapsed();
+            }
+            longestStill = std::max(longestStill, clock.elapsed() - grewAt);
+        }
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        QVERIFY2(longestStill < 2500,
+                 qPrintable(QStringLiteral("the recording wrote nothing for %1 ms").arg(longestStill)));
+
+        const qint64 recordedMs = m_recording.elapsed();
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(program.waitForEnd(10000), program.output().constData());
+        QCOMPARE(program.process().exitCode(), 0);
+        verifyWhole(onlyRecord(data), {"first label", "second label"}, recordedMs / 1000 - 3);
     }
 
     // A record whose sidecar sets a filter opens through its filtered copy,
