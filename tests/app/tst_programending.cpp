@@ -294,6 +294,16 @@ class TestProgramEnding : public QObject
         return !onlyRecord(data).isEmpty() && headerRecords(onlyRecord(data) + ".edf") == -1;
     }
 
+    // Starts the program with a recording running (see startRecording) and
+    // drops the record on its window; true once the driver is opening it.
+    bool recordAndOpen(Program &program, const QString &data, const QString &record)
+    {
+        if (!startRecording(program, data))
+            return false;
+        program.sendAsync("open " + record.toUtf8());
+        return program.waitFor("driver: opening", 10000);
+    }
+
     // The day-long record, made once for the tests that need it.
     QString dayRecord()
     {
@@ -477,11 +487,8 @@ private slots:
         const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
         writeSettings(data);
         Program program(home.path(), m_x->display());
-        QVERIFY2(startRecording(program, data), program.output().constData());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
-
-        program.sendAsync("open " + record.toUtf8());
-        QVERIFY2(program.waitFor("driver: opening", 10000), program.output().constData());
         QElapsedTimer sinceClick;
         sinceClick.start();
         const qint64 slowest = slowestAnswer(program, afterMs);
@@ -525,11 +532,8 @@ private slots:
         const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
         writeSettings(data);
         Program program(home.path(), m_x->display());
-        QVERIFY2(startRecording(program, data), program.output().constData());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString edf = onlyRecord(data) + ".edf";
-
-        program.sendAsync("open " + record.toUtf8());
-        QVERIFY2(program.waitFor("driver: opening", 10000), program.output().constData());
         QElapsedTimer clock;
         clock.start();
         qint64 size = QFileInfo(edf).size();
@@ -580,11 +584,8 @@ private slots:
         const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
         writeSettings(data);
         Program program(home.path(), m_x->display());
-        QVERIFY2(startRecording(program, data), program.output().constData());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
-
-        program.sendAsync("open " + record.toUtf8());
-        QVERIFY2(program.waitFor("driver: opening", 10000), program.output().constData());
         const qint64 slowest = slowestAnswer(program, afterMs);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
         QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");

@@ -114,8 +114,14 @@ class TestBlockDetection : public QObject
     Q_OBJECT
 
 private:
-    QList<float> lead(const QString &source, double fs, double minutes, int seed, float divisor)
+    // The lead of the current row.
+    static QList<float> rowLead()
     {
+        QFETCH(QString, source);
+        QFETCH(double, fs);
+        QFETCH(double, minutes);
+        QFETCH(int, seed);
+        QFETCH(float, divisor);
         if (source == QLatin1String("mitdb"))
             return edfLead(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")), seed);
         return longLead(fs, minutes, unsigned(seed), divisor);
@@ -145,13 +151,10 @@ private slots:
     void annotatorTables_data() { rows(); }
     void annotatorTables()
     {
-        QFETCH(QString, source);
         QFETCH(double, fs);
-        QFETCH(double, minutes);
-        QFETCH(int, seed);
         QFETCH(int, block);
         QFETCH(float, divisor);
-        const QList<float> samples = lead(source, fs, minutes, seed, divisor);
+        const QList<float> samples = rowLead();
         QVERIFY(samples.size() > 100000);
         if (block <= 0)
             block = ECGProcessor().blockSamples();
@@ -188,13 +191,10 @@ private slots:
     void processorPeaks_data() { rows(); }
     void processorPeaks()
     {
-        QFETCH(QString, source);
         QFETCH(double, fs);
-        QFETCH(double, minutes);
-        QFETCH(int, seed);
         QFETCH(int, block);
         QFETCH(float, divisor);
-        QList<float> samples = lead(source, fs, minutes, seed, divisor);
+        QList<float> samples = rowLead();
         ECGProcessor whole;
         const float rate = whole.process(true, samples, float(fs), divisor, 1.0f);
         QVERIFY(whole.rPeakPositions().size() > 100);
