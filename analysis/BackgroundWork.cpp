@@ -112,7 +112,6 @@ struct BusyScope
     BusyScope &operator=(const BusyScope &) = delete;
 };
 
-
 bool onGuiThread()
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
