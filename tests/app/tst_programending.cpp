@@ -298,7 +298,7 @@ class TestProgramEnding : public QObject
     // drops the record on its window; true once the driver is opening it.
     bool recordAndOpen(Program &program, const QString &data, const QString &record)
     {
-        if (!startRecording(program, data))
+        if (record.isEmpty() || !startRecording(program, data))
             return false;
         program.sendAsync("open " + record.toUtf8());
         return program.waitFor("driver: opening", 10000);
@@ -313,6 +313,21 @@ class TestProgramEnding : public QObject
                 m_dayRecord = path;
         }
         return m_dayRecord;
+    }
+
+    // The program's data folder in the home, with the settings of writeSettings.
+    static QString dataIn(const QString &home)
+    {
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        return data;
+    }
+
+    // A copy of the day-long record in the folder; empty when it cannot be made.
+    QString dayRecordIn(const QString &folder)
+    {
+        const QString copy = folder + "/day.edf";
+        return QFile::copy(dayRecord(), copy) ? copy : QString();
     }
 
     // Asks the program's driver for an answer every 200 ms for `ms`
@@ -482,10 +497,8 @@ private slots:
         QFETCH(int, afterMs);
         QFETCH(int, withinMs);
         QTemporaryDir home;
-        const QString record = home.filePath("day.edf");
-        QVERIFY(QFile::copy(dayRecord(), record));
-        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
-        writeSettings(data);
+        const QString record = dayRecordIn(home.path());
+        const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
@@ -527,10 +540,8 @@ private slots:
     void recordingGoesOnWhileDayRecordOpens()
     {
         QTemporaryDir home;
-        const QString record = home.filePath("day.edf");
-        QVERIFY(QFile::copy(dayRecord(), record));
-        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
-        writeSettings(data);
+        const QString record = dayRecordIn(home.path());
+        const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString edf = onlyRecord(data) + ".edf";
@@ -581,8 +592,7 @@ private slots:
             sidecar.setHPF(0.5f);
             QVERIFY(sidecar.save());
         }
-        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
-        writeSettings(data);
+        const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
