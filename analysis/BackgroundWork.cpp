@@ -9,9 +9,11 @@
 #include <QList>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -110,7 +112,108 @@ struct BusyScope
     BusyScope &operator=(const BusyScope &) = delete;
 };
 
+bool onGuiThread()
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString translated(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("BackgroundWork", text, nullptr, n);
+}
+
 } // namespace
+
+struct BackgroundWork::Series::State
+{
+    int count = 0;
+    int index = 0; // of the current item, from 1
+    QString item;
+    QString text; // of the current job
+    bool cancelled = false;
+    QPointer<QProgressDialog> dialog;
+};
+
+namespace {
+
+// The series running on the GUI thread, if any.
+BackgroundWork::Series::State *activeSeries = nullptr;
+
+// The dialog's text: the job's, then the series' item and what is left.
+QString labelText(const QString &text, const BackgroundWork::Series::State *series)
+{
+    if (!series)
+        return text;
+    QString label = text + QLatin1Char('\n') + series->item + QLatin1Char('\n');
+    if (series->cancelled)
+        label += translated("Stopping after this one...");
+    else
+        label += translated("%n more after this one", series->count - series->index);
+    return label;
+}
+
+QProgressDialog *newDialog(const QString &text, BackgroundWork::Series::State *series)
+{
+    QWidget *over = QApplication::activeWindow();
+    if (!over)
+        over = BaseCorvaneMainWindow::Instance();
+    auto *dialog = new QProgressDialog(over);
+    dialog->setWindowModality(Qt::NonModal);
+    if (series) {
+        // Cancel stops the series after the current item; the dialog, which
+        // its own cancellation hides, stays until the series ends.
+        auto *cancel = new QPushButton(translated("Cancel"), dialog);
+        dialog->setCancelButton(cancel);
+        QObject::connect(dialog, &QProgressDialog::canceled, dialog, [dialog, cancel, series] {
+            if (activeSeries != series)
+                return;
+            series->cancelled = true;
+            cancel->setEnabled(false);
+            dialog->setLabelText(labelText(series->text, series));
+            dialog->show();
+        });
+    } else {
+        dialog->setCancelButton(nullptr);
+    }
+    dialog->setRange(0, 0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setLabelText(labelText(text, series));
+    dialog->installEventFilter(new KeepOpen(dialog));
+    return dialog;
+}
+
+} // namespace
+
+BackgroundWork::Series::Series(int count) : m_state(std::make_unique<State>())
+{
+    m_state->count = count;
+    if (onGuiThread() && !activeSeries)
+        activeSeries = m_state.get();
+}
+
+BackgroundWork::Series::~Series()
+{
+    if (activeSeries == m_state.get())
+        activeSeries = nullptr;
+    delete m_state->dialog.data();
+}
+
+bool BackgroundWork::Series::next(const QString &item)
+{
+    if (m_state->cancelled)
+        return false;
+    ++m_state->index;
+    m_state->item = item;
+    return true;
+}
+
+bool BackgroundWork::Series::cancelled() const
+{
+    return m_state->cancelled;
+}
 
 bool BackgroundWork::isBusy()
 {
@@ -127,9 +230,15 @@ bool BackgroundWork::deferWhileBusy(QObject *context, std::function<void()> call
 
 void BackgroundWork::run(const QString &text, const std::function<void()> &job)
 {
+    run(text, [&job](Progress &) { job(); });
+}
+
+void BackgroundWork::run(const QString &text, const std::function<void(Progress &)> &job)
+{
+    Progress progress;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!app || QThread::currentThread() != app->thread()) {
-        job();
+        job(progress);
         return;
     }
 
@@ -137,9 +246,9 @@ void BackgroundWork::run(const QString &text, const std::function<void()> &job)
     std::exception_ptr failure;
     bool finished = false;
     // The thread only runs the job; everything else stays on this thread.
-    std::unique_ptr<QThread> thread(QThread::create([&job, &failure] {
+    std::unique_ptr<QThread> thread(QThread::create([&job, &failure, &progress] {
         try {
-            job();
+            job(progress);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -148,41 +257,60 @@ void BackgroundWork::run(const QString &text, const std::function<void()> &job)
     // Queued to this thread: wakes the loop once the job has returned.
     QObject::connect(thread.get(), &QThread::finished, &loop, [&finished] { finished = true; });
 
-    QPointer<QProgressDialog> dialog;
+    // A series keeps its dialog from one job to the next; a job alone has its own.
+    Series::State *series = activeSeries;
+    QPointer<QProgressDialog> own;
+    const auto dialog = [&own, series]() -> QProgressDialog * {
+        return series ? series->dialog.data() : own.data();
+    };
     std::unique_ptr<DropInput> dropInput;
+    const auto showDialog = [&] {
+        QProgressDialog *shown = dialog();
+        if (series)
+            series->text = text;
+        if (!shown) {
+            shown = newDialog(text, series);
+            (series ? series->dialog : own) = shown;
+        }
+        shown->setLabelText(labelText(text, series));
+        shown->setRange(0, 0);
+        dropInput = std::make_unique<DropInput>(shown);
+        app->installEventFilter(dropInput.get());
+        shown->show();
+    };
     QTimer delay;
     delay.setSingleShot(true);
-    QObject::connect(&delay, &QTimer::timeout, &loop, [&dialog, &dropInput, &text, app] {
-        QWidget *over = QApplication::activeWindow();
-        if (!over)
-            over = BaseCorvaneMainWindow::Instance();
-        dialog = new QProgressDialog(over);
-        dialog->setWindowModality(Qt::NonModal);
-        dialog->setCancelButton(nullptr);
-        dialog->setRange(0, 0);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->setMinimumDuration(0);
-        dialog->setLabelText(text);
-        dialog->installEventFilter(new KeepOpen(dialog));
-        dropInput = std::make_unique<DropInput>(dialog);
-        app->installEventFilter(dropInput.get());
-        dialog->show();
+    QObject::connect(&delay, &QTimer::timeout, &loop, showDialog);
+    if (dialog())
+        showDialog();
+    else
+        delay.start(dialogDelayMs);
+    // How far the job is, a few times a second.
+    QTimer update;
+    QObject::connect(&update, &QTimer::timeout, &loop, [&dialog, &progress] {
+        QProgressDialog *shown = dialog();
+        const qint64 total = progress.total();
+        if (!shown || total <= 0)
+            return;
+        shown->setRange(0, 1000);
+        shown->setValue(int(std::clamp<qint64>(progress.done() * 1000 / total, 0, 1000)));
     });
-    delay.start(dialogDelayMs);
+    update.start(100);
 
     thread->start();
     while (!finished) {
         // User input waits for the dialog, which then blocks it itself.
         QEventLoop::ProcessEventsFlags flags = QEventLoop::WaitForMoreEvents;
-        if (!dialog || !dialog->isVisible())
+        if (!dialog() || !dialog()->isVisible())
             flags |= QEventLoop::ExcludeUserInputEvents;
         loop.processEvents(flags);
     }
     thread->wait();
     delay.stop();
+    update.stop();
+    // Between the jobs of a series nothing is dropped: a message box may come.
     dropInput.reset();
-    delete dialog.data();
+    delete own.data();
 
     if (failure)
         std::rethrow_exception(failure);

@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,6 +75,13 @@ Experiment::Experiment(QString recordPath, Access access)
     updateSpectrumBands();
 
     m_provider = new EDFDataProvider(recordPath, this);
+    // A filtered copy is written on a worker while the window goes on.
+    m_provider->setLongWork([](const QString &text,
+                               const std::function<void(const EDFDataProvider::WorkProgress &)> &job) {
+        BackgroundWork::run(text, [&job](BackgroundWork::Progress &progress) {
+            job([&progress](qint64 done, qint64 total) { progress.set(done, total); });
+        });
+    });
     if (!m_provider->isValid())
         return;
     if (m_provider->getChannelCount() < 1) {
@@ -236,15 +244,24 @@ QList<double> Experiment::detectRPeaks()
     const int count = m_provider->getChannelCount();
     const int index = getChannelIndex();
     const unsigned channel = (index < 1 || index > count) ? 0u : unsigned(index - 1);
-    QList<float> samples = m_provider->getSingleChannelDataSamples(channel, 0, -1);
+    const qint64 length = m_provider->getDurationSamples();
     const float rate = m_provider->getSamplingRate();
     const bool wavelet = getRRDetector() == ECG;
     const float rateDivisor = getECGTemplate() == AmbrelCommon::Rodent ? 4.0f : 1.0f;
-    // The detection itself reads and writes nothing but these locals.
+    // The job reads the samples piece by piece through the provider, whose
+    // readers take turns with the window's reads; the provider and its
+    // filters stay as they are until the job has ended (see BackgroundWork).
+    EDFDataProvider *provider = m_provider;
     QList<int> positions;
-    BackgroundWork::run(tr("Finding R peaks..."), [&samples, &positions, wavelet, rate, rateDivisor] {
+    BackgroundWork::run(tr("Finding R peaks..."), [provider, channel, length, &positions, wavelet, rate, rateDivisor] {
+        const auto read = [provider, channel](qint64 from, int n, float *out) {
+            const QList<float> values = provider->getSingleChannelDataSamples(channel, unsigned(from), int(from + n));
+            const qsizetype got = std::min<qsizetype>(values.size(), n);
+            std::copy_n(values.constData(), got, out);
+            std::fill(out + got, out + n, 0.0f);
+        };
         ECGProcessor processor;
-        processor.process(wavelet, samples, rate, rateDivisor, 1.0f);
+        processor.process(wavelet, length, read, rate, rateDivisor, 1.0f);
         positions = processor.rPeakPositions();
     });
     QList<double> times;

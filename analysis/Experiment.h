@@ -43,7 +43,9 @@ class Document;
 //
 // Times are milliseconds from the record start (doubles, kept to 0.001 ms);
 // intervals are whole milliseconds, converted to the user's unit only in the
-// lists and values named "InDimension". Everything runs in the caller's thread.
+// lists and values named "InDimension". The detection of R peaks (reading the
+// record's samples included) and the writing of a filtered copy run on a
+// worker through BackgroundWork; the calls return once they are done.
 class Experiment : public PostProcessingSettings
 {
     Q_OBJECT
@@ -264,6 +266,8 @@ public:
     // the unit; the histogram is in the current unit.
     bool exportToXlsx(QXlsx::Document *document) const;
     QString exportToCsv(const QString &separator, const QString &lineEnd) const;
+    // What both exports write, as a copy that a worker may turn into a sheet or text.
+    AnalysisSheet analysisSheet() const;
     // The sheet's name: the sidecar's file name without ".edf.settings",
     // followed by a blank, tr("О") ("S" in English) and currentSegment + 1
     // when the record has not exactly one segment. A sidecar name without
@@ -310,7 +314,6 @@ private:
     double recordEndMs() const;
     QList<double> readPeaks(const QString &text) const;
     QList<double> detectRPeaks();
-    AnalysisSheet analysisSheet() const;
 
     QString m_recordPath;
     bool m_readOnly = false;

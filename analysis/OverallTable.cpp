@@ -1,5 +1,6 @@
 #include "analysis/OverallTable.h"
 
+#include "analysis/BackgroundWork.h"
 #include "analysis/Experiment.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
@@ -8,6 +9,7 @@
 #include "foundation/NumericHelpers.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -119,7 +121,14 @@ void OverallTable::fill(const QList<BaseItem *> &segments)
         }
         return -1;
     };
+    // Records without stored R peaks are analysed one after another; Cancel
+    // stops after the current one, and the rows not reached are left out.
+    BackgroundWork::Series analyses(int(rowsOf.size()));
     for (int row = 0; row < rowsOf.size(); ++row) {
+        if (!analyses.next(QFileInfo(rowsOf.at(row).record).fileName())) {
+            rowsOf.resize(row);
+            break;
+        }
         Experiment experiment(rowsOf.at(row).record);
         experiment.reload();
         experiment.setCurrentSegment(rowsOf.at(row).segment);

@@ -21,7 +21,10 @@ public:
     // Rebuilds the whole table for the given segment items of the records
     // tree: an item's parent is its record; a segment item's kept index (its
     // place in the record's segment list, whatever the tree's sort order)
-    // chooses the segment. Every segment is analysed afresh from its record.
+    // chooses the segment. Every segment is analysed afresh from its record;
+    // while R peaks are found, the busy dialog names the record, tells how
+    // many are left and offers Cancel, which leaves out the rows after the
+    // current record's.
     void fill(const QList<BaseItem *> &segments);
 
 private:

@@ -4,6 +4,8 @@
 
 #include "analysis/RRIntervalExport.h"
 
+#include "analysis/AnalysisSheet.h"
+#include "analysis/BackgroundWork.h"
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "app/CorvaneModel.h"
@@ -272,9 +274,16 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     }
 
     // 6. Every segment, each with the bands of its own record's template.
+    // The records are analysed one after another under one dialog that
+    // names the record, with a Cancel that ends the export without a file
+    // once the current record is done; the sheets are filled on a worker.
     const AmbrelCommon::DimensionRR unit = settings ? settings->getDimensionRR() : AmbrelCommon::currentDimensionRR;
+    const QString exporting = QCoreApplication::translate("RRIntervalExport", "Exporting the statistics...");
+    BackgroundWork::Series series(int(pieces.size()));
     int exported = 0;
     for (const Piece &piece : std::as_const(pieces)) {
+        if (!series.next(QFileInfo(piece.record).fileName()))
+            return;
         const QString &path = piece.record;
         if (path.isEmpty() || !QFileInfo::exists(path)) {
             warnMissing(path);
@@ -291,12 +300,20 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         }
         experiment.recalculate(unit);
         const QList<SpectrumBand> bands = bandsOf(settings, experiment.getECGTemplate());
+        // The job touches only the sheet's copy of the analysis, the text and the workbook.
+        const AnalysisSheet sheet = experiment.analysisSheet();
+        bool written = true;
+        BackgroundWork::run(exporting, [&sheet, &text, &document, &written, csv] {
+            if (csv)
+                text += sheet.toCsv(kSeparator, kLineEnd) + kLineEnd;
+            else
+                written = sheet.writeTo(&document);
+        });
         if (csv) {
-            text += experiment.exportToCsv(kSeparator, kLineEnd) + kLineEnd;
             if (pieces.size() == 1)
                 appendBandDefinitionsCsv(bands, text, openExperiment);
         } else {
-            if (!experiment.exportToXlsx(&document)) {
+            if (!written) {
                 warnUnreadable(path);
                 continue;
             }
@@ -304,6 +321,8 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         }
         ++exported;
     }
+    if (series.cancelled())
+        return;
     // Every record was reported as missing or unreadable: no file.
     if (exported == 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "app/CorvaneModel.h"
 #include "core/RizevuCore.h"
+#include "foundation/StagedFile.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -71,6 +72,9 @@ void ProgramEnding::endDuringLongWork()
     CorvaneModel *model = CorvaneModel::Instance();
     if (RizevuCore *core = model ? model->core() : nullptr)
         core->stopDevice();
+    // Nothing unwinds: a file the job was writing (a filtered copy, an
+    // export) would stay behind as a hidden temporary.
+    StagedFile::discardLive();
     std::fflush(stdout);
     std::fflush(stderr);
     // The job's thread still runs over the caller's data: nothing may unwind.

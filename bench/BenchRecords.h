@@ -11,11 +11,14 @@
 namespace benchsupport {
 
 // Ten minutes of synthetic ECG at `rate` Hz, repeated for the whole record,
-// written as the program writes its recordings.
-inline bool writeEcgRecord(const QString &path, int rate, int hours)
+// written as the program writes its recordings, on every one of `leads`.
+inline bool writeEcgRecord(const QString &path, int rate, int hours, int leads = 1)
 {
     const ecgsynth::Train train = ecgsynth::make(rate, 600.0, {0.80, 0.85, 0.90, 0.82}, 0.7, 0.1, 0.01);
-    EDFWriter writer(path, {QStringLiteral("ECG")}, rate);
+    QStringList labels;
+    for (int c = 0; c < leads; ++c)
+        labels << (leads == 1 ? QStringLiteral("ECG") : QStringLiteral("ECG%1").arg(c + 1));
+    EDFWriter writer(path, labels, rate);
     if (!writer.isFileOpen())
         return false;
     QList<float> second(rate);
@@ -23,7 +26,7 @@ inline bool writeEcgRecord(const QString &path, int rate, int hours)
         const int first = (s % 600) * rate;
         for (int k = 0; k < rate; ++k)
             second[k] = train.samples.at(first + k) * 1000.0f;
-        writer.writeData(QList<QList<float>>{second});
+        writer.writeData(QList<QList<float>>(leads, second));
     }
     return writer.close();
 }

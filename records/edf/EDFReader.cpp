@@ -166,6 +166,7 @@ qint64 EDFReader::unfinishedRecords() const
 
 bool EDFReader::close()
 {
+    const std::lock_guard<std::mutex> lock(m_readLock);
     m_montage->clearChannel();
     bool ok = false;
     if (m_open && m_handle >= 0)
@@ -262,6 +263,7 @@ template <typename T> QList<T> EDFReader::channelData(unsigned channel, long lon
 {
     count = std::clamp<long long>(count, 0, INT_MAX);
     QList<T> result(count, T(0));
+    const std::lock_guard<std::mutex> lock(m_readLock);
     if (!m_open || channel >= unsigned(m_channelCount) || count == 0)
         return result;
     const int n = readInto(channel, start, count);
@@ -282,6 +284,7 @@ QList<double> EDFReader::getChannelData(unsigned channel, long long start, long 
 
 int EDFReader::getChannelBuffData(unsigned channel, long long start, long long count, double *out)
 {
+    const std::lock_guard<std::mutex> lock(m_readLock);
     if (!m_open || channel >= unsigned(m_channelCount))
         return -2;
     if (!out || count < 0 || count > INT_MAX || start < 0 || start > INT_MAX)

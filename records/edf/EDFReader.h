@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class EdfInPlaceReader;
@@ -90,6 +91,8 @@ public:
     const EdfLib::Header *header() const { return m_header.get(); }
 
     // Samples (channel, first sample, count); positions past the end read 0.
+    // Reads and close() may come from two threads (the window's and a
+    // worker's): they take turns.
     QList<float> getChannelDataFloat(unsigned channel, long long start, long long count);
     QList<double> getChannelData(unsigned channel, long long start, long long count);
     int getChannelBuffData(unsigned channel, long long start, long long count, double *out);
@@ -134,5 +137,6 @@ private:
     QMap<QString, float> m_prefilters;
     QList<edf_annotation_struct> m_annotations;
     std::vector<double> m_readBuffer;
+    std::mutex m_readLock; // the library's position in the file and the read buffer
     bool m_bdf = false; // the file type once the header is gone
 };

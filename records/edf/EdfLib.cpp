@@ -3,8 +3,20 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstring>
+#include <mutex>
 
 namespace EdfLib {
+
+namespace {
+// The library keeps its open files in one table without a lock of its own:
+// opening and closing go one at a time, whatever thread (a worker writing a
+// filtered copy, the window's thread closing a recording).
+std::mutex &tableLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
 
 HeaderPtr newHeader()
 {
@@ -37,8 +49,10 @@ QByteArray encodePath(const QString &path) { return QFile::encodeName(path); }
 
 int openWrite(const QString &path, bool bdf, int signalCount)
 {
-    return edfopen_file_writeonly(encodePath(path).constData(),
-                                  bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS, signalCount);
+    const QByteArray name = encodePath(path);
+    const std::lock_guard<std::mutex> lock(tableLock());
+    return edfopen_file_writeonly(name.constData(), bdf ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS,
+                                  signalCount);
 }
 
 int setSampleFrequency(int handle, int signal, int samplesPerRecord)
@@ -110,15 +124,23 @@ int writeAnnotation(int handle, long long onset, long long duration, const QByte
     return edfwrite_annotation_utf8(handle, onset, duration, utf8.constData());
 }
 
-int closeFile(int handle) { return edfclose_file(handle); }
+int closeFile(int handle)
+{
+    const std::lock_guard<std::mutex> lock(tableLock());
+    return edfclose_file(handle);
+}
 
 int openRead(const QString &path, Header *header, bool readAnnotations)
 {
     std::memset(header, 0, sizeof(Header));
     header->handle = -1;
-    const int rc = edfopen_file_readonly(encodePath(path).constData(), header,
-                                         readAnnotations ? EDFLIB_READ_ALL_ANNOTATIONS
-                                                         : EDFLIB_DO_NOT_READ_ANNOTATIONS);
+    const QByteArray name = encodePath(path);
+    int rc = 0;
+    {
+        const std::lock_guard<std::mutex> lock(tableLock());
+        rc = edfopen_file_readonly(name.constData(), header,
+                                   readAnnotations ? EDFLIB_READ_ALL_ANNOTATIONS : EDFLIB_DO_NOT_READ_ANNOTATIONS);
+    }
     if (rc == 0)
         return 0;
     // The library reports -1 and leaves the reason in the file type field.

@@ -179,7 +179,17 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
     const QString folder =
         QFileInfo(m_copy->destination().isEmpty() ? m_path : m_copy->destination()).absolutePath();
     if (m_copy->isReady()) {
-        if (writeCopy(&reason)) {
+        bool written = false;
+        qint64 records = 0;
+        const auto job = [this, &written, &reason, &records](const WorkProgress &progress) {
+            written = writeCopy(&reason, &records, progress);
+        };
+        const QString text = tr("Filtering the record...");
+        if (m_longWork)
+            m_longWork(text, job);
+        else
+            job([](qint64, qint64) {});
+        if (written && readsBackWhole(records, &reason)) {
             m_copyComplete = true;
             return;
         }
@@ -195,7 +205,9 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
 // The copy is written with the record's own data-record length, so it lasts
 // exactly as long as the record; samples are stored negated like every record
 // of this program, and it keeps the record's patient, start time and annotations.
-bool EDFDataProvider::writeCopy(QString *reason)
+// It may run on a worker: it reads the record's reader (which takes turns with
+// the window's reads) and writes only the copy's own file.
+bool EDFDataProvider::writeCopy(QString *reason, qint64 *records, const WorkProgress &progress)
 {
     *reason = tr("The record cannot be filtered.");
     QMap<QString, float> prefilters = m_reader->getPrefilters();
@@ -269,10 +281,11 @@ bool EDFDataProvider::writeCopy(QString *reason)
     }
     QList<edf_annotation_struct> annotations;
     m_reader->getAnnotationList(annotations);
-    const long long records = (m_reader->samplesInFile() + perRecord - 1) / perRecord;
-    if (records > 0 && annotations.size() > records)
-        EdfLib::setAnnotationSignals(
-            handle, int(qMin<long long>(EdfLib::kMaxAnnotationSignals, (annotations.size() + records - 1) / records)));
+    const long long recordCount = (m_reader->samplesInFile() + perRecord - 1) / perRecord;
+    *records = recordCount;
+    if (recordCount > 0 && annotations.size() > recordCount)
+        EdfLib::setAnnotationSignals(handle, int(qMin<long long>(EdfLib::kMaxAnnotationSignals,
+                                                                 (annotations.size() + recordCount - 1) / recordCount)));
 
     std::vector<std::vector<std::unique_ptr<AbstractFilter>>> filters;
     filters.resize(size_t(channels));
@@ -291,7 +304,9 @@ bool EDFDataProvider::writeCopy(QString *reason)
     std::vector<double> share(static_cast<size_t>(perRecord), 0.0);
     EdfLayout layout;
     int writeError = 0;
-    for (long long r = 0; ok && r < records; ++r) {
+    for (long long r = 0; ok && r < recordCount; ++r) {
+        if (r % 64 == 0)
+            progress(r, recordCount);
         errno = 0;
         for (int c = 0; c < channels && ok; ++c) {
             // Past the end of the record the reader gives zeros; they only fill the last data record.
@@ -328,9 +343,7 @@ bool EDFDataProvider::writeCopy(QString *reason)
     ok = EdfLib::closeFile(handle) == 0 && ok;
     if (written && writeError == 0)
         writeError = errno;
-    if (ok)
-        ok = readsBackWhole(records, reason);
-    else
+    if (!ok)
         *reason = shortWriteReason(writeError);
     return ok;
 }

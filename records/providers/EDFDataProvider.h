@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 class EDFReader;
@@ -36,7 +37,16 @@ public:
     QMap<QString, float> getPrefilters() const;
     // A copy that cannot be written whole (a full disk) is removed at once:
     // reads come from the record, unfiltered, and copyFailed() says why.
+    // The copy is written through the long-work runner.
     void applyFilters(double hpf, double lpf, double bsf, double scale);
+    // How long writes run: `job` gets a function to tell how far it is (done
+    // of total); the runner may run the job on another thread and return
+    // once it has ended. Without a runner the job runs on the calling thread.
+    // Meanwhile the provider may be read (its readers take turns), and the
+    // caller keeps it and its filters as they are.
+    using WorkProgress = std::function<void(qint64 done, qint64 total)>;
+    using LongWork = std::function<void(const QString &text, const std::function<void(const WorkProgress &)> &job)>;
+    void setLongWork(LongWork run) { m_longWork = std::move(run); }
     // A file that changes together with the saved record (its sidecar); see
     // RecordSave::Sidecar.
     using Companion = RecordSave::Sidecar;
@@ -81,7 +91,7 @@ signals:
 
 private:
     void releaseCopy();
-    bool writeCopy(QString *reason);
+    bool writeCopy(QString *reason, qint64 *records, const WorkProgress &progress);
     bool readsBackWhole(qint64 records, QString *reason);
     void reopenReaders();
 
@@ -100,4 +110,5 @@ private:
     double m_hpf = 0.0;
     double m_bsf = 0.0;
     double m_scale = 1.0;
+    LongWork m_longWork;
 };

@@ -2093,6 +2093,10 @@ The record is shown unfiltered.</translation>
 <context>
     <name>RRIntervalExport</name>
     <message>
+        <source>Exporting the statistics...</source>
+        <translation>Exporting the statistics...</translation>
+    </message>
+    <message>
         <source>Save RR-intervals</source>
         <translation>Save RR-intervals</translation>
     </message>
@@ -2184,6 +2188,24 @@ The record is shown unfiltered.</translation>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundWork</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Stopping after this one...</source>
+        <translation>Stopping after this one...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more after this one</source>
+        <translation>
+            <numerusform>%n more after this one</numerusform>
+            <numerusform>%n more after this one</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -2134,6 +2134,10 @@ The record is shown unfiltered.</source>
 <context>
     <name>RRIntervalExport</name>
     <message>
+        <source>Exporting the statistics...</source>
+        <translation>Экспорт статистики...</translation>
+    </message>
+    <message>
         <source>Save RR-intervals</source>
         <translation>Сохранить RR-интервалы</translation>
     </message>
@@ -2225,6 +2229,25 @@ The record is shown unfiltered.</source>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>Идёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>
+    </message>
+</context>
+<context>
+    <name>BackgroundWork</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Stopping after this one...</source>
+        <translation>Остановка после текущей...</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more after this one</source>
+        <translation>
+            <numerusform>Ещё %n после текущей</numerusform>
+            <numerusform>Ещё %n после текущей</numerusform>
+            <numerusform>Ещё %n после текущей</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

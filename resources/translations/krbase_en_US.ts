@@ -321,6 +321,10 @@ The area under the corresponding sections of the spectrogram (squared) in the fr
 <context>
     <name>EDFDataProvider</name>
     <message>
+        <source>Filtering the record...</source>
+        <translation>Filtering the record...</translation>
+    </message>
+    <message>
         <source>The record has no filtered copy to save.</source>
         <translation>The record has no filtered copy to save.</translation>
     </message>

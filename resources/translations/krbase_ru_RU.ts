@@ -387,6 +387,10 @@
 <context>
     <name>EDFDataProvider</name>
     <message>
+        <source>Filtering the record...</source>
+        <translation>Фильтрация записи...</translation>
+    </message>
+    <message>
         <source>The record has no filtered copy to save.</source>
         <translation>У записи нет отфильтрованной копии для сохранения.</translation>
     </message>

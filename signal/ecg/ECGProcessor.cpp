@@ -1,13 +1,13 @@
 #include "signal/ecg/ECGProcessor.h"
 
 #include "foundation/NumericHelpers.h"
-#include "signal/ecg/AnnotationCodes.h"
 #include "signal/ecg/RPeakDetector.h"
 #include "signal/filters/DataFilterTool.h"
 #include "signal/wavelet/EcgAnnotation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const QString filterFolder = QStringLiteral(":/ECG/filters");
@@ -25,15 +25,19 @@ float ECGProcessor::waveletNotchFrequency(float rateDivisor, float fw) const
     return f >= fw / 2.0f ? 0.0f : f;
 }
 
-float ECGProcessor::process(bool wavelet, QList<float> &samples, float fs, float rateDivisor, float gain)
+void ECGProcessor::clearResults()
 {
     m_rrIntervals.clear();
     m_markedIntervals.clear();
     m_acceptedIntervals.clear();
     m_rPeakTimes.clear();
     m_rPeakPositions.clear();
-    annotations.clear();
     heartRate = -1.0f;
+}
+
+float ECGProcessor::process(bool wavelet, QList<float> &samples, float fs, float rateDivisor, float gain)
+{
+    clearResults();
 
     if (!(fs >= 1.0f) || fs > float(samples.size()))
         return -1.0f;
@@ -64,17 +68,66 @@ float ECGProcessor::process(bool wavelet, QList<float> &samples, float fs, float
     annotator.markEctopicBeats(qrs, annotator.qrsCount(), fw);
     const AnnotationEntry *table =
         annotator.annotateWaves(signal.constData(), n, filterFolder, qrs, annotator.qrsCount(), fw);
-    int count = annotator.annotationCount();
+    return finishWavelet(annotator, qrs, table, annotator.annotationCount(), fs, fw);
+}
+
+float ECGProcessor::process(bool wavelet, qint64 length, const SampleReader &read, float fs, float rateDivisor,
+                            float gain)
+{
+    clearResults();
+    if (!(fs >= 1.0f) || fs > float(length) || length > qint64(std::numeric_limits<int>::max()) || !read)
+        return -1.0f;
+    const int n = int(length);
+    constexpr int piece = 1 << 16;
+
+    if (!wavelet) {
+        QList<float> samples(n);
+        for (int from = 0; from < n; from += piece)
+            read(from, std::min(piece, n - from), samples.data() + from);
+        return process(false, samples, fs, rateDivisor, gain);
+    }
+
+    if (!(rateDivisor > 0.0f))
+        return -1.0f;
+    const float fw = fs / rateDivisor;
+    const float notch = waveletNotchFrequency(rateDivisor, fw);
+    const float low = lpf / rateDivisor, high = hpf / rateDivisor;
+    // The ECG as the annotator reads it, kept once: inverted and filtered as
+    // the whole list would be.
+    std::vector<float> work(std::size_t(n), 0.0f);
+    {
+        const bool filtered = low + high + notch > 0.0f;
+        DataFilterTool::Chain chain(fw, filtered ? low : 0.0f, filtered ? high : 0.0f, filtered ? notch : 0.0f);
+        for (int from = 0; from < n; from += piece) {
+            const int count = std::min(piece, n - from);
+            float *p = work.data() + from;
+            read(from, count, p);
+            if (gain != -1.0f) {
+                for (int i = 0; i < count; ++i)
+                    p[i] *= -gain;
+            }
+            chain.process(p, count);
+        }
+    }
+    const ArraySignalSource<float> signal(work.data(), n);
+
+    EcgAnnotation annotator(nullptr);
+    AnnotationEntry *qrs = annotator.detectQrs(signal, filterFolder, fw, m_blockSamples);
+    if (!qrs)
+        return -1.0f;
+    annotator.markEctopicBeats(qrs, annotator.qrsCount(), fw);
+    const AnnotationEntry *table =
+        annotator.annotateWaves(signal, filterFolder, qrs, annotator.qrsCount(), fw, m_blockSamples);
+    return finishWavelet(annotator, qrs, table, annotator.annotationCount(), fs, fw);
+}
+
+float ECGProcessor::finishWavelet(EcgAnnotation &annotator, AnnotationEntry *qrs, const AnnotationEntry *table,
+                                  int count, float fs, float fw)
+{
     if (!table) {
         table = qrs;
         count = 2 * annotator.qrsCount();
     }
-    for (int i = 0; i < count; ++i) {
-        const int code = table[i].code;
-        if (code >= 0 && code < annotationCodeNames.size())
-            annotations[table[i].sample] = annotationCodeNames.at(code);
-    }
-
     std::vector<int> beats;
     std::vector<bool> pairs;
     annotator.beatSequence(table, count, beats, pairs, fw);

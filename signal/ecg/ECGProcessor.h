@@ -5,7 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
+
+class EcgAnnotation;
+struct AnnotationEntry;
 
 // Turns a list of ECG samples into R-peak times, R-R intervals and a heart
 // rate, by the wavelet annotator (wavelet path) or by the threshold detector.
@@ -22,6 +26,19 @@ public:
     // rate, or -1. rateDivisor only changes the rate that the pre-filter and
     // the annotator are told (4 for the rodent template). `samples` is not changed.
     float process(bool wavelet, QList<float> &samples, float fs, float rateDivisor, float gain);
+
+    // Puts `count` samples of the ECG from sample `from` on into `out`.
+    using SampleReader = std::function<void(qint64 from, int count, float *out)>;
+    // The same detection over `length` samples read in consecutive pieces:
+    // the wavelet path keeps the pre-filtered ECG once (as floats) and one bit
+    // per sample, and works on blocks of blockSamples() samples with the
+    // result of the whole signal at once; the threshold path reads the whole
+    // signal.
+    float process(bool wavelet, qint64 length, const SampleReader &read, float fs, float rateDivisor, float gain);
+    // Samples per block of the wavelet steps over a read ECG (about 2^20 by
+    // default, on a grid of a few seconds).
+    void setBlockSamples(int samples) { m_blockSamples = samples; }
+    int blockSamples() const { return m_blockSamples; }
 
     QList<float> rrIntervals() const { return m_rrIntervals; }
     QList<float> markedRRIntervals() const { return m_markedIntervals; }
@@ -53,13 +70,18 @@ public:
     float waveletNotchFrequency(float rateDivisor, float fw) const;
 
 private:
+    void clearResults();
+    // The steps after the QRS table: ectopic beats, waves, beats and rate.
+    float finishWavelet(EcgAnnotation &annotator, AnnotationEntry *qrs, const AnnotationEntry *table, int count,
+                        float fs, float fw);
+
+    int m_blockSamples = 1 << 20;
     QList<float> m_rrIntervals;
     QList<float> m_markedIntervals;
     QList<float> m_rPeakTimes;
     QList<int> m_rPeakPositions;
     QList<float> m_acceptedIntervals;
     float heartRate = -1.0f;
-    QMap<int, QString> annotations;
     float lpf = 0.0f;
     float hpf = 0.0f;
     float bsf = 100.0f;

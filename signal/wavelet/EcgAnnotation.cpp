@@ -3,6 +3,7 @@
 #include "signal/wavelet/CWT.h"
 #include "signal/wavelet/EcgDenoise.h"
 #include "signal/wavelet/FWT.h"
+#include "signal/wavelet/WaveletBlocks.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -14,10 +15,10 @@
 
 namespace {
 
-bool allZero(const double *x, int from, int count)
+bool allZero(const std::vector<bool> &active, int from, int count)
 {
     for (int i = from; i < from + count; ++i)
-        if (x[i] != 0.0)
+        if (active[std::size_t(i)])
             return false;
     return true;
 }
@@ -152,6 +153,66 @@ bool EcgAnnotation::prefilterQrs(double *signal, int n, const QString &folder, d
     return true;
 }
 
+bool EcgAnnotation::prefilterInBlocks(const SignalSource &signal, const QString &folder, double fs,
+                                      int blockSamples, std::vector<bool> &active)
+{
+    using namespace WaveletBlocks;
+    const int n = signal.length();
+    active.assign(std::size_t(n), false);
+    // Whatever the whole signal is refused for is refused here.
+    if (n < 1 || !(fs > 0.0) || !(fs <= double(std::numeric_limits<int>::max())))
+        return false;
+    const int levels = int(std::ceil(std::log(fs / 23.0) / std::log(2.0))) - 2;
+    if (levels >= 0 && (1 << levels) > n)
+        return false;
+
+    BlockPlan plan;
+    if (levels >= 0 && levels <= 24) {
+        qint64 unit = qint64(1) << levels;
+        for (int k = 1; k <= levels && unit > 0; ++k) {
+            const int blockLength = int(2.0 * fs / double(1L << k));
+            if (blockLength >= 1)
+                unit = commonMultiple(unit, (qint64(1) << k) * blockLength, kLargestUnit);
+        }
+        // The wavelet's reach, when it is cut well within a piece.
+        CWT probe;
+        const int probeLength = 1 << 16;
+        std::vector<double> zeros(std::size_t(probeLength), 0.0);
+        probe.prepare(probeLength, CWT::Gaussian1, 0.0, fs);
+        const bool cut = probe.transform(zeros.data(), 1, m_params.qrsFilterFrequency, 0.0, 0.0) && probe.waveletCut();
+        const QString file =
+            folder + (m_params.squaredQrsFilter == 1 ? QStringLiteral("/bior13.flt") : QStringLiteral("/inter1.flt"));
+        if (cut)
+            plan = blockPlan(unit, probe.waveletHalfLength(), largestTapCount(file), levels, blockSamples);
+    }
+
+    std::vector<double> piece;
+    if (!plan.valid() || qint64(n) <= plan.block + 2 * plan.margin) {
+        piece.resize(std::size_t(n));
+        signal.read(0, n, piece.data());
+        if (!prefilterQrs(piece.data(), n, folder, fs))
+            return false;
+        for (int i = 0; i < n; ++i)
+            active[std::size_t(i)] = piece[std::size_t(i)] != 0.0;
+        return true;
+    }
+    bool ok = true;
+    forEachPiece(plan, n, [&](int readFrom, int readTo, int keptFrom, int keptTo) {
+        if (!ok)
+            return;
+        const int length = readTo - readFrom;
+        piece.resize(std::size_t(length));
+        signal.read(readFrom, length, piece.data());
+        if (!prefilterQrs(piece.data(), length, folder, fs)) {
+            ok = false;
+            return;
+        }
+        for (int i = keptFrom; i < keptTo; ++i)
+            active[std::size_t(i)] = piece[std::size_t(i - readFrom)] != 0.0;
+    });
+    return ok;
+}
+
 AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QString &folder, double fs)
 {
     if (!signal || n < 1 || !(fs > 0.0) || !windowsFit(m_params, fs, n))
@@ -159,7 +220,39 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
     std::vector<double> x(signal, signal + n);
     if (!folder.isNull() && !prefilterQrs(x.data(), n, folder, fs))
         return nullptr;
+    std::vector<bool> active(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        active[std::size_t(i)] = x[std::size_t(i)] != 0.0;
+    std::vector<double>().swap(x);
+    return walkQrs(active, fs);
+}
 
+AnnotationEntry *EcgAnnotation::detectQrs(const SignalSource &signal, const QString &folder, double fs,
+                                          int blockSamples)
+{
+    const int n = signal.length();
+    if (n < 1 || !(fs > 0.0) || !windowsFit(m_params, fs, n))
+        return nullptr;
+    std::vector<bool> active;
+    if (folder.isNull()) {
+        active.resize(std::size_t(n));
+        SampleWindow window(signal, blockSamples);
+        for (int from = 0; from < n;) {
+            const int to = int(std::min<qint64>(n, qint64(from) + std::max(blockSamples, 1)));
+            const double *x = window.span(from, to);
+            for (int i = from; i < to; ++i)
+                active[std::size_t(i)] = x[i - from] != 0.0;
+            from = to;
+        }
+    } else if (!prefilterInBlocks(signal, folder, fs, blockSamples, active)) {
+        return nullptr;
+    }
+    return walkQrs(active, fs);
+}
+
+AnnotationEntry *EcgAnnotation::walkQrs(const std::vector<bool> &active, double fs)
+{
+    const int n = int(active.size());
     m_qrs.clear();
     m_qrsCount = 0;
 
@@ -175,12 +268,12 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
 
     std::vector<int> pos;
     int i = 0;
-    if (x[0] != 0.0) {
+    if (active[0]) {
         const int step = std::max(1, int(0.1 * fs));
-        while (i < n && x[std::size_t(i)] != 0.0)
+        while (i < n && active[std::size_t(i)])
             i += step;
     }
-    while (i < n && x[std::size_t(i)] == 0.0)
+    while (i < n && !active[std::size_t(i)])
         ++i;
     if (i < n) {
         int p = i;
@@ -193,9 +286,9 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
                 pos.pop_back();
                 break;
             }
-            if (allZero(x.data(), h, G)) {
+            if (allZero(active, h, G)) {
                 int q = h;
-                while (q > 0 && x[std::size_t(q)] == 0.0)
+                while (q > 0 && !active[std::size_t(q)])
                     --q;
                 const int e = q + 2;
                 if (double(e - pos.back() - 1) > Wmin)
@@ -205,7 +298,7 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
                 if (n - (h + G) < H)
                     break;
                 int j = h + G;
-                while (j < n && x[std::size_t(j)] == 0.0)
+                while (j < n && !active[std::size_t(j)])
                     ++j;
                 if (j >= n || n - j < H)
                     break;
@@ -225,7 +318,7 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
                 int s = h;
                 bool quiet = false;
                 while (s < n - G) {
-                    if (allZero(x.data(), s, G)) {
+                    if (allZero(active, s, G)) {
                         quiet = true;
                         break;
                     }
@@ -234,7 +327,7 @@ AnnotationEntry *EcgAnnotation::detectQrs(const double *signal, int n, const QSt
                 if (!quiet)
                     break;
                 int j = s;
-                while (j < n && x[std::size_t(j)] == 0.0)
+                while (j < n && !active[std::size_t(j)])
                     ++j;
                 if (j >= n)
                     break;
@@ -301,7 +394,7 @@ void EcgAnnotation::markEctopicBeats(AnnotationEntry *qrs, int K, double fs)
 // ---------------------------------------------------------------------------
 // P and T waves
 
-void EcgAnnotation::searchWaves(const double *signal, const AnnotationEntry *qrs, int K, double fs)
+void EcgAnnotation::searchWaves(SampleWindow &window, const AnnotationEntry *qrs, int K, double fs)
 {
     m_tWaves.clear();
     m_pWaves.clear();
@@ -334,6 +427,9 @@ void EcgAnnotation::searchWaves(const double *signal, const AnnotationEntry *qrs
             continue;
         }
 
+        // Both waves lie between the end of complex k and the onset of the
+        // next: s[i] is sample end + i.
+        const double *const s = next > end ? window.span(end, next) : nullptr;
         // T wave after complex k
         bool tFound = false;
         int tEnd = 0;
@@ -344,7 +440,7 @@ void EcgAnnotation::searchWaves(const double *signal, const AnnotationEntry *qrs
             if (L > 0) {
                 CWT cwt;
                 cwt.prepare(L, m_params.gaussianTWave == 1 ? CWT::Gaussian : CWT::Gaussian1, 0.0, fs);
-                const double *w = cwt.transform(signal + end, 1, m_params.tFilterFrequency, 0.0, 0.0);
+                const double *w = cwt.transform(s, 1, m_params.tFilterFrequency, 0.0, 0.0);
                 if (w) {
                     int minPos, maxPos;
                     lastExtremes(w, L, minPos, maxPos);
@@ -357,9 +453,9 @@ void EcgAnnotation::searchWaves(const double *signal, const AnnotationEntry *qrs
                             const int z = end + rz;
                             int pMax = a, pMin = a;
                             for (int p = a; p < b; ++p) {
-                                if (signal[p] > signal[pMax])
+                                if (s[p - end] > s[pMax - end])
                                     pMax = p;
-                                if (signal[p] < signal[pMin])
+                                if (s[p - end] < s[pMin - end])
                                     pMin = p;
                             }
                             const int middle = a + (b - a) / 2;
@@ -392,7 +488,7 @@ void EcgAnnotation::searchWaves(const double *signal, const AnnotationEntry *qrs
                 const int start = next - L;
                 CWT cwt;
                 cwt.prepare(L, CWT::Gaussian1, 0.0, fs);
-                const double *w = cwt.transform(signal + start, 1, m_params.pFilterFrequency, 0.0, 0.0);
+                const double *w = cwt.transform(s + (start - end), 1, m_params.pFilterFrequency, 0.0, 0.0);
                 if (w) {
                     int minPos, maxPos;
                     lastExtremes(w, L, minPos, maxPos);
@@ -435,12 +531,63 @@ void EcgAnnotation::classifyComplexes(const double *signal, int n, const QString
         if (!denoise.removeBaseline())
             return;
     }
+    for (int i = 0; i < K; ++i)
+        classifyComplex(x.data(), 0, n, qrs, K, i);
+}
+
+void EcgAnnotation::classifyComplexesInBlocks(const SignalSource &signal, const QString &folder,
+                                              AnnotationEntry *qrs, int K, double fs, int blockSamples)
+{
+    m_slotPos.assign(std::size_t(3 * std::max(K, 0)), 0);
+    m_slotCode.assign(std::size_t(3 * std::max(K, 0)), 0);
+    m_slotCount = 0;
+    if (K < 1)
+        return;
+    const int n = signal.length();
+    // The baseline-free samples from `origin` on that a complex still to
+    // classify may need: the complexes come in ascending order.
+    std::vector<double> x;
+    int origin = 0;
+    int next = 0;
+    const auto classifyReady = [&](bool all) {
+        for (; next < K; ++next) {
+            const int o = qrs[2 * next].sample, e = qrs[2 * next + 1].sample;
+            if (!(o < 0 || e >= n || e < o)) {
+                if (!all && e >= origin + int(x.size()))
+                    break;
+                if (o < origin)
+                    continue; // not in ascending order: no table of the detector
+            }
+            classifyComplex(x.data(), origin, n, qrs, K, next);
+        }
+        const int keep = next < K ? std::clamp(qrs[2 * next].sample, origin, origin + int(x.size())) : origin;
+        x.erase(x.begin(), x.begin() + (keep - origin));
+        origin = keep;
+    };
+    const bool ok = EcgDenoise::removeBaselineInBlocks(folder, signal, fs, true, blockSamples,
+                                                       [&](int from, int count, const double *values) {
+                                                           if (x.empty())
+                                                               origin = from;
+                                                           x.insert(x.end(), values, values + count);
+                                                           classifyReady(false);
+                                                       });
+    if (ok)
+        classifyReady(true);
+}
+
+void EcgAnnotation::classifyComplex(const double *samples, int origin, int n, AnnotationEntry *qrs, int K, int i)
+{
+    const int o = qrs[2 * i].sample, e = qrs[2 * i + 1].sample, w = e - o;
+    if (o < 0 || e >= n || w < 0)
+        return;
     const double A = m_params.minQrsWaveAmplitude;
+    // x(p) is sample p of the baseline-free signal
+    const auto x = [samples, origin](int p) { return samples[p - origin]; };
 
     // first position in from+1 .. to-1 holding v; 0 when none
     auto firstAt = [&x](int from, int to, double v) {
         for (int p = from + 1; p <= to - 1; ++p)
-            if (x[std::size_t(p)] == v)
+            if (x(p) == v)
                 return p;
         return 0;
     };
@@ -448,71 +595,66 @@ void EcgAnnotation::classifyComplexes(const double *signal, int n, const QString
         if (to - from < 2)
             return 0;
         double mn = 0.0, mx = 0.0;
-        Signal::minMax(x.data() + from, to - from + 1, mn, mx);
+        Signal::minMax(samples + (from - origin), to - from + 1, mn, mx);
         const double m = negative ? mn : mx;
         if (negative ? m > 0.0 : m < 0.0)
             return 0;
-        if (m == x[std::size_t(from)] || m == x[std::size_t(to)] || std::fabs(m - x[std::size_t(u)]) < 0.05)
+        if (m == x(from) || m == x(to) || std::fabs(m - x(u)) < 0.05)
             return 0;
         return firstAt(from, to, m);
     };
 
-    for (int i = 0; i < K; ++i) {
-        const int o = qrs[2 * i].sample, e = qrs[2 * i + 1].sample, w = e - o;
-        if (o < 0 || e >= n || w < 0)
-            continue;
-        double mn = 0.0, mx = 0.0;
-        Signal::minMax(x.data() + o, w + 1, mn, mx);
-        const double xo = x[std::size_t(o)], xe = x[std::size_t(e)];
-        int plus = 0, minus = 0;
-        if (mx >= 0.0 && mx != xo && mx != xe && w >= 2 && mx >= A)
-            plus = firstAt(o, e, mx);
-        if (mn <= 0.0 && mn != xo && mn != xe && w >= 2 && -mn >= A)
-            minus = firstAt(o, e, mn);
+    double mn = 0.0, mx = 0.0;
+    Signal::minMax(samples + (o - origin), w + 1, mn, mx);
+    const double xo = x(o), xe = x(e);
+    int plus = 0, minus = 0;
+    if (mx >= 0.0 && mx != xo && mx != xe && w >= 2 && mx >= A)
+        plus = firstAt(o, e, mx);
+    if (mn <= 0.0 && mn != xo && mn != xe && w >= 2 && -mn >= A)
+        minus = firstAt(o, e, mn);
 
-        int q = 0, r = 0, s = 0;
-        if (plus && !minus) {
+    int q = 0, r = 0, s = 0;
+    if (plus && !minus) {
+        r = plus;
+        q = secondary(o, plus, o, true);
+        s = secondary(plus, e, e, true);
+    } else if (minus && !plus) {
+        s = minus;
+        r = secondary(o, minus, o, false);
+    } else if (plus && minus) {
+        if (minus >= plus) {
             r = plus;
-            q = secondary(o, plus, o, true);
-            s = secondary(plus, e, e, true);
-        } else if (minus && !plus) {
             s = minus;
-            r = secondary(o, minus, o, false);
-        } else if (plus && minus) {
-            if (minus >= plus) {
-                r = plus;
-                s = minus;
-                q = secondary(o, plus, o, true);
-            } else if (x[std::size_t(plus)] > -x[std::size_t(minus)]) {
-                q = minus;
-                r = plus;
-                s = secondary(plus, e, e, true);
-            } else {
-                r = plus;
-                s = minus;
-            }
+            q = secondary(o, plus, o, true);
+        } else if (x(plus) > -x(minus)) {
+            q = minus;
+            r = plus;
+            s = secondary(plus, e, e, true);
         } else {
-            qrs[2 * i].code = CodeArtefact;
-            if (i > 0 && m_pWaves[std::size_t(3 * (i - 1))] != 0) {
-                std::fill_n(m_pWaves.begin() + 3 * (i - 1), 3, 0);
-                --m_pCount;
-            }
-            if (i < K - 1 && m_tWaves[std::size_t(3 * i)] != 0) {
-                std::fill_n(m_tWaves.begin() + 3 * i, 3, 0);
-                --m_tCount;
-            }
+            r = plus;
+            s = minus;
+        }
+    } else {
+        qrs[2 * i].code = CodeArtefact;
+        if (i > 0 && m_pWaves[std::size_t(3 * (i - 1))] != 0) {
+            std::fill_n(m_pWaves.begin() + 3 * (i - 1), 3, 0);
+            --m_pCount;
+        }
+        if (i < K - 1 && m_tWaves[std::size_t(3 * i)] != 0) {
+            std::fill_n(m_tWaves.begin() + 3 * i, 3, 0);
+            --m_tCount;
+        }
+        return;
+    }
+    const int found[3] = {q, r, s};
+    const int big[3] = {CodeQ, CodeR, CodeS};
+    const int small[3] = {CodeSmallQ, CodeSmallR, CodeSmallS};
+    for (int k = 0; k < 3; ++k) {
+        if (!found[k])
             continue;
-        }
-        const int found[3] = {q, r, s};
-        const int big[3] = {CodeQ, CodeR, CodeS};
-        const int small[3] = {CodeSmallQ, CodeSmallR, CodeSmallS};
-        for (int k = 0; k < 3; ++k) {
-            if (!found[k])
-                continue;
-            m_slotPos[std::size_t(3 * i + k)] = found[k];
-            m_slotCode[std::size_t(3 * i + k)] = std::fabs(x[std::size_t(found[k])]) > 0.5 ? big[k] : small[k];
-            ++m_slotCount;
-        }
+        m_slotPos[std::size_t(3 * i + k)] = found[k];
+        m_slotCode[std::size_t(3 * i + k)] = std::fabs(x(found[k])) > 0.5 ? big[k] : small[k];
+        ++m_slotCount;
     }
 }
 
@@ -524,9 +666,31 @@ AnnotationEntry *EcgAnnotation::annotateWaves(const double *signal, int n, const
     if (!signal || !qrs || K < 1 || n < 1 || !(fs > 0.0))
         return nullptr;
 
-    searchWaves(signal, qrs, K, fs);
+    SampleWindow window(signal, n);
+    searchWaves(window, qrs, K, fs);
     classifyComplexes(signal, n, folder, qrs, K, fs);
+    return buildAnnotationTable(qrs, K);
+}
 
+AnnotationEntry *EcgAnnotation::annotateWaves(const SignalSource &signal, const QString &folder, AnnotationEntry *qrs,
+                                              int K, double fs, int blockSamples)
+{
+    m_annotations.clear();
+    m_annotationCount = 0;
+    const int n = signal.length();
+    if (!qrs || K < 1 || n < 1 || !(fs > 0.0))
+        return nullptr;
+
+    {
+        SampleWindow window(signal, blockSamples);
+        searchWaves(window, qrs, K, fs);
+    }
+    classifyComplexesInBlocks(signal, folder, qrs, K, fs, blockSamples);
+    return buildAnnotationTable(qrs, K);
+}
+
+AnnotationEntry *EcgAnnotation::buildAnnotationTable(AnnotationEntry *qrs, int K)
+{
     const int total = m_slotCount + 2 * K + 3 * (m_tCount + m_pCount);
     if (total <= K)
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signal/wavelet/Signal.h"
+#include "signal/wavelet/SignalSource.h"
 
 #include <QString>
 
@@ -73,6 +74,14 @@ public:
         return detectQrs(signal, length, filterFolder ? QString::fromWCharArray(filterFolder) : QString(),
                          samplingRate);
     }
+    // The same table over a signal read in pieces: every step runs on blocks
+    // of about blockSamples samples with enough overlap that the table is
+    // the one of the whole signal at once; besides a few blocks, memory holds
+    // one bit per sample. A signal of not much more than one block, or a rate
+    // whose threshold blocks do not share a grid of a few blocks, is read
+    // whole.
+    AnnotationEntry *detectQrs(const SignalSource &signal, const QString &filterFolder, double samplingRate,
+                               int blockSamples);
     // Pre-filter of the detector, in place: continuous wavelet transform at the
     // QRS frequency, then a fast wavelet transform whose detail bands are hard
     // thresholded per two-second block and whose approximation is removed.
@@ -94,6 +103,11 @@ public:
         return annotateWaves(signal, length, filterFolder ? QString::fromWCharArray(filterFolder) : QString(), qrs,
                              count, samplingRate);
     }
+
+    // The same over a signal read in pieces, for a table of detectQrs
+    // (complexes in ascending order); see detectQrs for the blocks.
+    AnnotationEntry *annotateWaves(const SignalSource &signal, const QString &filterFolder, AnnotationEntry *qrs,
+                                   int count, double samplingRate, int blockSamples);
 
     // Beat-to-beat heart rates of a table: one rate per accepted pair of
     // consecutive beats (within minHeartRate .. maxHeartRate, no "NOISE" or
@@ -138,9 +152,19 @@ public:
     static bool isBreakCode(int code);
 
 private:
-    void searchWaves(const double *signal, const AnnotationEntry *qrs, int count, double fs);
+    // The zero-run walk over the pre-filtered signal, of which only whether
+    // each sample is zero counts.
+    AnnotationEntry *walkQrs(const std::vector<bool> &active, double fs);
+    bool prefilterInBlocks(const SignalSource &signal, const QString &filterFolder, double fs, int blockSamples,
+                           std::vector<bool> &active);
+    void searchWaves(SampleWindow &signal, const AnnotationEntry *qrs, int count, double fs);
     void classifyComplexes(const double *signal, int length, const QString &filterFolder, AnnotationEntry *qrs,
                            int count, double fs);
+    void classifyComplexesInBlocks(const SignalSource &signal, const QString &filterFolder, AnnotationEntry *qrs,
+                                   int count, double fs, int blockSamples);
+    // Complex i against the baseline-free signal x, whose first value is sample `origin`.
+    void classifyComplex(const double *x, int origin, int length, AnnotationEntry *qrs, int count, int i);
+    AnnotationEntry *buildAnnotationTable(AnnotationEntry *qrs, int count);
     bool sDominant(const AnnotationEntry *table, int count, float factor) const;
     int referencePosition(const AnnotationEntry *table, int count, int j, bool sDom) const;
     // Rates (per minute) between neighbouring beats (`isBeat`) within the allowed range; a code

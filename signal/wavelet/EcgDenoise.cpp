@@ -1,5 +1,7 @@
 #include "signal/wavelet/EcgDenoise.h"
 
+#include "signal/wavelet/WaveletBlocks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -169,4 +171,130 @@ bool EcgDenoise::removeBaselineAndNoise()
         rescaleToRange(m_target, m_length, low, high);
     release();
     return true;
+}
+
+namespace {
+
+// The padded signal of setSignal, value by value, from the samples near the
+// ends (kept once) and the source.
+class PaddedSignal
+{
+public:
+    PaddedSignal(const SignalSource &signal, double samplingRate, bool mirror)
+        : m_signal(signal), m_n(signal.length()), m_p(int(samplingRate)),
+          m_base(int(2.0 * samplingRate + signal.length()))
+    {
+        const int endPad = m_base - m_p - m_n;
+        m_mirror = mirror && m_n > m_p && m_n > endPad;
+        // The padding reads data[0 .. p] in front and data[n - 2 - endPad .. n - 1] behind.
+        const int headCount = std::min(m_n, m_p + 1);
+        m_head.resize(std::size_t(headCount));
+        signal.read(0, headCount, m_head.data());
+        m_tailFrom = std::max(0, m_n - endPad - 2);
+        m_tail.resize(std::size_t(m_n - m_tailFrom));
+        signal.read(m_tailFrom, m_n - m_tailFrom, m_tail.data());
+        m_last = m_base >= 1 ? edge(m_base - 1) : 0.0;
+    }
+
+    // Values first .. first + count - 1 of the padded signal into out.
+    void read(int first, int count, double *out) const
+    {
+        int j = first;
+        const int end = first + count;
+        while (j < end) {
+            if (j >= m_p && j < m_p + m_n) {
+                const int to = std::min(end, m_p + m_n);
+                m_signal.read(j - m_p, to - j, out + (j - first));
+                j = to;
+            } else {
+                out[j - first] = j >= m_base ? m_last : edge(j);
+                ++j;
+            }
+        }
+    }
+
+private:
+    double data(int i) const
+    {
+        if (i < int(m_head.size()))
+            return m_head[std::size_t(i)];
+        return m_tail[std::size_t(i - m_tailFrom)];
+    }
+    // A value in front of or behind the samples (or a sample itself).
+    double edge(int j) const
+    {
+        if (j >= m_p && j < m_p + m_n)
+            return data(j - m_p);
+        if (j < m_p)
+            return m_mirror ? data(m_p - j) : data(0);
+        return m_mirror ? data(m_n - 2 - (j - m_p - m_n)) : data(m_n - 1);
+    }
+
+    const SignalSource &m_signal;
+    int m_n;
+    int m_p;
+    int m_base;
+    bool m_mirror = false;
+    std::vector<double> m_head;
+    std::vector<double> m_tail;
+    int m_tailFrom = 0;
+    double m_last = 0.0;
+};
+
+} // namespace
+
+bool EcgDenoise::removeBaselineInBlocks(const QString &filterFolder, const SignalSource &signal, double samplingRate,
+                                        bool mirror, int blockSamples,
+                                        const std::function<void(int from, int count, const double *values)> &sink)
+{
+    using namespace WaveletBlocks;
+    const int n = signal.length();
+    const int levels = baselineLevels(samplingRate);
+    const bool refused = n < 0 || !(samplingRate >= 0.0) || 2.0 * samplingRate + n > kMaxPadded || levels < 1;
+    const QString bank = filterFolder + QStringLiteral("/daub2.flt");
+    BlockPlan plan;
+    if (!refused && n > 0)
+        plan = blockPlan(1LL << levels, 0, largestTapCount(bank), levels, blockSamples);
+    const int lead = int(samplingRate);
+    const int base = int(2.0 * samplingRate + n);
+    const long long unitOfTotal = levels >= 1 ? (1LL << levels) : 1LL;
+    const long long total = (base + unitOfTotal - 1) / unitOfTotal * unitOfTotal;
+
+    if (refused || n == 0 || !plan.valid() || total <= plan.block + 2 * plan.margin) {
+        std::vector<double> whole(std::size_t(std::max(n, 0)));
+        if (n > 0)
+            signal.read(0, n, whole.data());
+        EcgDenoise denoise;
+        denoise.setSignal(filterFolder, whole.data(), n, samplingRate, mirror);
+        if (!denoise.removeBaseline())
+            return false;
+        if (n > 0)
+            sink(0, n, whole.data());
+        return true;
+    }
+
+    const PaddedSignal padded(signal, samplingRate, mirror);
+    std::vector<double> piece;
+    bool ok = true;
+    forEachPiece(plan, total, [&](int readFrom, int readTo, int keptFrom, int keptTo) {
+        if (!ok)
+            return;
+        const int length = readTo - readFrom;
+        piece.resize(std::size_t(length));
+        padded.read(readFrom, length, piece.data());
+        FWT fwt;
+        if (!fwt.prepare(bank, piece.data(), length)) {
+            ok = false;
+            return;
+        }
+        fwt.decompose(levels);
+        const std::vector<int> &table = fwt.detailLengths(levels, length);
+        std::fill(fwt.transformBuffer(), fwt.transformBuffer() + table[0], 0.0);
+        fwt.reconstruct(levels);
+        // The samples among the kept values.
+        const int from = std::max(keptFrom, lead), to = std::min(keptTo, lead + n);
+        if (from < to)
+            sink(from - lead, to - from, fwt.transformBuffer() + (from - readFrom));
+    });
+    return ok;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "signal/wavelet/FWT.h"
+#include "signal/wavelet/SignalSource.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // Removes the slow baseline drift and suppresses high-frequency noise of one
@@ -37,6 +39,15 @@ public:
     bool removeBaselineAndNoise();
 
     void releaseBuffer();
+
+    // What removeBaseline gives for the whole signal of `signal` (padded as
+    // setSignal pads it), computed in pieces of about blockSamples samples:
+    // `sink` gets the values in consecutive pieces (first sample, count,
+    // values) from the first sample to the last. False, with nothing handed
+    // on, where removeBaseline fails.
+    static bool removeBaselineInBlocks(const QString &filterFolder, const SignalSource &signal, double samplingRate,
+                                       bool mirror, int blockSamples,
+                                       const std::function<void(int from, int count, const double *values)> &sink);
 
     // Padded signal, for tests and diagnostics: paddedLength() values.
     const double *paddedSignal() const { return m_padded.empty() ? nullptr : m_padded.data(); }

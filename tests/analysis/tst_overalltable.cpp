@@ -1,7 +1,8 @@
 // The summary table of several checked segments: row labels and order, every
 // value in its segment's row and its statistic's column (also beside a record
 // that cannot be read or has no intervals, and with Human and Rodent records
-// mixed), M, D and σ against numpy, values that are not finite, the picture.
+// mixed), M, D and σ against numpy, values that are not finite, the picture;
+// the analyses of checked records without peaks, their progress and Cancel.
 
 #include "AnalysisTestUtil.h"
 #include "HrvTestUtil.h"
@@ -19,6 +20,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -26,7 +28,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -419,6 +424,61 @@ private slots:
         const int heartRate = columnOf(table, "HR");
         QVERIFY(heartRate >= 0);
         QVERIFY(cellText(table, 4, heartRate) != QStringLiteral("-"));
+    }
+
+    // Checked records without stored R peaks are analysed one after another
+    // under one dialog that names the record and how many are left; Cancel
+    // lets the current record's analysis end and leaves out the rest: their
+    // sidecars stay without peaks and their rows out of the table.
+    void analysesCanBeCancelled()
+    {
+        const QString mit = krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf"));
+        const QString folder = model->recordsFolder() + QStringLiteral("batch/");
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList names = {"a", "b", "c"};
+        for (const QString &name : names) {
+            const QString record = folder + name + QStringLiteral(".edf");
+            QVERIFY(!analysistest::copyFile(mit, record).isEmpty());
+            // One segment, no peaks: they are found when the record is analysed.
+            Experiment stored(record);
+            stored.segments() = {Segment{QStringLiteral("rest"), 0}};
+            QVERIFY(stored.saveRRDataAndSegments());
+        }
+        const QString noPeaks = analysistest::sidecarValue(folder + "b.edf", "RRData");
+        QStringList labels;
+        bool shot = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                auto *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+                if (!dialog || !dialog->isVisible() || !cancel)
+                    continue;
+                if (!labels.contains(dialog->labelText()))
+                    labels << dialog->labelText();
+                if (!shot) {
+                    shot = true;
+                    dialog->resize(dialog->sizeHint().expandedTo(QSize(420, 0)));
+                    QVERIFY(krtest::saveScreenshots(dialog, QStringLiteral("checked-records-progress")));
+                }
+                if (cancel->isEnabled())
+                    cancel->click();
+            }
+        });
+        watch.start(50);
+        OverallTable table(model.get());
+        table.fill(segmentItems({{"batch/a", "rest"}, {"batch/b", "rest"}, {"batch/c", "rest"}}));
+        watch.stop();
+
+        QVERIFY2(!labels.isEmpty(), "no dialog with a Cancel button");
+        QVERIFY2(labels.first().contains(QStringLiteral("a.edf")) &&
+                     labels.first().contains(QStringLiteral("2 more after this one")),
+                 qPrintable(labels.first()));
+        QVERIFY2(labels.last().contains(QStringLiteral("Stopping after this one")), qPrintable(labels.last()));
+        QCOMPARE(rowLabels(table), (QStringList{"a", " ", "M", "D", "σ"}));
+        QVERIFY(analysistest::sidecarValue(folder + "a.edf", "RRData").size() > 1000);
+        QCOMPARE(analysistest::sidecarValue(folder + "b.edf", "RRData"), noPeaks);
+        QCOMPARE(analysistest::sidecarValue(folder + "c.edf", "RRData"), noPeaks);
     }
 
     // Three segments of record 100 as the record page shows them.

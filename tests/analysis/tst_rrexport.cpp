@@ -1,8 +1,8 @@
 // The record page's RR-interval export over real records: copies of MIT-BIH
 // record 100 in three folders of a records tree, checked as the page hands
 // them over. The workbook is read back by openpyxl and by LibreOffice; the
-// CSV text is compared with its parts; refused and failed exports change and
-// open nothing.
+// CSV text is compared with its parts; refused, failed and cancelled exports
+// change and open nothing.
 //
 // Records (all with the reference beats as R peaks):
 //   A/100.edf   human, segments "b-start" (offset 0) and "a-later" (offset 1000);
@@ -30,6 +30,7 @@
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,9 +38,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -630,6 +635,58 @@ private slots:
         const QString blockC = referenceOf(recordC(), 0, unit()).csv + "\r\n";
         QVERIFY(text.endsWith(blockA + blockC));
         QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+    }
+
+    // Records whose peaks are not stored are analysed one after another
+    // under one dialog with Cancel; a cancelled export stops after the
+    // current record and writes and opens nothing; the record not reached
+    // is not analysed.
+    void cancelledExportWritesNothing_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("CSV") << "csv";
+    }
+    void cancelledExportWritesNothing()
+    {
+        QFETCH(QString, suffix);
+        for (const QString &record : {recordC(), recordD()}) {
+            QFile sidecar(record + ".settings");
+            QVERIFY(sidecar.open(QIODevice::ReadWrite));
+            QString text = QString::fromUtf8(sidecar.readAll());
+            text.replace(QRegularExpression("<RRData>[^<]*</RRData>"), "<RRData></RRData>");
+            QVERIFY(sidecar.resize(0));
+            sidecar.write(text.toUtf8());
+        }
+        QCOMPARE(analysistest::sidecarValue(recordC(), "RRData"), QString());
+        const QString target = m_dir.filePath("out/cancelled." + suffix);
+        QFile::remove(target);
+        answerSaveDialog(target);
+        auto summary = summaryTable();
+        QStringList labels;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QProgressDialog *>(w);
+                auto *cancel = dialog ? dialog->findChild<QPushButton *>() : nullptr;
+                if (dialog && dialog->isVisible() && cancel && cancel->isEnabled()) {
+                    labels << dialog->labelText();
+                    cancel->click();
+                }
+            }
+        });
+        watch.start(50);
+        RRIntervalExport::exportRRIntervals(context(nullptr, summary.get()),
+                                            {segmentItem(recordC(), 0), segmentItem(recordD(), 0)});
+        watch.stop();
+        QCOMPARE(labels.size(), 1);
+        QVERIFY2(labels.first().contains("100.edf"), qPrintable(labels.first()));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(analysistest::temporaryCopies(m_dir.filePath("out")).isEmpty());
+        QVERIFY(m_launcher.opened.isEmpty());
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(analysistest::sidecarValue(recordC(), "RRData").size() > 1000);
+        QCOMPARE(analysistest::sidecarValue(recordD(), "RRData"), QString());
     }
 
     // The page's new offset of its open record reaches the export: the

@@ -8,8 +8,12 @@
 // it, the subject in the sidecar, the stop in the log) and exit code 0.
 // During the first analysis of a long record, a signal or the close button
 // ends the recording within seconds and then the program; its main window is
-// shown until the program has ended. A start on a read-only home shows its
-// message box over the main window, with no splash left standing.
+// shown until the program has ended. While a day-long record opens, the
+// window answers within a second, the recording goes on without a gap, a
+// signal or the close button ends the program within seconds with the
+// recording whole, and a filtered copy being written or read goes with the
+// program. A start on a read-only home shows
+// its message box over the main window, with no splash left standing.
 
 #include "KrEdfBytes.h"
 #include "KrTest.h"
@@ -27,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <sys/types.h>
@@ -103,6 +108,34 @@ bool writeLongRecord(const QString &path, int hours)
         writer.writeData(QList<QList<float>>{second});
     }
     return writer.close();
+}
+
+// A record of a day of a synthetic ECG (a beat every 0.8 s) on two leads at
+// 360 Hz: a pattern of four seconds written over and over, so that making it
+// takes seconds.
+bool writeDayRecord(const QString &path)
+{
+    constexpr int rate = 360;
+    EDFWriter writer(path, {"ECG1", "ECG2"}, rate);
+    if (!writer.isFileOpen())
+        return false;
+    QList<float> pattern(4 * rate);
+    for (int i = 0; i < pattern.size(); ++i) {
+        const double t = double(i) / rate;
+        const double phase = std::fmod(t, 0.8) - 0.4;
+        pattern[i] = float(1000.0 * std::exp(-phase * phase / (2 * 0.01 * 0.01)) + 30.0 * std::sin(2 * M_PI * t / 4));
+    }
+    for (int s = 0; s < 24 * 3600; ++s) {
+        const QList<float> second = pattern.mid((s % 4) * rate, rate);
+        writer.writeData(QList<QList<float>>{second, second});
+    }
+    return writer.close();
+}
+
+// The hidden temporaries of staged writes in a folder.
+QStringList hiddenTemporaries(const QString &folder)
+{
+    return QDir(folder).entryList({".*.part"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // The program in a home of its own on the X server, with the driver loaded.
@@ -237,6 +270,7 @@ class TestProgramEnding : public QObject
     std::unique_ptr<XServer> m_x;
     QTemporaryDir m_records;
     QString m_longRecord;
+    QString m_dayRecord;
     QElapsedTimer m_recording; // since the record button was clicked
 
     // Starts the program with a recording of subject "Petrova" running and
@@ -258,6 +292,63 @@ class TestProgramEnding : public QObject
             return false;
         QTest::qWait(500);
         return !onlyRecord(data).isEmpty() && headerRecords(onlyRecord(data) + ".edf") == -1;
+    }
+
+    // Starts the program with a recording running (see startRecording) and
+    // drops the record on its window; true once the driver is opening it.
+    bool recordAndOpen(Program &program, const QString &data, const QString &record)
+    {
+        if (record.isEmpty() || !startRecording(program, data))
+            return false;
+        program.sendAsync("open " + record.toUtf8());
+        return program.waitFor("driver: opening", 10000);
+    }
+
+    // The day-long record, made once for the tests that need it.
+    QString dayRecord()
+    {
+        if (m_dayRecord.isEmpty() && m_records.isValid()) {
+            const QString path = m_records.filePath("day.edf");
+            if (writeDayRecord(path))
+                m_dayRecord = path;
+        }
+        return m_dayRecord;
+    }
+
+    // The program's data folder in the home, with the settings of writeSettings.
+    static QString dataIn(const QString &home)
+    {
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        return data;
+    }
+
+    // A copy of the day-long record in the folder; empty when it cannot be made.
+    QString dayRecordIn(const QString &folder)
+    {
+        const QString copy = folder + "/day.edf";
+        return QFile::copy(dayRecord(), copy) ? copy : QString();
+    }
+
+    // Asks the program's driver for an answer every 200 ms for `ms`
+    // milliseconds; the longest time it took to answer (the event loop of
+    // the window's thread carries the driver's commands out).
+    static qint64 slowestAnswer(Program &program, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 slowest = 0;
+        for (int n = 0; clock.elapsed() < ms; ++n) {
+            const QByteArray probe = "probe " + QByteArray::number(n);
+            QElapsedTimer answer;
+            answer.start();
+            program.sendAsync(probe);
+            if (!program.waitFor("driver: failed " + probe + "\n", 20000))
+                return answer.elapsed();
+            slowest = std::max(slowest, answer.elapsed());
+            QTest::qWait(int(std::max<qint64>(0, 200 - answer.elapsed())));
+        }
+        return slowest;
     }
 
 private slots:
@@ -384,6 +475,142 @@ private slots:
                  qPrintable(QStringLiteral("%1 s recorded, the end asked for after %2 ms")
                                 .arg(reader.durationSeconds())
                                 .arg(recordedBeforeEnd)));
+    }
+
+    // The first open of a day-long record (two leads at 360 Hz, no sidecar)
+    // while a recording runs: the window answers its driver within a second
+    // all along; a signal (SIGKILL following 5 s later, as a session
+    // manager's short timeout sends it) or the close button ends the program
+    // soon, with exit code 0 and the recording whole.
+    void endWhileDayRecordOpens_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("withinMs");
+        QTest::newRow("SIGTERM 0.5 s after the click") << "signal" << 500 << 2000;
+        QTest::newRow("SIGTERM 3 s after the click") << "signal" << 3000 << 2000;
+        QTest::newRow("close button 1 s after the click") << "close" << 1000 << 3000;
+    }
+    void endWhileDayRecordOpens()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, afterMs);
+        QFETCH(int, withinMs);
+        QTemporaryDir home;
+        const QString record = dayRecordIn(home.path());
+        const QString data = dataIn(home.path());
+        Program program(home.path(), m_x->display());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        const QString base = onlyRecord(data);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        const qint64 slowest = slowestAnswer(program, afterMs);
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("the window answered after %1 ms").arg(slowest)));
+
+        QElapsedTimer clock;
+        clock.start();
+        if (how == "signal")
+            QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        else
+            program.sendAsync("close");
+        bool killed = false;
+        while (program.running() && clock.elapsed() < 15000) {
+            if (how == "signal" && !killed && clock.elapsed() >= 5000) {
+                ::kill(pid_t(program.pid()), SIGKILL);
+                killed = true;
+            }
+            program.waitForEnd(50);
+        }
+        const qint64 endedAt = clock.elapsed();
+        QVERIFY2(program.waitForEnd(5000), program.output().constData());
+        QVERIFY2(!killed && endedAt < withinMs,
+                 qPrintable(QStringLiteral("ended %1 ms after it was asked, %2 ms after the click%3")
+                                .arg(endedAt)
+                                .arg(sinceClick.elapsed() - (clock.elapsed() - endedAt))
+                                .arg(killed ? ", killed" : "")));
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        verifyWhole(base, {"first label", "second label"}, 1);
+    }
+
+    // While a day-long record's R peaks are found, the recording goes on
+    // without a gap: its EDF file grows by a data record every second all
+    // along, and it holds every second recorded once it is closed.
+    void recordingGoesOnWhileDayRecordOpens()
+    {
+        QTemporaryDir home;
+        const QString record = dayRecordIn(home.path());
+        const QString data = dataIn(home.path());
+        Program program(home.path(), m_x->display());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        const QString edf = onlyRecord(data) + ".edf";
+        QElapsedTimer clock;
+        clock.start();
+        qint64 size = QFileInfo(edf).size();
+        qint64 grewAt = 0;
+        qint64 longestStill = 0;
+        while (clock.elapsed() < 8000 && program.running()) {
+            QTest::qWait(50);
+            const qint64 now = QFileInfo(edf).size();
+            if (now != size) {
+                size = now;
+                grewAt = clock.elapsed();
+            }
+            longestStill = std::max(longestStill, clock.elapsed() - grewAt);
+        }
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        QVERIFY2(longestStill < 2500,
+                 qPrintable(QStringLiteral("the recording wrote nothing for %1 ms").arg(longestStill)));
+
+        const qint64 recordedMs = m_recording.elapsed();
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(program.waitForEnd(10000), program.output().constData());
+        QCOMPARE(program.process().exitCode(), 0);
+        verifyWhole(onlyRecord(data), {"first label", "second label"}, recordedMs / 1000 - 3);
+    }
+
+    // A record whose sidecar sets a filter opens through its filtered copy,
+    // a hidden file beside it; a signal while the copy is written or its
+    // peaks are found ends the program soon, and the copy goes with it.
+    void filteredCopyGoesWithTheProgram_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("SIGTERM 1 s after the click") << 1000;
+        QTest::newRow("SIGTERM 4 s after the click") << 4000;
+    }
+    void filteredCopyGoesWithTheProgram()
+    {
+        QFETCH(int, afterMs);
+        QTemporaryDir home;
+        const QString folder = home.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        const QString record = folder + "/day.edf";
+        QVERIFY(QFile::copy(dayRecord(), record));
+        {
+            PostProcessingSettings sidecar(record + ".settings");
+            sidecar.setHPF(0.5f);
+            QVERIFY(sidecar.save());
+        }
+        const QString data = dataIn(home.path());
+        Program program(home.path(), m_x->display());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        const QString base = onlyRecord(data);
+        const qint64 slowest = slowestAnswer(program, afterMs);
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ended = program.waitForEnd(2000);
+        if (!ended)
+            ::kill(pid_t(program.pid()), SIGKILL);
+        QVERIFY2(program.waitForEnd(5000), program.output().constData());
+        QVERIFY2(ended, qPrintable(QStringLiteral("still running 2 s after the signal")));
+        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("the window answered after %1 ms").arg(slowest)));
+        QCOMPARE(program.process().exitCode(), 0);
+        QCOMPARE(hiddenTemporaries(folder), QStringList());
+        verifyWhole(base, {"first label", "second label"}, 1);
     }
 
     // A first start in a home that cannot be written: the settings file
