@@ -3,12 +3,16 @@
 //
 // Writing: deflate, streamed file by file, names in UTF-8 with the language
 // encoding flag (bit 11) set, "made by" Unix, zip64 records where a file
-// needs them, and a zip64 end record from 65 535 entries on. The archive is
-// a staged write (StagedFile): written under a hidden temporary name beside
-// the target and put in its place only when complete, so a failed call
-// leaves no archive behind and an earlier archive of that name untouched;
-// through a symbolic link the link's target is replaced, the replaced file's
-// mode is kept, and a read-only file is left alone.
+// needs them, and a zip64 end record from 65 535 entries on. Every byte is
+// written once, in order (the CRC and sizes of a file follow its data in a
+// data descriptor, general purpose bit 3), through the descriptor of the
+// file made for the archive. The archive is a staged write (StagedFile):
+// written under a hidden temporary name beside the target, synced, read back
+// from the file system and compared with what was written, and put in its
+// place only when it reads back whole, so a failed call leaves no archive
+// behind and an earlier archive of that name untouched; through a symbolic
+// link the link's target is replaced, the replaced file's mode is kept, and
+// a read-only file is left alone.
 //
 // Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
 // code page 437 otherwise. An archive is outside input: one whose entries
@@ -64,9 +68,11 @@ public:
         QString reason;
     };
 
-    // Called as the data goes through: bytes done of the total (file bytes
-    // when packing, declared entry bytes when unpacking). Returning false
-    // cancels the call, which then fails and cleans up like any failure.
+    // Called as the data goes through: bytes done of the total (when
+    // packing, the file bytes packed and then as many again while the
+    // archive is read back, of twice the file bytes; declared entry bytes
+    // when unpacking). Returning false cancels the call, which then fails
+    // and cleans up like any failure.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
     // Packs every file below the folder under its path relative to it, with
