@@ -406,6 +406,9 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
             reason = tr("encrypted");
         if (reason.isEmpty() && !entry.folder && entry.method != 0 && entry.method != Z_DEFLATED)
             reason = tr("unsupported compression method %1").arg(entry.method);
+        if (reason.isEmpty() && !entry.folder && entry.uncompressedSize > kLargestFile)
+            reason = tr("larger than %1 GB, the largest file that is unpacked")
+                         .arg(QString::number(double(kLargestFile) / 1e9, 'f', 2));
         if (reason.isEmpty() && seen.contains(path))
             reason = tr("duplicate name");
         if (reason.isEmpty() && !entry.folder && folders.contains(path))

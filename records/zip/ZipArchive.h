@@ -20,11 +20,11 @@
 // or whose directory holds other entries than its end record counts, is
 // refused as damaged before the library reads it (see ZipDirectory.h);
 // extraction refuses, before anything is written, every entry whose name
-// could lead outside the target or is otherwise unsafe (see refusals()), and
-// an archive whose declared size exceeds the free space. No entry is written
-// past its declared size; a CRC error, damaged data, a truncated entry or a
-// full disk fail the call and remove what it wrote. Nothing existing is ever
-// overwritten.
+// could lead outside the target or is otherwise unsafe or that is larger
+// than the library can unpack whole (see refusals()), and an archive whose
+// declared size exceeds the free space. No entry is written past its declared size; a CRC
+// error, damaged data, a truncated entry or a full disk fail the call and
+// remove what it wrote. Nothing existing is ever overwritten.
 //
 // Every call returns whether it succeeded; on failure `error` (when given)
 // receives a readable reason naming the file or entry.
@@ -97,9 +97,17 @@ public:
     // The entries that extraction refuses: absolute names, drive letters,
     // backslashes, ".." or "." or empty parts, empty names or names with
     // control characters, duplicates (also a name used for a file and a
-    // folder), symbolic links, encryption and methods other than stored and
-    // deflate.
+    // folder), symbolic links, encryption, methods other than stored and
+    // deflate, and files larger than kLargestFile.
     static QList<Refusal> refusals(const QList<Entry> &entries);
+    // The largest file extraction writes: 4 GiB less two bytes, above any
+    // ECG record (a week of two leads at 360 Hz is 1.3 GB in BDF) and a day
+    // of the raw BDF file of the 16-channel belt, the fastest growing file
+    // a recording makes (4.1 GB). The zip library takes the sizes of an
+    // entry as the 32-bit values of its directory, so no larger file can be
+    // extracted whole: one that declares more (the zip64 marker 0xFFFFFFFF,
+    // whatever its zip64 field says) is refused before anything is written.
+    static constexpr quint64 kLargestFile = 0xFFFFFFFEull;
 
     // Writes one file entry to targetFile, which must not exist yet.
     static bool extractEntry(const QString &archive, const QString &entry, const QString &targetFile,

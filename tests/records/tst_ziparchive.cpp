@@ -977,6 +977,48 @@ private slots:
         QCOMPARE(krtest::hiddenEntries(path("exports")), QStringList());
         QVERIFY(calls > 1);
     }
+
+    // An entry that declares more than the largest file taken (which the
+    // zip library can still read whole) is refused before anything is
+    // written, with the reason; the largest real record files are not.
+    void entryLargerThanAnyRecordFileIsRefused_data()
+    {
+        QTest::addColumn<quint64>("declared");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a day of the 16-channel belt's raw data") << quint64(16) * 3 * 1000 * 86400 << false;
+        QTest::newRow("the largest taken") << ZipArchive::kLargestFile << false;
+        QTest::newRow("4 GiB, the first size in a zip64 field") << (quint64(1) << 32) << true;
+        QTest::newRow("100 GB") << quint64(100000000000) << true;
+    }
+    void entryLargerThanAnyRecordFileIsRefused()
+    {
+        QFETCH(quint64, declared);
+        QFETCH(bool, refused);
+        QVERIFY(recordstest::writeBytes(path("big.zip"),
+                                        krtest::zipDeclaringSize("big.edf", QByteArray(60, 'x'), declared)));
+        QList<ZipArchive::Entry> entries;
+        QString error;
+        QVERIFY2(ZipArchive::entries(path("big.zip"), &entries, &error), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
+        const QList<ZipArchive::Refusal> refusals = ZipArchive::refusals(entries);
+        QCOMPARE(refusals.size(), refused ? 1 : 0);
+        if (!refused)
+            return;
+        const QString reason("larger than 4.29 GB, the largest file that is unpacked");
+        QCOMPARE(refusals.first().reason, reason);
+        QVERIFY(QDir().mkdir(path("target")));
+        int calls = 0;
+        const ZipArchive::Progress counted = [&calls](qint64, qint64) {
+            ++calls;
+            return true;
+        };
+        QVERIFY(!ZipArchive::extractAll(path("big.zip"), path("target"), &error, counted));
+        QVERIFY2(error.endsWith("big.edf: " + reason), qPrintable(error));
+        QVERIFY(!ZipArchive::extractEntry(path("big.zip"), "big.edf", path("target/one.edf"), &error, counted));
+        QVERIFY2(error.endsWith("big.edf: " + reason), qPrintable(error));
+        QCOMPARE(calls, 0);
+        QCOMPARE(krtest::folderSnapshot(path("target")), Files());
+    }
 };
 
 KR_TEST_MAIN(TestZipArchive)
