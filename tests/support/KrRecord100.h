@@ -2,7 +2,7 @@
 // The files of one real record for tests that move whole records (zip
 // archives): the MIT-BIH record 100 (../shared/data/mitdb-100/100.edf, 2.6 MB)
 // as it is, a sidecar as large as the program writes for it (its 2272
-// reference beats as R peaks, about 30 KB) and a short recording log.
+// reference beats as R peaks, about 26 KB) and a short recording log.
 
 #include "KrTest.h"
 
