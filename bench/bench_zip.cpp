@@ -5,9 +5,10 @@
 //   export: ZipArchive::compressFiles (what the export action runs) against `zip -q -r`
 //   import: ZipArchive::extractAll and the whole import (ZipImport, staging
 //           and moves into place) against `unzip -q` of the same archive.
-// Our archive is synced to the disk before it is renamed into place; zip and
-// unzip do not sync. Everything else is equal: deflate at the default level,
-// files read from and written to the same file system, caches warm.
+// Our archive is synced to the disk and read back from it before it is
+// renamed into place; zip and unzip do not sync. Everything else is equal:
+// deflate at the default level, files read from and written to the same file
+// system, caches warm.
 #include "browser/ZipImport.h"
 #include "records/zip/ZipArchive.h"
 

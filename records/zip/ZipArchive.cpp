@@ -1,6 +1,7 @@
 #include "records/zip/ZipArchive.h"
 
 #include "records/zip/ZipDirectory.h"
+#include "records/zip/ZipWriter.h"
 
 #include "foundation/FileUtilities.h"
 
@@ -16,17 +17,15 @@
 #include <QStringDecoder>
 
 #include <minizip/unzip.h>
-#include <minizip/zip.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <climits>
-#include <sys/stat.h>
 
 namespace {
 
 using Entry = ZipArchive::Entry;
 using Progress = ZipArchive::Progress;
+using Item = ZipWriter::Item;
 
 QString tr(const char *text)
 {
@@ -41,7 +40,6 @@ bool fail(QString *error, const QString &text)
 }
 
 constexpr qint64 kChunk = 1 << 20;
-constexpr uLong kMadeByUnix = (3u << 8) | 30u; // host Unix, zip 3.0
 constexpr uLong kUtf8Flag = 0x800;
 constexpr quint32 kTypeMask = 0170000;
 constexpr quint32 kSymlinkType = 0120000;
@@ -97,126 +95,6 @@ bool taken(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
-}
-
-// ---- writing --------------------------------------------------------------
-
-struct Item
-{
-    QString file; // empty for a folder entry
-    QByteArray name;
-    bool folder = false;
-};
-
-// Files from this size on get zip64 fields even when their data cannot reach
-// 4 GiB (see ZipArchive::setZip64FromSize).
-std::atomic<quint64> zip64FromSize{~quint64(0)};
-
-void setDate(zip_fileinfo *info, const QDateTime &time)
-{
-    const QDateTime local = time.isValid() ? time.toLocalTime() : QDateTime::currentDateTime();
-    const QDate date = local.date();
-    const QTime clock = local.time();
-    info->tmz_date.tm_year = uInt(qBound(1980, date.year(), 2107));
-    info->tmz_date.tm_mon = uInt(date.month() - 1);
-    info->tmz_date.tm_mday = uInt(date.day());
-    info->tmz_date.tm_hour = uInt(clock.hour());
-    info->tmz_date.tm_min = uInt(clock.minute());
-    info->tmz_date.tm_sec = uInt(clock.second());
-    info->dosDate = 0;
-}
-
-QString cannotWrite(const QString &archive)
-{
-    return tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
-}
-
-// Writes one entry through the buffer; returns the problem, empty on success.
-QString writeItem(zipFile zip, const Item &item, const QString &archive, QByteArray &buffer, qint64 *done, qint64 total,
-                  const Progress &progress)
-{
-    zip_fileinfo info{};
-    QFile file(item.file);
-    quint64 size = 0;
-    if (!item.folder) {
-        if (!file.open(QIODevice::ReadOnly))
-            return tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
-        size = quint64(file.size());
-        setDate(&info, QFileInfo(item.file).lastModified());
-        info.external_fa = uLong(S_IFREG | 0644u) << 16;
-    } else {
-        setDate(&info, item.file.isEmpty() ? QDateTime::currentDateTime() : QFileInfo(item.file).lastModified());
-        info.external_fa = (uLong(S_IFDIR | 0755u) << 16) | 0x10u;
-    }
-    // Sizes or offsets past 4 GiB need zip64 fields in the local header,
-    // which must be chosen before the data is written.
-    const bool zip64 =
-        size >= zip64FromSize || size >= 0xFFFFFFFFull || quint64(compressBound(uLong(size))) >= 0xFFFFFFFFull;
-    if (zipOpenNewFileInZip4_64(zip, item.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                item.folder ? 0 : Z_DEFLATED, item.folder ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Flag,
-                                zip64 ? 1 : 0) != ZIP_OK)
-        return cannotWrite(archive);
-    QString problem;
-    if (!item.folder) {
-        while (problem.isEmpty()) {
-            const qint64 n = file.read(buffer.data(), buffer.size());
-            if (n < 0)
-                problem = tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
-            if (n <= 0)
-                break;
-            if (zipWriteInFileInZip(zip, buffer.constData(), unsigned(n)) != ZIP_OK) {
-                problem = cannotWrite(archive);
-                break;
-            }
-            *done += n;
-            if (progress && !progress(*done, total))
-                problem = tr("Cancelled.");
-        }
-    }
-    if (zipCloseFileInZip(zip) != ZIP_OK && problem.isEmpty())
-        problem = cannotWrite(archive);
-    return problem;
-}
-
-// Writes the entries to the staged file and puts it in the archive's place.
-bool writeArchive(StagedFile &staged, const QString &archive, const QList<Item> &items, QString *error,
-                  const Progress &progress)
-{
-    if (!staged.isReady())
-        return fail(error, staged.error());
-    qint64 total = 0;
-    for (const Item &item : items) {
-        if (!item.folder)
-            total += QFileInfo(item.file).size();
-    }
-    zipFile zip = zipOpen64(QFile::encodeName(staged.path()).constData(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        staged.discard();
-        return fail(error, cannotWrite(archive));
-    }
-    QString problem;
-    qint64 done = 0;
-    // One buffer for all files: an archive may hold tens of thousands.
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (const Item &item : items) {
-        problem = writeItem(zip, item, archive, buffer, &done, total, progress);
-        if (!problem.isEmpty())
-            break;
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK && problem.isEmpty())
-        problem = cannotWrite(archive);
-    QString reason;
-    if (problem.isEmpty() &&
-        !ZipDirectory::rewriteEndRecords(staged.path(), quint64(items.size()), quint16(kMadeByUnix), &reason))
-        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
-    if (problem.isEmpty() && !staged.commit(&reason))
-        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
-    if (!problem.isEmpty()) {
-        staged.discard();
-        return fail(error, problem);
-    }
-    return true;
 }
 
 // The folders and files below a folder, depth first in name order, folders
@@ -528,6 +406,9 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
             reason = tr("encrypted");
         if (reason.isEmpty() && !entry.folder && entry.method != 0 && entry.method != Z_DEFLATED)
             reason = tr("unsupported compression method %1").arg(entry.method);
+        if (reason.isEmpty() && !entry.folder && entry.uncompressedSize > kLargestFile)
+            reason = tr("larger than %1 GB, the largest file that is unpacked")
+                         .arg(QString::number(double(kLargestFile) / 1e9, 'f', 2));
         if (reason.isEmpty() && seen.contains(path))
             reason = tr("duplicate name");
         if (reason.isEmpty() && !entry.folder && folders.contains(path))
@@ -541,7 +422,7 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
 
 quint64 ZipArchive::setZip64FromSize(quint64 bytes)
 {
-    return zip64FromSize.exchange(bytes);
+    return ZipWriter::setZip64FromSize(bytes);
 }
 
 bool ZipArchive::compressFolder(const QString &archive, const QString &folder, QString *error, const Progress &progress)
@@ -561,7 +442,7 @@ bool ZipArchive::compressFolder(const QString &archive, const QString &folder, Q
         if (!refusal.isEmpty())
             return fail(error, QString::fromUtf8(item.name) + QStringLiteral(": ") + refusal);
     }
-    return writeArchive(staged, archive, items, error, progress);
+    return ZipWriter::write(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &files, QString *error,
@@ -589,7 +470,7 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
         items.append({source.file, source.entryName.toUtf8(), false});
     }
     StagedFile staged(archive);
-    return writeArchive(staged, archive, items, error, progress);
+    return ZipWriter::write(staged, archive, items, error, progress);
 }
 
 bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)

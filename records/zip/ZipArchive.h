@@ -3,12 +3,16 @@
 //
 // Writing: deflate, streamed file by file, names in UTF-8 with the language
 // encoding flag (bit 11) set, "made by" Unix, zip64 records where a file
-// needs them, and a zip64 end record from 65 535 entries on. The archive is
-// a staged write (StagedFile): written under a hidden temporary name beside
-// the target and put in its place only when complete, so a failed call
-// leaves no archive behind and an earlier archive of that name untouched;
-// through a symbolic link the link's target is replaced, the replaced file's
-// mode is kept, and a read-only file is left alone.
+// needs them, and a zip64 end record from 65 535 entries on. Every byte is
+// written once, in order (the CRC and sizes of a file follow its data in a
+// data descriptor, general purpose bit 3), through the descriptor of the
+// file made for the archive. The archive is a staged write (StagedFile):
+// written under a hidden temporary name beside the target, synced, read back
+// from the file system and compared with what was written, and put in its
+// place only when it reads back whole, so a failed call leaves no archive
+// behind and an earlier archive of that name untouched; through a symbolic
+// link the link's target is replaced, the replaced file's mode is kept, and
+// a read-only file is left alone.
 //
 // Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
 // code page 437 otherwise. An archive is outside input: one whose entries
@@ -16,11 +20,11 @@
 // or whose directory holds other entries than its end record counts, is
 // refused as damaged before the library reads it (see ZipDirectory.h);
 // extraction refuses, before anything is written, every entry whose name
-// could lead outside the target or is otherwise unsafe (see refusals()), and
-// an archive whose declared size exceeds the free space. No entry is written
-// past its declared size; a CRC error, damaged data, a truncated entry or a
-// full disk fail the call and remove what it wrote. Nothing existing is ever
-// overwritten.
+// could lead outside the target or is otherwise unsafe or that is larger
+// than the library can unpack whole (see refusals()), and an archive whose
+// declared size exceeds the free space. No entry is written past its declared size; a CRC
+// error, damaged data, a truncated entry or a full disk fail the call and
+// remove what it wrote. Nothing existing is ever overwritten.
 //
 // Every call returns whether it succeeded; on failure `error` (when given)
 // receives a readable reason naming the file or entry.
@@ -64,9 +68,11 @@ public:
         QString reason;
     };
 
-    // Called as the data goes through: bytes done of the total (file bytes
-    // when packing, declared entry bytes when unpacking). Returning false
-    // cancels the call, which then fails and cleans up like any failure.
+    // Called as the data goes through: bytes done of the total (when
+    // packing, the file bytes packed and then as many again while the
+    // archive is read back, of twice the file bytes; declared entry bytes
+    // when unpacking). Returning false cancels the call, which then fails
+    // and cleans up like any failure.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
     // Packs every file below the folder under its path relative to it, with
@@ -91,9 +97,17 @@ public:
     // The entries that extraction refuses: absolute names, drive letters,
     // backslashes, ".." or "." or empty parts, empty names or names with
     // control characters, duplicates (also a name used for a file and a
-    // folder), symbolic links, encryption and methods other than stored and
-    // deflate.
+    // folder), symbolic links, encryption, methods other than stored and
+    // deflate, and files larger than kLargestFile.
     static QList<Refusal> refusals(const QList<Entry> &entries);
+    // The largest file extraction writes: 4 GiB less two bytes, above any
+    // ECG record (a week of two leads at 360 Hz is 1.3 GB in BDF) and a day
+    // of the raw BDF file of the 16-channel belt, the fastest growing file
+    // a recording makes (4.1 GB). The zip library takes the sizes of an
+    // entry as the 32-bit values of its directory, so no larger file can be
+    // extracted whole: one that declares more (the zip64 marker 0xFFFFFFFF,
+    // whatever its zip64 field says) is refused before anything is written.
+    static constexpr quint64 kLargestFile = 0xFFFFFFFEull;
 
     // Writes one file entry to targetFile, which must not exist yet.
     static bool extractEntry(const QString &archive, const QString &entry, const QString &targetFile,

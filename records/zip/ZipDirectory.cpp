@@ -1,9 +1,6 @@
 #include "records/zip/ZipDirectory.h"
 
-#include "foundation/FileUtilities.h"
-
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 #include <QtEndian>
@@ -196,57 +193,11 @@ template <typename T> void put(QByteArray *bytes, T value)
 
 } // namespace
 
-// What zipClose of Debian 12's libminizip 1.1 writes after the directory,
-// measured: a zip64 end record (made by 4.5) and its locator only when the
-// directory starts 4 GiB or more into the file (not for 65 535 or 70 000
-// entries of a small archive); then the classic end record with the count,
-// or 0xFFFF from 65 535 entries on, the directory's size, and its offset, or
-// 0xFFFFFFFF after a zip64 end record. The directory's size is taken here
-// as the distance from its start to the first end record.
-bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, quint16 madeBy, QString *reason)
+QByteArray ZipDirectory::endRecords(quint64 entries, quint64 directorySize, quint64 directoryOffset, quint16 madeBy)
 {
-    const auto fail = [reason](const QString &text) {
-        if (reason)
-            *reason = text;
-        return false;
-    };
-    const auto unexpected = [&fail]() {
-        return fail(QCoreApplication::translate("ZipArchive", "The zip library ended the archive unexpectedly."));
-    };
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return fail(file.errorString());
-    const qint64 size = file.size();
-    const qint64 tail = qMin(size, kZip64EndSize + kLocatorSize + kEndSize);
-    QByteArray bytes(tail, Qt::Uninitialized);
-    if (!file.seek(size - tail) || file.read(bytes.data(), tail) != tail)
-        return fail(file.errorString());
-    if (tail < kEndSize)
-        return unexpected();
-    const char *end = bytes.constData() + tail - kEndSize;
-    if (field<quint32>(end, 0) != kEndSignature || field<quint16>(end, 20) != 0)
-        return unexpected();
-
-    // Where the directory ends and starts, as the library wrote them.
-    quint64 directoryEnd = quint64(size - kEndSize);
-    quint64 offset = field<quint32>(end, 16);
-    const char *zip64 = bytes.constData();
-    const char *locator = zip64 + kZip64EndSize;
-    if (tail == kZip64EndSize + kLocatorSize + kEndSize && field<quint32>(zip64, 0) == kZip64EndSignature &&
-        field<quint32>(locator, 0) == kZip64LocatorSignature && field<quint64>(locator, 8) == quint64(size - tail)) {
-        if (field<quint64>(zip64, 32) != entries)
-            return unexpected();
-        directoryEnd = quint64(size - tail);
-        offset = field<quint64>(zip64, 48);
-    } else if (field<quint16>(end, 10) != quint16(qMin<quint64>(entries, 0xFFFF)) || offset == 0xFFFFFFFF) {
-        return unexpected();
-    }
-    if (offset > directoryEnd)
-        return unexpected();
-    const quint64 directorySize = directoryEnd - offset;
-
     QByteArray records;
-    const bool needsZip64 = entries >= 0xFFFF || directorySize >= 0xFFFFFFFF || offset >= 0xFFFFFFFF;
+    const quint64 directoryEnd = directoryOffset + directorySize;
+    const bool needsZip64 = entries >= 0xFFFF || directorySize >= 0xFFFFFFFF || directoryOffset >= 0xFFFFFFFF;
     if (needsZip64) {
         put<quint32>(&records, kZip64EndSignature);
         put<quint64>(&records, quint64(kZip64EndSize - 12)); // the record's size after this field
@@ -257,7 +208,7 @@ bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, qu
         put<quint64>(&records, entries);
         put<quint64>(&records, entries);
         put<quint64>(&records, directorySize);
-        put<quint64>(&records, offset);
+        put<quint64>(&records, directoryOffset);
         put<quint32>(&records, kZip64LocatorSignature);
         put<quint32>(&records, 0); // the disk of the zip64 end record
         put<quint64>(&records, directoryEnd);
@@ -270,11 +221,7 @@ bool ZipDirectory::rewriteEndRecords(const QString &archive, quint64 entries, qu
     put<quint16>(&records, quint16(fitted(entries, 0xFFFF)));
     put<quint16>(&records, quint16(fitted(entries, 0xFFFF)));
     put<quint32>(&records, quint32(fitted(directorySize, 0xFFFFFFFF)));
-    put<quint32>(&records, quint32(fitted(offset, 0xFFFFFFFF)));
+    put<quint32>(&records, quint32(fitted(directoryOffset, 0xFFFFFFFF)));
     put<quint16>(&records, 0); // no comment
-
-    if (!file.resize(qint64(directoryEnd)) || !file.seek(qint64(directoryEnd)) ||
-        !FileUtilities::writeWhole(file, records.constData(), records.size()))
-        return fail(file.errorString());
-    return true;
+    return records;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The central directory of a zip archive, checked against the file's size
-// before the library reads it, and its end records made whole after the
-// library wrote it.
+// before the library reads it, and the end records that follow it.
 //
 // The zip library (Debian's minizip) trusts the lengths in a central-directory
 // entry: an extra field said to run past the end of the file is read on, a few
@@ -14,6 +13,7 @@
 // field and comment, its local header, and its compressed data. An archive
 // whose count disagrees with the entries in its directory is refused.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,17 +25,14 @@ namespace ZipDirectory {
 // the local headers only.
 bool entriesInsideTheFile(const QString &archive);
 
-// Writes the end records of an archive that the library has just closed
-// (without a comment) again, as Info-ZIP writes them. The library writes a
-// zip64 end record only when the directory starts 4 GiB or more into the
-// file; for 65 535 entries or more it puts 0xFFFF into the counts of the
-// classic end record without one, and no reader can tell how many entries
-// there are. Here a zip64 end record (made by `madeBy`, version 4.5 needed)
-// and its locator follow the directory when the count, the directory's size
+// The end records that follow a directory of `entries` entries, of
+// `directorySize` bytes at `directoryOffset`, as Info-ZIP writes them, with
+// no archive comment: a zip64 end record (made by `madeBy`, version 4.5
+// needed) and its locator come first when the count, the directory's size
 // or its offset does not fit into the classic end record or equals the
-// marker there (0xFFFF, 0xFFFFFFFF); that record then holds the marker in
-// these fields and the other values as they are. `entries` is the number of
-// entries written. On failure `reason` receives why.
-bool rewriteEndRecords(const QString &archive, quint64 entries, quint16 madeBy, QString *reason);
+// marker there (0xFFFF, 0xFFFFFFFF), so that every reader can tell how many
+// entries there are; that record then holds the marker in these fields and
+// the other values as they are.
+QByteArray endRecords(quint64 entries, quint64 directorySize, quint64 directoryOffset, quint16 madeBy);
 
 } // namespace ZipDirectory

@@ -970,6 +970,38 @@ Restart now?</translation>
         <source>unsupported compression method %1</source>
         <translation>unsupported compression method %1</translation>
     </message>
+    <message>
+        <source>Cannot write the archive %1: %2</source>
+        <translation>Cannot write the archive %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it changed while it was packed.</source>
+        <translation>Cannot read %1: it changed while it was packed.</translation>
+    </message>
+    <message>
+        <source>The archive %1 does not read back as it was written: %2</source>
+        <translation>The archive %1 does not read back as it was written: %2</translation>
+    </message>
+    <message>
+        <source>it holds %1 of the %2 bytes written.</source>
+        <translation>it holds %1 of the %2 bytes written.</translation>
+    </message>
+    <message>
+        <source>it holds more bytes than were written.</source>
+        <translation>it holds more bytes than were written.</translation>
+    </message>
+    <message>
+        <source>larger than %1 GB, the largest file that is unpacked</source>
+        <translation>larger than %1 GB, the largest file that is unpacked</translation>
+    </message>
+    <message>
+        <source>the bytes of %1 differ from those written.</source>
+        <translation>the bytes of %1 differ from those written.</translation>
+    </message>
+    <message>
+        <source>the directory of the archive</source>
+        <translation>the directory of the archive</translation>
+    </message>
 </context>
 <context>
     <name>ZipImport</name>

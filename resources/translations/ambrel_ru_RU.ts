@@ -974,6 +974,38 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>unsupported compression method %1</source>
         <translation>неподдерживаемый метод сжатия %1</translation>
     </message>
+    <message>
+        <source>Cannot write the archive %1: %2</source>
+        <translation>Не удаётся записать архив %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it changed while it was packed.</source>
+        <translation>Не удаётся прочитать %1: файл изменился во время упаковки.</translation>
+    </message>
+    <message>
+        <source>The archive %1 does not read back as it was written: %2</source>
+        <translation>Архив %1 читается не таким, каким был записан: %2</translation>
+    </message>
+    <message>
+        <source>it holds %1 of the %2 bytes written.</source>
+        <translation>в нём %1 из %2 записанных байтов.</translation>
+    </message>
+    <message>
+        <source>it holds more bytes than were written.</source>
+        <translation>в нём больше байтов, чем было записано.</translation>
+    </message>
+    <message>
+        <source>larger than %1 GB, the largest file that is unpacked</source>
+        <translation>больше %1 ГБ — наибольшего файла, который распаковывается</translation>
+    </message>
+    <message>
+        <source>the bytes of %1 differ from those written.</source>
+        <translation>байты %1 отличаются от записанных.</translation>
+    </message>
+    <message>
+        <source>the directory of the archive</source>
+        <translation>каталога архива</translation>
+    </message>
 </context>
 <context>
     <name>ZipImport</name>

@@ -2,6 +2,9 @@
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
+#include "KrFuseMount.h"
+#include "KrRecord100.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "KrZipSpec.h"
@@ -19,6 +22,7 @@
 #include "records/zip/ZipArchive.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTextCodec>
 
@@ -478,6 +482,116 @@ private slots:
                 shown << path;
         }
         QCOMPARE(shown, records);
+    }
+
+
+    // A real record (the EDF file, its sidecar with R peaks and its log)
+    // exported onto the file systems of USB sticks, mounted with FUSE: the
+    // export says nothing and opens the stick's folder, Info-ZIP tests the
+    // archive without error, and the program's import of it into an empty
+    // records folder gives every file back as it was.
+    void exportOntoAStickImportsWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("FAT (fusefat)") << int(krtest::FuseMount::Fat);
+        QTest::newRow("exFAT") << int(krtest::FuseMount::ExFat);
+        QTest::newRow("NTFS") << int(krtest::FuseMount::Ntfs);
+    }
+    void exportOntoAStickImportsWhole()
+    {
+        QFETCH(int, kind);
+        QVERIFY(!krtest::writeRecord100(fixture->path("Holter")).isEmpty());
+        table->refresh();
+        const krtest::FuseMount stick(krtest::FuseMount::Kind(kind), home("Stick"), 0, 0);
+        if (!stick.isMounted())
+            QSKIP(qPrintable(stick.why()));
+        Snapshot expected;
+        const Snapshot all = fixture->snapshot();
+        for (const char *name : {"Holter/100.edf", "Holter/100.edf.settings", "Holter/100.log"})
+            expected.insert(name, all.value(name));
+        m_saveAnswer = stick.path() + "/100.zip";
+        {
+            RecordingLauncher launcher;
+            ScriptedDialogs dialogs;
+            check({"Holter/100.edf"});
+            exportChecked();
+            QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+            QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(stick.path())});
+        }
+        QProcess unzip;
+        unzip.setProcessChannelMode(QProcess::MergedChannels);
+        unzip.start("unzip", {"-t", m_saveAnswer});
+        QVERIFY(unzip.waitForFinished(60000));
+        const QString tested = QString::fromUtf8(unzip.readAll());
+        QVERIFY2(unzip.exitCode() == 0 && tested.contains("No errors detected"), qPrintable(tested));
+
+        QDir(fixture->root()).removeRecursively();
+        QVERIFY(QDir().mkpath(fixture->root()));
+        table->refresh();
+        ScriptedDialogs dialogs;
+        importInto("", m_saveAnswer);
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+        QCOMPARE(fixture->snapshot(), expected);
+        QVERIFY(item("Holter/100.edf") != nullptr);
+    }
+
+    // A device that keeps one byte of the archive other than it was given:
+    // the export tells the user which part reads back damaged, leaves the
+    // earlier archive as it was and opens no folder.
+    void exportFindsADamagedArchive()
+    {
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        QVERIFY(!krtest::writeRecord100(fixture->path("Holter")).isEmpty());
+        table->refresh();
+        QVERIFY(krtest::putBytes(home("Exports/out.zip"), "earlier archive"));
+        RecordingLauncher launcher;
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot](QMessageBox *box) { shot = krtest::saveScreenshots(box, "zip-export-damaged"); };
+        check({"Holter/100.edf"});
+        {
+            krtest::SystemAnswers answers;
+            answers.damagedFile = "/Exports/.out.zip.";
+            answers.damagedOffset = 1000;
+            const krtest::AnswersSet set(answers);
+            exportChecked();
+        }
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, QString("Export to .zip"));
+        QCOMPARE(dialogs.boxes.first().text,
+                 QString("The archive could not be written:\r\n\r\nThe archive %1 does not read back as it was "
+                         "written: the bytes of Holter/100.edf differ from those written.")
+                     .arg(home("Exports/out.zip")));
+        QVERIFY(shot);
+        QCOMPARE(krtest::bytesOf(home("Exports/out.zip")), QByteArray("earlier archive"));
+        QCOMPARE(QDir(home("Exports")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"out.zip"});
+        QVERIFY(launcher.urls.isEmpty());
+    }
+
+    // An archive whose entry declares more than the largest file taken is
+    // refused with the reason before anything is written.
+    void importRefusesAnEntryLargerThanAnyRecordFile()
+    {
+        QVERIFY(krtest::putBytes(home("Archives/big.zip"),
+                                 krtest::zipDeclaringSize("Пациент/r.edf", "a small record", 100000000000ull)));
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        const Snapshot before = krtest::folderSnapshot(QDir::homePath());
+        const QStringList treeBefore = visibleTree();
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot](QMessageBox *box) { shot = krtest::saveScreenshots(box, "zip-import-too-large"); };
+        importInto("Study", home("Archives/big.zip"));
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, QString("Import from .zip"));
+        QCOMPARE(dialogs.boxes.first().text,
+                 QString("The archive was not imported.\r\n\r\nThe archive holds entries that cannot be imported."
+                         "\r\n\r\nПациент/r.edf: larger than 4.29 GB, the largest file that is unpacked"));
+        QVERIFY(shot);
+        QCOMPARE(krtest::folderSnapshot(QDir::homePath()), before);
+        QCOMPARE(visibleTree(), treeBefore);
     }
 
     void screenshots()

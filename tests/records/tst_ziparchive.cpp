@@ -1,9 +1,13 @@
 // Zip archives: round trips, archives read by Python's zipfile and Info-ZIP,
-// archives made by zipfile, hostile archives and interrupted calls.
+// archives made by zipfile, hostile archives, interrupted calls, archives on
+// the file systems of USB sticks and on a device that stores other bytes.
 #include "FileBytes.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
+#include "KrFuseMount.h"
+#include "KrRecord100.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrZipSpec.h"
 #include "records/zip/ZipArchive.h"
@@ -869,6 +873,151 @@ private slots:
         QVERIFY(!extracted);
         QVERIFY2(error.contains("only") && error.contains("MB are free"), qPrintable(error));
         QCOMPARE(left, Files());
+    }
+
+    // An archive of a real record (the EDF file, its sidecar with R peaks and
+    // its log, in a folder) written onto the file systems of USB sticks and
+    // external disks, mounted with FUSE, first as a new file and then over
+    // itself: the call succeeds, Info-ZIP tests the archive without error,
+    // it extracts whole, and nothing else stays on the stick. (The FAT
+    // driver puts a write over bytes in the last cluster of a file at
+    // another place in it, and so do the writes after a file was cut.)
+    void archiveOnAStickReadsBackWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("FAT (fusefat)") << int(krtest::FuseMount::Fat);
+        QTest::newRow("exFAT") << int(krtest::FuseMount::ExFat);
+        QTest::newRow("NTFS") << int(krtest::FuseMount::Ntfs);
+    }
+    void archiveOnAStickReadsBackWhole()
+    {
+        QFETCH(int, kind);
+        const QStringList files = krtest::writeRecord100(path("Records/Holter"));
+        QVERIFY(!files.isEmpty());
+        const krtest::FuseMount stick(krtest::FuseMount::Kind(kind), path("stick"), 0, 0);
+        if (!stick.isMounted())
+            QSKIP(qPrintable(stick.why()));
+        QList<ZipArchive::Source> sources;
+        Files expected{{"Holter/", {}}};
+        for (const QString &file : files) {
+            const QString name = "Holter/" + QFileInfo(file).fileName();
+            sources.append({file, name});
+            expected.insert(name, recordstest::readAll(file));
+        }
+        const QString archive = stick.path() + "/100.zip";
+        for (const char *round : {"new", "over the first"}) {
+            QString error;
+            QVERIFY2(ZipArchive::compressFiles(archive, sources, &error), qPrintable(round + (": " + error)));
+            QCOMPARE(QDir(stick.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList{"100.zip"});
+            const Run test = runTool("unzip", {"-t", archive});
+            QVERIFY2(test.exitCode == 0 && test.output.contains("No errors detected"),
+                     qPrintable(round + (": " + test.output)));
+            QDir(path("target")).removeRecursively();
+            QVERIFY(QDir().mkdir(path("target")));
+            QVERIFY2(ZipArchive::extractAll(archive, path("target"), &error), qPrintable(round + (": " + error)));
+            QCOMPARE(krtest::folderSnapshot(path("target")), hashed(expected));
+        }
+    }
+
+    // A device that stores one byte other than it was given, wherever it
+    // lies: the call reads the archive back before it replaces anything,
+    // fails naming the part that differs, and leaves the earlier archive as
+    // it was and no temporary file.
+    void damagedArchiveIsFoundBeforeItReplacesAnything_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("in the record's data") << "record" << "Holter/100.edf";
+        QTest::newRow("in the sidecar's data") << "sidecar" << "Holter/100.edf.settings";
+        QTest::newRow("in the directory") << "directory" << "the directory of the archive";
+        QTest::newRow("in the end record") << "end" << "the directory of the archive";
+    }
+    void damagedArchiveIsFoundBeforeItReplacesAnything()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, named);
+        const QStringList files = krtest::writeRecord100(path("Records/Holter"));
+        QVERIFY(!files.isEmpty());
+        QList<ZipArchive::Source> sources;
+        for (const QString &file : files)
+            sources.append({file, "Holter/" + QFileInfo(file).fileName()});
+        // The same archive written whole shows where its parts lie.
+        QString error;
+        QVERIFY2(ZipArchive::compressFiles(path("whole.zip"), sources, &error), qPrintable(error));
+        const QByteArray whole = recordstest::readAll(path("whole.zip"));
+        const qsizetype sidecar = whole.indexOf("Holter/100.edf.settings");
+        const qsizetype directory = whole.lastIndexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(sidecar > 0 && directory > sidecar);
+        const qint64 offset = where == "record"    ? 1000
+                              : where == "sidecar" ? sidecar + 1000
+                              : where == "directory" ? directory + 30
+                                                     : whole.size() - 3;
+
+        QVERIFY(QDir().mkdir(path("exports")));
+        const QString archive = path("exports/100.zip");
+        QVERIFY(krtest::putBytes(archive, "earlier archive"));
+        int calls = 0;
+        bool written = false;
+        {
+            krtest::SystemAnswers answers;
+            answers.damagedFile = "/exports/.100.zip.";
+            answers.damagedOffset = offset;
+            const krtest::AnswersSet set(answers);
+            written = ZipArchive::compressFiles(archive, sources, &error, [&calls](qint64, qint64) {
+                ++calls;
+                return true;
+            });
+        }
+        QVERIFY(!written);
+        QCOMPARE(error, QString("The archive %1 does not read back as it was written: the bytes of %2 differ from "
+                                "those written.")
+                            .arg(archive, named));
+        QCOMPARE(krtest::bytesOf(archive), QByteArray("earlier archive"));
+        QCOMPARE(krtest::hiddenEntries(path("exports")), QStringList());
+        QVERIFY(calls > 1);
+    }
+
+    // An entry that declares more than the largest file taken (which the
+    // zip library can still read whole) is refused before anything is
+    // written, with the reason; the largest real record files are not.
+    void entryLargerThanAnyRecordFileIsRefused_data()
+    {
+        QTest::addColumn<quint64>("declared");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a day of the 16-channel belt's raw data") << quint64(16) * 3 * 1000 * 86400 << false;
+        QTest::newRow("the largest taken") << ZipArchive::kLargestFile << false;
+        QTest::newRow("4 GiB, the first size in a zip64 field") << (quint64(1) << 32) << true;
+        QTest::newRow("100 GB") << quint64(100000000000) << true;
+    }
+    void entryLargerThanAnyRecordFileIsRefused()
+    {
+        QFETCH(quint64, declared);
+        QFETCH(bool, refused);
+        QVERIFY(recordstest::writeBytes(path("big.zip"),
+                                        krtest::zipDeclaringSize("big.edf", QByteArray(60, 'x'), declared)));
+        QList<ZipArchive::Entry> entries;
+        QString error;
+        QVERIFY2(ZipArchive::entries(path("big.zip"), &entries, &error), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
+        const QList<ZipArchive::Refusal> refusals = ZipArchive::refusals(entries);
+        QCOMPARE(refusals.size(), refused ? 1 : 0);
+        if (!refused)
+            return;
+        const QString reason("larger than 4.29 GB, the largest file that is unpacked");
+        QCOMPARE(refusals.first().reason, reason);
+        QVERIFY(QDir().mkdir(path("target")));
+        int calls = 0;
+        const ZipArchive::Progress counted = [&calls](qint64, qint64) {
+            ++calls;
+            return true;
+        };
+        QVERIFY(!ZipArchive::extractAll(path("big.zip"), path("target"), &error, counted));
+        QVERIFY2(error.endsWith("big.edf: " + reason), qPrintable(error));
+        QVERIFY(!ZipArchive::extractEntry(path("big.zip"), "big.edf", path("target/one.edf"), &error, counted));
+        QVERIFY2(error.endsWith("big.edf: " + reason), qPrintable(error));
+        QCOMPARE(calls, 0);
+        QCOMPARE(krtest::folderSnapshot(path("target")), Files());
     }
 };
 

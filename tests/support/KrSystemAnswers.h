@@ -19,8 +19,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,6 +50,12 @@ struct SystemAnswers
     std::function<void(const char *from, const char *to)> beforeRename;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
+    // A device that stores other bytes than it was given: pwrite() to a file
+    // whose path contains this text stores the byte at the file offset
+    // `damagedOffset` with its bits flipped, and answers that it wrote what
+    // it was given; nullptr: every byte as given.
+    const char *damagedFile = nullptr;
+    long long damagedOffset = -1;
 };
 
 inline SystemAnswers &systemAnswers()
@@ -137,6 +146,30 @@ int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
         createdFiles()[{st.st_dev, st.st_ino}] = path;
     pauseAt(answers.afterCreate, path);
     return fd;
+}
+
+using PwriteCall = ssize_t (*)(int, const void *, size_t, off_t);
+
+// pwrite() as the answers say (see SystemAnswers::damagedFile).
+inline ssize_t answeredPwrite(PwriteCall real, int fd, const void *data, size_t count, off_t offset)
+{
+    const SystemAnswers &answers = systemAnswers();
+    const long long at = answers.damagedOffset;
+    if (answers.damagedFile && at >= offset && at < offset + static_cast<long long>(count)) {
+        char link[64];
+        char path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t length = ::readlink(link, path, sizeof path - 1);
+        if (length > 0) {
+            path[length] = '\0';
+            if (std::strstr(path, answers.damagedFile)) {
+                std::vector<char> stored(static_cast<const char *>(data), static_cast<const char *>(data) + count);
+                stored[static_cast<size_t>(at - offset)] ^= '\xff';
+                return real(fd, stored.data(), count, offset);
+            }
+        }
+    }
+    return real(fd, data, count, offset);
 }
 
 } // namespace krtest
@@ -264,6 +297,21 @@ int acl_set_fd(int fd, acl_t acl)
     }
     static const auto real = krtest::systemCall<int (*)(int, acl_t)>("acl_set_fd");
     return real(fd, acl);
+}
+
+// (Where the headers lead pwrite to pwrite64, the second is the one called.)
+#ifndef __USE_FILE_OFFSET64
+ssize_t pwrite(int fd, const void *data, size_t count, off_t offset)
+{
+    static const auto real = krtest::systemCall<krtest::PwriteCall>("pwrite");
+    return krtest::answeredPwrite(real, fd, data, count, offset);
+}
+#endif
+
+ssize_t pwrite64(int fd, const void *data, size_t count, __off64_t offset)
+{
+    static const auto real = krtest::systemCall<krtest::PwriteCall>("pwrite64");
+    return krtest::answeredPwrite(real, fd, data, count, offset);
 }
 
 } // extern "C"
