@@ -153,12 +153,18 @@ void EDFReader::setRecordingCheck(RecordingCheck check)
 // that says -1 data records or fewer than the file holds, which the library
 // refuses; its data records are on the disk. Its whole data records are read
 // where they are, never copied. A file that is no longer being recorded is
-// then finished in place (see setRecordingCheck). Any other file is refused
-// with the library's reason.
+// then finished in place (see setRecordingCheck). The library also refuses a
+// file that this program holds open in it already (the recording's writer,
+// whose header may count its records just then): its whole records are read
+// in place too, and it is never finished here. Any other file is refused with
+// the library's reason.
 bool EDFReader::openUnfinished(int libraryCode)
 {
     EdfLayout layout;
-    if (!EdfLayout::read(m_path, &layout) || !layout.isUnfinished())
+    const bool openHere = libraryCode == EDFLIB_FILE_ALREADY_OPENED;
+    if (!EdfLayout::read(m_path, &layout) ||
+        !(layout.isUnfinished() ||
+          (openHere && layout.wholeRecords() >= 1 && layout.recordCount == layout.wholeRecords())))
         return refuse(EdfLib::openErrorText(libraryCode));
     int code = 0;
     QString reason;
@@ -170,7 +176,7 @@ bool EDFReader::openUnfinished(int libraryCode)
     m_openResult = 0;
     const qint64 records = m_inPlace->records();
     const RecordingCheck &check = recordingCheck();
-    if (check && !check(m_path)) {
+    if (!openHere && check && !check(m_path)) {
         // The header gets the count of the whole data records, and a part of
         // one after them goes: then every program reads the file. A finish
         // cut short leaves a file that the next open finishes again.
