@@ -186,6 +186,16 @@ bool EDFReader::openUnfinished(int libraryCode)
                                      "records")
                           .arg(records);
             EdfText::debug("EDFReader:", m_path, "-", m_error);
+            // The raw file of the same recording was cut with it.
+            if (m_path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive)) {
+                const QString raw = m_path.chopped(4) + QStringLiteral(".raw.bdf");
+                EdfLayout rawLayout;
+                if (EdfLayout::read(raw, &rawLayout) && rawLayout.isUnfinished()) {
+                    EDFReader sibling(raw);
+                    if (sibling.open())
+                        sibling.close();
+                }
+            }
             return true;
         }
         EdfText::debug("EDFReader: the unfinished recording", m_path, "cannot be finished -", why);

@@ -63,7 +63,8 @@ public:
     // another (the application asks the recording's lock). An unfinished
     // recording that the check says is not being recorded is finished as it
     // opens: its header gets the count of its whole data records and a part
-    // of one after them is cut off, so that other programs read it too.
+    // of one after them is cut off, so that other programs read it too; an
+    // EDF file's raw BDF file ("<name>.raw.bdf") is finished with it.
     // Without a check, unfinished files are only read. Asked from any thread.
     using RecordingCheck = std::function<bool(const QString &path)>;
     static void setRecordingCheck(RecordingCheck check);

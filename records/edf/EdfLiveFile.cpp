@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,7 +226,7 @@ bool EdfLiveFile::updateRecordCount(qint64 records)
     const int fd = m_fd;
     // On a thread of its own: the sync waits for the disk. The debug output
     // is the only report (the next update tries again).
-    m_update = std::async(std::launch::async, [fd, records] {
+    auto update = [fd, records] {
         // The count never names data that a power cut could still take
         // away: after a failed write-back (an I/O error, a full disk) it
         // stays as it was. A file system that offers no sync gets it all
@@ -240,7 +241,12 @@ bool EdfLiveFile::updateRecordCount(qint64 records)
         const QByteArray field = QByteArray::number(records).leftJustified(EdfLayout::kRecordCountBytes, ' ', true);
         if (!pwriteWhole(fd, field.constData(), field.size(), EdfLayout::kRecordCountOffset))
             qWarning() << "EDFWriter: the record count cannot be written -" << FileUtilities::systemText(errno);
-    });
+    };
+    try {
+        m_update = std::async(std::launch::async, update);
+    } catch (const std::system_error &) {
+        update(); // no thread to be had: the caller waits for it this once
+    }
     return true;
 }
 

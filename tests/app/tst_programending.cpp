@@ -478,6 +478,10 @@ private slots:
             texts << QString::fromUtf8(a.annotation);
         EdfLib::closeFile(header->handle);
         QVERIFY2(texts.contains("first label") && texts.contains("second label"), qPrintable(texts.join(", ")));
+        // The raw file of the recording with it.
+        const QString raw = base + ".raw.bdf";
+        QVERIFY2(qAbs(headerRecords(raw) - qint64(shownSeconds)) <= 1, qPrintable(QString::number(headerRecords(raw))));
+        QCOMPARE(krtest::edfSize(raw).expectedBytes, QFileInfo(raw).size());
         PostProcessingSettings sidecar(edf + ".settings");
         sidecar.reload();
         QCOMPARE(sidecar.getPatientName(), QStringLiteral("Petrova"));

@@ -462,7 +462,8 @@ private slots:
     // as it opens: its header counts its whole data records and a part of one
     // after them is cut off, so that the library (every other program) reads
     // it; a finish cut short (the count written, the part still there) is
-    // finished at the next open. A file being recorded is only read.
+    // finished at the next open. An EDF file's raw BDF file, cut with it, is
+    // finished with it. A file being recorded is only read.
     void unfinishedFinishedAsItOpens_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -489,6 +490,7 @@ private slots:
         QByteArray bytes = recordstest::readAll(path);
         bytes.replace(236, 8, QByteArray::number(count).leftJustified(8, ' '));
         QVERIFY(recordstest::writeBytes(path, bytes));
+        const QString raw = suffix == ".edf" ? unfinishedFile(dir, ".raw.bdf", 2, 5) : QString();
         const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
         QStringList asked;
         EDFReader::setRecordingCheck([&asked, recorded](const QString &file) {
@@ -505,10 +507,18 @@ private slots:
                     QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
             }
         }
-        QCOMPARE(asked, QStringList{path});
+        QCOMPARE(asked.first(), path);
         if (recorded) {
+            QCOMPARE(asked.size(), 1);
             QCOMPARE(recordstest::readAll(path), bytes);
+            if (!raw.isEmpty())
+                QCOMPARE(krtest::edfSize(raw).records, -1);
             return;
+        }
+        if (!raw.isEmpty()) {
+            QCOMPARE(asked, (QStringList{path, raw}));
+            QCOMPARE(krtest::edfSize(raw).records, 2);
+            QCOMPARE(krtest::edfSize(raw).expectedBytes, QFileInfo(raw).size());
         }
         const int header = bytes.mid(184, 8).trimmed().toInt();
         const int record = suffix == ".edf" ? 2 * 250 * 2 + 2 * 114 : 2 * 250 * 3 + 2 * 114;
