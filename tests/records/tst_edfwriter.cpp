@@ -1,8 +1,10 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrEdfBytes.h"
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
+#include "KrFuseMount.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
@@ -12,7 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 #include <memory>
 
@@ -20,7 +24,22 @@ using namespace edftest;
 
 namespace {
 float ramp(int c, int k) { return float((c + 1) * 1000 + k % 500); }
+
+// The answer of fdatasync() in this program: 0 for the system's.
+int g_syncError = 0;
 } // namespace
+
+// A file system that cannot sync (some FUSE drivers) or fails to (an I/O
+// error) answers so.
+extern "C" int fdatasync(int fd)
+{
+    if (g_syncError) {
+        errno = g_syncError;
+        return -1;
+    }
+    static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return system(fd);
+}
 
 class TestEDFWriter : public QObject
 {
@@ -636,20 +655,39 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("seconds");   // written when it is cut
         QTest::addColumn<int>("tailBytes"); // of the data record being written then
-        QTest::newRow("EDF, cut after the first second") << "cut.edf" << 1 << 0;
-        QTest::newRow("EDF, cut after 7 s, both labels in") << "cut.edf" << 7 << 0;
-        QTest::newRow("EDF, cut inside the 9th second") << "cut.edf" << 8 << 300;
-        QTest::newRow("BDF, cut after 4 s, one label in") << "cut.raw.bdf" << 4 << 0;
-        QTest::newRow("BDF, cut inside the 12th second") << "cut.raw.bdf" << 11 << 17;
+        QTest::addColumn<int>("disk");      // a FuseMount::Kind, -1: the temporary folder's
+        QTest::addColumn<int>("syncError"); // fdatasync()'s answer
+        QTest::newRow("EDF, cut after the first second") << "cut.edf" << 1 << 0 << -1 << 0;
+        QTest::newRow("EDF, cut after 7 s, both labels in") << "cut.edf" << 7 << 0 << -1 << 0;
+        QTest::newRow("EDF, cut inside the 9th second") << "cut.edf" << 8 << 300 << -1 << 0;
+        QTest::newRow("BDF, cut after 4 s, one label in") << "cut.raw.bdf" << 4 << 0 << -1 << 0;
+        QTest::newRow("BDF, cut inside the 12th second") << "cut.raw.bdf" << 11 << 17 << -1 << 0;
+        QTest::newRow("EDF on exFAT (FUSE)") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::ExFat) << 0;
+        QTest::newRow("BDF on NTFS (FUSE)") << "cut.raw.bdf" << 7 << 0 << int(krtest::FuseMount::Ntfs) << 0;
+        QTest::newRow("EDF on FAT (FUSE)") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::Fat) << 0;
+        QTest::newRow("EDF, no sync on the file system (ENOSYS)") << "cut.edf" << 7 << 0 << -1 << ENOSYS;
     }
     void fileCutAnyTimeReadsBack()
     {
         QFETCH(QString, name);
         QFETCH(int, seconds);
         QFETCH(int, tailBytes);
-        const QString path = file(name);
+        QFETCH(int, disk);
+        QFETCH(int, syncError);
+        std::unique_ptr<krtest::FuseMount> mount;
+        QString folder = m_dir.path();
+        if (disk >= 0) {
+            mount = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Kind(disk), file("mount"), ::getuid(),
+                                                        ::getgid());
+            if (!mount->isMounted())
+                QSKIP(qPrintable(mount->why()));
+            folder = mount->path();
+        }
+        const QString path = folder + "/" + name;
         const QString cut = file("copy-" + name);
         QFile::remove(path);
+        g_syncError = syncError;
+        const auto answer = qScopeGuard([] { g_syncError = 0; });
         FakeClock clock{1700000000123}; // a start at .123 s: onsets carry the fraction
         auto w = makeWriter(path, {"A", "B"}, 250, &clock);
         QVERIFY(w->open());
@@ -710,6 +748,7 @@ private slots:
         QVERIFY(h);
         QCOMPARE(h->datarecords_in_file, qint64(seconds));
         QCOMPARE(QFileInfo(cut).size(), QFileInfo(path).size() - (12 - seconds) * (QFileInfo(path).size() - 256 * 5) / 12);
+        QCOMPARE(QFileInfo(cut).size(), krtest::edfSize(cut).expectedBytes);
 
         EDFReader closed(path);
         QVERIFY(closed.open());
