@@ -343,6 +343,13 @@ void EDFWriter::updateFileWhenDue()
     m_syncWanted = false;
 }
 
+void EDFWriter::waitForFileUpdate()
+{
+    m_live.waitForUpdate();
+    updateFileWhenDue();
+    m_live.waitForUpdate();
+}
+
 // The library writes every data record through to the file, but it reports no
 // failure of the disk (a full disk, a file-size limit): the file's size tells
 // whether the record arrived whole.

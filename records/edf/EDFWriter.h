@@ -100,9 +100,10 @@ public:
     // A data record did not reach the file (a full disk, a file-size limit);
     // nothing more is written from then on.
     bool hasWriteFailed() const { return m_writeFailed; }
-    // Waits until the last update of the file (its record count, the
-    // annotations placed in it) has been synced and written.
-    void waitForFileUpdate() { m_live.waitForUpdate(); }
+    // Brings the file up to date as the next data record would (the record
+    // count when its update is due, the annotations placed since the last
+    // one synced) and waits until that is done.
+    void waitForFileUpdate();
 
     // Queries and setters (setters take effect for a file opened afterwards)
     QString path() const { return m_path; }

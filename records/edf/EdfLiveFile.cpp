@@ -19,11 +19,12 @@ constexpr char kTalEnd = 0x14;
 constexpr char kDurationMark = 0x15;
 constexpr long long kUnitsPerSecond = 1000 * EdfLib::kAnnotationUnitsPerMs;
 
-bool preadWhole(int fd, char *to, qint64 size, qint64 offset)
+// All `size` bytes at `offset` through pread or pwrite, as many calls as it takes.
+template <typename Call, typename Bytes> bool whole(Call call, int fd, Bytes *bytes, qint64 size, qint64 offset)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, to + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = call(fd, bytes + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -33,18 +34,14 @@ bool preadWhole(int fd, char *to, qint64 size, qint64 offset)
     return true;
 }
 
+bool preadWhole(int fd, char *to, qint64 size, qint64 offset)
+{
+    return whole(::pread, fd, to, size, offset);
+}
+
 bool pwriteWhole(int fd, const char *from, qint64 size, qint64 offset)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, from + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return whole(::pwrite, fd, from, size, offset);
 }
 
 QByteArray seconds(long long units)

@@ -20,6 +20,7 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 
 #include <QDir>
@@ -480,8 +481,10 @@ private slots:
         QVERIFY2(texts.contains("first label") && texts.contains("second label"), qPrintable(texts.join(", ")));
         // The raw file of the recording with it.
         const QString raw = base + ".raw.bdf";
-        QVERIFY2(qAbs(headerRecords(raw) - qint64(shownSeconds)) <= 1, qPrintable(QString::number(headerRecords(raw))));
-        QCOMPARE(krtest::edfSize(raw).expectedBytes, QFileInfo(raw).size());
+        EdfLayout rawLayout;
+        QVERIFY(EdfLayout::read(raw, &rawLayout));
+        QVERIFY2(qAbs(rawLayout.recordCount - qint64(shownSeconds)) <= 1, qPrintable(QString::number(rawLayout.recordCount)));
+        QCOMPARE(rawLayout.fileBytes, rawLayout.headerBytes + rawLayout.recordCount * rawLayout.recordBytes);
         PostProcessingSettings sidecar(edf + ".settings");
         sidecar.reload();
         QCOMPARE(sidecar.getPatientName(), QStringLiteral("Petrova"));

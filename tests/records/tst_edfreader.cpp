@@ -7,6 +7,7 @@
 #include "UnfinishedFiles.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QFileInfo>
@@ -517,8 +518,10 @@ private slots:
         }
         if (!raw.isEmpty()) {
             QCOMPARE(asked, (QStringList{path, raw}));
-            QCOMPARE(krtest::edfSize(raw).records, 2);
-            QCOMPARE(krtest::edfSize(raw).expectedBytes, QFileInfo(raw).size());
+            EdfLayout layout;
+            QVERIFY(EdfLayout::read(raw, &layout));
+            QCOMPARE(layout.recordCount, 2);
+            QCOMPARE(layout.fileBytes, layout.headerBytes + 2 * layout.recordBytes);
         }
         const int header = bytes.mid(184, 8).trimmed().toInt();
         const int record = suffix == ".edf" ? 2 * 250 * 2 + 2 * 114 : 2 * 250 * 3 + 2 * 114;

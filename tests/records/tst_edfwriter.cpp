@@ -1,13 +1,13 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
-#include "KrEdfBytes.h"
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -664,7 +664,9 @@ private slots:
         QTest::newRow("BDF, cut inside the 12th second") << "cut.raw.bdf" << 11 << 17 << -1 << 0;
         QTest::newRow("EDF on exFAT (FUSE)") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::ExFat) << 0;
         QTest::newRow("BDF on NTFS (FUSE)") << "cut.raw.bdf" << 7 << 0 << int(krtest::FuseMount::Ntfs) << 0;
-        QTest::newRow("EDF on FAT (FUSE)") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::Fat) << 0;
+        // fusefat refuses a second descriptor of a file open for writing
+        // (EPERM): the file is finished at the close only.
+        QTest::newRow("EDF on FAT (FUSE): whole at the close") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::Fat) << 0;
         QTest::newRow("EDF, no sync on the file system (ENOSYS)") << "cut.edf" << 7 << 0 << -1 << ENOSYS;
     }
     void fileCutAnyTimeReadsBack()
@@ -708,6 +710,14 @@ private slots:
         }
         QVERIFY(w->close());
 
+        if (disk == int(krtest::FuseMount::Fat)) {
+            QVERIFY(readHeader(path));
+            EDFReader closed(path);
+            QVERIFY(closed.open());
+            QCOMPARE(closed.samplesInFile(), 12 * 250);
+            QCOMPARE(closed.getAnnotations().size(), labels.size());
+            return;
+        }
         const qint64 count = headerBytes(cut, 236, 8).trimmed().toLongLong();
         QVERIFY2(count >= std::max(1, seconds - 2) && count <= seconds, qPrintable(QString::number(count)));
         QStringList expected;
@@ -748,7 +758,9 @@ private slots:
         QVERIFY(h);
         QCOMPARE(h->datarecords_in_file, qint64(seconds));
         QCOMPARE(QFileInfo(cut).size(), QFileInfo(path).size() - (12 - seconds) * (QFileInfo(path).size() - 256 * 5) / 12);
-        QCOMPARE(QFileInfo(cut).size(), krtest::edfSize(cut).expectedBytes);
+        EdfLayout layout;
+        QVERIFY(EdfLayout::read(cut, &layout));
+        QCOMPARE(layout.fileBytes, layout.headerBytes + seconds * layout.recordBytes);
 
         EDFReader closed(path);
         QVERIFY(closed.open());
