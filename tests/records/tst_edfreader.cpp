@@ -508,6 +508,7 @@ private slots:
                     QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
             }
         }
+        QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first(), path);
         if (recorded) {
             QCOMPARE(asked.size(), 1);
