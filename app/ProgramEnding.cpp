@@ -9,9 +9,8 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QWidget>
-
 #include <QThread>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
