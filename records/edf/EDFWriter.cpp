@@ -194,7 +194,6 @@ bool EDFWriter::open()
     m_annotations.clear();
     m_annotationSignals = kAnnotationSignals;
     m_placed = 0;
-    m_placingFailed = false;
     m_syncWanted = false;
     m_countOnDisk = -1;
     m_lastUpdateMs = 0;
@@ -306,11 +305,13 @@ bool EDFWriter::flushRecord()
 
 void EDFWriter::placeAnnotations()
 {
-    if (!m_live.isOpen() || m_placingFailed || m_writeFailed || m_recordsOnDisk < 1)
+    if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
         return;
     const int perRecord = m_live.annotationSignals();
-    if (perRecord < 1)
+    if (perRecord < 1) {
+        refuseLiveFile();
         return;
+    }
     const long long end = m_recordsOnDisk * 1000 * EdfLib::kAnnotationUnitsPerMs; // one-second data records
     while (m_placed < m_annotations.size()) {
         const Annotation &a = m_annotations.at(m_placed);
@@ -319,8 +320,7 @@ void EDFWriter::placeAnnotations()
         if (a.onset > end || record >= m_recordsOnDisk)
             return;
         if (!m_live.writeAnnotation(record, int(m_placed % perRecord), a.onset, a.duration, a.text)) {
-            EdfText::debug("EDFWriter: annotations cannot be placed in", m_path, "while it is written; the close writes them");
-            m_placingFailed = true;
+            refuseLiveFile();
             return;
         }
         ++m_placed;
@@ -328,8 +328,19 @@ void EDFWriter::placeAnnotations()
     }
 }
 
+// Some file systems refuse a second descriptor of a file open for writing
+// (the FUSE FAT driver): the file is finished at the close only.
+void EDFWriter::refuseLiveFile()
+{
+    EdfText::debug("EDFWriter: the file cannot be written through the writer's descriptor; its header and "
+                   "annotations are written at the close only -", m_path);
+    m_live.close();
+}
+
 void EDFWriter::updateFileWhenDue()
 {
+    if (m_live.wasRefused())
+        refuseLiveFile();
     if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
         return;
     const qint64 t = now();

@@ -167,6 +167,8 @@ private:
     void placeAnnotations();
     // Starts an update of the header's count when one is due.
     void updateFileWhenDue();
+    // The writer's descriptor cannot write the file: it is given up.
+    void refuseLiveFile();
     void handAnnotationsToLibrary();
     qint64 now() const { return m_now(); }
     qint64 runTimeMs() const;
@@ -203,7 +205,6 @@ private:
     std::function<qint64()> m_now;
     EdfLiveFile m_live;         // the writer's own descriptor of the file
     qsizetype m_placed = 0;     // annotations placed in the file while it grows
-    bool m_placingFailed = false;
     bool m_syncWanted = false;  // an annotation was placed since the last update
     qint64 m_countOnDisk = -1;  // the record count of the last update
     qint64 m_lastUpdateMs = 0;

@@ -108,6 +108,7 @@ void EdfLiveFile::close()
         ::close(m_fd);
     m_fd = -1;
     m_layoutKnown = false;
+    m_refused = false;
 }
 
 // The header the library wrote with the first data record: where the
@@ -221,9 +222,10 @@ bool EdfLiveFile::updateRecordCount(qint64 records)
         m_update.get();
     }
     const int fd = m_fd;
+    std::atomic<bool> *refused = &m_refused;
     // On a thread of its own: the sync waits for the disk. The debug output
     // is the only report (the next update tries again).
-    auto update = [fd, records] {
+    auto update = [fd, records, refused] {
         // The count never names data that a power cut could still take
         // away: after a failed write-back (an I/O error, a full disk) it
         // stays as it was. A file system that offers no sync gets it all
@@ -236,8 +238,10 @@ bool EdfLiveFile::updateRecordCount(qint64 records)
             }
         }
         const QByteArray field = QByteArray::number(records).leftJustified(EdfLayout::kRecordCountBytes, ' ', true);
-        if (!pwriteWhole(fd, field.constData(), field.size(), EdfLayout::kRecordCountOffset))
+        if (!pwriteWhole(fd, field.constData(), field.size(), EdfLayout::kRecordCountOffset)) {
             qWarning() << "EDFWriter: the record count cannot be written -" << FileUtilities::systemText(errno);
+            *refused = true;
+        }
     };
     try {
         m_update = std::async(std::launch::async, update);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QString>
 
+#include <atomic>
 #include <future>
 
 class EdfLiveFile
@@ -56,6 +57,9 @@ public:
     bool updateRecordCount(qint64 records);
     // Waits for an update at work.
     void waitForUpdate();
+    // Whether an update found the record count refused (the file system
+    // does not let this descriptor write the file).
+    bool wasRefused() const { return m_refused; }
 
     // The annotation as the library writes it: the onset in seconds (with
     // four decimals when it has a fraction), the duration the same way
@@ -73,4 +77,5 @@ private:
     int m_annotationSignals = 0;
     long long m_startOffset = 0;   // the start's fraction of a second, in units of 100 us
     std::future<void> m_update;
+    std::atomic<bool> m_refused{false};
 };

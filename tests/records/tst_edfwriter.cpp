@@ -702,7 +702,7 @@ private slots:
             for (const auto &label : labels)
                 if (label.first == s)
                     w->addAnnotation(label.second, -1, -1);
-            if (s == seconds) {
+            if (s == seconds && disk != int(krtest::FuseMount::Fat)) {
                 // What a kill leaves: everything written reached the system.
                 w->waitForFileUpdate();
                 QVERIFY(recordstest::writeBytes(cut, recordstest::readAll(path) + QByteArray(tailBytes, '\x55')));
