@@ -328,8 +328,8 @@ void EDFWriter::placeAnnotations()
     }
 }
 
-// Some file systems refuse a second descriptor of a file open for writing
-// (the FUSE FAT driver): the file is finished at the close only.
+// A file system that refuses writes through a second descriptor of a file
+// open for writing: the file is finished at the close only.
 void EDFWriter::refuseLiveFile()
 {
     EdfText::debug("EDFWriter: the file cannot be written through the writer's descriptor; its header and "
