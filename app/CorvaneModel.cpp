@@ -7,15 +7,19 @@
 #include "app/PostProcessingSettings.h"
 #include "app/RecordLabelsModel.h"
 #include "app/settings/CorvaneSettings.h"
+#include "core/FileLock.h"
 #include "core/RizevuCore.h"
 #include "devices/belt/BeltKeySettings.h"
 #include "devices/belt/LinvaraDevice.h"
 #include "devices/ble/BleDiscoveryAgent.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
+#include "foundation/FileAccess.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
+#include "records/edf/EDFReader.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -27,6 +31,7 @@
 
 int CorvaneModel::heartRatePeriodMs = 2000;
 int CorvaneModel::countdownTickMs = 1000;
+int CorvaneModel::sidecarDelayMs = 500;
 
 namespace {
 
@@ -34,6 +39,14 @@ CorvaneModel *g_model = nullptr;
 
 // The device names that the setting AllowNonECGDevices adds to the core's list.
 const QStringList nonEcgNames{QStringLiteral("lq2"), QStringLiteral("corvane")};
+
+// The bytes of a record's sidecar, as its settings object saves them.
+class SidecarImage : public PostProcessingSettings
+{
+public:
+    explicit SidecarImage(const QString &path) : PostProcessingSettings(path) { setAutoSave(false); }
+    QByteArray bytes() { return fileBytes(); }
+};
 
 } // namespace
 
@@ -104,8 +117,20 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
             [this](bool on) { m_core->enableRecordTDF(on); });
 
     connect(pulseRangeCalculator, &PulseRangeCalculator::pulseRangeCalculated, this, &CorvaneModel::writePulseRange);
-    connect(m_core, &RizevuCore::recordStopped, this,
-            [this](const QStringList &paths, float) { writeSidecar(paths); });
+    m_sidecarTimer = new QTimer(this);
+    m_sidecarTimer->setSingleShot(true);
+    connect(m_sidecarTimer, &QTimer::timeout, this, &CorvaneModel::writeRecordingSidecar);
+    connect(m_core, &RizevuCore::recordStarted, this, [this](const QString &edfPath) {
+        m_recordingEdf = edfPath;
+        writeRecordingSidecar();
+    });
+    connect(m_core, &RizevuCore::recordStopped, this, [this](const QStringList &paths, float) {
+        m_sidecarTimer->stop();
+        m_recordingEdf.clear();
+        writeSidecar(paths);
+    });
+    // A file is being recorded while a program holds the recording's lock on it.
+    EDFReader::setRecordingCheck([](const QString &path) { return FileLock::hasRecordingLock(path); });
 
     ecgProcessor = new ECGProcessor(nullptr);
     restartPulseRanges();
@@ -207,11 +232,21 @@ void CorvaneModel::finish() {}
 void CorvaneModel::setLastPatientName(QString patientName)
 {
     m_lastPatientName = std::move(patientName);
+    subjectChanged();
 }
 
 void CorvaneModel::setLastPatientComment(QString patientComment)
 {
     m_lastPatientComment = std::move(patientComment);
+    subjectChanged();
+}
+
+// Typing goes on while the timer runs: the sidecar written when it fires
+// holds every key typed until then.
+void CorvaneModel::subjectChanged()
+{
+    if (m_sidecarTimer && !m_recordingEdf.isEmpty() && !m_sidecarTimer->isActive())
+        m_sidecarTimer->start(sidecarDelayMs);
 }
 
 void CorvaneModel::updateAllowedDevices()
@@ -419,4 +454,21 @@ void CorvaneModel::writeSidecar(const QStringList &paths)
     sidecar.setPatientName(m_lastPatientName);
     sidecar.setPatientComment(m_lastPatientComment);
     sidecar.save();
+}
+
+void CorvaneModel::writeRecordingSidecar()
+{
+    if (m_recordingEdf.isEmpty() || !m_core || !m_core->isRecording())
+        return;
+    const QString path = m_recordingEdf + QStringLiteral(".settings");
+    SidecarImage sidecar(path);
+    sidecar.setECGTemplate(m_settings->getECGTemplate());
+    sidecar.setPatientName(m_lastPatientName);
+    sidecar.setPatientComment(m_lastPatientComment);
+    const FileAccess record = FileAccess::of(m_recordingEdf);
+    StagedFile staged(path, record.forNewFile(), StagedFile::Writer::Holder);
+    staged.setMadeFor(record);
+    QString reason;
+    const bool written = FileUtilities::writeTemporary(staged, sidecar.bytes(), &reason) && staged.commit(&reason);
+    m_core->reportRecordFileWrite(path, written, reason);
 }

@@ -23,8 +23,12 @@ class RizevuCore;
 // them; it creates the acquisition core with its Bluetooth discovery agent,
 // computes the live heart rate every 2000 ms, starts the favourite device
 // after a five-second countdown, appends the pulse ranges of a running
-// recording to its "-bp.csv" and writes the record's sidecar when it stops.
-// Pages and widgets reach it through Instance().
+// recording to its "-bp.csv" and writes the record's sidecar: at the start,
+// within sidecarDelayMs of every change of the subject or the comment while
+// it runs (so a recording cut short keeps them), and when it stops.
+// Unfinished recordings that no program records any more are finished as
+// they are opened (EDFReader::setRecordingCheck, asked through the
+// recording's lock). Pages and widgets reach it through Instance().
 class CorvaneModel : public QObject
 {
     Q_OBJECT
@@ -33,6 +37,9 @@ public:
     // ms, read when the timers are made (tests shorten them).
     static int heartRatePeriodMs;
     static int countdownTickMs;
+    // How long after a change of the subject or the comment during a
+    // recording the sidecar is written, in ms.
+    static int sidecarDelayMs;
 
     // The data folder ends with "/".
     explicit CorvaneModel(QString dataFolder, QObject *parent = nullptr);
@@ -122,6 +129,11 @@ private:
     void restartPulseRanges();
     void writePulseRange(int min, int max);
     void writeSidecar(const QStringList &paths);
+    // The sidecar of the running recording, as the stop writes it, by the
+    // recording's own staged write (the write guard keeps every other
+    // writer off the files of the record being recorded).
+    void writeRecordingSidecar();
+    void subjectChanged();
     void adoptInterfaceLanguage();
     void loadBeltKeys(const QString &dataFolder);
 
@@ -130,6 +142,8 @@ private:
     BeltKeySettings *m_beltKeys = nullptr;
     QTimer *m_heartRateTimer = nullptr;
     QTimer *m_favoriteTimer = nullptr;
+    QTimer *m_sidecarTimer = nullptr;
+    QString m_recordingEdf; // the EDF file of the running recording
     int m_countdown = 0;
     bool m_autoStartArmed = true;
     DeviceInfo m_favoriteToStart;

@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,17 @@ void closeProgram(QWidget *window)
     // The loop ends also when a dialog of the window runs its own loop.
     if (window->close())
         QCoreApplication::quit();
+}
+
+// Run by exit(): Qt ends the process so when the connection to the display
+// breaks (the X server gone at logout, before any signal came). On the main
+// thread, while the application object lives, the recording is closed whole
+// on that way out; main() returning finds none open.
+void closeRecordingAtExit()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ProgramEnding::closeRecording();
 }
 
 } // namespace
@@ -97,5 +110,11 @@ bool ProgramEnding::closeOnTerminationSignals(QWidget *window)
     });
     // A signal after the grace ends the process: the recording first.
     TerminationSignals::setLastCall([] { closeRecording(); });
+    // exit() destroys the objects made before a handler only after it has
+    // run: the handler is registered anew with every recording, once what
+    // its close uses exists.
+    if (CorvaneModel *model = CorvaneModel::Instance(); model && model->core())
+        QObject::connect(model->core(), &RizevuCore::recordStarted, window,
+                         [] { std::atexit(&closeRecordingAtExit); });
     return TerminationSignals::install();
 }

@@ -18,6 +18,12 @@ class QWidget;
 // the first one change nothing; one after the grace (TerminationSignals)
 // ends the process at once, the recording closed first when that is quick.
 //
+// When the toolkit ends the process with exit() (the connection to the X
+// server lost, at logout before any signal), the recording is closed on
+// that way out as well. Where nothing runs on the way out (kill -9, a power
+// cut, a toolkit that calls _exit), the recording's files are whole all the
+// same, up to the last few seconds: see EDFWriter and CorvaneModel.
+//
 // While a long job runs on a worker thread (BackgroundWork), nothing can
 // unwind to the event loop before the job is done; a close then ends the
 // program at once: the recording is closed, the device stopped, the job's

@@ -133,16 +133,38 @@ bool EDFReader::openFile()
     return true;
 }
 
+namespace {
+
+EDFReader::RecordingCheck &recordingCheck()
+{
+    static EDFReader::RecordingCheck check;
+    return check;
+}
+
+} // namespace
+
+void EDFReader::setRecordingCheck(RecordingCheck check)
+{
+    recordingCheck() = std::move(check);
+}
+
 // A recording that is still being written, or whose process died before it
-// closed the file (a crash, a power loss), has a header that still says -1
-// data records, which the library refuses; its data records are on the disk.
-// Its whole data records are read where they are: the file is never written
-// (it may still be growing) and never copied. Any other file is refused with
+// closed the file (a crash, a power loss, its display gone), has a header
+// that says -1 data records or fewer than the file holds, which the library
+// refuses; its data records are on the disk. Its whole data records are read
+// where they are, never copied. A file that is no longer being recorded is
+// then finished in place (see setRecordingCheck). The library also refuses a
+// file that this program holds open in it already (the recording's writer,
+// whose header may count its records just then): its whole records are read
+// in place too, and it is never finished here. Any other file is refused with
 // the library's reason.
 bool EDFReader::openUnfinished(int libraryCode)
 {
     EdfLayout layout;
-    if (!EdfLayout::read(m_path, &layout) || layout.recordCount != -1 || layout.wholeRecords() < 1)
+    const bool openHere = libraryCode == EDFLIB_FILE_ALREADY_OPENED;
+    if (!EdfLayout::read(m_path, &layout) ||
+        !(layout.isUnfinished() ||
+          (openHere && layout.wholeRecords() >= 1 && layout.recordCount == layout.wholeRecords())))
         return refuse(EdfLib::openErrorText(libraryCode));
     int code = 0;
     QString reason;
@@ -152,9 +174,35 @@ bool EDFReader::openUnfinished(int libraryCode)
         return refuse(reason + QStringLiteral(" (in an unfinished recording)"));
     }
     m_openResult = 0;
-    m_error = QStringLiteral("the recording was not finished (its header holds no record count); "
+    const qint64 records = m_inPlace->records();
+    const RecordingCheck &check = recordingCheck();
+    if (!openHere && check && !check(m_path)) {
+        // The header gets the count of the whole data records, and a part of
+        // one after them goes: then every program reads the file. A finish
+        // cut short leaves a file that the next open finishes again.
+        QString why;
+        if (EdfLayout::finish(m_path, layout, records, &why)) {
+            m_error = QStringLiteral("the recording was not finished; its header now counts its %1 whole data "
+                                     "records")
+                          .arg(records);
+            EdfText::debug("EDFReader:", m_path, "-", m_error);
+            // The raw file of the same recording was cut with it.
+            if (m_path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive)) {
+                const QString raw = m_path.chopped(4) + QStringLiteral(".raw.bdf");
+                EdfLayout rawLayout;
+                if (EdfLayout::read(raw, &rawLayout) && rawLayout.isUnfinished()) {
+                    EDFReader sibling(raw);
+                    if (sibling.open())
+                        sibling.close();
+                }
+            }
+            return true;
+        }
+        EdfText::debug("EDFReader: the unfinished recording", m_path, "cannot be finished -", why);
+    }
+    m_error = QStringLiteral("the recording was not finished (its header does not count its data records); "
                              "its %1 whole data records are read in place, the file itself is unchanged")
-                  .arg(m_inPlace->records());
+                  .arg(records);
     EdfText::debug("EDFReader:", m_path, "-", m_error);
     return true;
 }

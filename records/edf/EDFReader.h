@@ -4,10 +4,12 @@
 // EDFWriter. Only continuous files whose signals share one sampling rate are
 // opened; anything else is refused with its reason in errorString(). A
 // recording that is not finished (still being recorded, or its process died)
-// has a header without a record count, which the library refuses: its whole
-// data records are read in the file itself (EdfInPlaceReader), with the same
-// header, samples and annotations as for a file holding just these records,
-// and errorString() then says so. Nothing of it is copied.
+// has a header without the count of its data records, which the library
+// refuses: its whole data records are read in the file itself
+// (EdfInPlaceReader), with the same header, samples and annotations as for a
+// file holding just these records, and errorString() then says so. Nothing
+// of it is copied. One that is not being recorded any more is finished in
+// place as it is opened (see setRecordingCheck).
 
 #include "records/edf/EdfLib.h"
 #include "records/edf/PatientInfo.h"
@@ -20,6 +22,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,6 +59,16 @@ public:
     int openResult() const { return m_openResult; }
     QString errorString() const { return m_error; }
     static constexpr int kRefused = -100;
+
+    // Whether the file at the path is being recorded now, by this program or
+    // another (the application asks the recording's lock). An unfinished
+    // recording that the check says is not being recorded is finished as it
+    // opens: its header gets the count of its whole data records and a part
+    // of one after them is cut off, so that other programs read it too; an
+    // EDF file's raw BDF file ("<name>.raw.bdf") is finished with it.
+    // Without a check, unfinished files are only read. Asked from any thread.
+    using RecordingCheck = std::function<bool(const QString &path)>;
+    static void setRecordingCheck(RecordingCheck check);
     // An unfinished recording, read in place: how many whole data records it
     // held when it was opened (and so holds for this reader); 0 for any other file.
     qint64 unfinishedRecords() const;

@@ -166,13 +166,17 @@ bool EDFWriter::open()
     }
     // The file is emptied by the library once it takes it: a file the
     // library refuses keeps its bytes, and one made here for it goes again.
+    // The descriptor that makes (or finds) it stays the writer's own; a
+    // file that can be written but not read is written without it.
     bool created = false;
     {
-        QFile probe(m_path);
-        created = probe.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-        if (!created && !probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
-            return false;
+        QString reason;
+        if (!m_live.open(m_path, &created, &reason)) {
+            QFile probe(m_path);
+            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+                EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
+                return false;
+            }
         }
         m_runStartMs = now();
         m_accumulatedMs = 0;
@@ -189,12 +193,17 @@ bool EDFWriter::open()
     m_recordBytes = 0;
     m_annotations.clear();
     m_annotationSignals = kAnnotationSignals;
+    m_placed = 0;
+    m_syncWanted = false;
+    m_countOnDisk = -1;
+    m_lastUpdateMs = 0;
     const QString problem = capacityProblem(m_channelCount, m_samplesPerRecord, m_bdf);
     if (!problem.isEmpty()) {
         std::vector<double>().swap(m_buffer);
         EdfText::debug("EDFWriter: cannot write", m_path, "-", problem);
         if (created)
             QFile::remove(m_path);
+        m_live.close();
         return false;
     }
     m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
@@ -203,7 +212,14 @@ bool EDFWriter::open()
         EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
         if (created)
             QFile::remove(m_path);
+        m_live.close();
         return false;
+    }
+    // The library opened the file by its name: the descriptor writes into
+    // it only when both hold the same file.
+    if (m_live.isOpen() && !m_live.isAt(m_path)) {
+        EdfText::debug("EDFWriter: the file was replaced as it was opened; its header is written at the close only -", m_path);
+        m_live.close();
     }
     m_handle = handle;
     m_open = true;
@@ -282,7 +298,67 @@ bool EDFWriter::flushRecord()
     }
     ++m_recordsOnDisk;
     m_headerWritten = true;
+    placeAnnotations();
+    updateFileWhenDue();
     return true;
+}
+
+void EDFWriter::placeAnnotations()
+{
+    if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
+        return;
+    const int perRecord = m_live.annotationSignals();
+    if (perRecord < 1) {
+        refuseLiveFile();
+        return;
+    }
+    const long long end = m_recordsOnDisk * 1000 * EdfLib::kAnnotationUnitsPerMs; // one-second data records
+    while (m_placed < m_annotations.size()) {
+        const Annotation &a = m_annotations.at(m_placed);
+        const qint64 record = m_placed / perRecord;
+        // Its data, or the record of its place, have not reached the file yet.
+        if (a.onset > end || record >= m_recordsOnDisk)
+            return;
+        if (!m_live.writeAnnotation(record, int(m_placed % perRecord), a.onset, a.duration, a.text)) {
+            refuseLiveFile();
+            return;
+        }
+        ++m_placed;
+        m_syncWanted = true;
+    }
+}
+
+// A file system that refuses writes through a second descriptor of a file
+// open for writing: the file is finished at the close only.
+void EDFWriter::refuseLiveFile()
+{
+    EdfText::debug("EDFWriter: the file cannot be written through the writer's descriptor; its header and "
+                   "annotations are written at the close only -", m_path);
+    m_live.close();
+}
+
+void EDFWriter::updateFileWhenDue()
+{
+    if (m_live.wasRefused())
+        refuseLiveFile();
+    if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
+        return;
+    const qint64 t = now();
+    const bool countDue = m_recordsOnDisk != m_countOnDisk && t - m_lastUpdateMs >= kHeaderUpdateMs;
+    if (!countDue && !m_syncWanted)
+        return;
+    if (!m_live.updateRecordCount(m_recordsOnDisk))
+        return; // the last one is still at work
+    m_countOnDisk = m_recordsOnDisk;
+    m_lastUpdateMs = t;
+    m_syncWanted = false;
+}
+
+void EDFWriter::waitForFileUpdate()
+{
+    m_live.waitForUpdate();
+    updateFileWhenDue();
+    m_live.waitForUpdate();
 }
 
 // The library writes every data record through to the file, but it reports no
@@ -399,12 +475,15 @@ void EDFWriter::resetStartTime()
     m_runStartMs = 0;
 }
 
-// The annotations reach the library at the close, when the data's end is known.
+// The annotations reach the library at the close, when the data's end is
+// known; while the file grows they are placed in it as their data arrive.
 void EDFWriter::storeAnnotation(long long onset, long long duration, const QByteArray &text)
 {
     if (!m_open || m_handle < 0)
         return;
     m_annotations.append(Annotation{onset, duration, text});
+    placeAnnotations();
+    updateFileWhenDue();
 }
 
 qint64 EDFWriter::writtenDataMs() const
@@ -463,6 +542,9 @@ bool EDFWriter::close()
 {
     const bool wasOpen = m_open && m_handle >= 0;
     m_open = false;
+    // The library writes the final header and every annotation (over those
+    // placed while the file grew, in the same places).
+    m_live.close();
     bool ok = false;
     if (wasOpen) {
         const int capacity = m_records * m_annotationSignals;

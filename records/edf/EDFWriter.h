@@ -4,7 +4,15 @@
 // EDF+ annotations. Channel-wise blocks of microvolts are gathered into data
 // records; every sample is stored with its sign inverted (the readers invert it
 // back).
+//
+// The file stays readable while it grows, also when the program ends without
+// closing it (see EdfLiveFile): every kHeaderUpdateMs of the time source the
+// header's record count is brought up to date (after the data it counts were
+// synced), and an annotation goes into the file once the data record of its
+// onset lies in it, synced at once. The close writes the final header and the
+// annotations as before.
 
+#include "records/edf/EdfLiveFile.h"
 #include "records/edf/PatientInfo.h"
 #include "signal/montage/Montage.h"
 
@@ -39,6 +47,8 @@ public:
     static constexpr qint64 kMaxRecordBytesEdf = 10 * 1024 * 1024;
     static constexpr qint64 kMaxRecordBytesBdf = 15 * 1024 * 1024;
     static constexpr qint64 kAnnotationSignalBytes = 114;
+    // How often the header's record count is brought up to date while the file grows.
+    static constexpr qint64 kHeaderUpdateMs = 2000;
 
     explicit EDFWriter(QObject *parent = nullptr);
     EDFWriter(const QString &path, const QStringList &labels, int rate,
@@ -90,6 +100,10 @@ public:
     // A data record did not reach the file (a full disk, a file-size limit);
     // nothing more is written from then on.
     bool hasWriteFailed() const { return m_writeFailed; }
+    // Brings the file up to date as the next data record would (the record
+    // count when its update is due, the annotations placed since the last
+    // one synced) and waits until that is done.
+    void waitForFileUpdate();
 
     // Queries and setters (setters take effect for a file opened afterwards)
     QString path() const { return m_path; }
@@ -148,6 +162,13 @@ private:
     bool recordReachedDisk();
     void finishFailedFile();
     void storeAnnotation(long long onset, long long duration, const QByteArray &text);
+    // Puts the annotations whose data records lie in the file into it, in the
+    // order and places the close gives them.
+    void placeAnnotations();
+    // Starts an update of the header's count when one is due.
+    void updateFileWhenDue();
+    // The writer's descriptor cannot write the file: it is given up.
+    void refuseLiveFile();
     void handAnnotationsToLibrary();
     qint64 now() const { return m_now(); }
     qint64 runTimeMs() const;
@@ -182,4 +203,9 @@ private:
     QList<Annotation> m_annotations;
     int m_annotationSignals = kAnnotationSignals;
     std::function<qint64()> m_now;
+    EdfLiveFile m_live;         // the writer's own descriptor of the file
+    qsizetype m_placed = 0;     // annotations placed in the file while it grows
+    bool m_syncWanted = false;  // an annotation was placed since the last update
+    qint64 m_countOnDisk = -1;  // the record count of the last update
+    qint64 m_lastUpdateMs = 0;
 };

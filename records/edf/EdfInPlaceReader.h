@@ -1,9 +1,11 @@
 #pragma once
-// Reads an EDF or BDF file whose header still says -1 data records: a
-// recording that is still being written, or one whose process died before it
-// closed the file. The library refuses such a header, so the whole data
-// records are read here, in the file itself: nothing of the file is copied
-// to the disk, and the memory used does not grow with the file.
+// Reads an EDF or BDF file whose header does not count the data records it
+// holds (-1, or the count of a few seconds before; see
+// EdfLayout::isUnfinished): a recording that is still being written, or one
+// whose process died before it closed the file. The library refuses such a
+// header, so the whole data records are read here, in the file itself:
+// nothing of the file is copied to the disk, and the memory used does not
+// grow with the file.
 //
 // The header is still the library's reading: it is given an image in memory
 // of the header (stating one data record) and the first data record, so the
@@ -25,8 +27,8 @@
 class EdfInPlaceReader
 {
 public:
-    // Opens the file of `path` as `layout` describes it (a header with -1 data
-    // records), for its whole data records at this moment: a file still
+    // Opens the file of `path` as `layout` describes it (an unfinished
+    // recording), for its whole data records at this moment: a file still
     // growing is read as it was then. `header` is filled as the library fills
     // it for a file that holds these records (no handle), `annotations` with
     // the annotations they hold. Null when the file cannot be read; `code` is

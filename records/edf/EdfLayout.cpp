@@ -43,10 +43,27 @@ qint64 EdfLayout::wholeRecords() const
     return (fileBytes - headerBytes) / recordBytes;
 }
 
+bool EdfLayout::isUnfinished() const
+{
+    const qint64 whole = wholeRecords();
+    if (whole < 1)
+        return false;
+    if (recordCount == -1)
+        return true;
+    return recordCount >= 0 && recordCount <= whole && fileBytes != headerBytes + recordCount * recordBytes;
+}
+
 bool EdfLayout::read(const QString &path, EdfLayout *layout, QString *reason)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
+        return fail(reason, file.errorString());
+    return read(file, layout, reason);
+}
+
+bool EdfLayout::read(QFile &file, EdfLayout *layout, QString *reason)
+{
+    if (!file.seek(0))
         return fail(reason, file.errorString());
     EdfLayout l;
     l.fileBytes = file.size();

@@ -3,9 +3,11 @@
 // records start, how long each is and how many the header claims. Enough to
 // find the whole data records of a file without the library, for recordings
 // cut short: a process that died before it wrote the record count (the header
-// still says -1), or a disk that filled up while it wrote.
+// still says -1, or the count of a few seconds before), or a disk that filled
+// up while it wrote.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -21,10 +23,18 @@ struct EdfLayout
 
     // Data records that lie whole in the file; a cut-off record at its end is not counted.
     qint64 wholeRecords() const;
+    // A recording cut short: the file holds whole data records, and its
+    // header says -1 of them, or fewer than it holds (a recording brings its
+    // count up to date every few seconds), or the count it holds with part of
+    // one more after them. A header that counts more than the file holds is
+    // no such file (a copy cut short).
+    bool isUnfinished() const;
 
     // Reads the fixed header and the signals' header fields of a file. False,
     // with the reason, when they are not those of an EDF or BDF file.
     static bool read(const QString &path, EdfLayout *layout, QString *reason = nullptr);
+    // The same through a file already open for reading.
+    static bool read(QFile &file, EdfLayout *layout, QString *reason = nullptr);
 
     // Sets the header's record count of the file in place and cuts the file
     // after that many records. The caller makes sure they lie whole in the file.

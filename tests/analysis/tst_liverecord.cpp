@@ -423,9 +423,14 @@ private slots:
                 QVERIFY(dialogs.boxes.isEmpty());
             }
         }
-        // Nothing was renamed, moved, trashed or added.
+        // Nothing was renamed, moved, trashed or added; the sidecar is the
+        // one the recording wrote at its start.
         QCOMPARE(entries(live.records()), before);
-        QVERIFY(!QFileInfo::exists(live.edf() + QStringLiteral(".settings")));
+        {
+            Experiment sidecar(live.edf(), Experiment::Access::ReadOnly);
+            QVERIFY(sidecar.reload());
+            QCOMPARE(sidecar.getPatientName(), kSubject);
+        }
 
         live.runTo(3.0);
         live.core()->addAnnotation(QStringLiteral("after"), -1, -1);
@@ -722,10 +727,9 @@ private slots:
         const double recorded = live.recordedSeconds();
         live.core()->stopRecord();
         QCoreApplication::processEvents();
-        QStringList expected = before;
-        expected << QStringLiteral("B/") + kRecordName + QStringLiteral(".edf.settings");
-        expected.sort();
-        QCOMPARE(entries(records), expected);
+        // The sidecar was there since the start.
+        QVERIFY(before.contains(QStringLiteral("B/") + kRecordName + QStringLiteral(".edf.settings")));
+        QCOMPARE(entries(records), before);
         live.verifyWholeAtStop(recorded);
     }
 

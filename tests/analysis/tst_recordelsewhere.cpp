@@ -427,24 +427,28 @@ private slots:
 
     // Recording here: a folder named as one of its files, in any case,
     // whether the file is there yet or not (the pulse ranges come with their
-    // first line, the sidecar at the stop), is refused, in the record's
-    // folder; at the stop the sidecar keeps the subject and the pulse ranges
-    // their lines. A folder of another name is made.
+    // first line; the sidecar is written at the start, its name taken), is
+    // refused, in the record's folder; at the stop the sidecar keeps the
+    // subject and the pulse ranges their lines. A folder of another name is
+    // made.
     void createFolderInTheRecordingsNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("its sidecar") << kRecordName + ".edf.settings" << true;
-        QTest::newRow("its pulse ranges, before their first line") << kRecordName + "-bp.csv" << true;
-        QTest::newRow("its raw file, in capitals") << kRecordName.toUpper() + ".RAW.BDF" << true;
-        QTest::newRow("its log, in capitals") << kRecordName + ".LOG" << true;
-        QTest::newRow("a record of its name with .bdf") << kRecordName + ".bdf" << true;
-        QTest::newRow("control: another name") << kRecordName + " notes" << false;
+        QTest::addColumn<QString>("reason");
+        const QString recorded = QStringLiteral("\"") + kRecordName + QStringLiteral("\" is being recorded.");
+        QTest::newRow("its sidecar") << kRecordName + ".edf.settings" << true << QStringLiteral("unique folder name");
+        QTest::newRow("its pulse ranges, before their first line") << kRecordName + "-bp.csv" << true << recorded;
+        QTest::newRow("its raw file, in capitals") << kRecordName.toUpper() + ".RAW.BDF" << true << recorded;
+        QTest::newRow("its log, in capitals") << kRecordName + ".LOG" << true << recorded;
+        QTest::newRow("a record of its name with .bdf") << kRecordName + ".bdf" << true << recorded;
+        QTest::newRow("control: another name") << kRecordName + " notes" << false << QString();
     }
     void createFolderInTheRecordingsNames()
     {
         QFETCH(QString, name);
         QFETCH(bool, refused);
+        QFETCH(QString, reason);
         Records r;
         QVERIFY(r.setUp());
         QVERIFY(r.record(false));
@@ -457,9 +461,7 @@ private slots:
             CreateFolderAction(r.studyItem(), r.table()).trigger();
             if (refused) {
                 QVERIFY2(dialogs.boxes.size() == 1, qPrintable(boxTexts(dialogs)));
-                QVERIFY2(dialogs.boxes.first().text.contains(QStringLiteral("\"") + kRecordName +
-                                                             QStringLiteral("\" is being recorded.")),
-                         qPrintable(boxTexts(dialogs)));
+                QVERIFY2(dialogs.boxes.first().text.contains(reason), qPrintable(boxTexts(dialogs)));
                 QCOMPARE(entries(r.records(), FilteredCopies::LeftOut), before);
             } else {
                 QVERIFY(dialogs.boxes.isEmpty());

@@ -24,10 +24,13 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
+#include "records/edf/EdfLib.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -72,6 +75,12 @@ public:
         m_process.waitForFinished(5000);
     }
     QString display() const { return m_display.isEmpty() ? QString() : ":" + m_display; }
+    // Ends the server at once, as a session's end may.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
 
 private:
     QProcess m_process;
@@ -225,10 +234,17 @@ QString onlyRecord(const QString &data)
     return edf.size() == 1 ? data + "Records/" + edf.first().chopped(4) : QString();
 }
 
-// The EDF header's count of data records; -1 while the recording runs.
+// The EDF header's count of data records (-2: no file).
 qint64 headerRecords(const QString &edf)
 {
     return QFileInfo::exists(edf) ? krtest::edfSize(edf).records : -2;
+}
+
+// Whether the record's log ends with the stop of its recording.
+bool logStopped(const QString &base)
+{
+    QFile log(base + ".log");
+    return log.open(QIODevice::ReadOnly) && log.readAll().trimmed().split('\n').last().contains("\tStopRecord");
 }
 
 // The record is whole: its header counts the data records the file holds,
@@ -291,7 +307,7 @@ class TestProgramEnding : public QObject
         if (!program.command("key 2"))
             return false;
         QTest::qWait(500);
-        return !onlyRecord(data).isEmpty() && headerRecords(onlyRecord(data) + ".edf") == -1;
+        return !onlyRecord(data).isEmpty() && !logStopped(onlyRecord(data));
     }
 
     // Starts the program with a recording running (see startRecording) and
@@ -449,7 +465,7 @@ private slots:
         qint64 recordingClosedAt = -1;
         bool windowGoneWhileRunning = false;
         while (program.running() && clock.elapsed() < 60000) {
-            if (recordingClosedAt < 0 && headerRecords(base + ".edf") >= 0)
+            if (recordingClosedAt < 0 && logStopped(base))
                 recordingClosedAt = clock.elapsed();
             const bool visible = program.mainWindowVisible();
             if (!visible && program.running() && !program.waitForEnd(1000))
@@ -611,6 +627,94 @@ private slots:
         QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(hiddenTemporaries(folder), QStringList());
         verifyWhole(base, {"first label", "second label"}, 1);
+    }
+
+    // The program ends without closing its recording: the X server goes
+    // under it (a session's end, before any signal), or it is killed. Qt
+    // ends the process with exit() when the X server goes: the recording is
+    // closed on that way out. Killed, nothing runs; the file holds all but
+    // the last seconds' count. Either way a new start on the same home opens
+    // the record with every second recorded, both labels and the subject,
+    // and the file is finished so that other programs read it too.
+    void cutRecordingOpensWhole_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("X server killed") << "x";
+        QTest::newRow("kill -9") << "kill";
+    }
+    void cutRecordingOpensWhole()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir home;
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        XServer session; // the first run's, killed in the first row
+        QVERIFY2(!session.display().isEmpty(), "the virtual X server did not start");
+        qint64 recordedMs = 0;
+        {
+            Program program(home.path(), session.display());
+            QVERIFY2(startRecording(program, data), program.output().constData());
+            QTest::qWait(3000);
+            recordedMs = m_recording.elapsed();
+            if (how == "x")
+                session.kill();
+            else
+                QCOMPARE(::kill(pid_t(program.pid()), SIGKILL), 0);
+            QVERIFY2(program.waitForEnd(20000), program.output().constData());
+            if (how == "x")
+                QVERIFY2(program.output().contains("X11 connection broke"), program.output().right(2000).constData());
+        }
+        const QString base = onlyRecord(data);
+        QVERIFY(!base.isEmpty());
+        // Closed on the way out of exit(); killed, the log just ends.
+        QCOMPARE(logStopped(base), how == "x");
+
+        Program again(home.path(), m_x->display());
+        QVERIFY(again.start());
+        QVERIFY2(again.waitFor("START DEVICE \"GeneratorDevice\"", 30000), again.output().constData());
+        again.sendAsync("open " + QFile::encodeName(base + ".edf"));
+        QVERIFY2(again.waitFor("driver: done open", 60000), again.output().constData());
+        QVERIFY2(again.command("show"), again.output().constData());
+        // As the record page shows it: the subject, and the duration.
+        const QList<QByteArray> lines = again.output().split('\n');
+        double shownSeconds = -1;
+        bool subjectShown = false;
+        const QRegularExpression duration(QStringLiteral("\\[([0-9.]+) "));
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("driver: label ") && line.contains("Petrova"))
+                subjectShown = true;
+            const QRegularExpressionMatch m = duration.match(QString::fromUtf8(line));
+            if (line.startsWith("driver: tip ") && m.hasMatch())
+                shownSeconds = m.captured(1).toDouble();
+        }
+        QVERIFY2(subjectShown, again.output().right(3000).constData());
+        QVERIFY2(shownSeconds >= double(recordedMs / 1000 - 2),
+                 qPrintable(QStringLiteral("%1 s shown, %2 ms recorded").arg(shownSeconds).arg(recordedMs)));
+        QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
+        QVERIFY(again.waitForEnd(20000));
+
+        // The file is finished: the library reads it as it lies, every
+        // second the page showed, both labels in it.
+        const QString edf = base + ".edf";
+        QCOMPARE(headerRecords(edf), qint64(shownSeconds));
+        QCOMPARE(krtest::edfSize(edf).expectedBytes, QFileInfo(edf).size());
+        EdfLib::HeaderPtr header = EdfLib::newHeader();
+        QCOMPARE(EdfLib::openRead(edf, header.get(), true), 0);
+        QStringList texts;
+        edf_annotation_struct a;
+        for (int i = 0; EdfLib::annotation(header->handle, i, &a) == 0; ++i)
+            texts << QString::fromUtf8(a.annotation);
+        EdfLib::closeFile(header->handle);
+        QVERIFY2(texts.contains("first label") && texts.contains("second label"), qPrintable(texts.join(", ")));
+        // The raw file of the recording with it.
+        const QString raw = base + ".raw.bdf";
+        EdfLayout rawLayout;
+        QVERIFY(EdfLayout::read(raw, &rawLayout));
+        QVERIFY2(qAbs(rawLayout.recordCount - qint64(shownSeconds)) <= 1, qPrintable(QString::number(rawLayout.recordCount)));
+        QCOMPARE(rawLayout.fileBytes, rawLayout.headerBytes + rawLayout.recordCount * rawLayout.recordBytes);
+        PostProcessingSettings sidecar(edf + ".settings");
+        sidecar.reload();
+        QCOMPARE(sidecar.getPatientName(), QStringLiteral("Petrova"));
     }
 
     // A first start in a home that cannot be written: the settings file

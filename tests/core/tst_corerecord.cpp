@@ -9,6 +9,7 @@
 #include "core/RecordTextSink.h"
 #include "core/RizevuCore.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/tdf/TextDataFile.h"
 
@@ -774,7 +775,9 @@ private slots:
     // The process dies in the middle of a recording (it is killed): what it
     // wrote reads back through the program's reader and through mne, the EDF
     // file, the raw BDF file and the text data file with the generator's values,
-    // and the log holds every annotation made before the kill.
+    // and the log holds every annotation made before the kill. The headers
+    // count the data records of the last seconds, and the EDF and raw BDF
+    // files hold the annotations whose data reached them.
     void killedRecordingStaysReadable()
     {
         const QList<MontageChannel> plain{plainChannel("A", 0), plainChannel("B", 1)};
@@ -820,11 +823,26 @@ private slots:
         }
         QVERIFY(annotated >= 4);
 
+        for (const QString &path : {base + ".edf", base + ".raw.bdf"}) {
+            EdfLayout layout;
+            QVERIFY(EdfLayout::read(path, &layout));
+            QVERIFY2(layout.recordCount >= layout.wholeRecords() - 3 && layout.recordCount <= layout.wholeRecords(),
+                     qPrintable(QString("%1: %2 of %3").arg(path).arg(layout.recordCount).arg(layout.wholeRecords())));
+        }
         EDFReader edf(base + ".edf");
         QVERIFY2(edf.open(), qPrintable(edf.errorString()));
-        QVERIFY2(edf.errorString().contains("not finished"), qPrintable(edf.errorString()));
         EDFReader bdf(base + ".raw.bdf");
         QVERIFY2(bdf.open(), qPrintable(bdf.errorString()));
+        for (EDFReader *file : {&edf, &bdf}) {
+            // A label waits at most a second for its data.
+            const QMap<long long, QString> labels = file->getAnnotations();
+            // (The kill may come between a label and its line on the output.)
+            QVERIFY2(labels.size() >= annotated - 3 && labels.size() <= annotated + 1,
+                     qPrintable(QString("%1 of %2 labels").arg(labels.size()).arg(annotated)));
+            int n = 0;
+            for (const QString &text : labels)
+                QCOMPARE(text, QStringLiteral("Label %1").arg(n++));
+        }
         TextDataFile tdf(base + ".tdf");
         QVERIFY(tdf.openForRead());
         const int samples = edf.samplesInFile();

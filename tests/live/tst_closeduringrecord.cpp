@@ -16,6 +16,7 @@
 #include "live/PageDevice.h"
 #include "records/edf/EDFReader.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,6 +153,60 @@ private slots:
         const QList<QByteArray> lines = log.readAll().split('\n');
         QVERIFY(lines.size() >= 2);
         QVERIFY2(lines.at(lines.size() - 2).contains("\tStopRecord\t"), lines.at(lines.size() - 2).constData());
+    }
+
+    // What the user enters during a recording is on the disk within about a
+    // second, while the recording still runs, as another program reads it:
+    // a program that ends then without closing the recording (killed, its
+    // display gone, a power cut) leaves it. The EDF header counts the
+    // records of the last seconds meanwhile.
+    void enteredReachesTheDiskWhileRecording_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("subject typed before the start") << "subject before";
+        QTest::newRow("subject typed during the recording") << "subject";
+        QTest::newRow("comment typed during the recording") << "comment";
+        QTest::newRow("label fired") << "label";
+    }
+    void enteredReachesTheDiskWhileRecording()
+    {
+        QFETCH(QString, entry);
+        PageRig rig;
+        QVERIFY(rig.runGenerator());
+        if (entry == "subject before")
+            rig.page()->patientNameEdit()->setText(QStringLiteral("Ivanova"));
+        QVERIFY(rig.clickRecord());
+        const QString edf = rig.core()->lastRecordFileName() + QStringLiteral(".edf");
+        QTest::qWait(1500);
+        if (entry == "subject")
+            QTest::keyClicks(rig.page()->patientNameEdit(), QStringLiteral("Ivanova"));
+        else if (entry == "comment")
+            QTest::keyClicks(rig.page()->patientCommentEdit(), QStringLiteral("after the stairs"));
+        else if (entry == "label")
+            rig.core()->addAnnotation(QStringLiteral("a label"), -1, -1);
+        QElapsedTimer clock;
+        clock.start();
+        auto onDisk = [&] {
+            if (entry == "label") {
+                EDFReader reader(edf);
+                if (!reader.open())
+                    return false;
+                QList<edf_annotation_struct> labels;
+                reader.getAnnotationList(labels);
+                return labels.size() == 1 && QByteArray(labels.first().annotation) == "a label";
+            }
+            PostProcessingSettings sidecar(edf + QStringLiteral(".settings"));
+            sidecar.reload();
+            return entry == "comment" ? sidecar.getPatientComment() == QStringLiteral("after the stairs")
+                                      : sidecar.getPatientName() == QStringLiteral("Ivanova");
+        };
+        while (!onDisk() && clock.elapsed() < 2000)
+            QTest::qWait(50);
+        QVERIFY2(onDisk(), qPrintable(QStringLiteral("not on the disk after %1 ms").arg(clock.elapsed())));
+        QVERIFY(rig.core()->isRecording());
+        QVERIFY2(krtest::edfSize(edf).records >= 1, qPrintable(QString::number(krtest::edfSize(edf).records)));
+        if (entry == "subject")
+            QVERIFY(krtest::saveScreenshots(rig.window, QStringLiteral("device-page-recording-subject")));
     }
 };
 

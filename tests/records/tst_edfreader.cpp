@@ -7,10 +7,12 @@
 #include "UnfinishedFiles.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -455,6 +457,89 @@ private slots:
         QCOMPARE(recordstest::readAll(path), before);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         QCOMPARE(edflib_get_number_of_open_files(), 0);
+    }
+
+    // An unfinished recording that no program records any more is finished
+    // as it opens: its header counts its whole data records and a part of one
+    // after them is cut off, so that the library (every other program) reads
+    // it; a finish cut short (the count written, the part still there) is
+    // finished at the next open. An EDF file's raw BDF file, cut with it, is
+    // finished with it. A file being recorded is only read.
+    void unfinishedFinishedAsItOpens_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("count"); // in the header; -1 as the library begins a file
+        QTest::addColumn<int>("keepRecords");
+        QTest::addColumn<int>("tailBytes");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("EDF, no count, a part of a record after") << ".edf" << -1 << 2 << 700 << false;
+        QTest::newRow("EDF, the count behind") << ".edf" << 1 << 3 << 0 << false;
+        QTest::newRow("BDF, the count behind, a part after") << ".raw.bdf" << 2 << 3 << 5 << false;
+        QTest::newRow("EDF, a finish cut short") << ".edf" << 2 << 2 << 700 << false;
+        QTest::newRow("EDF, being recorded") << ".edf" << 1 << 3 << 0 << true;
+        QTest::newRow("BDF, being recorded, no count") << ".raw.bdf" << -1 << 2 << 5 << true;
+    }
+    void unfinishedFinishedAsItOpens()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, count);
+        QFETCH(int, keepRecords);
+        QFETCH(int, tailBytes);
+        QFETCH(bool, recorded);
+        QTemporaryDir dir;
+        const QString path = unfinishedFile(dir, suffix, keepRecords, tailBytes);
+        QByteArray bytes = recordstest::readAll(path);
+        bytes.replace(236, 8, QByteArray::number(count).leftJustified(8, ' '));
+        QVERIFY(recordstest::writeBytes(path, bytes));
+        const QString raw = suffix == ".edf" ? unfinishedFile(dir, ".raw.bdf", 2, 5) : QString();
+        const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
+        QStringList asked;
+        EDFReader::setRecordingCheck([&asked, recorded](const QString &file) {
+            asked << file;
+            return recorded;
+        });
+        {
+            EDFReader r(path);
+            QVERIFY2(r.open(), qPrintable(r.errorString()));
+            QCOMPARE(r.samplesInFile(), keepRecords * 250);
+            for (int c = 0; c < 2; ++c) {
+                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, keepRecords * 250);
+                for (int k = 0; k < keepRecords * 250; ++k)
+                    QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
+            }
+        }
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first(), path);
+        if (recorded) {
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(recordstest::readAll(path), bytes);
+            if (!raw.isEmpty())
+                QCOMPARE(krtest::edfSize(raw).records, -1);
+            return;
+        }
+        if (!raw.isEmpty()) {
+            QCOMPARE(asked, (QStringList{path, raw}));
+            EdfLayout layout;
+            QVERIFY(EdfLayout::read(raw, &layout));
+            QCOMPARE(layout.recordCount, 2);
+            QCOMPARE(layout.fileBytes, layout.headerBytes + 2 * layout.recordBytes);
+        }
+        const int header = bytes.mid(184, 8).trimmed().toInt();
+        const int record = suffix == ".edf" ? 2 * 250 * 2 + 2 * 114 : 2 * 250 * 3 + 2 * 114;
+        QByteArray expected = bytes.left(header + keepRecords * record);
+        expected.replace(236, 8, QByteArray::number(keepRecords).leftJustified(8, ' '));
+        QCOMPARE(recordstest::readAll(path), expected);
+        const EdfLib::HeaderPtr h = edftest::readHeader(path);
+        QVERIFY(h);
+        QCOMPARE(h->datarecords_in_file, qint64(keepRecords));
+        // Finished, it opens through the library, with the same samples.
+        EDFReader again(path);
+        QVERIFY(again.open());
+        QCOMPARE(again.unfinishedRecords(), 0);
+        QVERIFY(again.handle() >= 0);
+        const QList<float> got = again.getChannelDataFloat(1, 0, keepRecords * 250);
+        for (int k = 0; k < keepRecords * 250; ++k)
+            QVERIFY2(std::abs(got.at(k) - ramp(1, k)) < 0.05f, qPrintable(QString::number(k)));
     }
 
     // Read in place, an unfinished file gives exactly what the copy with a

@@ -1,16 +1,22 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
+#include "FileBytes.h"
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
+#include "KrFuseMount.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 #include <memory>
 
@@ -18,7 +24,22 @@ using namespace edftest;
 
 namespace {
 float ramp(int c, int k) { return float((c + 1) * 1000 + k % 500); }
+
+// The answer of fdatasync() in this program: 0 for the system's.
+int g_syncError = 0;
 } // namespace
+
+// A file system that cannot sync (some FUSE drivers) or fails to (an I/O
+// error) answers so.
+extern "C" int fdatasync(int fd)
+{
+    if (g_syncError) {
+        errno = g_syncError;
+        return -1;
+    }
+    static const auto system = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return system(fd);
+}
 
 class TestEDFWriter : public QObject
 {
@@ -620,6 +641,134 @@ private slots:
         QVERIFY(r2.open());
         QVERIFY(r2.getPatientInfo(back));
         QCOMPARE(back.sex, 0);
+    }
+
+    // A writer that never closes its file (its program killed, its display
+    // gone, a power cut) leaves a file that other programs read: at any
+    // moment its header counts the data records of at most two seconds
+    // before, and every annotation whose data reached the file is in it.
+    // Finished in place as it opens, the file reads as the closed file does
+    // up to its last whole data record; the closed file holds each
+    // annotation once.
+    void fileCutAnyTimeReadsBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("seconds");   // written when it is cut
+        QTest::addColumn<int>("tailBytes"); // of the data record being written then
+        QTest::addColumn<int>("disk");      // a FuseMount::Kind, -1: the temporary folder's
+        QTest::addColumn<int>("syncError"); // fdatasync()'s answer
+        QTest::newRow("EDF, cut after the first second") << "cut.edf" << 1 << 0 << -1 << 0;
+        QTest::newRow("EDF, cut after 7 s, both labels in") << "cut.edf" << 7 << 0 << -1 << 0;
+        QTest::newRow("EDF, cut inside the 9th second") << "cut.edf" << 8 << 300 << -1 << 0;
+        QTest::newRow("BDF, cut after 4 s, one label in") << "cut.raw.bdf" << 4 << 0 << -1 << 0;
+        QTest::newRow("BDF, cut inside the 12th second") << "cut.raw.bdf" << 11 << 17 << -1 << 0;
+        QTest::newRow("EDF on exFAT (FUSE)") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::ExFat) << 0;
+        QTest::newRow("BDF on NTFS (FUSE)") << "cut.raw.bdf" << 7 << 0 << int(krtest::FuseMount::Ntfs) << 0;
+        // fusefat refuses a second descriptor of a file open for writing
+        // (EPERM): the file is finished at the close only.
+        QTest::newRow("EDF on FAT (FUSE): whole at the close") << "cut.edf" << 7 << 0 << int(krtest::FuseMount::Fat) << 0;
+        QTest::newRow("EDF, no sync on the file system (ENOSYS)") << "cut.edf" << 7 << 0 << -1 << ENOSYS;
+    }
+    void fileCutAnyTimeReadsBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, seconds);
+        QFETCH(int, tailBytes);
+        QFETCH(int, disk);
+        QFETCH(int, syncError);
+        std::unique_ptr<krtest::FuseMount> mount;
+        QString folder = m_dir.path();
+        if (disk >= 0) {
+            mount = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Kind(disk), file("mount"), ::getuid(),
+                                                        ::getgid());
+            if (!mount->isMounted())
+                QSKIP(qPrintable(mount->why()));
+            folder = mount->path();
+        }
+        const QString path = folder + "/" + name;
+        const QString cut = file("copy-" + name);
+        QFile::remove(path);
+        g_syncError = syncError;
+        const auto answer = qScopeGuard([] { g_syncError = 0; });
+        FakeClock clock{1700000000123}; // a start at .123 s: onsets carry the fraction
+        auto w = makeWriter(path, {"A", "B"}, 250, &clock);
+        QVERIFY(w->open());
+        w->takeStartTime(clock.ms);
+        // Each label at the end of its second.
+        const QList<QPair<int, QString>> labels = {{2, QStringLiteral("first label")}, {5, QStringLiteral("second label")}};
+        for (int s = 1; s <= 12; ++s) {
+            clock.advance(1000);
+            w->writeData(block(2, (s - 1) * 250, 250, ramp));
+            for (const auto &label : labels)
+                if (label.first == s)
+                    w->addAnnotation(label.second, -1, -1);
+            if (s == seconds && disk != int(krtest::FuseMount::Fat)) {
+                // What a kill leaves: everything written reached the system.
+                w->waitForFileUpdate();
+                QVERIFY(recordstest::writeBytes(cut, recordstest::readAll(path) + QByteArray(tailBytes, '\x55')));
+            }
+        }
+        QVERIFY(w->close());
+
+        if (disk == int(krtest::FuseMount::Fat)) {
+            QVERIFY(readHeader(path));
+            EDFReader closed(path);
+            QVERIFY(closed.open());
+            QCOMPARE(closed.samplesInFile(), 12 * 250);
+            QCOMPARE(closed.getAnnotations().size(), labels.size());
+            return;
+        }
+        const qint64 count = headerBytes(cut, 236, 8).trimmed().toLongLong();
+        QVERIFY2(count >= std::max(1, seconds - 2) && count <= seconds, qPrintable(QString::number(count)));
+        QStringList expected;
+        for (const auto &label : labels)
+            if (label.first <= seconds)
+                expected << label.second;
+        auto check = [&](EDFReader &r) {
+            QVERIFY2(r.open(), qPrintable(r.errorString()));
+            QCOMPARE(r.samplesInFile(), seconds * 250);
+            for (int c = 0; c < 2; ++c) {
+                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, seconds * 250);
+                for (int k = 0; k < seconds * 250; ++k)
+                    QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
+            }
+            QList<edf_annotation_struct> annotations;
+            r.getAnnotationList(annotations);
+            QStringList texts;
+            for (const edf_annotation_struct &a : std::as_const(annotations)) {
+                texts << QString::fromUtf8(a.annotation);
+                const int at = labels.at(int(texts.size()) - 1).first;
+                QCOMPARE(a.onset, qint64(at) * EdfLib::kTimeUnitsPerSecond);
+            }
+            QCOMPARE(texts, expected);
+            r.close();
+        };
+        {
+            EDFReader inPlace(cut);
+            check(inPlace);
+        }
+        const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        {
+            EDFReader finished(cut);
+            check(finished);
+        }
+        // Finished: the library reads it as it is.
+        const EdfLib::HeaderPtr h = readHeader(cut);
+        QVERIFY(h);
+        QCOMPARE(h->datarecords_in_file, qint64(seconds));
+        QCOMPARE(QFileInfo(cut).size(), QFileInfo(path).size() - (12 - seconds) * (QFileInfo(path).size() - 256 * 5) / 12);
+        EdfLayout layout;
+        QVERIFY(EdfLayout::read(cut, &layout));
+        QCOMPARE(layout.fileBytes, layout.headerBytes + seconds * layout.recordBytes);
+
+        EDFReader closed(path);
+        QVERIFY(closed.open());
+        QList<edf_annotation_struct> all;
+        closed.getAnnotationList(all);
+        QCOMPARE(all.size(), labels.size());
+        QCOMPARE(QString::fromUtf8(all.at(0).annotation), labels.at(0).second);
+        QCOMPARE(QString::fromUtf8(all.at(1).annotation), labels.at(1).second);
     }
 };
 

@@ -8,6 +8,8 @@
 //   key DIGIT     presses Ctrl+DIGIT (a record label's hot key)
 //   open PATH     drops the record file on the main window
 //   close         the window manager's close of the main window (X11)
+//   show          writes the texts of the record page's labels and their
+//                 tool tips ("driver: label TEXT", "driver: tip TEXT")
 //
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
@@ -197,6 +199,20 @@ private:
         }
         if (command == QLatin1String("close"))
             return closeLikeTheWindowManager(window);
+        if (command == QLatin1String("show")) {
+            QWidget *page = findInside(window, "PageAmbrelViewRecord");
+            if (!page)
+                return false;
+            for (QLabel *label : page->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(page))
+                    continue;
+                if (!label->text().isEmpty())
+                    say(QStringLiteral("label ") + label->text().simplified());
+                if (!label->toolTip().isEmpty())
+                    say(QStringLiteral("tip ") + label->toolTip().simplified());
+            }
+            return true;
+        }
         return false;
     }
 

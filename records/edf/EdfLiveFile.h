@@ -1,0 +1,81 @@
+#pragma once
+// The writer's own descriptor of the EDF or BDF file it writes, beside the
+// library's. The library writes the header's record count and the
+// annotations only when the file is closed; a program that ends without the
+// close (killed, its display gone, a power cut) would leave a header saying
+// -1 data records and no annotation. Through this descriptor the writer
+// keeps the file true while it grows:
+//   - the header's record count is brought up to date every few seconds,
+//     after the data it counts were synced to the disk, on a thread of its
+//     own (a slow disk never holds up the caller);
+//   - each annotation goes into the annotation signal of a data record that
+//     is already in the file, in the place the library gives it at the
+//     close (the library then writes the same annotation over it), and is
+//     synced to the disk at the next update.
+// The descriptor is the one that made the file (or found it), never a name
+// opened again later.
+
+#include "records/edf/EdfLayout.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <future>
+
+class EdfLiveFile
+{
+public:
+    EdfLiveFile() = default;
+    ~EdfLiveFile(); // waits for an update at work, closes the descriptor
+    EdfLiveFile(const EdfLiveFile &) = delete;
+    EdfLiveFile &operator=(const EdfLiveFile &) = delete;
+
+    // Opens the file for reading and writing, making it when it is missing
+    // (`created` tells). False, with the system's reason, when it cannot.
+    bool open(const QString &path, bool *created, QString *reason);
+    // Whether the path names the file the descriptor holds.
+    bool isAt(const QString &path) const;
+    bool isOpen() const { return m_fd >= 0; }
+    // Waits for an update at work and closes the descriptor.
+    void close();
+
+    // Annotation signals of each data record, as the file's header gives
+    // them once the library wrote it (with the first data record); 0 before.
+    int annotationSignals();
+    // Writes the annotation (onset and duration in units of 100 us, duration
+    // < 0 for none) into annotation signal `slot` of data record `record`,
+    // which must lie whole in the file: after the record's time in its first
+    // annotation signal, alone in any other. False when the signal holds
+    // something else already or the write fails; nothing is changed then.
+    bool writeAnnotation(qint64 record, int slot, long long onset, long long duration, const QByteArray &text);
+
+    // Brings the header's record count to `records` on the thread of the
+    // updates: the file's data are synced first, then the count is written.
+    // False, and nothing done, while the last update is still at work.
+    bool updateRecordCount(qint64 records);
+    // Waits for an update at work.
+    void waitForUpdate();
+    // Whether an update found the record count refused (the file system
+    // does not let this descriptor write the file).
+    bool wasRefused() const { return m_refused; }
+
+    // The annotation as the library writes it: the onset in seconds (with
+    // four decimals when it has a fraction), the duration the same way
+    // (none when negative), the text with every control character a ".".
+    static QByteArray annotationText(long long onset, long long duration, const QByteArray &text);
+
+private:
+    bool learnLayout();
+
+    int m_fd = -1;
+    bool m_layoutKnown = false;
+    EdfLayout m_layout;
+    qint64 m_annotationOffset = 0; // of the first annotation signal in a data record
+    int m_annotationBytes = 0;     // of one annotation signal
+    int m_annotationSignals = 0;
+    long long m_startOffset = 0;   // the start's fraction of a second, in units of 100 us
+    std::future<void> m_update;
+    std::atomic<bool> m_refused{false};
+};
