@@ -26,12 +26,14 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
-#include "foundation/StagedFile.h"
 #include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/StagedFile.h"
 #include "kit/MenuButton.h"
 #include "kit/StyleHelper.h"
+#include "kit/UserDialogs.h"
 #include "kit/properties/PropertyListControl.h"
+#include "platform/Platform.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
@@ -44,6 +46,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -768,6 +771,57 @@ private slots:
         QVERIFY2(screen.contains(opened), qPrintable(where));
         QVERIFY2(window.contains(opened), qPrintable(where));
         QVERIFY2(opened.bottom() < buttonTop, qPrintable(where));
+    }
+
+    // While "Signal to PDF" writes its file (its progress shows), the
+    // program writes the open record's sidecar, as the end of the program
+    // does when it lets the record go: the export's guard refuses writes
+    // onto the export's own file only, so the sidecar is written, and the
+    // PDF as well; nobody is told of a refusal.
+    void sidecarWrittenWhileTheSignalIsExported()
+    {
+        analysistest::RecordingLauncher launcher;
+        Platform::setLauncher(&launcher);
+        const auto restore = qScopeGuard([] {
+            Platform::setLauncher(nullptr);
+            UserDialogs::setSaveFileName({});
+        });
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        rig.page->recordsTable()->refresh();
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        checkFirstSegment(rig.page, record);
+        Experiment *experiment = rig.page->openExperiment();
+        QVERIFY(experiment);
+        const QString target = rig.dir.path() + QStringLiteral("/100-signal.pdf");
+        UserDialogs::setSaveFileName([target](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                              QFileDialog::Options) { return target; });
+        ScriptedDialogs dialogs;
+        const QString comment = QStringLiteral("Written while the signal was exported");
+        bool during = false;
+        bool written = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible() || during)
+                    continue;
+                during = true;
+                experiment->setPatientComment(comment);
+                written = experiment->saveRRDataAndSegments();
+            }
+        });
+        look.start(20);
+        rig.page->m_signalPdfAction->trigger();
+        look.stop();
+        QCoreApplication::processEvents();
+        QVERIFY2(during, "the export showed no progress");
+        QVERIFY(written);
+        QVERIFY(analysistest::readAll(record + QStringLiteral(".settings")).contains(comment.toUtf8()));
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.isEmpty() ? QString() : dialogs.boxes.first().text));
+        QCOMPARE(launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+        QVERIFY(QFileInfo(target).size() > 0);
     }
 
     // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup
