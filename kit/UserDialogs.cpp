@@ -54,22 +54,34 @@ QStringList filterSuffixes(const QString &filter)
     return suffixes;
 }
 
-// The name with the chosen filter's first suffix added, unless it ends in a
-// suffix of one of the filters already.
+// Whether the file name ends in a suffix the user typed: a dot (not the
+// name's first character) and letters and digits, a letter among them. The
+// dots in a record's name ("2024.05.06-10.11.12.345-RR"), or in a name such
+// as "Dr. Ivanova", end in no suffix.
+bool hasSuffix(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    bool letter = false;
+    for (const QChar c : QStringView(name).mid(dot + 1)) {
+        if (!c.isLetterOrNumber())
+            return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+
+// The name with the chosen filter's first suffix added, unless the user
+// typed a suffix.
 QString withFilterSuffix(const QString &path, const QString &filter, const QString &chosen)
 {
     const QString name = QFileInfo(path).fileName();
-    for (const QString &one : filterList(filter)) {
-        for (const QString &suffix : filterSuffixes(one)) {
-            if (name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
-                return path;
-        }
-    }
+    if (name.isEmpty() || hasSuffix(name))
+        return path;
     const QStringList filters = filterList(filter);
     const QStringList suffixes = filterSuffixes(chosen.isEmpty() && !filters.isEmpty() ? filters.first() : chosen);
-    if (suffixes.isEmpty() || name.isEmpty())
-        return path;
-    return path + QLatin1Char('.') + suffixes.first();
+    return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
 }
 
 } // namespace

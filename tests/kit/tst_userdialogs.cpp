@@ -102,12 +102,13 @@ private slots:
     }
 
     // The name a save dialog gives: the name typed, with the suffix of the
-    // filter chosen when it ends in none of the filters' suffixes (any case).
-    // When the name with that suffix is an existing file's, a box asks
-    // first ("No": the dialog again, on that name), unless the caller asked
-    // for no such question; the dialog itself has asked about the name typed.
-    // Names are relative to a fresh folder; "|" separates the names typed
-    // into the dialogs shown one after another.
+    // filter chosen when it has none (the dots of a record's name, or of
+    // "Dr. Ivanova", end in no suffix); a suffix typed is kept. When the
+    // name with that suffix is an existing file's, a box asks first ("No":
+    // the dialog again, on that name), unless the caller asked for no such
+    // question; the dialog itself has asked about the name typed. Names are
+    // relative to a fresh folder; "|" separates the names typed into the
+    // dialogs shown one after another, and the answers to the boxes asking.
     void saveNameGetsTheFiltersSuffix_data()
     {
         QTest::addColumn<QString>("filter");
@@ -115,89 +116,43 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("existing");
         QTest::addColumn<int>("callerOptions");
-        QTest::addColumn<QString>("answers"); // of the boxes asking, in turn
+        QTest::addColumn<QString>("answers");
         QTest::addColumn<QString>("given");
         const QString rr = "Spreadsheet (*.xlsx);;CSV (*.csv)";
         const QString xlsx = "Spreadsheet (*.xlsx)";
         const QString csv = "CSV (*.csv)";
+        const QString pdf = "*.pdf";
         const QString edf = "EDF Files (*.edf *.bdf)";
-        const int none = 0;
-        const int noQuestion = int(QFileDialog::DontConfirmOverwrite);
-        QTest::newRow("spreadsheet, no suffix") << rr << xlsx << "long24h-RR"
-                                                << "" << none << ""
-                                                << "long24h-RR.xlsx";
-        QTest::newRow("spreadsheet, its suffix typed") << rr << xlsx << "long24h-RR.xlsx"
-                                                       << "" << none << ""
-                                                       << "long24h-RR.xlsx";
-        QTest::newRow("spreadsheet, suffix in capitals") << rr << xlsx << "long24h-RR.XLSX"
-                                                         << "" << none << ""
-                                                         << "long24h-RR.XLSX";
-        QTest::newRow("record name with dots, no suffix") << rr << xlsx << "2024.05.06-10.11.12.345-RR"
-                                                          << "" << none << ""
-                                                          << "2024.05.06-10.11.12.345-RR.xlsx";
-        QTest::newRow("CSV chosen, no suffix") << rr << csv << "long24h-RR"
-                                               << "" << none << ""
-                                               << "long24h-RR.csv";
-        QTest::newRow("CSV typed, spreadsheet chosen") << rr << xlsx << "rr.csv"
-                                                       << "" << none << ""
-                                                       << "rr.csv";
-        QTest::newRow("no filter chosen: the first") << rr << ""
-                                                     << "rr"
-                                                     << "" << none << ""
-                                                     << "rr.xlsx";
-        QTest::newRow("PDF") << "*.pdf"
-                             << ""
-                             << "100-signal"
-                             << "" << none << ""
-                             << "100-signal.pdf";
-        QTest::newRow("other suffix typed into a PDF dialog") << "*.pdf"
-                                                              << ""
-                                                              << "report.txt"
-                                                              << "" << none << ""
-                                                              << "report.txt.pdf";
-        QTest::newRow("text data") << "Text Data Format (TDF) (*.tdf)"
-                                   << ""
-                                   << "100"
-                                   << "" << none << ""
-                                   << "100.tdf";
-        QTest::newRow("zip") << "Архив (*.zip)"
-                             << ""
-                             << "Study"
-                             << "" << none << ""
-                             << "Study.zip";
-        QTest::newRow("save as, no suffix: the first") << edf << ""
-                                                       << "copy"
-                                                       << "" << none << ""
-                                                       << "copy.edf";
-        QTest::newRow("save as, BDF typed") << edf << ""
-                                            << "copy.bdf"
-                                            << "" << none << ""
-                                            << "copy.bdf";
-        QTest::newRow("save as, EDF in capitals") << edf << ""
-                                                  << "copy.EDF"
-                                                  << "" << none << ""
-                                                  << "copy.EDF";
-        QTest::newRow("cancelled") << rr << xlsx << ""
-                                   << "" << none << ""
-                                   << "";
-        QTest::newRow("suffixed name taken, replaced") << rr << xlsx << "rr"
-                                                       << "rr.xlsx" << none << "yes"
-                                                       << "rr.xlsx";
-        QTest::newRow("suffixed name taken, another chosen") << rr << xlsx << "rr|rr-2"
-                                                             << "rr.xlsx" << none << "no"
-                                                             << "rr-2.xlsx";
-        QTest::newRow("suffixed name taken, the same typed again") << rr << xlsx << "rr|rr"
-                                                                   << "rr.xlsx" << none << "no|yes"
-                                                                   << "rr.xlsx";
-        QTest::newRow("suffixed name taken, then cancelled") << rr << xlsx << "rr|"
-                                                             << "rr.xlsx" << none << "no"
-                                                             << "";
-        QTest::newRow("typed name taken: the dialog asked") << rr << xlsx << "rr.xlsx"
-                                                            << "rr.xlsx" << none << ""
-                                                            << "rr.xlsx";
-        QTest::newRow("the caller asks for no question") << rr << xlsx << "rr"
-                                                         << "rr.xlsx" << noQuestion << ""
-                                                         << "rr.xlsx";
+        const auto row = [](const char *name, const QString &filter, const QString &chosen, const QString &typed,
+                            const QString &given, const QString &existing = QString(),
+                            const QString &answers = QString(), int options = 0) {
+            QTest::newRow(name) << filter << chosen << typed << existing << options << answers << given;
+        };
+        row("spreadsheet, no suffix", rr, xlsx, "long24h-RR", "long24h-RR.xlsx");
+        row("spreadsheet, its suffix typed", rr, xlsx, "long24h-RR.xlsx", "long24h-RR.xlsx");
+        row("spreadsheet, suffix in capitals", rr, xlsx, "long24h-RR.XLSX", "long24h-RR.XLSX");
+        row("record name with dots", rr, xlsx, "2024.05.06-10.11.12.345-RR", "2024.05.06-10.11.12.345-RR.xlsx");
+        row("CSV chosen, no suffix", rr, csv, "long24h-RR", "long24h-RR.csv");
+        row("CSV typed, spreadsheet chosen", rr, xlsx, "rr.csv", "rr.csv");
+        row("no filter chosen: the first", rr, "", "rr", "rr.xlsx");
+        row("PDF", pdf, "", "100-signal", "100-signal.pdf");
+        row("other suffix typed into a PDF dialog", pdf, "", "report.txt", "report.txt");
+        row("a dot in a name", pdf, "", "Dr. Ivanova", "Dr. Ivanova.pdf");
+        row("digits after the last dot", pdf, "", "2024.05.06-10.11.12.345", "2024.05.06-10.11.12.345.pdf");
+        row("a dot at the end", pdf, "", "report.", "report..pdf");
+        row("text data", "Text Data Format (TDF) (*.tdf)", "", "100", "100.tdf");
+        row("zip", "Архив (*.zip)", "", "Study", "Study.zip");
+        row("save as, no suffix: the first", edf, "", "copy", "copy.edf");
+        row("save as, BDF typed", edf, "", "copy.bdf", "copy.bdf");
+        row("save as, EDF in capitals", edf, "", "copy.EDF", "copy.EDF");
+        row("cancelled", rr, xlsx, "", "");
+        row("suffixed name taken, replaced", rr, xlsx, "rr", "rr.xlsx", "rr.xlsx", "yes");
+        row("suffixed name taken, another chosen", rr, xlsx, "rr|rr-2", "rr-2.xlsx", "rr.xlsx", "no");
+        row("suffixed name taken, the same typed again", rr, xlsx, "rr|rr", "rr.xlsx", "rr.xlsx", "no|yes");
+        row("suffixed name taken, then cancelled", rr, xlsx, "rr|", "", "rr.xlsx", "no");
+        row("typed name taken: the dialog asked", rr, xlsx, "rr.xlsx", "rr.xlsx", "rr.xlsx");
+        row("the caller asks for no question", rr, xlsx, "rr", "rr.xlsx", "rr.xlsx", "",
+            int(QFileDialog::DontConfirmOverwrite));
     }
     void saveNameGetsTheFiltersSuffix()
     {
