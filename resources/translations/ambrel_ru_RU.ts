@@ -1251,7 +1251,7 @@ but has no window open: it is ending, or it does not answer.</source>
 &#xd;
 Она держит папку данных&#xd;
 %1&#xd;
-но её окно не открыто: она завершается или не отвечает.</translation>
+и окна у неё нет: она завершается или не отвечает.</translation>
     </message>
     <message>
         <source>Waiting for another copy of the program to start or to end.&#xd;
@@ -1263,7 +1263,7 @@ but has no window open: it is still starting or already ending, or it does not a
 &#xd;
 Она держит папку данных&#xd;
 %1&#xd;
-но её окно не открыто: она ещё запускается или уже завершается либо не отвечает.</translation>
+и окна у неё нет: она ещё запускается или уже завершается либо не отвечает.</translation>
     </message>
     <message>
         <source>Waiting for the other copy of the program</source>
