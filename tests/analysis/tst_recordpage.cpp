@@ -611,8 +611,8 @@ private slots:
     // every title, button and check box of their headers and of the toolbar
     // shows whole (a view after scrolling the row to it) and lies over no
     // other; with the Poincaré range editors shown too. The toolbar's
-    // controls keep room below them: none touches the window's lower edge,
-    // where a frame would be cut off.
+    // buttons and boxes keep room below them: none touches the window's
+    // lower edge, where its frame would be cut off.
     void controlsFit_data()
     {
         QTest::addColumn<int>("width");
@@ -684,21 +684,20 @@ private slots:
         for (QWidget *part : toolbar) {
             checkShownWhole(part, rig.page);
             for (QWidget *inner : part->findChildren<QWidget *>()) {
-                if (inner->isVisible() && (qobject_cast<QLabel *>(inner) || qobject_cast<QAbstractButton *>(inner) ||
-                                           qobject_cast<QAbstractSpinBox *>(inner) || qobject_cast<QComboBox *>(inner)))
-                    checkShownWhole(inner, rig.page);
+                if (!inner->isVisible() ||
+                    !(qobject_cast<QLabel *>(inner) || qobject_cast<QAbstractButton *>(inner) ||
+                      qobject_cast<QAbstractSpinBox *>(inner) || qobject_cast<QComboBox *>(inner)))
+                    continue;
+                checkShownWhole(inner, rig.page);
+                // A frame along the window's lower edge is cut off.
+                const int below = rig.page->height() - 1 - rectIn(inner, rig.page).bottom();
+                QVERIFY2(qobject_cast<QLabel *>(inner) || below >= 4,
+                         qPrintable(describe(inner) + QStringLiteral(" has %1 pixels below it").arg(below)));
             }
             if (QTest::currentTestFailed())
                 return;
         }
         checkApart(toolbar, rig.page);
-        for (QWidget *part : toolbar) {
-            for (QWidget *inner : part->findChildren<QWidget *>()) {
-                const int below = rig.page->height() - 1 - rectIn(inner, rig.page).bottom();
-                QVERIFY2(!inner->isVisible() || below >= 4,
-                         qPrintable(describe(inner) + QStringLiteral(" has %1 pixels below it").arg(below)));
-            }
-        }
         if (!picture.isEmpty()) {
             scrollTo(row->widget(0));
             QVERIFY(krtest::saveScreenshots(rig.page, picture));
