@@ -57,7 +57,7 @@ void ECGGraphic::exportPdf(QString recordPath)
     if (target.isEmpty() || closedMeanwhile())
         return;
     // Never over a file of the record, nor of the record being recorded.
-    const RecordInProgress::WriteScope recordFiles([recordPath](const QString &path) {
+    const RecordInProgress::WriteScope recordFiles({target}, [recordPath](const QString &path) {
         return isRecordDataFile(recordPath, path)
                    ? tr("%1 is a file of the record. Choose another name for the PDF file.")
                          .arg(QDir::toNativeSeparators(path))

@@ -360,7 +360,10 @@ void PageAmbrelViewRecord::buildToolbar(QWidget *rightSide)
     StyleHelper::Instance()->setStyledBackground(m_toolbar, QStringLiteral("--n-idle-bg"), Qt::transparent);
     m_toolbarControls = new QWidget(m_toolbar);
     auto *controlsLayout = new QHBoxLayout(m_toolbarControls);
-    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    // The room above and below the offset bar's line, also on a line of
+    // their own along the page's lower edge.
+    const QMargins room = offsetLayout->contentsMargins();
+    controlsLayout->setContentsMargins(0, room.top(), 0, room.bottom());
     controlsLayout->addWidget(m_unitControl);
     controlsLayout->addWidget(m_recalcButton);
     controlsLayout->addWidget(m_exportButton, 0, Qt::AlignRight);

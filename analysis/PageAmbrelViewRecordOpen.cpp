@@ -20,6 +20,7 @@
 #include "kit/MenuButton.h"
 #include "kit/UIHelper.h"
 #include "kit/UserDialogs.h"
+#include "kit/properties/BasePropertyView.h"
 #include "kit/properties/PropertyListControl.h"
 #include "records/providers/EDFDataProvider.h"
 #include "records/tdf/TDFConverter.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
@@ -121,6 +123,18 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     if (QLayout *layout = m_recalcSettingsHolder->layout())
         UIHelper::ClearLayout(layout, false);
     UIHelper::InsertToWidget(m_recalcSettingsHolder, editor);
+    // Its text fields (the subject, the comment) are as wide as a line of
+    // them needs from the start: empty, they would be a sliver that grows
+    // only while the user types.
+    const int fieldWidth = editor->fontMetrics().averageCharWidth() * 24;
+    for (int index = 0;; ++index) {
+        const BasePropertyListWidget::PropertyWidgetInfo row = editor->getWidgetInfo(index);
+        if (row.name.isEmpty())
+            break;
+        auto *view = qobject_cast<BasePropertyView *>(row.editor);
+        if (auto *field = view ? qobject_cast<QLineEdit *>(view->getEditor()) : nullptr)
+            field->setMinimumWidth(std::max(field->minimumWidth(), fieldWidth));
+    }
 
     updatePatientInfo();
     {

@@ -219,7 +219,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
     for (const Piece &piece : std::as_const(pieces))
         records << piece.record;
     {
-        const RecordInProgress::WriteScope recordFiles(recordOwning(records));
+        const RecordInProgress::WriteScope recordFiles({target}, recordOwning(records));
         if (RecordInProgress::refuseWrite(target, QString()))
             return;
     }
@@ -328,7 +328,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         return;
 
     // 7. The file.
-    const RecordInProgress::WriteScope recordFiles(recordOwning(records));
+    const RecordInProgress::WriteScope recordFiles({target}, recordOwning(records));
     QString error;
     if (csv) {
         if (!writeCsv(target, text, &error)) {

@@ -248,7 +248,7 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
                                                      pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
     if (target.isEmpty())
         return;
-    const RecordInProgress::WriteScope recordFiles(recordFilesKept(recordPath, true));
+    const RecordInProgress::WriteScope recordFiles({target}, recordFilesKept(recordPath, true));
     if (refusedTarget(target, title))
         return;
     QString reason;
@@ -275,7 +275,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
                                                      QStringLiteral("*.pdf"));
     if (target.isEmpty())
         return false;
-    const RecordInProgress::WriteScope recordFiles(recordFilesKept(recordPath, false));
+    const RecordInProgress::WriteScope recordFiles({target}, recordFilesKept(recordPath, false));
     if (refusedTarget(target, title) || recordClosedMeanwhile(experiment, title))
         return false;
 
@@ -361,7 +361,8 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         if (target.isEmpty())
             return QString();
         // The open record is overwritten only by "Save", after its warning.
-        recordFiles.emplace(recordFilesKept(recordPath, false));
+        recordFiles.emplace(QStringList{target, target + QStringLiteral(".settings")},
+                            recordFilesKept(recordPath, false));
         if (refusedTarget(target, title))
             return QString();
     } else if (choice != 0) {

@@ -14,12 +14,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSplashScreen>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +33,52 @@ namespace {
 bool processRuns(qint64 pid)
 {
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+QString nativeFolder(const QString &folder)
+{
+    return QDir::toNativeSeparators(folder);
+}
+
+QString windowOpenText(const QString &folder)
+{
+    return QCoreApplication::translate(
+               "AmbrelStartup", "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
+                                "Only one copy can work with it at a time: use the window that is open, "
+                                "or close it and start the program again.")
+        .arg(nativeFolder(folder));
+}
+
+QString silentCopyText(const QString &folder, int waitedMs)
+{
+    return QCoreApplication::translate("AmbrelStartup",
+                                       "Another copy of the program has held the data folder\r\n%1\r\nfor %2 seconds "
+                                       "without a window open: it does not answer.\r\n\r\n"
+                                       "End that copy, or wait until it has ended, and start the program again.")
+        .arg(nativeFolder(folder))
+        .arg(qMax(1, (waitedMs + 500) / 1000));
+}
+
+// What the box of a start that waits says: whom it waits for, and what it
+// saw of that copy.
+QString waitingText(const QString &folder, bool restarting, bool windowOpen)
+{
+    if (restarting && windowOpen)
+        return QCoreApplication::translate("AmbrelStartup",
+                                           "Waiting for the copy of the program that is being restarted to end.\r\n\r\n"
+                                           "It holds the data folder\r\n%1\r\nand its window is still open.")
+            .arg(nativeFolder(folder));
+    if (restarting)
+        return QCoreApplication::translate("AmbrelStartup",
+                                           "Waiting for the copy of the program that is being restarted to end.\r\n\r\n"
+                                           "It holds the data folder\r\n%1\r\nbut has no window open: it is "
+                                           "ending, or it does not answer.")
+            .arg(nativeFolder(folder));
+    return QCoreApplication::translate("AmbrelStartup",
+                                       "Waiting for another copy of the program to start or to end.\r\n\r\n"
+                                       "It holds the data folder\r\n%1\r\nbut has no window open: it is still "
+                                       "starting or already ending, or it does not answer.")
+        .arg(nativeFolder(folder));
 }
 
 } // namespace
@@ -114,27 +161,21 @@ CorvaneModel *AmbrelStartup::start()
     // Started by restart(): the copy that started it is on its way out.
     const qint64 previous = qEnvironmentVariableIntValue(restartVariable);
     qunsetenv(restartVariable);
-    QElapsedTimer waited;
-    waited.start();
-    while (locked == DataFolderGuard::Result::HeldElsewhere && waited.elapsed() < waitForOtherCopyMs) {
-        const bool restarting = previous > 0 && processRuns(previous);
-        if (!restarting && m_guard.windowOpenElsewhere())
-            break;
-        QThread::msleep(50);
-        locked = m_guard.take(folder, &error);
-    }
+    OtherCopy other = OtherCopy::None;
+    if (locked == DataFolderGuard::Result::HeldElsewhere)
+        locked = waitForOtherCopy(folder, previous, &error, &other);
     switch (locked) {
     case DataFolderGuard::Result::Taken:
         break;
     case DataFolderGuard::Result::HeldElsewhere:
         qWarning() << "Another copy of the program works on" << folder;
         m_splash->close();
+        if (other == OtherCopy::Stopped) {
+            qWarning() << "Stopped waiting for the other copy of the program";
+            return nullptr;
+        }
         AppHelper::warningMessage(
-            QCoreApplication::translate("AmbrelStartup",
-                                        "Another copy of the program is already working with the data folder\r\n%1\r\n\r\n"
-                                        "Only one copy can work with it at a time: use the window that is open, "
-                                        "or close it and start the program again.")
-                .arg(QDir::toNativeSeparators(folder)),
+            other == OtherCopy::Silent ? silentCopyText(folder, waitForOtherCopyMs) : windowOpenText(folder),
             QCoreApplication::translate("AmbrelStartup", "The program is already running"), QMessageBox::Warning);
         return nullptr;
     case DataFolderGuard::Result::NoLock:
@@ -147,6 +188,78 @@ CorvaneModel *AmbrelStartup::start()
     return new CorvaneModel(folder, nullptr);
 }
 
+DataFolderGuard::Result AmbrelStartup::waitForOtherCopy(const QString &folder, qint64 previous, QString *error,
+                                                        OtherCopy *other)
+{
+    DataFolderGuard::Result locked = DataFolderGuard::Result::HeldElsewhere;
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    std::unique_ptr<QMessageBox> box;
+    // One look at the other copy: true once the wait is over.
+    const auto look = [&] {
+        const bool restarting = previous > 0 && processRuns(previous);
+        const bool windowOpen = m_guard.windowOpenElsewhere();
+        if (!restarting && windowOpen) {
+            *other = OtherCopy::WindowOpen;
+            return true;
+        }
+        if (waited.elapsed() >= waitForOtherCopyMs) {
+            *other = windowOpen ? OtherCopy::WindowOpen : OtherCopy::Silent;
+            return true;
+        }
+        if (waited.elapsed() < waitBoxAfterMs)
+            return false;
+        const QString text = waitingText(folder, restarting, windowOpen);
+        if (!box) {
+            // Over nothing: no window of this copy exists yet, and the splash
+            // steps aside while it waits.
+            box = std::make_unique<QMessageBox>();
+            box->setObjectName(QStringLiteral("waitingForOtherCopy"));
+            box->setIcon(QMessageBox::Information);
+            box->setWindowTitle(
+                QCoreApplication::translate("AmbrelStartup", "Waiting for the other copy of the program"));
+            box->addButton(QCoreApplication::translate("AmbrelStartup", "Stop waiting"), QMessageBox::RejectRole);
+            box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+            box->setWindowModality(Qt::NonModal);
+            QObject::connect(box.get(), &QDialog::finished, &loop, [other, &loop] {
+                *other = OtherCopy::Stopped;
+                loop.quit();
+            });
+        }
+        if (box->text() != text) {
+            box->setText(text);
+            qWarning().noquote() << "Waiting for the other copy of the program:" << text;
+        }
+        if (!box->isVisible()) {
+            m_splash->hide();
+            box->show();
+        }
+        return false;
+    };
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        locked = m_guard.take(folder, error);
+        if (locked != DataFolderGuard::Result::HeldElsewhere || look())
+            loop.quit();
+    });
+    if (look())
+        return locked;
+    tick.start();
+    loop.exec();
+    tick.stop();
+    if (box) {
+        QObject::disconnect(box.get(), &QDialog::finished, &loop, nullptr);
+        box->hide();
+    }
+    if (*other == OtherCopy::Stopped)
+        return DataFolderGuard::Result::HeldElsewhere;
+    if (locked != DataFolderGuard::Result::HeldElsewhere)
+        m_splash->show();
+    return locked;
+}
+
 const char *const AmbrelStartup::restartVariable = "AMBREL_RESTART_OF";
 
 void AmbrelStartup::restart()
@@ -157,6 +270,8 @@ void AmbrelStartup::restart()
 }
 
 int AmbrelStartup::waitForOtherCopyMs = 60000;
+
+const int AmbrelStartup::waitBoxAfterMs = 2000;
 
 void AmbrelStartup::finishSplash(QWidget *window)
 {

@@ -70,7 +70,8 @@ public:
     // window open, a message says so and null is returned: nothing is
     // created, the program ends. A copy that holds it without a window (it
     // is still starting, or ending) is waited for, up to a minute; so is
-    // the copy that started this one by restart(), window or not. Where no
+    // the copy that started this one by restart(), window or not; a box
+    // says so after a moment and offers to stop waiting. Where no
     // lock can be had, the start goes on and finishSplash() says once that
     // a second copy will not be noticed. The guard is held until this
     // object goes (the kernel lets go of it when the program dies).
@@ -92,12 +93,28 @@ public:
     // How long a start waits for a copy that holds the data folder without
     // a window, in ms.
     static int waitForOtherCopyMs;
+    // After how long of that wait a box (over nothing: no window of this
+    // copy exists yet) says that the start waits, what it saw of the other
+    // copy (its window open, or none), with a button that stops waiting
+    // and ends the start; in ms.
+    static const int waitBoxAfterMs;
 
     QSplashScreen *splash() const { return m_splash.get(); }
     const DataFolderGuard &guard() const { return m_guard; }
 
 private:
+    // How a wait for another copy on the data folder ended, besides taking it.
+    enum class OtherCopy
+    {
+        None,
+        WindowOpen, // its window is open (and it does not end)
+        Silent,     // it held the folder without a window all the time
+        Stopped     // the user stopped waiting
+    };
+
     void installQtTranslations();
+    // Waits for the copy that holds the data folder (see start()).
+    DataFolderGuard::Result waitForOtherCopy(const QString &folder, qint64 previous, QString *error, OtherCopy *other);
 
     std::unique_ptr<QSplashScreen> m_splash;
     DataFolderGuard m_guard;

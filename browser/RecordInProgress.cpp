@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
@@ -284,9 +285,39 @@ void installWriteGuard()
     FileUtilities::setWriteGuard(&writeRefusal);
 }
 
-WriteScope::WriteScope(Check check) : m_check(std::move(check))
+namespace {
+
+// The spellings of a write's file that a scope compares: the path made
+// absolute, and the file a symbolic link there leads to.
+QStringList spellings(const QString &path)
 {
+    QStringList names = {QDir::cleanPath(QFileInfo(path).absoluteFilePath())};
+    const QString destination = FileUtilities::writeDestination(path);
+    if (!destination.isEmpty() && !names.contains(destination))
+        names << destination;
+    return names;
+}
+
+} // namespace
+
+WriteScope::WriteScope(const QStringList &targets, Check check) : m_check(std::move(check))
+{
+    for (const QString &target : targets) {
+        if (!target.isEmpty())
+            m_targets << spellings(target);
+    }
     scopes().append(this);
+}
+
+QString WriteScope::refusal(const QString &path) const
+{
+    if (!m_check || path.isEmpty())
+        return QString();
+    for (const QString &name : spellings(path)) {
+        if (m_targets.contains(name))
+            return m_check(path);
+    }
+    return QString();
 }
 
 WriteScope::~WriteScope()

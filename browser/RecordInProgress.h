@@ -65,22 +65,29 @@ bool refuseWrite(const QString &path, const QString &title);
 // Makes writeRefusal() the guard that every staged write asks.
 void installWriteGuard();
 
-// While a scope lives, writeRefusal() also asks its check: the text that
-// refuses a file (naming it), or an empty one. An export opens one with the
-// files of the records it reads (which it must never replace) around the
-// check of its target and the write of it. Main thread only; scopes nest.
+// While a scope lives, writeRefusal() also asks its check for a write onto
+// one of its targets: the text that refuses the file (naming it), or an
+// empty one. An export opens one for the file it writes, with the files of
+// the records it reads (which that file must never replace), around the
+// check of its target and the write of it. Every other write (the open
+// record's sidecar when the program ends meanwhile, the settings) is none
+// of the scope's business. A target counts as the path spelled as given and
+// as the file a symbolic link there leads to. Main thread only; scopes nest.
 class WriteScope
 {
 public:
     using Check = std::function<QString(const QString &path)>;
-    explicit WriteScope(Check check);
+    WriteScope(const QStringList &targets, Check check);
     ~WriteScope();
     WriteScope(const WriteScope &) = delete;
     WriteScope &operator=(const WriteScope &) = delete;
 
-    QString refusal(const QString &path) const { return m_check ? m_check(path) : QString(); }
+    // The check's answer for a write onto one of the targets; empty for
+    // any other path.
+    QString refusal(const QString &path) const;
 
 private:
+    QStringList m_targets;
     Check m_check;
 };
 

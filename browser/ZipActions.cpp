@@ -125,7 +125,7 @@ void ExportToZipAction::run()
     }
     // Never let the archive replace a file of a record it packs, nor of the
     // record being recorded, however its path is spelled.
-    const RecordInProgress::WriteScope packed([records](const QString &path) {
+    const RecordInProgress::WriteScope packed({archive}, [records](const QString &path) {
         for (const QString &record : records) {
             if (RecordFileGroup::isFileOf(record, path))
                 return tr("The archive cannot replace a file of an exported record:") + QStringLiteral("\r\n\r\n") +

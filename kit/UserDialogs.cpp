@@ -1,6 +1,12 @@
 #include "kit/UserDialogs.h"
 
+#include "foundation/AppHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 namespace {
 
@@ -20,6 +26,62 @@ UserDialogs::ExistingDirectoryFunction &existingDirectoryFunction()
 {
     static UserDialogs::ExistingDirectoryFunction function;
     return function;
+}
+
+// The filters of a filter text, as Qt's dialog splits it.
+QStringList filterList(const QString &filter)
+{
+    const QString separator = filter.contains(QLatin1String(";;")) ? QStringLiteral(";;") : QStringLiteral("\n");
+    return filter.split(separator, Qt::SkipEmptyParts);
+}
+
+// The suffixes a filter names ("Spreadsheet (*.xlsx)", "EDF Files (*.edf
+// *.bdf)", "*.pdf"), in its order; a pattern that is no plain "*.suffix"
+// ("*", "data*") names none.
+QStringList filterSuffixes(const QString &filter)
+{
+    static const QRegularExpression named(QStringLiteral("^.*\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = named.match(filter);
+    const QString patterns = match.hasMatch() ? match.captured(1) : filter;
+    QStringList suffixes;
+    for (const QString &pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString suffix = pattern.mid(2);
+        const bool plain = !suffix.contains(QLatin1Char('*')) && !suffix.contains(QLatin1Char('?')) &&
+                           !suffix.contains(QLatin1Char('['));
+        if (pattern.startsWith(QLatin1String("*.")) && !suffix.isEmpty() && plain)
+            suffixes << suffix;
+    }
+    return suffixes;
+}
+
+// Whether the file name ends in a suffix the user typed: a dot (not the
+// name's first character) and letters and digits, a letter among them. The
+// dots in a record's name ("2024.05.06-10.11.12.345-RR"), or in a name such
+// as "Dr. Ivanova", end in no suffix.
+bool hasSuffix(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    bool letter = false;
+    for (const QChar c : QStringView(name).mid(dot + 1)) {
+        if (!c.isLetterOrNumber())
+            return false;
+        letter = letter || c.isLetter();
+    }
+    return letter;
+}
+
+// The name with the chosen filter's first suffix added, unless the user
+// typed a suffix.
+QString withFilterSuffix(const QString &path, const QString &filter, const QString &chosen)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || hasSuffix(name))
+        return path;
+    const QStringList filters = filterList(filter);
+    const QStringList suffixes = filterSuffixes(chosen.isEmpty() && !filters.isEmpty() ? filters.first() : chosen);
+    return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
 }
 
 } // namespace
@@ -50,11 +112,31 @@ QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const
                                   QString *selectedFilter, QFileDialog::Options options)
 {
     options |= fileOptions();
-    if (saveFileNameFunction())
-        return saveFileNameFunction()(parent, caption, dir, filter, selectedFilter, options);
-    if (!canShowDialogs())
-        return QString();
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter, options);
+    QString chosen = selectedFilter ? *selectedFilter : QString();
+    QString proposed = dir;
+    for (;;) {
+        QString name;
+        if (saveFileNameFunction())
+            name = saveFileNameFunction()(parent, caption, proposed, filter, &chosen, options);
+        else if (canShowDialogs())
+            name = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen, options);
+        if (selectedFilter)
+            *selectedFilter = chosen;
+        if (name.isEmpty())
+            return QString();
+        const QString named = withFilterSuffix(name, filter, chosen);
+        // The dialog asked about the name typed, not about this one.
+        const QFileInfo info(named);
+        if (named == name || options.testFlag(QFileDialog::DontConfirmOverwrite) ||
+            !(info.exists() || info.isSymLink()))
+            return named;
+        const QString question =
+            QCoreApplication::translate("UserDialogs", "%1 already exists.\nDo you want to replace it?")
+                .arg(QDir::toNativeSeparators(named));
+        if (AppHelper::confirmDialog(caption, question, QMessageBox::Warning))
+            return named;
+        proposed = named;
+    }
 }
 
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir,

@@ -45,6 +45,14 @@ public:
     // The full path of the file to write (the dialog has asked before an
     // existing file is replaced); an empty text when cancelled. `dir` may name
     // the proposed file.
+    //
+    // A name typed without a suffix (a dot and letters and digits at its
+    // end) gets the first suffix that the chosen filter names ("*.xlsx",
+    // "*.edf *.bdf"; `selectedFilter` after the dialog, else the first
+    // filter); a suffix typed is kept. When the name so made is that of an
+    // existing file, a box asks before it is replaced (unless the caller's
+    // options say DontConfirmOverwrite); "No" shows the dialog again on
+    // that name.
     static QString saveFileName(QWidget *parent = nullptr, const QString &caption = QString(),
                                 const QString &dir = QString(), const QString &filter = QString(),
                                 QString *selectedFilter = nullptr, QFileDialog::Options options = {});

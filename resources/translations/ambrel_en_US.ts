@@ -1214,6 +1214,62 @@ Only one copy can work with it at a time: use the window that is open, or close 
 &#xd;
 Only one copy can work with it at a time: use the window that is open, or close it and start the program again.</translation>
     </message>
+    <message>
+        <source>Another copy of the program has held the data folder&#xd;
+%1&#xd;
+for %2 seconds without a window open: it does not answer.&#xd;
+&#xd;
+End that copy, or wait until it has ended, and start the program again.</source>
+        <translation>Another copy of the program has held the data folder&#xd;
+%1&#xd;
+for %2 seconds without a window open: it does not answer.&#xd;
+&#xd;
+End that copy, or wait until it has ended, and start the program again.</translation>
+    </message>
+    <message>
+        <source>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+and its window is still open.</source>
+        <translation>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+and its window is still open.</translation>
+    </message>
+    <message>
+        <source>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is ending, or it does not answer.</source>
+        <translation>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is ending, or it does not answer.</translation>
+    </message>
+    <message>
+        <source>Waiting for another copy of the program to start or to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is still starting or already ending, or it does not answer.</source>
+        <translation>Waiting for another copy of the program to start or to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is still starting or already ending, or it does not answer.</translation>
+    </message>
+    <message>
+        <source>Waiting for the other copy of the program</source>
+        <translation>Waiting for the other copy of the program</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Stop waiting</translation>
+    </message>
 </context>
 <context>
     <name>RizevuCore</name>

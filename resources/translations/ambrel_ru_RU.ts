@@ -1249,6 +1249,62 @@ Only one copy can work with it at a time: use the window that is open, or close 
 &#xd;
 С ней может работать только одна копия: воспользуйтесь открытым окном или закройте его и запустите программу снова.</translation>
     </message>
+    <message>
+        <source>Another copy of the program has held the data folder&#xd;
+%1&#xd;
+for %2 seconds without a window open: it does not answer.&#xd;
+&#xd;
+End that copy, or wait until it has ended, and start the program again.</source>
+        <translation>Другая копия программы держит папку данных&#xd;
+%1&#xd;
+уже %2 с, не открыв окна: она не отвечает.&#xd;
+&#xd;
+Завершите эту копию или дождитесь её завершения и запустите программу снова.</translation>
+    </message>
+    <message>
+        <source>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+and its window is still open.</source>
+        <translation>Ожидание завершения перезапускаемой копии программы.&#xd;
+&#xd;
+Она держит папку данных&#xd;
+%1&#xd;
+и её окно ещё открыто.</translation>
+    </message>
+    <message>
+        <source>Waiting for the copy of the program that is being restarted to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is ending, or it does not answer.</source>
+        <translation>Ожидание завершения перезапускаемой копии программы.&#xd;
+&#xd;
+Она держит папку данных&#xd;
+%1&#xd;
+и окна у неё нет: она завершается или не отвечает.</translation>
+    </message>
+    <message>
+        <source>Waiting for another copy of the program to start or to end.&#xd;
+&#xd;
+It holds the data folder&#xd;
+%1&#xd;
+but has no window open: it is still starting or already ending, or it does not answer.</source>
+        <translation>Ожидание запуска или завершения другой копии программы.&#xd;
+&#xd;
+Она держит папку данных&#xd;
+%1&#xd;
+и окна у неё нет: она ещё запускается или уже завершается либо не отвечает.</translation>
+    </message>
+    <message>
+        <source>Waiting for the other copy of the program</source>
+        <translation>Ожидание другой копии программы</translation>
+    </message>
+    <message>
+        <source>Stop waiting</source>
+        <translation>Не ждать</translation>
+    </message>
 </context>
 <context>
     <name>RizevuCore</name>

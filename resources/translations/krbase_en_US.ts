@@ -435,4 +435,13 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <translation>The file %1 was not read, so it is not written over: %2</translation>
     </message>
 </context>
+<context>
+    <name>UserDialogs</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 already exists.
+Do you want to replace it?</translation>
+    </message>
+</context>
 </TS>

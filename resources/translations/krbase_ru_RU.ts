@@ -501,4 +501,13 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <translation>Файл %1 не был прочитан, поэтому он не перезаписывается: %2</translation>
     </message>
 </context>
+<context>
+    <name>UserDialogs</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 уже существует.
+Заменить его?</translation>
+    </message>
+</context>
 </TS>

@@ -26,12 +26,15 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
-#include "foundation/StagedFile.h"
 #include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/StagedFile.h"
 #include "kit/MenuButton.h"
 #include "kit/StyleHelper.h"
+#include "kit/UserDialogs.h"
+#include "kit/properties/BasePropertyView.h"
 #include "kit/properties/PropertyListControl.h"
+#include "platform/Platform.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
@@ -43,7 +46,9 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -200,6 +205,32 @@ class TestRecordPage : public QObject
         QWidget window;
         PageAmbrelViewRecord *page;
     };
+
+    // The popup's text fields are at least as wide as each of its other
+    // editors and show whole in it; `count` gets how many there are.
+    static void checkTextFields(QWidget *popup, int *count)
+    {
+        auto *editor = popup->findChild<PropertyListControl *>();
+        if (!editor)
+            return;
+        QList<QWidget *> fields, others;
+        for (int index = 0; !editor->getWidgetInfo(index).name.isEmpty(); ++index) {
+            auto *view = qobject_cast<BasePropertyView *>(editor->getWidgetInfo(index).editor);
+            QWidget *widget = view ? view->getEditor() : nullptr;
+            if (widget && widget->isVisible())
+                (qobject_cast<QLineEdit *>(widget) ? fields : others) << widget;
+        }
+        *count = int(fields.size());
+        for (QWidget *field : std::as_const(fields)) {
+            checkShownWhole(field, popup);
+            for (QWidget *other : std::as_const(others))
+                QVERIFY2(field->width() >= other->width(),
+                         qPrintable(QStringLiteral("a text field is %1 pixels wide, %2 %3")
+                                        .arg(field->width())
+                                        .arg(describe(other))
+                                        .arg(other->width())));
+        }
+    }
 
     // Opens the button's menu, runs the check while it shows and closes it.
     static void whileMenuOpen(QPushButton *button, const std::function<void()> &check)
@@ -579,7 +610,9 @@ private slots:
     // analysis views lie side by side, each wide enough for its header, and
     // every title, button and check box of their headers and of the toolbar
     // shows whole (a view after scrolling the row to it) and lies over no
-    // other; with the Poincaré range editors shown too.
+    // other; with the Poincaré range editors shown too. The toolbar's
+    // buttons and boxes keep room below them: none touches the window's
+    // lower edge, where its frame would be cut off.
     void controlsFit_data()
     {
         QTest::addColumn<int>("width");
@@ -589,6 +622,8 @@ private slots:
         QTest::newRow("900, the window's start size") << 900 << 640 << true << QStringLiteral("recordpage-900");
         QTest::newRow("900, manual Poincare range") << 900 << 640 << false << QStringLiteral("recordpage-900-range");
         QTest::newRow("900, the window's least height") << 900 << 540 << true << QString();
+        QTest::newRow("1024 x 600") << 1024 << 540 << true << QStringLiteral("recordpage-1024");
+        QTest::newRow("1024 x 600, manual Poincare range") << 1024 << 540 << false << QString();
         QTest::newRow("1280") << 1280 << 740 << true << QStringLiteral("recordpage-1280");
         QTest::newRow("1280, manual Poincare range") << 1280 << 740 << false << QString();
         QTest::newRow("1920, maximised") << 1920 << 1020 << true << QString();
@@ -649,9 +684,15 @@ private slots:
         for (QWidget *part : toolbar) {
             checkShownWhole(part, rig.page);
             for (QWidget *inner : part->findChildren<QWidget *>()) {
-                if (inner->isVisible() && (qobject_cast<QLabel *>(inner) || qobject_cast<QAbstractButton *>(inner) ||
-                                           qobject_cast<QAbstractSpinBox *>(inner) || qobject_cast<QComboBox *>(inner)))
-                    checkShownWhole(inner, rig.page);
+                if (!inner->isVisible() ||
+                    !(qobject_cast<QLabel *>(inner) || qobject_cast<QAbstractButton *>(inner) ||
+                      qobject_cast<QAbstractSpinBox *>(inner) || qobject_cast<QComboBox *>(inner)))
+                    continue;
+                checkShownWhole(inner, rig.page);
+                // A frame along the window's lower edge is cut off.
+                const int below = rig.page->height() - 1 - rectIn(inner, rig.page).bottom();
+                QVERIFY2(qobject_cast<QLabel *>(inner) || below >= 4,
+                         qPrintable(describe(inner) + QStringLiteral(" has %1 pixels below it").arg(below)));
             }
             if (QTest::currentTestFailed())
                 return;
@@ -714,31 +755,43 @@ private slots:
     }
 
     // The toolbar's popups (the export menu, the recalculation popup with the
-    // record's settings) of a 900 x 700 window open inside the window, above
-    // the toolbar, wherever the window stands: at the screen's top, or on its
-    // lower edge at its left, in its middle or at its right.
+    // record's settings) of a 900 x 700 or 1024 x 600 window open inside the
+    // window, above the toolbar, wherever the window stands: at the screen's
+    // top, or on its lower edge at its left, in its middle or at its right.
+    // The recalculation popup's text fields (the subject, the comment) are
+    // as wide as its other editors at least, and show whole.
     void popupsInsideTheWindow_data()
     {
+        QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("exportMenu");
         QTest::addColumn<int>("side");
         QTest::addColumn<QString>("picture");
         const int top = Qt::AlignTop | Qt::AlignLeft;
-        QTest::newRow("export menu, top left") << true << top << QStringLiteral("recordpage-900-export-menu");
-        QTest::newRow("export menu, bottom left") << true << int(Qt::AlignLeft) << QString();
-        QTest::newRow("export menu, bottom middle") << true << int(Qt::AlignHCenter) << QString();
-        QTest::newRow("export menu, bottom right") << true << int(Qt::AlignRight) << QString();
-        QTest::newRow("recalculation, top left") << false << top << QStringLiteral("recordpage-900-recalculation");
-        QTest::newRow("recalculation, bottom right") << false << int(Qt::AlignRight) << QString();
+        const QSize start(900, 700);
+        const QSize small(1024, 600);
+        QTest::newRow("export menu, top left") << start << true << top << QStringLiteral("recordpage-900-export-menu");
+        QTest::newRow("export menu, bottom left") << start << true << int(Qt::AlignLeft) << QString();
+        QTest::newRow("export menu, bottom middle") << start << true << int(Qt::AlignHCenter) << QString();
+        QTest::newRow("export menu, bottom right") << start << true << int(Qt::AlignRight) << QString();
+        QTest::newRow("recalculation, top left")
+            << start << false << top << QStringLiteral("recordpage-900-recalculation");
+        QTest::newRow("recalculation, bottom right") << start << false << int(Qt::AlignRight) << QString();
+        QTest::newRow("1024 x 600, export menu")
+            << small << true << top << QStringLiteral("recordpage-1024-export-menu");
+        QTest::newRow("1024 x 600, recalculation")
+            << small << false << top << QStringLiteral("recordpage-1024-recalculation");
+        QTest::newRow("1024 x 600, recalculation, bottom right") << small << false << int(Qt::AlignRight) << QString();
     }
     void popupsInsideTheWindow()
     {
+        QFETCH(QSize, size);
         QFETCH(bool, exportMenu);
         QFETCH(int, side);
         QFETCH(QString, picture);
         RecordPageRig rig;
         const QString record = rig.record100();
         rig.page->recordsTable()->refresh();
-        PageWindow host(rig.page, QSize(900, 700), Qt::Alignment(side));
+        PageWindow host(rig.page, size, Qt::Alignment(side));
         QVERIFY(QTest::qWaitForWindowExposed(&host.window));
         checkFirstSegment(rig.page, record);
         QCoreApplication::processEvents();
@@ -749,13 +802,19 @@ private slots:
         const QRect screen = button->screen()->availableGeometry();
         QRect opened;
         int buttonTop = 0;
+        int fields = 0;
         whileMenuOpen(button, [&] {
             QCoreApplication::processEvents();
             opened = button->menu()->geometry();
             buttonTop = button->mapToGlobal(QPoint(0, 0)).y();
             if (!picture.isEmpty())
                 krtest::saveScreenshots(&host.window, picture);
+            if (!exportMenu)
+                checkTextFields(button->menu(), &fields);
         });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(fields, exportMenu ? 0 : 2);
         QVERIFY(opened.isValid());
         const QRect window = host.window.geometry();
         const QString where = QStringLiteral("(%1, %2) %3 x %4 in a window at (%5, %6)")
@@ -768,6 +827,57 @@ private slots:
         QVERIFY2(screen.contains(opened), qPrintable(where));
         QVERIFY2(window.contains(opened), qPrintable(where));
         QVERIFY2(opened.bottom() < buttonTop, qPrintable(where));
+    }
+
+    // While "Signal to PDF" writes its file (its progress shows), the
+    // program writes the open record's sidecar, as the end of the program
+    // does when it lets the record go: the export's guard refuses writes
+    // onto the export's own file only, so the sidecar is written, and the
+    // PDF as well; nobody is told of a refusal.
+    void sidecarWrittenWhileTheSignalIsExported()
+    {
+        analysistest::RecordingLauncher launcher;
+        Platform::setLauncher(&launcher);
+        const auto restore = qScopeGuard([] {
+            Platform::setLauncher(nullptr);
+            UserDialogs::setSaveFileName({});
+        });
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        rig.page->recordsTable()->refresh();
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.page));
+        checkFirstSegment(rig.page, record);
+        Experiment *experiment = rig.page->openExperiment();
+        QVERIFY(experiment);
+        const QString target = rig.dir.path() + QStringLiteral("/100-signal.pdf");
+        UserDialogs::setSaveFileName([target](QWidget *, const QString &, const QString &, const QString &, QString *,
+                                              QFileDialog::Options) { return target; });
+        ScriptedDialogs dialogs;
+        const QString comment = QStringLiteral("Written while the signal was exported");
+        bool during = false;
+        bool written = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (!qobject_cast<QProgressDialog *>(widget) || !widget->isVisible() || during)
+                    continue;
+                during = true;
+                experiment->setPatientComment(comment);
+                written = experiment->saveRRDataAndSegments();
+            }
+        });
+        look.start(20);
+        rig.page->m_signalPdfAction->trigger();
+        look.stop();
+        QCoreApplication::processEvents();
+        QVERIFY2(during, "the export showed no progress");
+        QVERIFY(written);
+        QVERIFY(analysistest::readAll(record + QStringLiteral(".settings")).contains(comment.toUtf8()));
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.isEmpty() ? QString() : dialogs.boxes.first().text));
+        QCOMPARE(launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+        QVERIFY(QFileInfo(target).size() > 0);
     }
 
     // Pictures: record 100 open on a 1600 x 900 page, its recalculation popup

@@ -43,49 +43,8 @@
 namespace {
 
 const QString kProgram = programrun::program();
-#ifdef KR_DRIVER_PLUGINS
-const QString kDriverPlugins = QStringLiteral(KR_DRIVER_PLUGINS);
-#else
-const QString kDriverPlugins;
-#endif
-
-// A virtual X server of its own (the display number it chose).
-class XServer
-{
-public:
-    XServer()
-    {
-        m_process.setProgram(QStandardPaths::findExecutable("Xvfb"));
-        m_process.setArguments({"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-        if (m_process.program().isEmpty())
-            return;
-        m_process.start();
-        QElapsedTimer clock;
-        clock.start();
-        while (m_display.isEmpty() && clock.elapsed() < 10000 && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(200);
-            m_display = QString::fromLatin1(m_process.readAllStandardOutput()).trimmed();
-        }
-    }
-    ~XServer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    QString display() const { return m_display.isEmpty() ? QString() : ":" + m_display; }
-    // Ends the server at once, as a session's end may.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
+const QString kDriverPlugins = programrun::driverPlugins();
+using programrun::XServer;
 
 // The ids of the visible windows of the process whose title is `title`.
 QStringList visibleWindows(const QString &display, qint64 pid, const QString &title)
@@ -152,13 +111,14 @@ class Program
 {
 public:
     // Runs as that user (0: as this process) in that group alone.
-    Program(const QString &home, const QString &display, uid_t user = 0) : m_display(display)
+    Program(const QString &home, const QString &display, uid_t user = 0)
+        : m_files(programrun::filesFor(user)), m_display(display)
     {
         programrun::runAs(m_process, user);
-        QProcessEnvironment env = programrun::environment(home);
+        QProcessEnvironment env = programrun::environment(home, m_files);
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_PLUGIN_PATH", kDriverPlugins);
+        env.insert("QT_PLUGIN_PATH", m_files.plugins);
         env.insert("QT_QPA_GENERIC_PLUGINS", "ambreldriver");
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -172,7 +132,7 @@ public:
     }
     bool start()
     {
-        m_process.start(kProgram, {});
+        m_process.start(m_files.program, {});
         return m_process.waitForStarted(5000);
     }
     qint64 pid() const { return m_process.processId(); }
@@ -207,6 +167,7 @@ public:
     bool mainWindowVisible() { return !visibleWindows(m_display, pid(), "^Ambrel ").isEmpty(); }
 
 private:
+    const programrun::Files &m_files;
     QProcess m_process;
     QByteArray m_output;
     QString m_display;
@@ -725,6 +686,8 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs the superuser to run the program as another user");
         constexpr uid_t user = 1000;
+        if (const QString why = programrun::filesFor(user).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir base;
         const QString home = programrun::homeBelow(base.path());
         QVERIFY(!home.isEmpty());

@@ -14,10 +14,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -26,15 +29,25 @@ namespace {
 
 const QString kProgram = programrun::program();
 
-// Run as that user (0: as this process) in that group alone.
-void startIn(QProcess &process, const QString &home, uid_t user = 0)
+// Run as that user (0: as this process) in that group alone, offscreen or
+// on the X display given, with the driver that closes every message box as
+// a user would (tests/app/driver).
+void startIn(QProcess &process, const QString &home, uid_t user = 0, const QString &display = QString())
 {
+    const programrun::Files &files = programrun::filesFor(user);
     programrun::runAs(process, user);
-    QProcessEnvironment env = programrun::environment(home);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = programrun::environment(home, files);
+    if (display.isEmpty()) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_PLUGIN_PATH", files.plugins);
+        env.insert("QT_QPA_GENERIC_PLUGINS", "ambreldriver");
+    }
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(kProgram, {});
+    process.start(files.program, {});
 }
 
 // Whether the process has handlers for all of these signals (the "SigCgt"
@@ -79,6 +92,93 @@ void stop(QProcess &process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// Whether the process holds the lock of the system on the folder (its
+// flock, as /proc/locks lists it: "1: FLOCK ADVISORY WRITE <pid> <dev>:<inode> ...").
+bool holdsFolder(qint64 pid, const QString &folder)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray inode = ':' + QByteArray::number(quint64(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields.at(1) == "FLOCK" && fields.at(3) == "WRITE" &&
+            fields.at(4) == QByteArray::number(pid) && fields.at(5).endsWith(inode))
+            return true;
+    }
+    return false;
+}
+
+// Whether a copy of the program that holds the folder has its window open
+// (its shared lock on the folder's byte 1).
+bool windowOpenOn(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 1;
+    probe.l_len = 1;
+    const bool open = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return open;
+}
+
+// Whether the process is stopped (its state in /proc/<pid>/stat is "T").
+bool isStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+}
+
+// Starts the program on the data folder and stops it (SIGSTOP) as soon as
+// it holds the folder, before its window opens: a copy that hangs on its
+// way up. Tried again when the window was quicker.
+bool startStoppedBeforeWindow(QProcess &process, const QString &home, const QString &data)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        startIn(process, home);
+        if (!process.waitForStarted(5000))
+            return false;
+        const qint64 pid = process.processId();
+        QElapsedTimer clock;
+        clock.start();
+        bool held = false;
+        while (!(held = holdsFolder(pid, data)) && clock.elapsed() < 30000 && ::kill(pid_t(pid), 0) == 0)
+            ::usleep(200);
+        if (held && ::kill(pid_t(pid), SIGSTOP) == 0) {
+            while (!isStopped(pid) && clock.elapsed() < 35000)
+                ::usleep(200);
+            if (isStopped(pid) && !windowOpenOn(data))
+                return true;
+        }
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return false;
+}
+
+// Reads the process's output until it holds the text (or the process ended).
+bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains(text) && clock.elapsed() < ms && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        output += process.readAll();
+    }
+    output += process.readAll();
+    return output.contains(text);
 }
 
 bool chownTree(const QString &path, uid_t user)
@@ -258,6 +358,10 @@ private slots:
             QSKIP("needs the superuser to run the program as other users");
         constexpr uid_t user = 1000;
         const uid_t secondUser = setup == "shared" ? 1001 : user;
+        for (const uid_t account : {user, secondUser}) {
+            if (const QString why = programrun::filesFor(account).unreachable; !why.isEmpty())
+                QSKIP(qPrintable(why));
+        }
         QTemporaryDir base;
         const QString home = programrun::homeBelow(base.path());
         QVERIFY(!home.isEmpty());
@@ -304,6 +408,88 @@ private slots:
         stop(first);
     }
 
+    // A second start while the first copy hangs on its way up (stopped as
+    // it holds the data folder, before its window opens): within a few
+    // seconds a box says that it waits for the other copy to start or to
+    // end, that this copy has no window open and may not answer, and offers
+    // to stop waiting. Stopping (the box closed as a user at the screen
+    // closes it) ends the start; the first copy going on to its window ends
+    // it with the message that points to that window; the first copy's
+    // death lets it start.
+    void secondStartWaitsForAHangingCopy_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the user stops waiting") << "stop";
+        QTest::newRow("the first copy opens its window") << "window";
+        QTest::newRow("the first copy dies") << "dies";
+    }
+    void secondStartWaitsForAHangingCopy()
+    {
+        QFETCH(QString, then);
+        std::unique_ptr<programrun::XServer> x;
+        if (then == "stop") {
+            if (programrun::driverPlugins().isEmpty())
+                QSKIP("the driver plugin is not built (no xcb development files)");
+            x = std::make_unique<programrun::XServer>();
+            QVERIFY2(!x->display().isEmpty(), "the virtual X server did not start");
+        }
+        QTemporaryDir home;
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        QVERIFY(QDir().mkpath(data));
+        QProcess first;
+        const auto endFirst = qScopeGuard([&first] {
+            first.kill();
+            first.waitForFinished(5000);
+        });
+        QVERIFY2(startStoppedBeforeWindow(first, home.path(), data), first.readAll().constData());
+
+        QProcess second;
+        const auto endSecond = qScopeGuard([&second] { stop(second); });
+        QElapsedTimer clock;
+        clock.start();
+        startIn(second, home.path(), 0, x ? x->display() : QString());
+        QVERIFY(second.waitForStarted(5000));
+        QByteArray said;
+        QVERIFY2(waitForOutput(second, said, "Waiting for the other copy of the program:", 20000), said.constData());
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        const QByteArray box = said.mid(said.indexOf("Waiting for the other copy of the program:"));
+        QVERIFY2(box.contains("to start or to end") && box.contains(QFile::encodeName(data)) &&
+                     box.contains("no window open") && box.contains("does not answer"),
+                 said.constData());
+        QCOMPARE(second.state(), QProcess::Running);
+
+        if (then == "stop") {
+            QVERIFY2(
+                waitForOutput(second, said, "driver: box Waiting for the other copy of the program | splash 0", 5000),
+                said.constData());
+            QVERIFY2(second.waitForFinished(10000), said.constData());
+            said += second.readAll();
+            QVERIFY2(said.contains("Stopped waiting for the other copy of the program"), said.constData());
+            QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1, said.constData());
+            QVERIFY(isStopped(first.processId()));
+        } else if (then == "window") {
+            QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+            const bool ended = second.waitForFinished(30000);
+            said += second.readAll();
+            QVERIFY2(ended, said.constData());
+            QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 1, said.constData());
+            QVERIFY2(said.contains("Message box closed unanswered: \"The program is already running\"") &&
+                         said.contains("use the window that is open"),
+                     said.constData());
+            QCOMPARE(first.state(), QProcess::Running);
+        } else {
+            first.kill();
+            QVERIFY(first.waitForFinished(5000));
+            clock.restart();
+            while (!catches(second.processId(), {SIGTERM, SIGINT, SIGHUP}) && clock.elapsed() < 30000 &&
+                   second.state() == QProcess::Running)
+                QTest::qWait(100);
+            said += second.readAll();
+            QVERIFY2(catches(second.processId(), {SIGTERM, SIGINT, SIGHUP}), said.constData());
+            QVERIFY2(!said.contains("Another copy of the program works on"), said.constData());
+        }
+    }
+
     // Where the data folder cannot be locked at all (a folder its user may
     // enter but not read), the program starts and says once that a second
     // copy would not be noticed.
@@ -312,6 +498,8 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs the superuser to run the program as another user");
         constexpr uid_t user = 1000;
+        if (const QString why = programrun::filesFor(user).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir base;
         const QString home = programrun::homeBelow(base.path());
         QVERIFY(!home.isEmpty());

@@ -15,13 +15,16 @@
 #include "foundation/LanguageContext.h"
 #include "platform/Platform.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -302,6 +305,93 @@ private slots:
         QVERIFY2(took >= 700, qPrintable(QString::number(took)));
         QVERIFY(!qEnvironmentVariableIsSet(AmbrelStartup::restartVariable));
         startup.finishSplash(nullptr);
+    }
+
+    // A start that waits for another copy says so after a moment in a box
+    // over nothing (the splash steps aside), in the interface language,
+    // naming whom it waits for and what it saw of that copy: no window (it
+    // may not answer), or the window of the copy being restarted still
+    // open. Its one button stops waiting: the start ends at once, nothing
+    // made and nothing more said.
+    void waitingBoxStopsTheWait_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<bool>("windowOpen");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("a copy without a window")
+            << false << false
+            << "Waiting for another copy of the program to start or to end.\r\n\r\nIt holds the data folder\r\n%1\r\n"
+               "but has no window open: it is still starting or already ending, or it does not answer."
+            << "startup-waiting";
+        QTest::newRow("the restarted copy, its window open")
+            << true << true
+            << "Waiting for the copy of the program that is being restarted to end.\r\n\r\nIt holds the data "
+               "folder\r\n%1\r\nand its window is still open."
+            << "startup-waiting-restart";
+        QTest::newRow("the restarted copy without a window")
+            << true << false
+            << "Waiting for the copy of the program that is being restarted to end.\r\n\r\nIt holds the data "
+               "folder\r\n%1\r\nbut has no window open: it is ending, or it does not answer."
+            << QString();
+    }
+    void waitingBoxStopsTheWait()
+    {
+        QFETCH(bool, restart);
+        QFETCH(bool, windowOpen);
+        QFETCH(QString, said);
+        QFETCH(QString, picture);
+        krtest::FakeBleScope ble;
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        QDir(data + "Records").removeRecursively();
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes](QMessageBox *box) { boxes << box->windowTitle(); });
+        const int waitBefore = AmbrelStartup::waitForOtherCopyMs;
+        AmbrelStartup::waitForOtherCopyMs = 30000;
+        OtherCopy other(data, windowOpen);
+        QVERIFY(other.isHeld());
+        if (restart)
+            qputenv(AmbrelStartup::restartVariable, QByteArray::number(other.pid()));
+        AmbrelStartup startup;
+        // The box as a user sees it, then its button pressed.
+        QString title, text;
+        bool splashShown = true;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (!box || !box->isVisible() || box->objectName() != "waitingForOtherCopy")
+                    continue;
+                look.stop();
+                title = box->windowTitle();
+                text = box->text();
+                splashShown = startup.splash() && startup.splash()->isVisible();
+                if (!picture.isEmpty())
+                    krtest::saveScreenshots(box, picture);
+                QCOMPARE(box->buttons().size(), 1);
+                box->buttons().first()->click();
+            }
+        });
+        look.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        const qint64 took = clock.elapsed();
+        look.stop();
+        AmbrelStartup::waitForOtherCopyMs = waitBefore;
+        AppHelper::setDialogAnswerer({});
+        qunsetenv(AmbrelStartup::restartVariable);
+        startup.finishSplash(nullptr);
+        QVERIFY(!model);
+        QVERIFY2(!text.isEmpty(), "no box said that the start waits");
+        QCOMPARE(title, QCoreApplication::translate("AmbrelStartup", "Waiting for the other copy of the program"));
+        QCOMPARE(text, QCoreApplication::translate("AmbrelStartup", said.toUtf8().constData())
+                           .arg(QDir::toNativeSeparators(data)));
+        QVERIFY(!splashShown);
+        QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+        QVERIFY(!QDir(data + "Records").exists());
     }
 
     // The box that says that the data folder cannot be locked, as the

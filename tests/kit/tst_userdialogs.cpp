@@ -1,16 +1,23 @@
 // The program's file dialogs only choose names: whatever the caller asks, each
 // one is Qt's own dialog with the read-only option, so that no dialog deletes,
-// renames or makes a file or folder (a record being recorded among them).
+// renames or makes a file or folder (a record being recorded among them). A
+// save dialog gives a name typed without a suffix of its filters the suffix
+// of the filter chosen, and asks before that name replaces a file.
 
 #include "KrFileDialogAttempts.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
+#include "foundation/AppHelper.h"
 #include "kit/UserDialogs.h"
+
+#include <QAbstractButton>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -92,6 +99,124 @@ private slots:
         QVERIFY(seen.testFlag(QFileDialog::ReadOnly));
         QVERIFY(seen.testFlag(QFileDialog::DontUseNativeDialog));
         QCOMPARE(seen & caller, caller);
+    }
+
+    // The name a save dialog gives: the name typed, with the suffix of the
+    // filter chosen when it has none (the dots of a record's name, or of
+    // "Dr. Ivanova", end in no suffix); a suffix typed is kept. When the
+    // name with that suffix is an existing file's, a box asks first ("No":
+    // the dialog again, on that name), unless the caller asked for no such
+    // question; the dialog itself has asked about the name typed. Names are
+    // relative to a fresh folder; "|" separates the names typed into the
+    // dialogs shown one after another, and the answers to the boxes asking.
+    void saveNameGetsTheFiltersSuffix_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("chosen"); // empty: the dialog leaves the caller's choice
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("callerOptions");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("given");
+        const QString rr = "Spreadsheet (*.xlsx);;CSV (*.csv)";
+        const QString xlsx = "Spreadsheet (*.xlsx)";
+        const QString csv = "CSV (*.csv)";
+        const QString pdf = "*.pdf";
+        const QString edf = "EDF Files (*.edf *.bdf)";
+        const auto row = [](const char *name, const QString &filter, const QString &chosen, const QString &typed,
+                            const QString &given, const QString &existing = QString(),
+                            const QString &answers = QString(), int options = 0) {
+            QTest::newRow(name) << filter << chosen << typed << existing << options << answers << given;
+        };
+        row("spreadsheet, no suffix", rr, xlsx, "long24h-RR", "long24h-RR.xlsx");
+        row("spreadsheet, its suffix typed", rr, xlsx, "long24h-RR.xlsx", "long24h-RR.xlsx");
+        row("spreadsheet, suffix in capitals", rr, xlsx, "long24h-RR.XLSX", "long24h-RR.XLSX");
+        row("record name with dots", rr, xlsx, "2024.05.06-10.11.12.345-RR", "2024.05.06-10.11.12.345-RR.xlsx");
+        row("CSV chosen, no suffix", rr, csv, "long24h-RR", "long24h-RR.csv");
+        row("CSV typed, spreadsheet chosen", rr, xlsx, "rr.csv", "rr.csv");
+        row("no filter chosen: the first", rr, "", "rr", "rr.xlsx");
+        row("PDF", pdf, "", "100-signal", "100-signal.pdf");
+        row("other suffix typed into a PDF dialog", pdf, "", "report.txt", "report.txt");
+        row("a dot in a name", pdf, "", "Dr. Ivanova", "Dr. Ivanova.pdf");
+        row("digits after the last dot", pdf, "", "2024.05.06-10.11.12.345", "2024.05.06-10.11.12.345.pdf");
+        row("a dot at the end", pdf, "", "report.", "report..pdf");
+        row("text data", "Text Data Format (TDF) (*.tdf)", "", "100", "100.tdf");
+        row("zip", "Архив (*.zip)", "", "Study", "Study.zip");
+        row("save as, no suffix: the first", edf, "", "copy", "copy.edf");
+        row("save as, BDF typed", edf, "", "copy.bdf", "copy.bdf");
+        row("save as, EDF in capitals", edf, "", "copy.EDF", "copy.EDF");
+        row("cancelled", rr, xlsx, "", "");
+        row("suffixed name taken, replaced", rr, xlsx, "rr", "rr.xlsx", "rr.xlsx", "yes");
+        row("suffixed name taken, another chosen", rr, xlsx, "rr|rr-2", "rr-2.xlsx", "rr.xlsx", "no");
+        row("suffixed name taken, the same typed again", rr, xlsx, "rr|rr", "rr.xlsx", "rr.xlsx", "no|yes");
+        row("suffixed name taken, then cancelled", rr, xlsx, "rr|", "", "rr.xlsx", "no");
+        row("typed name taken: the dialog asked", rr, xlsx, "rr.xlsx", "rr.xlsx", "rr.xlsx");
+        row("the caller asks for no question", rr, xlsx, "rr", "rr.xlsx", "rr.xlsx", "",
+            int(QFileDialog::DontConfirmOverwrite));
+    }
+    void saveNameGetsTheFiltersSuffix()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, chosen);
+        QFETCH(QString, typed);
+        QFETCH(QString, existing);
+        QFETCH(int, callerOptions);
+        QFETCH(QString, answers);
+        QFETCH(QString, given);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + '/';
+        if (!existing.isEmpty()) {
+            QFile file(folder + existing);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        QStringList names = typed.split('|');
+        QStringList proposals;
+        QString seenFilter;
+        UserDialogs::setSaveFileName([&](QWidget *, const QString &, const QString &proposed, const QString &,
+                                         QString *selected, QFileDialog::Options) {
+            proposals << proposed;
+            seenFilter = selected ? *selected : QStringLiteral("(none)");
+            if (selected && !chosen.isEmpty())
+                *selected = chosen;
+            const QString name = names.isEmpty() ? QString() : names.takeFirst();
+            return name.isEmpty() ? QString() : folder + name;
+        });
+        QStringList replies = answers.isEmpty() ? QStringList() : answers.split('|');
+        QStringList asked;
+        AppHelper::setDialogAnswerer([&](QMessageBox *box) {
+            asked << box->text();
+            const QMessageBox::ButtonRole role =
+                !replies.isEmpty() && replies.takeFirst() == "yes" ? QMessageBox::YesRole : QMessageBox::NoRole;
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == role)
+                    button->click();
+            }
+        });
+        const auto restore = qScopeGuard([] {
+            UserDialogs::setSaveFileName({});
+            AppHelper::setDialogAnswerer({});
+        });
+        QString selected;
+        const QString name = UserDialogs::saveFileName(nullptr, "Save", folder + "proposal", filter, &selected,
+                                                       QFileDialog::Options::fromInt(callerOptions));
+
+        QCOMPARE(name, given.isEmpty() ? QString() : folder + given);
+        QCOMPARE(asked.size(), answers.isEmpty() ? 0 : answers.count('|') + 1);
+        for (const QString &question : std::as_const(asked))
+            QVERIFY2(question.contains(QDir::toNativeSeparators(folder + existing)), qPrintable(question));
+        // Each dialog after a "No" proposes the name it asked about.
+        QCOMPARE(proposals.size(), typed.count('|') + 1);
+        QCOMPARE(proposals.first(), folder + "proposal");
+        for (int i = 1; i < proposals.size(); ++i)
+            QCOMPARE(proposals.at(i), folder + existing);
+        // The dialog's choice reaches the caller, and the next dialog.
+        QCOMPARE(selected, chosen);
+        QCOMPARE(seenFilter, proposals.size() > 1 ? chosen : QString());
+        // Nothing was made or replaced.
+        if (!existing.isEmpty())
+            QCOMPARE(QFile(folder + existing).size(), 4);
+        QCOMPARE(everything(folder), existing.isEmpty() ? QStringList() : QStringList{existing});
     }
 
     // Qt's dialog with the options the program's dialogs get, shown over a
