@@ -23,6 +23,10 @@ struct FileStamp
     // The stamp of the file at the path now (through symbolic links); with
     // `withDigest`, the file is read for the digest of its bytes.
     static FileStamp of(const QString &path, bool withDigest = false);
+    // The stamp of the open file `fd` itself, whatever its name leads to by
+    // now: for a writer that stamps the file it wrote before it takes its
+    // name. Not present when the descriptor cannot be asked.
+    static FileStamp ofOpenFile(int fd);
 
     // The same file: the same device and inode, or both absent.
     bool sameFile(const FileStamp &other) const
