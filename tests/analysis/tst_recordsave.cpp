@@ -15,6 +15,7 @@
 #include "KrFolderSnapshot.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordPageRig.h"
@@ -767,17 +768,21 @@ private slots:
                 if (killed) {
                     const pid_t saver = krtest::forkAlone();
                     if (saver == 0) {
+                        auto *experiment = new Experiment(record);
+                        experiment->reload();
                         SaveSteps steps(records, [&](int n) {
                             atStep(n);
                             if (n == kAfterTheRecordsRename)
                                 ::kill(::getpid(), SIGKILL);
                         });
-                        saveAsThePage(record);
+                        experiment->dataProvider()->saveChanges(
+                            QString(), nullptr, RecordPageActions::saveCompanion(experiment, record, false, record));
                         ::_exit(0);
                     }
                     int status = 0;
                     QVERIFY(saver > 0 && ::waitpid(saver, &status, 0) == saver);
                     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(step));
+                    QVERIFY2(readAll(record) == m_saved, qPrintable(step + ": killed before the record's rename"));
                 } else {
                     auto experiment = std::make_unique<Experiment>(record);
                     experiment->reload();
@@ -788,14 +793,6 @@ private slots:
                     // The page opens the saved record anew: the model goes.
                     experiment.reset();
                     QCOMPARE(saved, readAll(record) == m_saved);
-                    // Her sidecar, written after the record's rename, stays
-                    // hers, and the saver says so.
-                    if (saved && written == 'w' && editAt < after)
-                        QVERIFY2(m_messages.join('\n').contains(pageText("The record was saved. Its settings file was "
-                                                                         "changed by another program meanwhile and "
-                                                                         "is kept as that program wrote it:\n%1")
-                                                                    .arg(record + QStringLiteral(".settings"))),
-                                 qPrintable(step + ": " + m_messages.join('\n')));
                 }
                 if (editAt == after)
                     written = program.act(action);
@@ -803,6 +800,14 @@ private slots:
                 if (!inTree)
                     QCOMPARE(program.close(), 'q');
                 verifyNothingLost(record, action, written == 'w', step);
+                // Her sidecar, written after the record's rename, stays hers,
+                // and the saver says so.
+                if (saved && written == 'w' && editAt < after)
+                    QVERIFY2(m_messages.join('\n').contains(pageText("The record was saved. Its settings file was "
+                                                                     "changed by another program meanwhile and is "
+                                                                     "kept as that program wrote it:\n%1")
+                                                                .arg(record + QStringLiteral(".settings"))),
+                             qPrintable(step + ": " + m_messages.join('\n')));
                 if (QTest::currentTestFailed())
                     return;
             }
@@ -841,7 +846,6 @@ private slots:
                                           QStringLiteral("rec.edf.settings")});
         QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
         QVERIFY(::chmod(QFile::encodeName(archive).constData(), 0644) == 0);
-        const QString saving = providerText("Another program is saving this record; try again when it has finished.");
         QList<int> answers;
         for (int importAt = 1; importAt <= kSaveSteps; ++importAt) {
             const QString step = QStringLiteral("imported at step %1").arg(importAt);
@@ -879,7 +883,8 @@ private slots:
             QVERIFY2(imported == 0 || imported == 1, qPrintable(step + QStringLiteral(": the import answered %1").arg(imported)));
             QVERIFY2(imported == 0 || saved, qPrintable(step + ": both refused: " + m_messages.join('\n')));
             if (!saved)
-                QVERIFY2(m_messages.join('\n').contains(saving), qPrintable(step + ": " + m_messages.join('\n')));
+                QVERIFY2(m_messages.join('\n').contains(pageText("Ошибка сохранения")),
+                         qPrintable(step + ": refused without a word"));
             if (imported == 0) {
                 QVERIFY2(readAll(record) == theirRecord, qPrintable(step + ": the imported record is gone"));
                 QVERIFY2(readAll(record + QStringLiteral(".settings")) == theirSidecar,
@@ -1013,21 +1018,28 @@ private slots:
     // "Save as" to a new name killed just after it took the name with an
     // empty file, as it must where renames cannot refuse to replace (exFAT;
     // the local disk with such renames refused): the next "Save as" to that
-    // name saves there. An empty file that a "Save as" going on holds is
-    // left alone, and the save is refused.
+    // name saves there, also where the system gives no locks once nothing
+    // changed the file for a day. An empty file that a "Save as" going on
+    // holds is left alone, and so is one just left where no lock tells: the
+    // save is refused.
     void saveAsAfterOneKilledTakingTheName_data()
     {
         QTest::addColumn<bool>("exfat");
-        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("saves");
         for (const bool exfat : {false, true}) {
-            QTest::addRow("%s, left by a killed save", exfat ? "exFAT" : "renames refused") << exfat << false;
-            QTest::addRow("%s, held by a save going on", exfat ? "exFAT" : "renames refused") << exfat << true;
+            const char *where = exfat ? "exFAT" : "renames refused";
+            QTest::addRow("%s, left by a killed save", where) << exfat << QStringLiteral("killed") << true;
+            QTest::addRow("%s, held by a save going on", where) << exfat << QStringLiteral("held") << false;
         }
+        QTest::newRow("renames refused, no locks, left a day ago") << false << QStringLiteral("no locks, old") << true;
+        QTest::newRow("renames refused, no locks, left just now") << false << QStringLiteral("no locks, new") << false;
     }
     void saveAsAfterOneKilledTakingTheName()
     {
         QFETCH(bool, exfat);
-        QFETCH(bool, held);
+        QFETCH(QString, left);
+        QFETCH(bool, saves);
         const QString where = folder(QString::fromLatin1(QTest::currentDataTag()));
         std::unique_ptr<krtest::FuseMount> disk;
         if (exfat) {
@@ -1036,6 +1048,9 @@ private slots:
                 QSKIP(qPrintable(disk->why()));
         }
         const krtest::NoReplaceRefused refused;
+        krtest::SystemAnswers answers;
+        answers.flock = left.startsWith(QLatin1String("no locks")) ? ENOLCK : 0;
+        const krtest::AnswersSet noLocks(answers);
         const QString record = freshRecord(where);
         const QString target = where + QStringLiteral("/new.edf");
         const auto saveAs = [&] {
@@ -1048,7 +1063,7 @@ private slots:
                        : why;
         };
         std::unique_ptr<krtest::LockHolder> going;
-        if (held) {
+        if (left == QLatin1String("held")) {
             going = std::make_unique<krtest::LockHolder>(krtest::LockHolder::TakeLock([target] {
                 const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
                 return fd >= 0 && NameLock::lockOpenFile(fd, target) == NameLock::State::Held;
@@ -1070,10 +1085,15 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(target));
         QCOMPARE(QFileInfo(target).size(), qint64(0));
+        if (left == QLatin1String("no locks, old")) {
+            const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), twoDaysAgo, 0) == 0);
+        }
         const QString why = saveAs();
-        if (held) {
+        if (!saves) {
             QCOMPARE(why, providerText("The file exists already."));
             QVERIFY(QFileInfo::exists(target));
+            QCOMPARE(QFileInfo(target).size(), qint64(0));
             return;
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));

@@ -92,28 +92,22 @@ extern "C" {
 
 int open(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = mode_t(va_arg(args, int));
-        va_end(args);
-    }
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
     static const auto real = reinterpret_cast<krtest::OpenCall>(::dlsym(RTLD_NEXT, "open"));
     return krtest::openAndReport(real, path, flags, mode);
 }
 
+// The same call where files are opened with large-file offsets.
 int open64(const char *path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        mode = mode_t(va_arg(args, int));
-        va_end(args);
-    }
-    static const auto real = reinterpret_cast<krtest::OpenCall>(::dlsym(RTLD_NEXT, "open64"));
-    return krtest::openAndReport(real, path, flags, mode);
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
+    return open(path, flags, mode);
 }
 
 long syscall(long number, ...)
