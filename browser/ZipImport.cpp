@@ -143,8 +143,8 @@ bool ZipImport::holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held
     for (const QString &record : std::as_const(records)) {
         for (const QString &file : {record, record + sidecarEnding}) {
             const QString destination = FileUtilities::writeDestination(file);
-            auto lock = std::make_unique<NameLock>(destination.isEmpty() ? file : destination,
-                                                   PairedCommit::kLockWaitMs);
+            auto lock =
+                std::make_unique<NameLock>(destination.isEmpty() ? file : destination, PairedCommit::kLockWaitMs);
             if (lock->state() == NameLock::State::Busy) {
                 m_error = tr("Another program is saving or writing %1; try again when it has finished.")
                               .arg(QDir::toNativeSeparators(file));

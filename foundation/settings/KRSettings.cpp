@@ -108,8 +108,8 @@ bool KRSettings::save()
                              "not written. Open it again to go on.")
                               .arg(QDir::toNativeSeparators(madeFor(m_path)));
         else if (result == PairedCommit::Result::Busy)
-            m_saveError = QCoreApplication::translate(
-                              "FileUtilities", "Another program is writing %1; try again when it has finished.")
+            m_saveError = QCoreApplication::translate("FileUtilities",
+                                                      "Another program is writing %1; try again when it has finished.")
                               .arg(QDir::toNativeSeparators(m_path));
         FileReport::writeFailed(m_path, m_saveError);
         return false;

@@ -160,7 +160,7 @@ public:
     // What the actions of secondProgramBetweenSteps ask of it.
     char act(const QString &action)
     {
-        return action == QLatin1String("edits peaks") ? edit()
+        return action == QLatin1String("edits peaks")     ? edit()
                : action == QLatin1String("sets a filter") ? filter()
                                                           : addSegment();
     }
@@ -206,8 +206,9 @@ private:
                 window->setHPF(1.0f);
                 answer(window->saveError().isEmpty() ? 'w' : 'n');
             } else if (command == 'g') {
-                const bool added = Experiment::editStoredSegments(
-                    record, [](QList<Segment> &segments) { segments.append(Segment{QStringLiteral("Hers"), 0}); });
+                const bool added = Experiment::editStoredSegments(record, [](QList<Segment> &segments) {
+                    segments.append(Segment{QStringLiteral("Hers"), 0});
+                });
                 answer(added ? 'w' : 'n');
             } else {
                 delete window;
@@ -366,9 +367,10 @@ class TestRecordSave : public QObject
         if (written && action == QLatin1String("edits peaks"))
             QVERIFY2(listed.getRRData().startsWith(QStringLiteral("710.000\n")), qPrintable(step + ": her peaks lost"));
         if (written && action == QLatin1String("adds a segment"))
-            QVERIFY2(listed.getSegmentsData().contains(QStringLiteral("Hers:0")), qPrintable(step + ": her segment lost"));
-        const QList<float> expected = {herFilter ? 1.0f : original ? 0.5f : 0.0f, original ? 40.0f : 0.0f, 0.0f,
-                                       original ? 2.0f : 1.0f};
+            QVERIFY2(listed.getSegmentsData().contains(QStringLiteral("Hers:0")),
+                     qPrintable(step + ": her segment lost"));
+        const float highPass = herFilter ? 1.0f : original ? 0.5f : 0.0f;
+        const QList<float> expected = {highPass, original ? 40.0f : 0.0f, 0.0f, original ? 2.0f : 1.0f};
         const QList<float> read = {listed.getHPF(), listed.getLPF(), listed.getBSF(), listed.getScale()};
         QVERIFY2(read == expected, qPrintable(step + ": other filters pending"));
         if (!herFilter) {
@@ -842,8 +844,8 @@ private slots:
         const QString archive = packed + QStringLiteral("/theirs.zip");
         QProcess zip;
         zip.setWorkingDirectory(packed);
-        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("rec.edf"),
-                                          QStringLiteral("rec.edf.settings")});
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-q"), archive, QStringLiteral("rec.edf"), QStringLiteral("rec.edf.settings")});
         QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
         QVERIFY(::chmod(QFile::encodeName(archive).constData(), 0644) == 0);
         QList<int> answers;
@@ -870,9 +872,10 @@ private slots:
                             if (import.run(ZipImport::Existing::Overwrite))
                                 return 0;
                             const QString refusal = QCoreApplication::translate(
-                                "ZipImport", "Another program is saving or writing %1; try again when it has finished.");
+                                "ZipImport",
+                                "Another program is saving or writing %1; try again when it has finished.");
                             return import.error().startsWith(refusal.left(refusal.indexOf(QLatin1String("%1")))) ? 1
-                                                                                                                : 3;
+                                                                                                                 : 3;
                         },
                         colleague ? kColleague : ::geteuid(), colleague ? kClinic : ::getegid());
                 });
@@ -880,7 +883,8 @@ private slots:
             }
             experiment.reset();
             answers << imported;
-            QVERIFY2(imported == 0 || imported == 1, qPrintable(step + QStringLiteral(": the import answered %1").arg(imported)));
+            QVERIFY2(imported == 0 || imported == 1,
+                     qPrintable(step + QStringLiteral(": the import answered %1").arg(imported)));
             QVERIFY2(imported == 0 || saved, qPrintable(step + ": both refused: " + m_messages.join('\n')));
             if (!saved)
                 QVERIFY2(m_messages.join('\n').contains(pageText("Ошибка сохранения")),
