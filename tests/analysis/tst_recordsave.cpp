@@ -3,8 +3,13 @@
 // describes, so that a save killed at any step, then copied, zipped or
 // carried to a file system without hard links, opens filtered once; files a
 // colleague plants at the names a save uses change nothing; two programs on
-// one record are never both told "saved"; and a save works where the file
-// system keeps no modes or shows every file as one user's.
+// one record are never both told "saved", and what a second program was told
+// written between the save's steps is never lost nor filtered twice; a zip
+// import over the record during a save loses neither's files; a record that
+// another tool changed after a cut-short save is opened with the filters of
+// both states named; a "Save as" killed after taking the new name blocks no
+// other; and a save works where the file system keeps no modes or shows
+// every file as one user's.
 //
 // The other users are this test's children with another user id (root
 // only); "another program" is a child process.
