@@ -238,15 +238,18 @@ private slots:
         const QString record = freshRecord("pref.edf");
         EDFDataProvider provider(record);
         provider.applyFilters(0.5, 40, 50, 1.0);
-        // The library opens a file once; the registry hands out the provider's reader.
-        EDFReader *copy = EDFReaderDepo::Instance()->reader(provider.copyPath(), "test");
-        QVERIFY(copy && copy->isFileOpened());
+        // The copy read as a record of its own (the provider reads it
+        // through the descriptor it wrote it with).
+        const QString copied = dir.filePath(QStringLiteral("pref-copy.edf"));
+        QVERIFY(QFile::copy(provider.copyPath(), copied));
+        EDFReader *copy = EDFReaderDepo::Instance()->reader(copied, "test");
+        QVERIFY(copy && copy->open());
         const QMap<QString, float> p = copy->getPrefilters();
         QCOMPARE(p.value("HP2"), 0.5f);
         QCOMPARE(p.value("LP2"), 40.0f);
         QCOMPARE(p.value("BS2"), 50.0f);
         QVERIFY(!p.contains("BS"));
-        EDFReaderDepo::Instance()->close(provider.copyPath(), "test");
+        EDFReaderDepo::Instance()->close(copied, "test");
     }
 
     void saveInPlaceKeepsRecord()
