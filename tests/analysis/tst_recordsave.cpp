@@ -395,7 +395,6 @@ private slots:
         AppHelper::setDialogAnswerer([this](QMessageBox *box) {
             m_messages << box->text();
             if (!m_screenshot.isEmpty()) {
-                box->adjustSize();
                 m_pictured = krtest::saveScreenshots(box, m_screenshot);
                 m_screenshot.clear();
             }
