@@ -375,6 +375,8 @@ bool Experiment::editStoredSegments(const QString &recordPath, const std::functi
     // A read-only model reads the sidecar without side effects; its keys are
     // written back as they were read, with the new segment list.
     Experiment record(recordPath, Access::ReadOnly);
+    // Written back only while the sidecar and the record are the ones read.
+    record.setRefusesChangedFile(true);
     if (!record.dataProvider() || !record.dataProvider()->isValid() || !record.reload()) {
         qWarning() << "Experiment: the segments of" << recordPath << "cannot be changed: the record or its sidecar"
                    << "cannot be read";

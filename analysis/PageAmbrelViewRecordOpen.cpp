@@ -103,6 +103,12 @@ void PageAmbrelViewRecord::openFile(QString fileName)
             Qt::QueuedConnection);
     }
     experiment->reload();
+    // The record was changed by another program after a save of it was cut
+    // short: the user learns, once the page is back in its loop, which
+    // filters each state of it asked for.
+    if (const QString unmatched = experiment->unmatchedStatesText(); !unmatched.isEmpty())
+        QTimer::singleShot(0, this,
+                           [unmatched] { AppHelper::warningMessage(unmatched, QString(), QMessageBox::Warning); });
     experiment->recalculate(m_model->settings()->getDimensionRR());
     if (!experiment->dataProvider() || !experiment->dataProvider()->isValid()) {
         AppHelper::warningMessage(tr("File could not be open") + QStringLiteral(":\n\"") + fileName + QLatin1Char('"'),

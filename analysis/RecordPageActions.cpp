@@ -8,6 +8,7 @@
 #include "app/SidecarText.h"
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
@@ -389,6 +390,12 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     QString reason, failed;
     const bool saved = provider->saveChanges(target, &reason, companion, &failed);
     recordFiles.reset();
+    // The sidecar the save wrote from the model (also one that names both
+    // states, left by a save that stopped after it), and never one that
+    // another program wrote, counts as the model's own from now on.
+    const bool adopt = !provider->companionWrittenElsewhere() && provider->companionStamp().taken;
+    if (!newFile && adopt)
+        openExperiment->adoptWrittenFile(provider->companionStamp(), provider->recordStamp());
     if (!saved) {
         tellSaveFailed(failed.isEmpty() ? file : failed, reason);
         return QString();
@@ -399,9 +406,17 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     if (newFile) {
         openExperiment->saveRRDataAndSegments();
         openExperiment->setFilepath(sidecar);
+        if (adopt)
+            openExperiment->adoptWrittenFile(provider->companionStamp(), provider->recordStamp());
+    } else if (provider->companionWrittenElsewhere()) {
+        // The model writes nothing over it; the page reads it with the
+        // saved record.
+        AppHelper::warningMessage(pageText("The record was saved. Its settings file was changed by another program "
+                                           "meanwhile and is kept as that program wrote it:\n%1")
+                                      .arg(QDir::toNativeSeparators(sidecar)),
+                                  pageText("Save changes"), QMessageBox::Information);
+        FileReport::failureTold(openExperiment->getFilepath());
     }
-    // The sidecar on disk is the one the save wrote from the model.
-    openExperiment->adoptFileOnDisk();
     setFiltersOff(openExperiment, 0.0f, 0.0f, 0.0f, 1.0f);
     return provider->path();
 }

@@ -4,6 +4,7 @@
 #include "records/providers/RecordSave.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QtGlobal>
 
 PostProcessingSettings::PostProcessingSettings(QString filePath) : KRSettings(filePath, true, nullptr, KRSettings::XML)
@@ -22,6 +23,7 @@ QString PostProcessingSettings::madeFor(const QString &path) const
 
 void PostProcessingSettings::readMore(const QByteArray &bytes)
 {
+    m_unmatchedStates.clear();
     const QList<SidecarText::RecordState> states = SidecarText::readRecordStates(bytes);
     if (states.isEmpty())
         return;
@@ -38,6 +40,27 @@ void PostProcessingSettings::readMore(const QByteArray &bytes)
     }
     qWarning() << "PostProcessingSettings: no state named in" << getFilepath()
                << "describes the data of its record; its keys are read as they stand";
+    m_unmatchedStates = states;
+}
+
+QString PostProcessingSettings::unmatchedStatesText() const
+{
+    if (m_unmatchedStates.size() < 2)
+        return QString();
+    const auto filters = [](const SidecarText::RecordState &state) {
+        return tr("HPF %1 Hz, LPF %2 Hz, BSF %3 Hz, scale %4")
+            .arg(double(state.hpf))
+            .arg(double(state.lpf))
+            .arg(double(state.bsf))
+            .arg(double(state.scale));
+    };
+    return tr("The record %1 was changed by another program after a save of its filters was cut short: its data "
+              "are neither those from before the save nor the saved ones. It opens with the filters of the saved "
+              "record. Set the filters again as its data need them:\n\n"
+              "Before the save (filters still to apply): %2\n"
+              "Saved (filters in the data): %3")
+        .arg(QDir::toNativeSeparators(madeFor(getFilepath())), filters(m_unmatchedStates.first()),
+             filters(m_unmatchedStates.last()));
 }
 
 KR_SETTING(PostProcessingSettings, QString, PatientName, patientName)

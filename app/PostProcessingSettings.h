@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/AmbrelCommon.h"
+#include "app/SidecarText.h"
 #include "app/settings/BoundedSetting.h"
 #include "foundation/settings/KRSettings.h"
 
+#include <QList>
 #include <QString>
 
 // The sidecar settings of one record, saved beside it as the record file's
@@ -86,6 +88,12 @@ public:
     Q_INVOKABLE float getBSF() const { return bsf.value; }
     Q_INVOKABLE float getScale() const { return scale.value; }
 
+    // After reload(): when the sidecar names the states of an interrupted
+    // save and the record's data match neither (another program changed the
+    // record since), a message for the user that names the filters of both
+    // (HPF, LPF, BSF, scale), so that they can be set again; empty otherwise.
+    QString unmatchedStatesText() const;
+
 public slots:
     void setPatientName(QString value);
     void setPatientComment(QString value);
@@ -122,10 +130,12 @@ protected:
     // A sidecar written by a save that may not have ended names the states
     // of its record (see SidecarText): the record's digest chooses the one
     // whose filters are read; without a match the keys stand as read (the
-    // saved state, whose data hold the filters).
+    // saved state, whose data hold the filters), and unmatchedStatesText()
+    // says so.
     void readMore(const QByteArray &bytes) override;
 
 private:
+    QList<SidecarText::RecordState> m_unmatchedStates;
     PlainSetting<QString> patientName{QString()};
     PlainSetting<QString> patientComment{QString()};
     PlainSetting<AmbrelCommon::ECGProcessingTemplate> ecgTemplate{AmbrelCommon::Human};

@@ -27,6 +27,7 @@
 //       <State Digest="<64 hexadecimal digits>" HPF="0.5" LPF="40" BSF="0" Scale="1"/>
 //       <State Digest="..." HPF="0" LPF="0" BSF="0" Scale="1"/>
 //   </RecordStates>
+// The first state is the record before the save, the last the saved one.
 // The keys themselves hold the saved state, so a reader that knows nothing
 // of the states never filters the saved record twice.
 namespace SidecarText {

@@ -1,5 +1,8 @@
 #include "browser/ZipImport.h"
 
+#include "foundation/FileUtilities.h"
+#include "foundation/NameLock.h"
+#include "foundation/PairedCommit.h"
 #include "foundation/StagedFile.h"
 
 #include "records/RecordFileGroup.h"
@@ -127,6 +130,32 @@ QStringList ZipImport::destinations() const
     return result;
 }
 
+bool ZipImport::holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held)
+{
+    const QString sidecarEnding = QStringLiteral(".settings");
+    QStringList records;
+    for (const QString &path : destinations()) {
+        if (taken(path))
+            records << (path.endsWith(sidecarEnding) ? path.chopped(sidecarEnding.size()) : path);
+    }
+    records.sort();
+    records.removeDuplicates();
+    for (const QString &record : std::as_const(records)) {
+        for (const QString &file : {record, record + sidecarEnding}) {
+            const QString destination = FileUtilities::writeDestination(file);
+            auto lock =
+                std::make_unique<NameLock>(destination.isEmpty() ? file : destination, PairedCommit::kLockWaitMs);
+            if (lock->state() == NameLock::State::Busy) {
+                m_error = tr("Another program is saving or writing %1; try again when it has finished.")
+                              .arg(QDir::toNativeSeparators(file));
+                return false;
+            }
+            held->push_back(std::move(lock));
+        }
+    }
+    return true;
+}
+
 bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
 {
     if (!m_prepared)
@@ -142,6 +171,13 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
     }
     const QString stage = QFileInfo(staging.path()).canonicalFilePath();
     if (!ZipArchive::extractAll(m_archive, stage, &m_error, progress))
+        return false;
+    // A record whose files it replaces is held as a save holds it (the
+    // record, then its sidecar): no save or sidecar write of another program
+    // comes between, and one going on makes the import refused, before
+    // anything is moved.
+    std::vector<std::unique_ptr<NameLock>> held;
+    if (existing == Existing::Overwrite && !holdReplacedRecords(&held))
         return false;
 
     struct Move

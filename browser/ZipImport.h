@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class NameLock;
+
 // Unpacks a zip archive of records into a folder, all or nothing.
 //
 // prepare() reads the archive and checks it: any entry the archive facade
@@ -17,7 +22,10 @@
 // (the same file system), then moves the files into place. A replaced file is
 // kept aside until every file is in place. On any failure what was moved is
 // moved back, the replaced files are restored, the folders it created are
-// removed, and the target is as it was.
+// removed, and the target is as it was. While it replaces the files of a
+// record, it holds the record and its sidecar as "Save changes" does (see
+// RecordSave); while another program saves the record or writes its sidecar,
+// the import is refused with that reason and changes nothing.
 class ZipImport
 {
 public:
@@ -45,6 +53,11 @@ public:
     QStringList records() const { return m_records; }
 
 private:
+    // Takes the locks of every record whose files the import replaces, and
+    // of their sidecars; false, with the reason, when one is held by another
+    // program for the whole wait.
+    bool holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held);
+
     QString m_archive;
     QString m_target; // canonical
     QList<ZipArchive::Entry> m_entries;

@@ -177,3 +177,9 @@ bool FileStamp::matches(const QString &path) const
         return true;
     return present && now.present && !digest.isEmpty() && now.size == size && of(path, true).digest == digest;
 }
+
+FileStamp FileStamp::ofOpenFile(int fd)
+{
+    // The descriptor's own entry names its file, whatever lies at its name.
+    return of(fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(fd));
+}

@@ -30,6 +30,10 @@ struct FileStamp
     // reads it (at most kMostSettingsBytes): one that read() refuses gets no
     // digest.
     static FileStamp of(const QString &path, bool withDigest = false);
+    // The stamp of the open file `fd` itself, whatever its name leads to by
+    // now: for a writer that stamps the file it wrote before it takes its
+    // name. Not present when the descriptor cannot be asked.
+    static FileStamp ofOpenFile(int fd);
 
     // Reads the regular file at the path (through symbolic links) with one
     // descriptor and one pass: at most `limit` bytes into `bytes` (when

@@ -541,6 +541,42 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
     return landed(to, descriptor, error);
 }
 
+namespace {
+
+// Nothing changed for a day: where no lock tells, a name taken for a rename
+// that long ago was left.
+constexpr qint64 kAbandonedAfterSeconds = 24 * 60 * 60;
+
+// Whether the name holds the empty file of a rename that never came, while
+// `held` is taken on it: no writer holds it, or where the system gives no
+// locks, nothing changed it for a day.
+bool leftByRename(const QByteArray &name, const NameLock &held)
+{
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return false;
+    return held.isHeld() || (held.state() == NameLock::State::NoLocks &&
+                             qint64(st.st_mtime) + kAbandonedAfterSeconds < qint64(::time(nullptr)));
+}
+
+// Removes such a file, holding it while it checks and removes: a rename of
+// another program that holds it now keeps it.
+void freeNameLeftByRename(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const NameLock held(path);
+    if (leftByRename(name, held) && ::unlink(name.constData()) == 0)
+        qDebug() << "StagedFile: removed the empty file an interrupted rename left" << path;
+}
+
+} // namespace
+
+bool StagedFile::isLeftByInterruptedRename(const QString &path)
+{
+    const NameLock held(path);
+    return leftByRename(QFile::encodeName(path), held);
+}
+
 bool StagedFile::renameToNew(const QString &from, const QString &to, QString *error, int descriptor)
 {
     if (const RenameHook &hook = renameHook())
@@ -549,6 +585,7 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
         return false;
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    freeNameLeftByRename(to);
     if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
         syncFolderOf(to);
         return landed(to, descriptor, error);
@@ -556,17 +593,25 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
     int code = errno;
     if (code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP) {
         // The file system cannot rename without replacing: the name is taken
-        // first with a file of this program's own, which the rename replaces.
-        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // first with an empty file of this program's own, held locked while
+        // the rename replaces it, so that no other program takes it for one
+        // an interrupted rename left.
+        const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         code = fd < 0 ? errno : 0;
         if (fd >= 0) {
-            ::close(fd);
-            if (::rename(source.constData(), target.constData()) == 0) {
+            const NameLock::State state = NameLock::lockOpenFile(fd, to);
+            if (state != NameLock::State::Held && state != NameLock::State::NoLocks) {
+                // Taken by another program meanwhile.
+                code = EEXIST;
+            } else if (::rename(source.constData(), target.constData()) == 0) {
+                ::close(fd);
                 syncFolderOf(to);
                 return landed(to, descriptor, error);
+            } else {
+                code = errno;
+                ::unlink(target.constData());
             }
-            code = errno;
-            ::unlink(target.constData());
+            ::close(fd);
         }
     }
     if (error)

@@ -164,9 +164,17 @@ public:
     // does not name it afterwards.
     static bool renameOver(const QString &from, const QString &to, QString *error = nullptr, int descriptor = -1);
     // Renames `from` to `to` only while nothing is at `to` (EEXIST
-    // otherwise), also on file systems whose rename cannot say so itself.
+    // otherwise), also on file systems whose rename cannot say so itself:
+    // there the name is taken first with an empty file, held locked
+    // (NameLock) until the rename replaces it. What a program killed in
+    // between leaves is no file at all for this: see below.
     // `descriptor` as above.
     static bool renameToNew(const QString &from, const QString &to, QString *error = nullptr, int descriptor = -1);
+    // Whether the file at `path` is what a renameToNew() killed between
+    // taking the name and its rename left: an empty regular file that no
+    // writer holds, or where the system gives no locks, one that nothing
+    // has changed for a day. renameToNew() replaces it.
+    static bool isLeftByInterruptedRename(const QString &path);
 
     // For tests: called in commit() and the renames just before the rename,
     // with the temporary file and the destination.

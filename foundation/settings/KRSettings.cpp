@@ -2,6 +2,7 @@
 
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/PairedCommit.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,6 +43,7 @@ void KRSettings::setFilepath(QString path)
     m_path = path;
     m_stamp = FileStamp();
     m_refused = FileStamp();
+    m_describedStamp = FileStamp();
     emit filePathChanged();
 }
 
@@ -64,6 +66,21 @@ bool KRSettings::fileChangedOnDisk()
 void KRSettings::adoptFileOnDisk()
 {
     m_stamp = FileStamp::of(m_path, true);
+    m_describedStamp = describedStampNow();
+}
+
+void KRSettings::adoptWrittenFile(const FileStamp &written, const FileStamp &described)
+{
+    if (!m_refuseChanged)
+        return;
+    m_stamp = written;
+    m_describedStamp = madeFor(m_path).isEmpty() ? FileStamp() : described;
+}
+
+FileStamp KRSettings::describedStampNow() const
+{
+    const QString described = madeFor(m_path);
+    return described.isEmpty() ? FileStamp() : FileStamp::of(described);
 }
 
 bool KRSettings::save()
@@ -79,16 +96,27 @@ bool KRSettings::save()
         return false;
     }
     // Checked again as the file is replaced, against another program that
-    // writes it meanwhile.
-    bool changedMeanwhile = false;
-    if (!writeTo(m_path, m_refuseChanged ? m_stamp : FileStamp(), &changedMeanwhile)) {
-        if (changedMeanwhile)
+    // writes it (or replaces the file it describes) meanwhile.
+    PairedCommit::Result result = PairedCommit::Result::Written;
+    FileStamp written;
+    if (!writeTo(m_path, m_refuseChanged ? m_stamp : FileStamp(), &result, &written)) {
+        if (result == PairedCommit::Result::Changed)
             m_saveError = changedText;
+        else if (result == PairedCommit::Result::DescribedChanged)
+            m_saveError = tr("%1 was changed or replaced by another program after it was read here; this change is "
+                             "not written. Open it again to go on.")
+                              .arg(QDir::toNativeSeparators(madeFor(m_path)));
+        else if (result == PairedCommit::Result::Busy)
+            m_saveError = QCoreApplication::translate("FileUtilities",
+                                                      "Another program is writing %1; try again when it has finished.")
+                              .arg(QDir::toNativeSeparators(m_path));
         FileReport::writeFailed(m_path, m_saveError);
         return false;
     }
+    // What this object wrote, stamped through the file's own descriptor:
+    // another program's file at the name afterwards is never taken for it.
     if (m_refuseChanged)
-        adoptFileOnDisk();
+        m_stamp = written;
     FileReport::written(m_path);
     emit saved();
     return true;
@@ -96,7 +124,7 @@ bool KRSettings::save()
 
 bool KRSettings::saveAs(QString path)
 {
-    return writeTo(path, FileStamp(), nullptr);
+    return writeTo(path, FileStamp(), nullptr, nullptr);
 }
 
 QByteArray KRSettings::fileBytes()
@@ -104,23 +132,44 @@ QByteArray KRSettings::fileBytes()
     return (m_format == JSON ? metaDescriptor()->saveToJsonString() : metaDescriptor()->saveAsXmlString()).toUtf8();
 }
 
-bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, bool *changedMeanwhile)
+bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, PairedCommit::Result *result,
+                         FileStamp *written)
 {
     if (path.isEmpty())
         return false;
     m_saveError.clear();
     if (!keepDamagedCopyBefore(path))
         return false;
+    const QString describes = madeFor(path);
+    const FileAccess describedAccess = describes.isEmpty() ? FileAccess() : FileAccess::of(describes);
+    StagedFile staged(path, describedAccess.forNewFile());
+    staged.setMadeFor(describedAccess);
     QString error;
-    FileUtilities::WriteOptions options;
-    options.madeFor = madeFor(path);
-    options.unchangedSince = unchangedSince;
-    const bool written = FileUtilities::writeFileAtomically(path, fileBytes(), &error, options, changedMeanwhile);
-    if (!written) {
+    PairedCommit::Result outcome = PairedCommit::Result::Failed;
+    FileStamp stamp;
+    if (PairedCommit::writeStamped(staged, fileBytes(), &stamp, &error)) {
+        // The file it describes (a record, for its sidecar) is checked only
+        // when this object read the pair, with the refusal on.
+        PairedCommit::Pair pair;
+        pair.describing = staged.destination();
+        pair.describingSince = unchangedSince;
+        if (unchangedSince.taken && path == m_path && m_describedStamp.taken) {
+            pair.described = FileUtilities::writeDestination(describes);
+            pair.describedSince = m_describedStamp;
+        }
+        outcome = PairedCommit::commit(staged, pair, &error);
+    }
+    if (result)
+        *result = outcome;
+    if (written)
+        *written = stamp;
+    if (outcome != PairedCommit::Result::Written) {
+        staged.discard();
         qWarning() << "Cannot write" << path << error;
         m_saveError = error.isEmpty() ? tr("The file could not be written.") : error;
+        return false;
     }
-    return written;
+    return true;
 }
 
 QString KRSettings::madeFor(const QString &) const
@@ -162,6 +211,8 @@ bool KRSettings::reload()
     if (m_path.isEmpty())
         return false;
     AbstractMetaDescriptor *list = metaDescriptor();
+    // The file it describes first: its state is read from the file after.
+    const FileStamp described = m_refuseChanged ? describedStampNow() : FileStamp();
     // One read, stamped before the file is read (a change while it is read
     // counts too), with the digest of the bytes read.
     QByteArray bytes;
@@ -202,6 +253,7 @@ bool KRSettings::reload()
         m_readInPart.clear();
     }
     m_stamp = stamp;
+    m_describedStamp = described;
     emit reloaded();
     return true;
 }

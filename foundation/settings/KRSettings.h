@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/FileStamp.h"
+#include "foundation/PairedCommit.h"
 #include "foundation/settings/AbstractMetaDescriptor.h"
 #include "foundation/settings/AbstractSettings.h"
 
@@ -68,7 +69,11 @@ public:
     // With `refuse` on, save() writes nothing over a file that another
     // program wrote, replaced or created with other bytes after this object
     // last read or wrote it: the save fails, and saveError() says so. (A
-    // file that is gone meanwhile is written anew.) Off by default.
+    // file that is gone meanwhile is written anew.) Nor is a file written
+    // that describes another one (madeFor(): a record, for its sidecar)
+    // once that one was changed or replaced since this object read the
+    // file: the checks and the rename are one step (see PairedCommit).
+    // Off by default.
     void setRefusesChangedFile(bool refuse) { m_refuseChanged = refuse; }
     // The file as this object last read or wrote it, with the digest of its
     // bytes; taken only with the refusal on, not before the first reload()
@@ -78,9 +83,15 @@ public:
     // or wrote. A file written anew with the same bytes counts as the one
     // read from then on.
     bool fileChangedOnDisk();
-    // The file as it is now counts as read: for a caller that wrote the
-    // file itself with what this object holds.
+    // The file as it is now counts as read, and so does the file it
+    // describes: for a caller that wrote the file itself with what this
+    // object holds.
     void adoptFileOnDisk();
+    // With the refusal on: `written` (the file as this program wrote it for
+    // this object, stamped through its descriptor) counts as read, and the
+    // file it describes counts as read as `described`. Never a file another
+    // program wrote.
+    void adoptWrittenFile(const FileStamp &written, const FileStamp &described);
     void loadDefaults();
     bool loadFromXMLString(QString xml);
     bool loadFromJson(const QJsonObject &object);
@@ -142,7 +153,11 @@ protected slots:
 
 private:
     bool keepDamagedCopyBefore(const QString &path);
-    bool writeTo(const QString &path, const FileStamp &unchangedSince, bool *changedMeanwhile);
+    // `result` tells why a write was refused; `written` is the file as
+    // written, stamped before it took its name.
+    bool writeTo(const QString &path, const FileStamp &unchangedSince, PairedCommit::Result *result,
+                 FileStamp *written);
+    FileStamp describedStampNow() const;
 
     bool m_loading = false;
     bool m_autoSave = false;
@@ -156,4 +171,5 @@ private:
     QString m_saveError;
     bool m_refuseChanged = false;
     FileStamp m_stamp; // the file at m_path as last read or written
+    FileStamp m_describedStamp; // the file madeFor() names, as it was when m_path was read
 };

@@ -395,7 +395,10 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
     if (target.isEmpty())
         target = m_path;
     const bool inPlace = target == m_path;
-    if (!inPlace && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+    // An empty file that a "Save as" killed before its rename left takes no
+    // name: the rename replaces it (see StagedFile::renameToNew).
+    if (!inPlace && (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) &&
+        !StagedFile::isLeftByInterruptedRename(target)) {
         qDebug() << "EDFDataProvider: target exists" << target;
         return fail(target, tr("The file exists already."));
     }
@@ -419,18 +422,18 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
         // Nothing follows the record: its copy alone takes its place.
         failed = inPlace ? m_path : target;
         ok = inPlace ? m_copy->commit(&reason) : m_copy->commitAsNew(target, &reason);
-    } else if (inPlace) {
-        ok = RecordSave::saveInPlace(m_path, m_recordStamp, *m_copy, companion, &failed, &reason);
-        m_companionStamp = companion.expected;
     } else {
-        ok = RecordSave::saveAsNewFile(target, *m_copy, companion, &failed, &reason);
-        m_companionStamp = FileStamp::of(companion.path, true);
+        ok = inPlace ? RecordSave::saveInPlace(m_path, m_recordStamp, *m_copy, companion, &failed, &reason)
+                     : RecordSave::saveAsNewFile(target, *m_copy, companion, &failed, &reason);
+        m_companionStamp = companion.expected;
+        m_companionWrittenElsewhere = companion.changedElsewhere;
     }
     if (ok) {
         // The copy is the saved file now.
         m_copy.reset();
         m_path = target;
-        m_recordStamp = FileStamp::of(FileUtilities::writeDestination(target));
+        m_recordStamp = companion.savedRecord.taken ? companion.savedRecord
+                                                    : FileStamp::of(FileUtilities::writeDestination(target));
         m_copyComplete = false;
     } else {
         qDebug() << "EDFDataProvider: cannot save" << m_path << "as" << target << failed << reason;

@@ -68,8 +68,15 @@ public:
     {
         return saveChanges(target, error, Companion{});
     }
-    // The companion as the last successful save wrote it.
+    // The companion as the last successful save wrote it, stamped through
+    // the file it wrote; not taken when companionWrittenElsewhere().
     FileStamp companionStamp() const { return m_companionStamp; }
+    // The last save replaced the record, but another program wrote the
+    // companion after that: it is that program's, not the save's.
+    bool companionWrittenElsewhere() const { return m_companionWrittenElsewhere; }
+    // The record's file as this provider opened it or its last save put it
+    // in place.
+    FileStamp recordStamp() const { return m_recordStamp; }
     QString path() const { return m_path; }
     // Path of the filtered copy; empty while there is none. Every provider
     // writes a copy of its own as a draft staged write of the record's file
@@ -102,6 +109,7 @@ private:
     QString m_path;
     std::unique_ptr<StagedFile> m_copy;
     FileStamp m_companionStamp;
+    bool m_companionWrittenElsewhere = false;
     // The record's file as this provider opened (or saved) it.
     FileStamp m_recordStamp;
     // The copy was written and read back whole.

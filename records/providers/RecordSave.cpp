@@ -2,6 +2,8 @@
 
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
+#include "foundation/PairedCommit.h"
+#include "foundation/StagedFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -16,9 +18,6 @@
 namespace RecordSave {
 
 namespace {
-
-// How long a save waits for another program's save of the same record.
-constexpr int kLockWaitMs = 2000;
 
 QString text(const char *source)
 {
@@ -46,6 +45,12 @@ QString sidecarChangedText()
                 "record again to save its changes.");
 }
 
+QString replacedText()
+{
+    return text("The record was replaced by another program after it was opened here; open it again to save its "
+                "changes.");
+}
+
 } // namespace
 
 QByteArray digestOf(const QString &path)
@@ -57,6 +62,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
                  QString *failedFile, QString *reason)
 {
     *failedFile = record;
+    sidecar.changedElsewhere = false;
     const QString file = copy.destination();
     QString refusal = FileUtilities::writeRefusal(record);
     if (!refusal.isEmpty() || FileUtilities::isWriteProtected(file, &refusal)) {
@@ -74,7 +80,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
         return false;
     }
     // No other program saves the record between the checks and the renames.
-    const NameLock held(file, kLockWaitMs);
+    const NameLock held(file, PairedCommit::kLockWaitMs);
     if (held.state() == NameLock::State::Busy) {
         *reason = text("Another program is saving this record; try again when it has finished.");
         return false;
@@ -82,8 +88,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
     if (!held.isHeld())
         qDebug() << "RecordSave: the record is saved without a lock:" << file << held.error();
     if ((opened.taken && digested != opened) || FileStamp::of(file) != digested) {
-        *reason = text("The record was replaced by another program after it was opened here; open it again to save "
-                       "its changes.");
+        *reason = replacedText();
         return false;
     }
     for (const QString &replaced : {file, FileUtilities::writeDestination(sidecar.path)}) {
@@ -101,36 +106,74 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
     // replaced) and the sidecar's.
     if (!copy.prepare(reason))
         return false;
+    // The saved record as it will be, stamped through the copy's own file.
+    const FileStamp saved = FileStamp::ofOpenFile(copy.descriptor());
     *failedFile = sidecar.path;
-    if (!FileUtilities::writeTemporary(both, sidecar.bothStates(before, after), reason))
+    FileStamp written;
+    if (!PairedCommit::writeStamped(both, sidecar.bothStates(before, after), &written, reason))
         return false;
     if (!both.commit(reason, sidecar.expected)) {
         if (both.changedMeanwhile())
             *reason = sidecarChangedText();
         return false;
     }
-    const FileStamp written = FileStamp::of(both.destination(), true);
     // From here on a kill leaves the record, original or saved, with a
-    // sidecar that tells which it is.
+    // sidecar that tells which it is. The record takes the copy only while
+    // it is still the file digested and the sidecar still the one just
+    // written: another program may have written the sidecar for the record
+    // as it is (the original state, filters pending) in between.
+    sidecar.expected = written;
     *failedFile = record;
-    if (!copy.commit(reason))
+    PairedCommit::Pair pair{both.destination(), written, file, digested};
+    switch (PairedCommit::commit(copy, pair, reason)) {
+    case PairedCommit::Result::Written:
+        break;
+    case PairedCommit::Result::Busy:
+        *failedFile = sidecar.path;
+        *reason = QCoreApplication::translate("FileUtilities",
+                                              "Another program is writing %1; try again when it has finished.")
+                      .arg(QDir::toNativeSeparators(both.destination()));
         return false;
-    // The saved state alone; the sidecar with both states describes the
-    // saved record as well, so a failure here loses nothing.
-    FileUtilities::WriteOptions options;
-    options.unchangedSince = written;
-    options.madeFor = file;
+    case PairedCommit::Result::Changed:
+        *failedFile = sidecar.path;
+        *reason = sidecarChangedText();
+        return false;
+    case PairedCommit::Result::DescribedChanged:
+        *reason = replacedText();
+        return false;
+    case PairedCommit::Result::Failed:
+        return false;
+    }
+    sidecar.savedRecord = saved;
+    // The saved state alone, while the sidecar is still the one written with
+    // both and the record the saved one; the sidecar with both states
+    // describes the saved record as well, so a failure here loses nothing.
+    StagedFile last(sidecar.path, sidecar.newFileAccess);
+    last.setMadeFor(FileAccess::of(file));
+    FileStamp lastWritten;
     QString why;
-    if (!FileUtilities::writeFileAtomically(sidecar.path, sidecar.saved, &why, options))
+    PairedCommit::Result result = PairedCommit::Result::Failed;
+    if (PairedCommit::writeStamped(last, sidecar.saved, &lastWritten, &why))
+        result = PairedCommit::commit(last, {both.destination(), written, file, saved}, &why);
+    if (result == PairedCommit::Result::Written) {
+        sidecar.expected = lastWritten;
+    } else if (result == PairedCommit::Result::Changed || result == PairedCommit::Result::DescribedChanged) {
+        // Another program wrote the sidecar (or replaced the record) after
+        // the record was saved: what it wrote is its own, never taken for
+        // this program's.
+        qDebug() << "RecordSave: the sidecar was written by another program meanwhile:" << sidecar.path;
+        sidecar.expected = FileStamp();
+        sidecar.changedElsewhere = true;
+    } else {
         qDebug() << "RecordSave: the sidecar keeps both states of the record:" << sidecar.path << why;
-    sidecar.expected = FileStamp::of(sidecar.path, true);
+    }
     return true;
 }
 
-bool saveAsNewFile(const QString &target, StagedFile &copy, const Sidecar &sidecar, QString *failedFile,
-                   QString *reason)
+bool saveAsNewFile(const QString &target, StagedFile &copy, Sidecar &sidecar, QString *failedFile, QString *reason)
 {
     *failedFile = sidecar.path;
+    sidecar.changedElsewhere = false;
     // A sidecar at the new name (of a record gone from there) is replaced,
     // and put back when the new record cannot take its name.
     const FileStamp there = FileStamp::of(sidecar.path, true);
@@ -139,11 +182,14 @@ bool saveAsNewFile(const QString &target, StagedFile &copy, const Sidecar &sidec
         return false;
     StagedFile staged(sidecar.path, sidecar.newFileAccess);
     staged.setMadeFor(FileAccess::of(copy.destination()));
-    if (!FileUtilities::writeTemporary(staged, sidecar.saved, reason) || !staged.commit(reason, there))
+    FileStamp ours;
+    if (!PairedCommit::writeStamped(staged, sidecar.saved, &ours, reason) || !staged.commit(reason, there))
         return false;
-    const FileStamp ours = FileStamp::of(staged.destination(), true);
-    if (copy.commitAsNew(target, reason))
+    if (copy.commitAsNew(target, reason)) {
+        sidecar.expected = ours;
+        sidecar.savedRecord = FileStamp::of(FileUtilities::writeDestination(target));
         return true;
+    }
     *failedFile = target;
     QString why;
     if (there.present) {
@@ -152,7 +198,7 @@ bool saveAsNewFile(const QString &target, StagedFile &copy, const Sidecar &sidec
         if (!FileUtilities::writeFileAtomically(sidecar.path, kept, &why, options))
             qDebug() << "RecordSave: cannot put back the sidecar" << sidecar.path << why;
     } else {
-        const NameLock held(staged.destination(), kLockWaitMs);
+        const NameLock held(staged.destination(), PairedCommit::kLockWaitMs);
         if (ours.matches(staged.destination()) && ::unlink(QFile::encodeName(staged.destination()).constData()) != 0)
             qDebug() << "RecordSave: cannot take back the sidecar" << sidecar.path << FileUtilities::systemText(errno);
     }

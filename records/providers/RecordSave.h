@@ -31,9 +31,12 @@ class StagedFile;
 //
 // Other programs, of this user or another, may save or edit the same record
 // meanwhile: the record is locked (NameLock) for the whole save, the sidecar
-// for its check and rename, and the record must still be the file the
-// provider opened, the sidecar still the one the caller read. The program
-// that comes second is told why its save was refused; where the system
+// for each check and rename, and the record must still be the file the
+// provider opened, the sidecar still the one the caller read, then the one
+// the save wrote. A sidecar write of any model checks in the same step that
+// the record is still the one it read (see KRSettings), so a program that
+// read the record before the save replaced it writes nothing after. The
+// program that comes second is told why it was refused; where the system
 // gives no locks the checks are made alone.
 namespace RecordSave {
 
@@ -48,8 +51,16 @@ struct Sidecar
     std::function<QByteArray(const QByteArray &before, const QByteArray &after)> bothStates;
     // The access of a new sidecar.
     FileAccess newFileAccess;
-    // The sidecar as the caller read it; not taken: not checked.
+    // The sidecar as the caller read it; not taken: not checked. After a
+    // save, the sidecar as the save wrote it (stamped through the file it
+    // wrote); not taken when the sidecar there is another program's.
     FileStamp expected;
+    // After a save: the saved record as the save put it in place.
+    FileStamp savedRecord;
+    // After a save: another program wrote the sidecar after the record was
+    // saved, so the save's last write of it was refused; the sidecar is
+    // that program's.
+    bool changedElsewhere = false;
 };
 
 // The SHA-256 digest of the file's bytes, hexadecimal; empty when it cannot
@@ -58,9 +69,12 @@ QByteArray digestOf(const QString &path);
 
 // "Save": the complete filtered copy `copy` (a draft staged write of the
 // record) replaces the record, whose file is `opened` as the provider opened
-// it, and the sidecar follows as described above. On failure the record is
-// as before, the copy is kept, and `failedFile` and `reason` say which file
-// and why. `sidecar.expected` becomes the sidecar as written.
+// it, and the sidecar follows as described above. The copy takes the
+// record's place only while, under the sidecar's lock (see PairedCommit),
+// the record is still the file digested and the sidecar still the one the
+// save wrote; the last sidecar only while both are still the save's. On
+// failure the record is as before, the copy is kept, and `failedFile` and
+// `reason` say which file and why. See Sidecar for what it tells after.
 bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &copy, Sidecar &sidecar,
                  QString *failedFile, QString *reason);
 
@@ -68,7 +82,6 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
 // file `target`, which it never replaces. On failure nothing new stays (a
 // sidecar that was at the new name is put back), the copy is kept, and
 // `failedFile` and `reason` say which file and why.
-bool saveAsNewFile(const QString &target, StagedFile &copy, const Sidecar &sidecar, QString *failedFile,
-                   QString *reason);
+bool saveAsNewFile(const QString &target, StagedFile &copy, Sidecar &sidecar, QString *failedFile, QString *reason);
 
 } // namespace RecordSave

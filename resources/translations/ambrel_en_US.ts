@@ -1041,6 +1041,10 @@ Restart now?</translation>
         <source>These files could not be restored; the replaced ones are kept in %1:</source>
         <translation>These files could not be restored; the replaced ones are kept in %1:</translation>
     </message>
+    <message>
+        <source>Another program is saving or writing %1; try again when it has finished.</source>
+        <translation>Another program is saving or writing %1; try again when it has finished.</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>
@@ -2162,6 +2166,12 @@ The record is shown unfiltered.</translation>
         <source>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</source>
         <translation>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</translation>
     </message>
+    <message>
+        <source>The record was saved. Its settings file was changed by another program meanwhile and is kept as that program wrote it:
+%1</source>
+        <translation>The record was saved. Its settings file was changed by another program meanwhile and is kept as that program wrote it:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -2276,6 +2286,23 @@ The record is shown unfiltered.</translation>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</translation>
+    </message>
+</context>
+<context>
+    <name>PostProcessingSettings</name>
+    <message>
+        <source>HPF %1 Hz, LPF %2 Hz, BSF %3 Hz, scale %4</source>
+        <translation>HPF %1 Hz, LPF %2 Hz, BSF %3 Hz, scale %4</translation>
+    </message>
+    <message>
+        <source>The record %1 was changed by another program after a save of its filters was cut short: its data are neither those from before the save nor the saved ones. It opens with the filters of the saved record. Set the filters again as its data need them:
+
+Before the save (filters still to apply): %2
+Saved (filters in the data): %3</source>
+        <translation>The record %1 was changed by another program after a save of its filters was cut short: its data are neither those from before the save nor the saved ones. It opens with the filters of the saved record. Set the filters again as its data need them:
+
+Before the save (filters still to apply): %2
+Saved (filters in the data): %3</translation>
     </message>
 </context>
 <context>

@@ -1045,6 +1045,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>These files could not be restored; the replaced ones are kept in %1:</source>
         <translation>Эти файлы не удалось восстановить; заменённые сохранены в %1:</translation>
     </message>
+    <message>
+        <source>Another program is saving or writing %1; try again when it has finished.</source>
+        <translation>Другая программа сохраняет или записывает %1; повторите попытку, когда она закончит.</translation>
+    </message>
 </context>
 <context>
     <name>CorvaneLanguage</name>
@@ -2203,6 +2207,12 @@ The record is shown unfiltered.</source>
         <source>The settings file of the record was changed by another program after it was read here; nothing was saved. Open the record again to save its changes.</source>
         <translation>После чтения здесь файл настроек записи был изменён другой программой; ничего не сохранено. Откройте запись снова, чтобы сохранить изменения.</translation>
     </message>
+    <message>
+        <source>The record was saved. Its settings file was changed by another program meanwhile and is kept as that program wrote it:
+%1</source>
+        <translation>Запись сохранена. Тем временем её файл настроек был изменён другой программой и остаётся таким, каким его записала та программа:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>OverallTable</name>
@@ -2317,6 +2327,23 @@ The record is shown unfiltered.</source>
     <message>
         <source>&quot;%1&quot; is being recorded. Until the recording has stopped, its files and the folders that hold them cannot be changed.</source>
         <translation>Идёт запись «%1». Пока запись не остановлена, её файлы и папки, в которых они лежат, изменить нельзя.</translation>
+    </message>
+</context>
+<context>
+    <name>PostProcessingSettings</name>
+    <message>
+        <source>HPF %1 Hz, LPF %2 Hz, BSF %3 Hz, scale %4</source>
+        <translation>ФВЧ %1 Гц, ФНЧ %2 Гц, ПФ %3 Гц, масштаб %4</translation>
+    </message>
+    <message>
+        <source>The record %1 was changed by another program after a save of its filters was cut short: its data are neither those from before the save nor the saved ones. It opens with the filters of the saved record. Set the filters again as its data need them:
+
+Before the save (filters still to apply): %2
+Saved (filters in the data): %3</source>
+        <translation>Запись %1 была изменена другой программой после того, как сохранение её фильтров было прервано: её данные не совпадают ни с данными до сохранения, ни с сохранёнными. Она открывается с фильтрами сохранённой записи. Установите фильтры заново так, как того требуют её данные:
+
+До сохранения (фильтры ещё не применены): %2
+Сохранённая (фильтры уже в данных): %3</translation>
     </message>
 </context>
 <context>

@@ -431,6 +431,10 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <translation>The file %1 was changed by another program after it was read here; this change is not written. Open it again to go on.</translation>
     </message>
     <message>
+        <source>%1 was changed or replaced by another program after it was read here; this change is not written. Open it again to go on.</source>
+        <translation>%1 was changed or replaced by another program after it was read here; this change is not written. Open it again to go on.</translation>
+    </message>
+    <message>
         <source>The file %1 was not read, so it is not written over: %2</source>
         <translation>The file %1 was not read, so it is not written over: %2</translation>
     </message>

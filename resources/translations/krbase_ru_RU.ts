@@ -497,6 +497,10 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <translation>Файл %1 был изменён другой программой после того, как был прочитан здесь; это изменение не записано. Откройте его снова, чтобы продолжить.</translation>
     </message>
     <message>
+        <source>%1 was changed or replaced by another program after it was read here; this change is not written. Open it again to go on.</source>
+        <translation>%1 был изменён или заменён другой программой после того, как был прочитан здесь; это изменение не записано. Откройте его снова, чтобы продолжить.</translation>
+    </message>
+    <message>
         <source>The file %1 was not read, so it is not written over: %2</source>
         <translation>Файл %1 не был прочитан, поэтому он не перезаписывается: %2</translation>
     </message>

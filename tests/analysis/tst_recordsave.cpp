@@ -3,25 +3,36 @@
 // describes, so that a save killed at any step, then copied, zipped or
 // carried to a file system without hard links, opens filtered once; files a
 // colleague plants at the names a save uses change nothing; two programs on
-// one record are never both told "saved"; and a save works where the file
-// system keeps no modes or shows every file as one user's.
+// one record are never both told "saved", and what a second program was told
+// written between the save's steps is never lost nor filtered twice; a zip
+// import over the record during a save loses neither's files; a record that
+// another tool changed after a cut-short save is opened with the filters of
+// both states named; a "Save as" killed after taking the new name blocks no
+// other; and a save works where the file system keeps no modes or shows
+// every file as one user's.
 //
 // The other users are this test's children with another user id (root
 // only); "another program" is a child process.
 
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
+#include "KrFileSteps.h"
 #include "KrFolderSnapshot.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
+#include "RecordPageRig.h"
 #include "SaveFixtures.h"
 
 #include "analysis/Experiment.h"
+#include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/RecordPageActions.h"
 #include "browser/ZipImport.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/NameLock.h"
 #include "foundation/StagedFile.h"
 #include "records/providers/EDFDataProvider.h"
 
@@ -31,6 +42,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 #include <grp.h>
 #include <memory>
@@ -132,6 +144,19 @@ public:
     char save() { return ask('s'); }
     // 'w': the window's peak edit was written, 'n': it was not.
     char edit() { return ask('e'); }
+    // 'o': it opened a window on the record now (closing one it had).
+    char openWindow() { return ask('O'); }
+    // 'w': the window's filter (a high-pass at 1 Hz) was written, 'n': not.
+    char filter() { return ask('f'); }
+    // 'w': a segment added in its records tree was written, 'n': not.
+    char addSegment() { return ask('g'); }
+    // What the actions of secondProgramBetweenSteps ask of it.
+    char act(const QString &action)
+    {
+        return action == QLatin1String("edits peaks")     ? edit()
+               : action == QLatin1String("sets a filter") ? filter()
+                                                          : addSegment();
+    }
     // 'q': the window was closed.
     char close() { return ask('q'); }
 
@@ -166,6 +191,18 @@ private:
                 shift += 10.0;
                 window->setRPeaks({700.0 + shift, 1500.0, 2300.0, 3100.0});
                 answer(window->saveError().isEmpty() ? 'w' : 'n');
+            } else if (command == 'O') {
+                delete window;
+                window = new Experiment(record);
+                answer(window->reload() && window->dataProvider()->isValid() ? 'o' : 'x');
+            } else if (command == 'f' && window) {
+                window->setHPF(1.0f);
+                answer(window->saveError().isEmpty() ? 'w' : 'n');
+            } else if (command == 'g') {
+                const bool added = Experiment::editStoredSegments(record, [](QList<Segment> &segments) {
+                    segments.append(Segment{QStringLiteral("Hers"), 0});
+                });
+                answer(added ? 'w' : 'n');
             } else {
                 delete window;
                 window = nullptr;
@@ -192,6 +229,44 @@ private:
     bool m_ready = false;
 };
 
+// The steps of a save made in this process, in the record's folder: each
+// file made new there and each rename into it, numbered from 1 in order;
+// `atStep` is called with the number at each, just after the file is made
+// or just before the rename.
+class SaveSteps
+{
+public:
+    SaveSteps(const QString &folder, std::function<void(int)> atStep)
+        : m_folder(QDir::cleanPath(folder)), m_atStep(std::move(atStep)), m_owner(::getpid()),
+          m_watch([this](const QString &path) { step(path); })
+    {
+        StagedFile::setBeforeRenameHook([this](const QString &, const QString &to) { step(to); });
+    }
+    ~SaveSteps() { StagedFile::setBeforeRenameHook({}); }
+    SaveSteps(const SaveSteps &) = delete;
+    SaveSteps &operator=(const SaveSteps &) = delete;
+    int count() const { return m_count; }
+
+private:
+    void step(const QString &path)
+    {
+        if (::getpid() == m_owner && QFileInfo(path).absolutePath() == m_folder)
+            m_atStep(++m_count);
+    }
+
+    QString m_folder;
+    std::function<void(int)> m_atStep;
+    pid_t m_owner;
+    krtest::CreationWatch m_watch;
+    int m_count = 0;
+};
+
+// The steps of "Save changes" in place: the sidecar naming both states made
+// (1) and renamed (2), the record renamed (3), the sidecar of the saved state
+// made (4) and renamed (5).
+constexpr int kSaveSteps = 5;
+constexpr int kAfterTheRecordsRename = 4;
+
 } // namespace
 
 class TestRecordSave : public QObject
@@ -204,6 +279,8 @@ class TestRecordSave : public QObject
     QList<QList<float>> m_filtered; // its samples filtered once
     QStringList m_messages;
     QString m_boxAnswer;
+    QString m_screenshot; // the name the next box is pictured under, or empty
+    bool m_pictured = false;
 
     QString folder(const QString &name)
     {
@@ -252,14 +329,63 @@ class TestRecordSave : public QObject
         return record;
     }
 
+    // The same in a folder the group shares (2775), its files the group's
+    // to write.
+    QString sharedRecord(const QString &in)
+    {
+        const QString record = freshRecord(in);
+        for (const QString &file : {record, record + QStringLiteral(".settings")}) {
+            if (::chown(QFile::encodeName(file).constData(), ::geteuid(), kClinic) != 0 ||
+                ::chmod(QFile::encodeName(file).constData(), 0664) != 0)
+                return QString();
+        }
+        if (::chown(QFile::encodeName(in).constData(), 0, kClinic) != 0 ||
+            ::chmod(QFile::encodeName(in).constData(), 02775) != 0)
+            return QString();
+        return record;
+    }
+
+    // After a second program's write: an edit it was told was written is on
+    // disk, and the record opens filtered once (the recorded one with the
+    // filters pending, the saved one with none), with the second program's
+    // filter in place of the high-pass where it wrote one.
+    void verifyNothingLost(const QString &record, const QString &action, bool written, const QString &step)
+    {
+        const QByteArray bytes = readAll(record);
+        QVERIFY2(bytes == m_recorded || bytes == m_saved, qPrintable(step + ": the record is neither"));
+        const bool original = bytes == m_recorded;
+        const bool herFilter = written && action == QLatin1String("sets a filter");
+        Experiment listed(record, Experiment::Access::ReadOnly);
+        QVERIFY(listed.reload());
+        if (written && action == QLatin1String("edits peaks"))
+            QVERIFY2(listed.getRRData().startsWith(QStringLiteral("710.000\n")), qPrintable(step + ": her peaks lost"));
+        if (written && action == QLatin1String("adds a segment"))
+            QVERIFY2(listed.getSegmentsData().contains(QStringLiteral("Hers:0")),
+                     qPrintable(step + ": her segment lost"));
+        const float highPass = herFilter ? 1.0f : original ? 0.5f : 0.0f;
+        const QList<float> expected = {highPass, original ? 40.0f : 0.0f, 0.0f, original ? 2.0f : 1.0f};
+        const QList<float> read = {listed.getHPF(), listed.getLPF(), listed.getBSF(), listed.getScale()};
+        QVERIFY2(read == expected, qPrintable(step + ": other filters pending"));
+        if (!herFilter) {
+            Experiment reopened(record);
+            reopened.reload();
+            QVERIFY2(samplesOf(reopened.dataProvider()) == m_filtered, qPrintable(step + ": not filtered once"));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         // Other users pass through the test's folder.
         ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        analysistest::installEnglishLook();
         AppHelper::setDialogAnswerer([this](QMessageBox *box) {
             m_messages << box->text();
+            if (!m_screenshot.isEmpty()) {
+                m_pictured = krtest::saveScreenshots(box, m_screenshot);
+                m_screenshot.clear();
+            }
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == m_boxAnswer) {
                     button->click();
@@ -522,12 +648,8 @@ private slots:
             const QString step = QStringLiteral("paused before rename %1").arg(renameNumber);
             const QString records =
                 folder(QString::fromLatin1(QTest::currentDataTag()) + QString::number(renameNumber));
-            const QString record = freshRecord(records);
-            for (const QString &file : {record, record + QStringLiteral(".settings")})
-                QVERIFY(::chown(QFile::encodeName(file).constData(), ::geteuid(), kClinic) == 0 &&
-                        ::chmod(QFile::encodeName(file).constData(), 0664) == 0);
-            QVERIFY(::chown(QFile::encodeName(records).constData(), 0, kClinic) == 0 &&
-                    ::chmod(QFile::encodeName(records).constData(), 02775) == 0);
+            const QString record = sharedRecord(records);
+            QVERIFY(!record.isEmpty());
             OtherProgram program(record, other != QLatin1String("opens"), colleague ? kColleague : ::geteuid(),
                                  colleague ? kClinic : ::getegid());
             QVERIFY(program.isReady());
@@ -572,6 +694,203 @@ private slots:
         // The sidecar with both states, the record's replacement, the sidecar
         // with the saved state.
         QCOMPARE(steps, 3);
+    }
+
+    // A second program (of the same user, or a colleague's) opens the record
+    // at one step of the first program's "Save changes" (every file made and
+    // every rename in the record's folder), and edits its peaks, sets a
+    // filter or adds a segment in its records tree at that step, the next
+    // one or after the save; the first program ends, or is killed just after
+    // its record's rename. Whatever it was told written is on disk, and the
+    // record opens filtered once: a program that read the record before it
+    // was replaced writes nothing over it, and a sidecar another program
+    // wrote is never taken for the saver's own.
+    void secondProgramBetweenSteps_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("colleague");
+        QTest::addColumn<bool>("killed");
+        for (const bool killed : {false, true}) {
+            for (const bool colleague : {false, true}) {
+                for (const char *action : {"edits peaks", "sets a filter", "adds a segment"})
+                    QTest::addRow("%s program %s, the saver %s", colleague ? "a colleague's" : "another", action,
+                                  killed ? "killed after its record's rename" : "ends")
+                        << QString::fromLatin1(action) << colleague << killed;
+            }
+        }
+    }
+    void secondProgramBetweenSteps()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, colleague);
+        QFETCH(bool, killed);
+        if (colleague && ::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        const bool inTree = action == QLatin1String("adds a segment");
+        const int after = kSaveSteps + 1; // after the save
+        const int lastStep = killed ? kAfterTheRecordsRename : kSaveSteps;
+        for (int openAt = 1; openAt <= lastStep; ++openAt) {
+            // Her records tree reads and writes at once; a window is open
+            // from one step to the edit.
+            QList<int> editsAt = {after};
+            if (killed && inTree && openAt > 1)
+                break;
+            if (!killed && inTree)
+                editsAt = openAt < lastStep ? QList<int>{openAt} : QList<int>{openAt, after};
+            if (!killed && !inTree)
+                editsAt = openAt < lastStep ? QList<int>{openAt, openAt + 1, after} : QList<int>{openAt, after};
+            for (const int editAt : std::as_const(editsAt)) {
+                const QString step = QStringLiteral("opened at step %1, written at step %2").arg(openAt).arg(editAt);
+                const QString records = folder(QString::fromLatin1(QTest::currentDataTag()) +
+                                               QStringLiteral("-%1-%2").arg(openAt).arg(editAt));
+                const QString record = sharedRecord(records);
+                QVERIFY(!record.isEmpty());
+                OtherProgram program(record, false, colleague ? kColleague : ::geteuid(),
+                                     colleague ? kClinic : ::getegid());
+                QVERIFY(program.isReady());
+                char written = '?';
+                bool saved = false;
+                const auto atStep = [&](int n) {
+                    if (n == openAt && !inTree && program.openWindow() != 'o')
+                        qWarning() << step << "her window did not open";
+                    if (n == editAt)
+                        written = program.act(action);
+                };
+                if (killed) {
+                    const pid_t saver = krtest::forkAlone();
+                    if (saver == 0) {
+                        auto *experiment = new Experiment(record);
+                        experiment->reload();
+                        SaveSteps steps(records, [&](int n) {
+                            atStep(n);
+                            if (n == kAfterTheRecordsRename)
+                                ::kill(::getpid(), SIGKILL);
+                        });
+                        experiment->dataProvider()->saveChanges(
+                            QString(), nullptr, RecordPageActions::saveCompanion(experiment, record, false, record));
+                        ::_exit(0);
+                    }
+                    int status = 0;
+                    QVERIFY(saver > 0 && ::waitpid(saver, &status, 0) == saver);
+                    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(step));
+                    QVERIFY2(readAll(record) == m_saved, qPrintable(step + ": killed before the record's rename"));
+                } else {
+                    auto experiment = std::make_unique<Experiment>(record);
+                    experiment->reload();
+                    {
+                        SaveSteps steps(records, atStep);
+                        saved = saveFromThePage(record, experiment.get()) == record;
+                    }
+                    // The page opens the saved record anew: the model goes.
+                    experiment.reset();
+                    QCOMPARE(saved, readAll(record) == m_saved);
+                }
+                if (editAt == after)
+                    written = program.act(action);
+                QVERIFY2(written == 'w' || written == 'n', qPrintable(step + ": she answered " + written));
+                if (!inTree)
+                    QCOMPARE(program.close(), 'q');
+                verifyNothingLost(record, action, written == 'w', step);
+                // Her sidecar, written after the record's rename, stays hers,
+                // and the saver says so.
+                if (saved && written == 'w' && editAt < after)
+                    QVERIFY2(m_messages.join('\n').contains(pageText("The record was saved. Its settings file was "
+                                                                     "changed by another program meanwhile and is "
+                                                                     "kept as that program wrote it:\n%1")
+                                                                .arg(record + QStringLiteral(".settings"))),
+                             qPrintable(step + ": " + m_messages.join('\n')));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+
+    // A zip import (Overwrite) of another recording of the record's name,
+    // with its own sidecar, into the record's folder at each step of "Save
+    // changes", by the same user or a colleague: one of the two may be
+    // refused with the reason, and neither loses the other's file. An
+    // import told done leaves the imported recording and sidecar; one
+    // refused, the saver's record and sidecar.
+    void zipImportAtEachStep_data()
+    {
+        QTest::addColumn<bool>("colleague");
+        QTest::newRow("the same user imports") << false;
+        QTest::newRow("a colleague imports") << true;
+    }
+    void zipImportAtEachStep()
+    {
+        QFETCH(bool, colleague);
+        if (colleague && ::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        // Another recording named as the record, its sidecar asking for a
+        // high-pass of its own.
+        const QString packed = folder(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(" packed"));
+        const QString theirs = packed + QStringLiteral("/rec.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(theirs, 250, 12, 2));
+        const QByteArray theirRecord = readAll(theirs);
+        const QByteArray theirSidecar = QByteArray(sidecarText(true)).replace("<HPF>0.5</HPF>", "<HPF>0.7</HPF>");
+        QVERIFY(writeAll(theirs + QStringLiteral(".settings"), theirSidecar));
+        const QString archive = packed + QStringLiteral("/theirs.zip");
+        QProcess zip;
+        zip.setWorkingDirectory(packed);
+        zip.start(QStringLiteral("zip"),
+                  {QStringLiteral("-q"), archive, QStringLiteral("rec.edf"), QStringLiteral("rec.edf.settings")});
+        QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
+        QVERIFY(::chmod(QFile::encodeName(archive).constData(), 0644) == 0);
+        QList<int> answers;
+        for (int importAt = 1; importAt <= kSaveSteps; ++importAt) {
+            const QString step = QStringLiteral("imported at step %1").arg(importAt);
+            const QString records =
+                folder(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral("-%1").arg(importAt));
+            const QString record = sharedRecord(records);
+            QVERIFY(!record.isEmpty());
+            auto experiment = std::make_unique<Experiment>(record);
+            experiment->reload();
+            const QByteArray copy = readAll(experiment->dataProvider()->copyPath());
+            int imported = -1;
+            bool saved = false;
+            {
+                SaveSteps steps(records, [&](int n) {
+                    if (n != importAt)
+                        return;
+                    imported = inChild(
+                        [&] {
+                            ZipImport import(archive, records);
+                            if (!import.prepare())
+                                return 2;
+                            if (import.run(ZipImport::Existing::Overwrite))
+                                return 0;
+                            const QString refusal = QCoreApplication::translate(
+                                "ZipImport",
+                                "Another program is saving or writing %1; try again when it has finished.");
+                            return import.error().startsWith(refusal.left(refusal.indexOf(QLatin1String("%1")))) ? 1
+                                                                                                                 : 3;
+                        },
+                        colleague ? kColleague : ::geteuid(), colleague ? kClinic : ::getegid());
+                });
+                saved = saveFromThePage(record, experiment.get()) == record;
+            }
+            experiment.reset();
+            answers << imported;
+            QVERIFY2(imported == 0 || imported == 1,
+                     qPrintable(step + QStringLiteral(": the import answered %1").arg(imported)));
+            QVERIFY2(imported == 0 || saved, qPrintable(step + ": both refused: " + m_messages.join('\n')));
+            if (!saved)
+                QVERIFY2(m_messages.join('\n').contains(pageText("Ошибка сохранения")),
+                         qPrintable(step + ": refused without a word"));
+            if (imported == 0) {
+                QVERIFY2(readAll(record) == theirRecord, qPrintable(step + ": the imported record is gone"));
+                QVERIFY2(readAll(record + QStringLiteral(".settings")) == theirSidecar,
+                         qPrintable(step + ": the imported sidecar is gone"));
+            } else {
+                QVERIFY2(readAll(record) == copy, qPrintable(step + ": the saved record is gone"));
+                QCOMPARE(sidecarValue(record, QStringLiteral("HPF")), QStringLiteral("0"));
+                verifyFilteredOnceAfterSave(record, step);
+            }
+        }
+        // Refused while the save holds the record or its sidecar, done
+        // between the record's rename and the last sidecar's.
+        QVERIFY2(answers.contains(0) && answers.contains(1), qPrintable(QStringLiteral("%1").arg(answers.size())));
     }
 
     // The same two saves with nothing held between them: the model that
@@ -643,6 +962,139 @@ private slots:
         QVERIFY(!reopened.dataProvider()->isFiltered());
         QVERIFY(readAll(record) != m_saved && readAll(record) != m_recorded);
         QCOMPARE(krtest::hiddenEntries(where), QStringList());
+    }
+
+    // "Save changes" of record 100 killed just after the sidecar naming both
+    // states took its place, then another tool rewrote the record's patient
+    // field (an anonymiser): the record's data match neither state. The
+    // record page opens it with a message that names the filters of both,
+    // so that the user can set them again.
+    void recordMatchingNeitherStateIsTold()
+    {
+        analysistest::RecordPageRig rig;
+        const QString record = rig.record100();
+        QVERIFY(!record.isEmpty());
+        {
+            Experiment settings(record, Experiment::Access::ReadOnly);
+            QVERIFY(settings.reload());
+            settings.setHPF(0.5f);
+            settings.setLPF(40.0f);
+            settings.setBSF(50.0f);
+            settings.setScale(2.0f);
+            QVERIFY(settings.save());
+        }
+        QVERIFY(krtest::killedBeforeRename([&] { saveAsThePage(record); }, 2));
+        QVERIFY(readAll(record + QStringLiteral(".settings")).contains("<RecordStates>"));
+        QByteArray bytes = readAll(record);
+        bytes.replace(8, 80, QByteArray("X X X Anonymous").leftJustified(80, ' '));
+        QVERIFY(writeAll(record, bytes));
+
+        m_messages.clear();
+        m_pictured = false;
+        m_screenshot = QStringLiteral("record-matching-neither-state");
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        rig.page->openFile(record);
+        QTRY_VERIFY(!m_messages.isEmpty());
+        QCOMPARE(m_messages.size(), 1);
+        const QString message = m_messages.first();
+        for (const char *part : {"Before the save (filters still to apply): HPF 0.5 Hz, LPF 40 Hz, BSF 50 Hz, scale 2",
+                                 "Saved (filters in the data): HPF 0 Hz, LPF 0 Hz, BSF 0 Hz, scale 1"})
+            QVERIFY2(message.contains(QLatin1String(part)), qPrintable(message));
+        QVERIFY(message.contains(QDir::toNativeSeparators(record)));
+        QVERIFY(m_pictured);
+        // It opens with the filters of the saved record.
+        QVERIFY(rig.page->openExperiment());
+        QVERIFY(!rig.page->openExperiment()->dataProvider()->isFiltered());
+    }
+
+    // "Save as" to a new name killed just after it took the name with an
+    // empty file, as it must where renames cannot refuse to replace (exFAT;
+    // the local disk with such renames refused): the next "Save as" to that
+    // name saves there, also where the system gives no locks once nothing
+    // changed the file for a day. An empty file that a "Save as" going on
+    // holds is left alone, and so is one just left where no lock tells: the
+    // save is refused.
+    void saveAsAfterOneKilledTakingTheName_data()
+    {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("saves");
+        for (const bool exfat : {false, true}) {
+            const char *where = exfat ? "exFAT" : "renames refused";
+            QTest::addRow("%s, left by a killed save", where) << exfat << QStringLiteral("killed") << true;
+            QTest::addRow("%s, held by a save going on", where) << exfat << QStringLiteral("held") << false;
+        }
+        QTest::newRow("renames refused, no locks, left a day ago") << false << QStringLiteral("no locks, old") << true;
+        QTest::newRow("renames refused, no locks, left just now") << false << QStringLiteral("no locks, new") << false;
+    }
+    void saveAsAfterOneKilledTakingTheName()
+    {
+        QFETCH(bool, exfat);
+        QFETCH(QString, left);
+        QFETCH(bool, saves);
+        const QString where = folder(QString::fromLatin1(QTest::currentDataTag()));
+        std::unique_ptr<krtest::FuseMount> disk;
+        if (exfat) {
+            disk = std::make_unique<krtest::FuseMount>(krtest::FuseMount::ExFat, where, ::geteuid(), ::getegid());
+            if (!disk->isMounted())
+                QSKIP(qPrintable(disk->why()));
+        }
+        const krtest::NoReplaceRefused refused;
+        krtest::SystemAnswers answers;
+        answers.flock = left.startsWith(QLatin1String("no locks")) ? ENOLCK : 0;
+        const krtest::AnswersSet noLocks(answers);
+        const QString record = freshRecord(where);
+        const QString target = where + QStringLiteral("/new.edf");
+        const auto saveAs = [&] {
+            Experiment experiment(record);
+            experiment.reload();
+            QString why;
+            return experiment.dataProvider()->saveChanges(
+                       target, &why, RecordPageActions::saveCompanion(&experiment, target, true, record))
+                       ? QString()
+                       : why;
+        };
+        std::unique_ptr<krtest::LockHolder> going;
+        if (left == QLatin1String("held")) {
+            going = std::make_unique<krtest::LockHolder>(krtest::LockHolder::TakeLock([target] {
+                const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+                return fd >= 0 && NameLock::lockOpenFile(fd, target) == NameLock::State::Held;
+            }));
+            QVERIFY(going->isHeld());
+        } else {
+            const pid_t saver = krtest::forkAlone();
+            if (saver == 0) {
+                const krtest::CreationWatch watch([&](const QString &path) {
+                    if (path == target)
+                        ::kill(::getpid(), SIGKILL);
+                });
+                saveAs();
+                ::_exit(0);
+            }
+            int status = 0;
+            QVERIFY(saver > 0 && ::waitpid(saver, &status, 0) == saver);
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(QFileInfo(target).size(), qint64(0));
+        if (left == QLatin1String("no locks, old")) {
+            const struct timespec twoDaysAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), twoDaysAgo, 0) == 0);
+        }
+        const QString why = saveAs();
+        if (!saves) {
+            QCOMPARE(why, providerText("The file exists already."));
+            QVERIFY(QFileInfo::exists(target));
+            QCOMPARE(QFileInfo(target).size(), qint64(0));
+            return;
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(readAll(target), m_saved);
+        Experiment reopened(target);
+        QVERIFY(reopened.reload());
+        QVERIFY(!reopened.dataProvider()->isFiltered());
+        QCOMPARE(samplesOf(reopened.dataProvider()), m_filtered);
     }
 
 private:
