@@ -328,10 +328,14 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         return;
 
     // 7. The file.
+    // Written on a worker too (a day's sheets take seconds); the scope's
+    // check is asked on this thread meanwhile.
     const RecordInProgress::WriteScope recordFiles({target}, recordOwning(records));
     QString error;
     if (csv) {
-        if (!writeCsv(target, text, &error)) {
+        bool saved = false;
+        BackgroundWork::run(exporting, [&target, &text, &error, &saved] { saved = writeCsv(target, text, &error); });
+        if (!saved) {
             warnNotSaved(target, error);
             return;
         }
@@ -357,7 +361,9 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         document.setColumnWidth(1, kDefinitionsNameWidth);
     }
     document.selectSheet(document.sheetNames().value(0));
-    if (!document.saveAs(target, &error)) {
+    bool saved = false;
+    BackgroundWork::run(exporting, [&document, &target, &error, &saved] { saved = document.saveAs(target, &error); });
+    if (!saved) {
         warnNotSaved(target, error);
         return;
     }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -538,6 +539,16 @@ QString FileUtilities::writeRefusal(const QString &path)
     const WriteGuard &guard = writeGuard();
     if (!guard || path.isEmpty())
         return QString();
+    // The guard looks at what the window's thread keeps (the recording, the
+    // exports under way): a write on a worker asks it there, while that
+    // thread waits for the worker in an event loop.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        QString answer;
+        QMetaObject::invokeMethod(
+            application, [&answer, &path] { answer = writeRefusal(path); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     const QString refusal = guard(path);
     if (!refusal.isEmpty())
         return refusal;

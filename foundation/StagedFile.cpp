@@ -543,10 +543,6 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
 
 namespace {
 
-// Nothing changed for a day: where no lock tells, a name taken for a rename
-// that long ago was left.
-constexpr qint64 kAbandonedAfterSeconds = 24 * 60 * 60;
-
 // Whether the name holds the empty file of a rename that never came, while
 // `held` is taken on it: no writer holds it, or where the system gives no
 // locks, nothing changed it for a day.
@@ -556,7 +552,7 @@ bool leftByRename(const QByteArray &name, const NameLock &held)
     if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return false;
     return held.isHeld() || (held.state() == NameLock::State::NoLocks &&
-                             qint64(st.st_mtime) + kAbandonedAfterSeconds < qint64(::time(nullptr)));
+                             ::time(nullptr) - st.st_mtime >= kAbandonedAfterSeconds);
 }
 
 // Removes such a file, holding it while it checks and removes: a rename of

@@ -16,7 +16,6 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
-#include "KrFileSteps.h"
 #include "KrFolderSnapshot.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
@@ -112,31 +111,13 @@ class OtherProgram
 {
 public:
     OtherProgram(const QString &record, bool withWindow, uid_t uid, gid_t gid)
+        : m_process(uid, gid, gid, [&record, withWindow](analysistest::TalkingProcess &process) {
+              run(process, record, withWindow);
+              return 0;
+          })
     {
-        if (::pipe(m_toChild) != 0 || ::pipe(m_fromChild) != 0)
-            return;
-        m_pid = krtest::forkAlone();
-        if (m_pid == 0) {
-            ::close(m_toChild[1]);
-            ::close(m_fromChild[0]);
-            if ((gid != ::getegid() && (::setgroups(1, &gid) != 0 || ::setresgid(gid, gid, gid) != 0)) ||
-                (uid != ::geteuid() && ::setresuid(uid, uid, uid) != 0))
-                ::_exit(90);
-            run(record, withWindow);
-            ::_exit(0);
-        }
-        ::close(m_toChild[0]);
-        ::close(m_fromChild[1]);
-        m_ready = m_pid > 0 && reply() == 'r';
     }
-    ~OtherProgram()
-    {
-        if (m_pid > 0) {
-            ::close(m_toChild[1]);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool isReady() const { return m_ready; }
+    bool isReady() const { return m_process.isReady(); }
     // 'o': it opened the record (and changed nothing on disk).
     char open() { return ask('o'); }
     // 's': its save was told done; 'b': refused while another saves the
@@ -161,7 +142,7 @@ public:
     char close() { return ask('q'); }
 
 private:
-    void run(const QString &record, bool withWindow)
+    static void run(analysistest::TalkingProcess &process, const QString &record, bool withWindow)
     {
         Experiment *window = nullptr;
         double shift = 0.0;
@@ -169,11 +150,11 @@ private:
             window = new Experiment(record);
             window->reload();
         }
-        answer('r');
-        for (char command = 0; ::read(m_toChild[0], &command, 1) == 1;) {
+        process.answer('r');
+        for (char command = 0; ::read(process.commands(), &command, 1) == 1;) {
             if (command == 'o') {
                 Experiment opened(record, Experiment::Access::ReadOnly);
-                answer(opened.reload() && opened.dataProvider()->isValid() ? 'o' : 'x');
+                process.answer(opened.reload() && opened.dataProvider()->isValid() ? 'o' : 'x');
             } else if (command == 's' && window) {
                 QString why;
                 const bool saved = window->dataProvider()->saveChanges(
@@ -185,48 +166,35 @@ private:
                                         "open it again to save its changes.") ||
                     why == providerText("The settings file of the record was changed by another program after it "
                                         "was read here; open the record again to save its changes.");
-                answer(saved ? 's' : busy ? 'b' : changed ? 'c' : 'x');
+                process.answer(saved ? 's' : busy ? 'b' : changed ? 'c' : 'x');
             } else if (command == 'e' && window) {
                 // A peak edit (each another): the model writes its sidecar at once.
                 shift += 10.0;
                 window->setRPeaks({700.0 + shift, 1500.0, 2300.0, 3100.0});
-                answer(window->saveError().isEmpty() ? 'w' : 'n');
+                process.answer(window->saveError().isEmpty() ? 'w' : 'n');
             } else if (command == 'O') {
                 delete window;
                 window = new Experiment(record);
-                answer(window->reload() && window->dataProvider()->isValid() ? 'o' : 'x');
+                process.answer(window->reload() && window->dataProvider()->isValid() ? 'o' : 'x');
             } else if (command == 'f' && window) {
                 window->setHPF(1.0f);
-                answer(window->saveError().isEmpty() ? 'w' : 'n');
+                process.answer(window->saveError().isEmpty() ? 'w' : 'n');
             } else if (command == 'g') {
                 const bool added = Experiment::editStoredSegments(record, [](QList<Segment> &segments) {
                     segments.append(Segment{QStringLiteral("Hers"), 0});
                 });
-                answer(added ? 'w' : 'n');
+                process.answer(added ? 'w' : 'n');
             } else {
                 delete window;
                 window = nullptr;
-                answer('q');
+                process.answer('q');
                 break;
             }
         }
     }
-    char ask(char command) { return ::write(m_toChild[1], &command, 1) == 1 ? reply() : '?'; }
-    char reply()
-    {
-        char r = '?';
-        return ::read(m_fromChild[0], &r, 1) == 1 ? r : '?';
-    }
-    void answer(char r)
-    {
-        if (::write(m_fromChild[1], &r, 1) != 1)
-            ::_exit(92);
-    }
+    char ask(char command) { return m_process.ask(command); }
 
-    pid_t m_pid = -1;
-    int m_toChild[2] = {-1, -1};
-    int m_fromChild[2] = {-1, -1};
-    bool m_ready = false;
+    analysistest::TalkingProcess m_process;
 };
 
 // The steps of a save made in this process, in the record's folder: each
@@ -238,7 +206,7 @@ class SaveSteps
 public:
     SaveSteps(const QString &folder, std::function<void(int)> atStep)
         : m_folder(QDir::cleanPath(folder)), m_atStep(std::move(atStep)), m_owner(::getpid()),
-          m_watch([this](const QString &path) { step(path); })
+          m_watch([this](const char *path) { step(QFile::decodeName(path)); })
     {
         StagedFile::setBeforeRenameHook([this](const QString &, const QString &to) { step(to); });
     }
@@ -1040,9 +1008,9 @@ private slots:
             if (!disk->isMounted())
                 QSKIP(qPrintable(disk->why()));
         }
-        const krtest::NoReplaceRefused refused;
         krtest::SystemAnswers answers;
-        answers.flock = left.startsWith(QLatin1String("no locks")) ? ENOLCK : 0;
+        answers.noReplaceRename = EINVAL;
+        answers.locks = left.startsWith(QLatin1String("no locks")) ? ENOLCK : 0;
         const krtest::AnswersSet noLocks(answers);
         const QString record = freshRecord(where);
         const QString target = where + QStringLiteral("/new.edf");
@@ -1065,8 +1033,8 @@ private slots:
         } else {
             const pid_t saver = krtest::forkAlone();
             if (saver == 0) {
-                const krtest::CreationWatch watch([&](const QString &path) {
-                    if (path == target)
+                const krtest::CreationWatch watch([&](const char *path) {
+                    if (QFile::decodeName(path) == target)
                         ::kill(::getpid(), SIGKILL);
                 });
                 saveAs();

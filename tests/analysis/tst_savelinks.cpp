@@ -93,48 +93,22 @@ class Colleague
 {
 public:
     explicit Colleague(const QString &secret, const QString &watched = QString())
+        : m_process(kColleague, kColleague, kClinic, [&secret, &watched](analysistest::TalkingProcess &process) {
+              return watched.isEmpty() ? serve(process, secret) : watch(process, secret, watched);
+          })
     {
-        if (::pipe(m_toChild) != 0 || ::pipe(m_fromChild) != 0)
-            return;
-        m_pid = krtest::forkAlone();
-        if (m_pid == 0) {
-            ::close(m_toChild[1]);
-            ::close(m_fromChild[0]);
-            if (::setgroups(1, &kClinic) != 0 || ::setresgid(kColleague, kColleague, kColleague) != 0 ||
-                ::setresuid(kColleague, kColleague, kColleague) != 0)
-                ::_exit(90);
-            ::_exit(watched.isEmpty() ? serve(secret) : watch(secret, watched));
-        }
-        ::close(m_toChild[0]);
-        ::close(m_fromChild[1]);
-        char ready = 0;
-        m_ready = m_pid > 0 && ::read(m_fromChild[0], &ready, 1) == 1 && ready == 'r';
     }
     ~Colleague() { stop(); }
-    Colleague(const Colleague &) = delete;
-    Colleague &operator=(const Colleague &) = delete;
 
-    bool isReady() const { return m_ready; }
+    bool isReady() const { return m_process.isReady(); }
     // Puts the link at the name; whether she could.
-    bool swap(const QString &name)
-    {
-        const QByteArray line = QFile::encodeName(name) + '\n';
-        char done = 0;
-        return ::write(m_toChild[1], line.constData(), size_t(line.size())) == line.size() &&
-               ::read(m_fromChild[0], &done, 1) == 1 && done == 's';
-    }
+    bool swap(const QString &name) { return m_process.send(QFile::encodeName(name) + '\n') && m_process.reply() == 's'; }
     // Ends her process; the number of names she took over.
     int stop()
     {
-        if (m_pid <= 0)
-            return m_swaps;
-        ::close(m_toChild[1]);
-        unsigned char count = 0;
-        if (::read(m_fromChild[0], &count, 1) == 1)
+        const int count = m_process.finish();
+        if (count >= 0)
             m_swaps = count;
-        ::close(m_fromChild[0]);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
         return m_swaps;
     }
 
@@ -143,31 +117,31 @@ private:
     {
         return ::unlink(name.constData()) == 0 && ::symlink(QFile::encodeName(secret).constData(), name.constData()) == 0;
     }
-    int serve(const QString &secret)
+    static int serve(analysistest::TalkingProcess &process, const QString &secret)
     {
-        answer('r');
+        process.answer('r');
         QByteArray name;
-        for (char c = 0; ::read(m_toChild[0], &c, 1) == 1;) {
+        for (char c = 0; ::read(process.commands(), &c, 1) == 1;) {
             if (c != '\n') {
                 name += c;
                 continue;
             }
-            answer(takeOver(secret, name) ? 's' : 'x');
+            process.answer(takeOver(secret, name) ? 's' : 'x');
             name.clear();
         }
-        answer(0);
+        process.answer(0);
         return 0;
     }
-    int watch(const QString &secret, const QString &folder)
+    static int watch(analysistest::TalkingProcess &process, const QString &secret, const QString &folder)
     {
         const int watcher = ::inotify_init1(IN_CLOEXEC);
         if (watcher < 0 || ::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_CREATE) < 0)
             return 91;
-        answer('r');
+        process.answer('r');
         int swaps = 0;
         alignas(inotify_event) char buffer[8192];
         for (;;) {
-            pollfd fds[2] = {{watcher, POLLIN, 0}, {m_toChild[0], POLLIN, 0}};
+            pollfd fds[2] = {{watcher, POLLIN, 0}, {process.commands(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0)
                 continue;
             if (fds[1].revents)
@@ -182,19 +156,11 @@ private:
                 at += ssize_t(sizeof(inotify_event)) + event->len;
             }
         }
-        answer(char(qMin(swaps, 255)));
+        process.answer(char(qMin(swaps, 255)));
         return 0;
     }
-    void answer(char c)
-    {
-        if (::write(m_fromChild[1], &c, 1) != 1)
-            ::_exit(92);
-    }
 
-    pid_t m_pid = -1;
-    int m_toChild[2] = {-1, -1};
-    int m_fromChild[2] = {-1, -1};
-    bool m_ready = false;
+    analysistest::TalkingProcess m_process;
     int m_swaps = 0;
 };
 

@@ -4,8 +4,10 @@
 #include "foundation/FileUtilities.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -822,7 +824,8 @@ private slots:
     }
 
     // The write guard is asked for the path as named and for the file a link
-    // leads to; a refused write changes nothing and gives the guard's text.
+    // leads to, on the window's thread also for a write on a worker; a
+    // refused write changes nothing and gives the guard's text.
     void guardRefusesAWrite()
     {
         QTemporaryDir dir;
@@ -842,6 +845,25 @@ private slots:
             QVERIFY(!staged.commit(&error));
             QCOMPARE(error, QStringLiteral("held by a writer"));
         }
+        // A write on a worker thread: the guard is asked on the window's
+        // thread (what it looks at lives there), which waits in an event loop.
+        QThread *asked = nullptr;
+        FileUtilities::setWriteGuard([held, &asked](const QString &path) {
+            asked = QThread::currentThread();
+            return path == held ? QStringLiteral("held by a writer") : QString();
+        });
+        QString workerError;
+        bool workerWrote = true;
+        QThread *worker = QThread::create([&] { workerWrote = FileUtilities::writeFileAtomically(link, "other", &workerError); });
+        QEventLoop loop;
+        connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec();
+        worker->wait();
+        delete worker;
+        QVERIFY(!workerWrote);
+        QCOMPARE(workerError, QStringLiteral("held by a writer"));
+        QCOMPARE(asked, QThread::currentThread());
         FileUtilities::setWriteGuard({});
         QCOMPARE(krtest::bytesOf(held), QByteArray("recorded"));
         QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());

@@ -4,14 +4,15 @@
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP). Also pauses after each file the process creates, before each
-// such file's data are synced, and just before each rename, in which a test acts as another program would (puts a
-// link at the name), and a budget of bytes the process may read, past which
-// every read fails (EIO) and the excess is noted. The calls are answered in this process: the
-// test program defines them, and every caller in it (the program's
-// libraries are linked in) reaches these, which pass the call on to the
-// system unless an answer is set. Include this header in one source file of
-// a test program only.
+// (ENOTSUP), a device that stores other bytes than it was given (pwrite).
+// Also pauses after each file the process creates, before each such file's
+// data are synced, and just before each rename, in which a test acts as
+// another program would (puts a link at the name), and a budget of bytes the
+// process may read, past which every read fails (EIO) and the excess is
+// noted. The calls are answered in this process: the test program defines
+// them, and every caller in it (the program's libraries are linked in)
+// reaches these, which pass the call on to the system unless an answer is
+// set. Include this header in one source file of a test program only.
 
 #include <atomic>
 #include <cerrno>
@@ -27,9 +28,14 @@
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace krtest {
 
@@ -50,6 +56,10 @@ struct SystemAnswers
     std::function<void(const char *from, const char *to)> beforeRename;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
+    // Error number for renameat2() asked not to replace (RENAME_NOREPLACE),
+    // as file systems without such a rename answer it (EINVAL); 0: the
+    // system's answer.
+    int noReplaceRename = 0;
     // A device that stores other bytes than it was given: pwrite() to a file
     // whose path contains this text stores the byte at the file offset
     // `damagedOffset` with its bits flipped, and answers that it wrote what
@@ -93,6 +103,23 @@ public:
 
 private:
     SystemAnswers m_saved;
+};
+
+// Calls `afterCreate` (see SystemAnswers) while it lives, with the answers
+// set otherwise kept.
+class CreationWatch
+{
+public:
+    explicit CreationWatch(std::function<void(const char *path)> afterCreate) : m_saved(systemAnswers().afterCreate)
+    {
+        systemAnswers().afterCreate = std::move(afterCreate);
+    }
+    ~CreationWatch() { systemAnswers().afterCreate = m_saved; }
+    CreationWatch(const CreationWatch &) = delete;
+    CreationWatch &operator=(const CreationWatch &) = delete;
+
+private:
+    std::function<void(const char *path)> m_saved;
 };
 
 template <typename Function>
@@ -220,6 +247,15 @@ int open(const char *path, int flags, ...)
     return krtest::pausedAfter(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
 }
 
+// The same call where files are opened with large-file offsets (as the
+// toolkit opens them).
+int open64(const char *path, int flags, ...)
+{
+    KR_CREATION_MODE(mode, flags)
+    static const auto real = krtest::systemCall<int (*)(const char *, int, ...)>("open64");
+    return krtest::pausedAfter(AT_FDCWD, path, flags, [&] { return real(path, flags, mode); });
+}
+
 int openat(int dirfd, const char *path, int flags, ...)
 {
     KR_CREATION_MODE(mode, flags)
@@ -259,6 +295,22 @@ int fsync(int fd)
     }
     static const auto real = krtest::systemCall<int (*)(int)>("fsync");
     return real(fd);
+}
+
+long syscall(long number, ...)
+{
+    va_list list;
+    va_start(list, number);
+    long a[6];
+    for (long &value : a)
+        value = va_arg(list, long);
+    va_end(list);
+    if (number == SYS_renameat2 && (a[4] & RENAME_NOREPLACE) && krtest::systemAnswers().noReplaceRename) {
+        errno = krtest::systemAnswers().noReplaceRename;
+        return -1;
+    }
+    static const auto real = krtest::systemCall<long (*)(long, ...)>("syscall");
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 int rename(const char *from, const char *to)
