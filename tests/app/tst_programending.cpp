@@ -35,9 +35,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -423,23 +426,32 @@ private slots:
             QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         else
             program.sendAsync("close");
-        qint64 recordingClosedAt = -1;
+        // The stop is looked for apart from the window checks, which take
+        // their time on a loaded machine.
+        std::atomic<qint64> recordingClosedAt{-1};
+        std::atomic<bool> watching{true};
+        std::thread stopWatch([&] {
+            while (watching && recordingClosedAt < 0) {
+                if (logStopped(base))
+                    recordingClosedAt = clock.elapsed();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         bool windowGoneWhileRunning = false;
         while (program.running() && clock.elapsed() < 60000) {
-            if (recordingClosedAt < 0 && logStopped(base))
-                recordingClosedAt = clock.elapsed();
             const bool visible = program.mainWindowVisible();
             if (!visible && program.running() && !program.waitForEnd(1000))
                 windowGoneWhileRunning = true;
             QTest::qWait(50);
         }
         const qint64 endedAt = clock.elapsed();
+        watching = false;
+        stopWatch.join();
         QVERIFY2(program.waitForEnd(5000), program.output().constData());
         QVERIFY2(!windowGoneWhileRunning, program.output().constData());
         QVERIFY2(endedAt < 60000, qPrintable(QString::number(endedAt)));
-        if (recordingClosedAt < 0)
-            recordingClosedAt = endedAt;
-        QVERIFY2(recordingClosedAt < 5000, qPrintable(QString::number(recordingClosedAt)));
+        const qint64 closedAt = recordingClosedAt < 0 ? endedAt : qint64(recordingClosedAt);
+        QVERIFY2(closedAt < 5000, qPrintable(QString::number(closedAt)));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         // Whole, however much the device sent while the record was read (a
