@@ -298,6 +298,9 @@ bool EDFWriter::flushRecord()
     }
     ++m_recordsOnDisk;
     m_headerWritten = true;
+    // Asked before anything is synced or written through the descriptor.
+    if (m_recordsOnDisk == 1 && m_live.isOpen() && !m_live.mayWrite())
+        refuseLiveFile();
     placeAnnotations();
     updateFileWhenDue();
     return true;

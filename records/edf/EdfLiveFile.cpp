@@ -212,6 +212,14 @@ bool EdfLiveFile::writeAnnotation(qint64 record, int slot, long long onset, long
     return pwriteWhole(m_fd, tal.constData(), tal.size(), at + used);
 }
 
+bool EdfLiveFile::mayWrite()
+{
+    waitForUpdate();
+    char version[8];
+    return m_fd >= 0 && preadWhole(m_fd, version, sizeof version, 0) &&
+           pwriteWhole(m_fd, version, sizeof version, 0);
+}
+
 bool EdfLiveFile::updateRecordCount(qint64 records)
 {
     if (m_fd < 0)

@@ -51,6 +51,12 @@ public:
     // something else already or the write fails; nothing is changed then.
     bool writeAnnotation(qint64 record, int slot, long long onset, long long duration, const QByteArray &text);
 
+    // Whether this descriptor may write the file while the library writes
+    // it: the header's first bytes written again as they are. Some file
+    // systems (a FUSE FAT driver) refuse, and a sync through this
+    // descriptor there leaves them telling a stale size of the file.
+    bool mayWrite();
+
     // Brings the header's record count to `records` on the thread of the
     // updates: the file's data are synced first, then the count is written.
     // False, and nothing done, while the last update is still at work.

@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 #include <limits>
 #include <memory>
+#include <sys/wait.h>
 
 using namespace edftest;
 
@@ -641,6 +642,50 @@ private slots:
         QVERIFY(r2.open());
         QVERIFY(r2.getPatientInfo(back));
         QCOMPARE(back.sex, 0);
+    }
+
+    // Eight recordings at once onto one FUSE FAT stick (a driver that lets
+    // only the library's descriptor write a file): each writes every data
+    // record and closes whole, however the driver's answers about the
+    // files' sizes go meanwhile.
+    void recordingsAtOnceOnAFatStick()
+    {
+        krtest::FuseMount mount(krtest::FuseMount::Fat, file("fat-many"), ::getuid(), ::getgid());
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.why()));
+        constexpr int kWriters = 8;
+        QList<pid_t> writers;
+        for (int n = 0; n < kWriters; ++n) {
+            const QString path = mount.path() + QStringLiteral("/rec%1.edf").arg(n);
+            const pid_t child = krtest::forkAlone();
+            if (child == 0) {
+                FakeClock clock{1700000000000};
+                auto w = makeWriter(path, {"A", "B"}, 250, &clock);
+                const bool written = w->open();
+                w->takeStartTime(clock.ms);
+                for (int s = 1; written && s <= 12; ++s) {
+                    clock.advance(1000);
+                    w->writeData(block(2, (s - 1) * 250, 250, ramp));
+                    if (s == 2)
+                        w->addAnnotation(QStringLiteral("label"), -1, -1);
+                }
+                ::_exit(written && w->close() ? 0 : 1);
+            }
+            QVERIFY(child > 0);
+            writers << child;
+        }
+        int failed = 0;
+        for (const pid_t child : std::as_const(writers)) {
+            int status = 0;
+            if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                ++failed;
+        }
+        QCOMPARE(failed, 0);
+        for (int n = 0; n < kWriters; ++n) {
+            EDFReader closed(mount.path() + QStringLiteral("/rec%1.edf").arg(n));
+            QVERIFY(closed.open());
+            QCOMPARE(closed.samplesInFile(), 12 * 250);
+        }
     }
 
     // A writer that never closes its file (its program killed, its display
