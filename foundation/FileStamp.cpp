@@ -181,5 +181,5 @@ bool FileStamp::matches(const QString &path) const
 FileStamp FileStamp::ofOpenFile(int fd)
 {
     // The descriptor's own entry names its file, whatever lies at its name.
-    return of(fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(fd));
+    return of(FileUtilities::descriptorPath(fd));
 }

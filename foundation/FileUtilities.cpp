@@ -534,6 +534,11 @@ void FileUtilities::setWriteGuard(WriteGuard guard)
     writeGuard() = std::move(guard);
 }
 
+QString FileUtilities::descriptorPath(int fd)
+{
+    return fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
 QString FileUtilities::writeRefusal(const QString &path)
 {
     const WriteGuard &guard = writeGuard();

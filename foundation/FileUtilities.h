@@ -104,6 +104,9 @@ public:
     // The system's text for an error number, in the words of Qt's own file
     // errors.
     static QString systemText(int code);
+    // A name of the file open at the descriptor that no one can replace
+    // ("/proc/self/fd/<n>"), for libraries that take a path; empty for none.
+    static QString descriptorPath(int fd);
     // The system's text for an error number that only a failed write gives
     // (no space left, a file-size limit, a quota, an I/O error, a read-only
     // file system); empty for any other number. For libraries that report a

@@ -304,8 +304,7 @@ void StagedFile::discardLive()
 
 QString StagedFile::descriptorPath() const
 {
-    const int fd = descriptor();
-    return fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(fd);
+    return FileUtilities::descriptorPath(descriptor());
 }
 
 void StagedFile::setBeforeRenameHook(RenameHook hook)

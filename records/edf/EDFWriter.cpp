@@ -207,7 +207,9 @@ bool EDFWriter::open()
         return false;
     }
     m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
-    const int handle = EdfLib::openWrite(m_path, m_bdf, m_channelCount);
+    // The library writes the file made (or found) here, through the
+    // descriptor: a link put at the name meanwhile is never written through.
+    const int handle = EdfLib::openWrite(m_live.isOpen() ? m_live.descriptorPath() : m_path, m_bdf, m_channelCount);
     if (handle < 0) {
         EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
         if (created)
@@ -215,11 +217,14 @@ bool EDFWriter::open()
         m_live.close();
         return false;
     }
-    // The library opened the file by its name: the descriptor writes into
-    // it only when both hold the same file.
+    // A file that is no longer at its name would be recorded where no one
+    // finds it: the recording does not start (the name is left alone).
     if (m_live.isOpen() && !m_live.isAt(m_path)) {
-        EdfText::debug("EDFWriter: the file was replaced as it was opened; its header is written at the close only -", m_path);
+        EdfText::debug("EDFWriter: the file was replaced by another as it was opened; nothing is recorded -", m_path);
+        EdfLib::closeFile(handle);
         m_live.close();
+        std::vector<double>().swap(m_buffer);
+        return false;
     }
     m_handle = handle;
     m_open = true;

@@ -190,7 +190,7 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
         }
         written += n;
     }
-    const int rc = EdfLib::openRead(QStringLiteral("/proc/self/fd/%1").arg(fd), header, true);
+    const int rc = EdfLib::openRead(FileUtilities::descriptorPath(fd), header, true);
     if (rc == 0)
         EdfLib::closeFile(header->handle);
     header->handle = -1;

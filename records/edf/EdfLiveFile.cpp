@@ -93,6 +93,11 @@ bool EdfLiveFile::open(const QString &path, bool *created, QString *reason)
     return true;
 }
 
+QString EdfLiveFile::descriptorPath() const
+{
+    return FileUtilities::descriptorPath(m_fd);
+}
+
 bool EdfLiveFile::isAt(const QString &path) const
 {
     struct stat held {};

@@ -38,6 +38,9 @@ public:
     // Whether the path names the file the descriptor holds.
     bool isAt(const QString &path) const;
     bool isOpen() const { return m_fd >= 0; }
+    // A name of the descriptor's file for the library (see
+    // FileUtilities::descriptorPath); empty when none is open.
+    QString descriptorPath() const;
     // Waits for an update at work and closes the descriptor.
     void close();
 

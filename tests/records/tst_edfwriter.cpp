@@ -4,6 +4,7 @@
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
@@ -642,6 +643,32 @@ private slots:
         QVERIFY(r2.open());
         QVERIFY(r2.getPatientInfo(back));
         QCOMPARE(back.sex, 0);
+    }
+
+    // Another user puts a link to a file of the recording user's at the
+    // record's name just after the writer made the file (a shared folder):
+    // nothing is written through the link, the link stays, and the
+    // recording does not start.
+    void linkPutAtTheNameAsItOpens()
+    {
+        const QString secret = file("private-notes.txt");
+        QVERIFY(recordstest::writeBytes(secret, "private notes\n"));
+        const QString path = file("swapped.edf");
+        bool swapped = false;
+        bool opened = true;
+        {
+            const krtest::CreationWatch watch([&](const char *created) {
+                if (QFile::decodeName(created) == path && !swapped)
+                    swapped = ::unlink(created) == 0 && ::symlink(QFile::encodeName(secret).constData(), created) == 0;
+            });
+            FakeClock clock{1700000000000};
+            auto w = makeWriter(path, {"A"}, 10, &clock);
+            opened = w->open();
+        }
+        QVERIFY(swapped);
+        QVERIFY(!opened);
+        QCOMPARE(recordstest::readAll(secret), QByteArray("private notes\n"));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), secret);
     }
 
     // Eight recordings at once onto one FUSE FAT stick (a driver that lets
