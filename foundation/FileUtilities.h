@@ -154,6 +154,18 @@ public:
     // nowhere.
     static QString writeDestination(const QString &path, int *code = nullptr, QString *where = nullptr);
     static constexpr int kUntrustedLink = -1;
+    // Opens the file at the path for reading as one that others may have put
+    // there: never waiting on it (a pipe or a device is refused at once, as is
+    // a file that another program holds a lease on), and never through a
+    // symbolic link that writeDestination() would not follow (another user's
+    // link in a folder others may write), neither on the way nor as the last
+    // name; the user's own links and the superuser's are followed as ever.
+    // Only a regular file is opened. The descriptor (close-on-exec, reads
+    // that wait for the disk as usual), or -1 with the reason, naming the
+    // path, in `error` and the system's error number in `code`
+    // (kUntrustedLink for a link not followed, EINVAL for a file that is no
+    // regular file).
+    static int openForReading(const QString &path, QString *error = nullptr, int *code = nullptr);
     // The message for a path that writeDestination() found leading nowhere.
     static QString destinationError(const QString &path, int code, const QString &where);
     // Whether the file at the path is protected from writes: it has no write

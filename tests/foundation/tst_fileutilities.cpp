@@ -4,6 +4,7 @@
 #include "foundation/FileUtilities.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -999,6 +1000,89 @@ private slots:
                      said.constData());
             QCOMPARE(theirs, QByteArray("her notes"));
         }
+    }
+
+    // What a read finds at a name that another user may have put there in
+    // a shared folder: a regular file is read, the user's own links and the
+    // superuser's are followed; another user's link (as the name or on the
+    // way), a pipe, a folder or a device is refused at once, never waited on
+    // and never followed.
+    void openForReadingRefusesPlantedNames_data()
+    {
+        QTest::addColumn<QString>("planted"); // what stands at the name read
+        QTest::addColumn<int>("code");         // 0: opened and read
+        QTest::newRow("regular file") << "file" << 0;
+        QTest::newRow("the user's own link") << "own link" << 0;
+        QTest::newRow("the superuser's link to a device") << "root link to /dev/zero" << int(EINVAL);
+        QTest::newRow("a colleague's link to a private file") << "colleague link" << FileUtilities::kUntrustedLink;
+        QTest::newRow("a colleague's link to a folder on the way") << "colleague folder link"
+                                                                   << FileUtilities::kUntrustedLink;
+        QTest::newRow("a colleague's link to /dev/zero") << "colleague link to /dev/zero"
+                                                         << FileUtilities::kUntrustedLink;
+        QTest::newRow("a pipe") << "fifo" << int(EINVAL);
+        QTest::newRow("a folder") << "folder" << int(EISDIR);
+        QTest::newRow("nothing") << "nothing" << int(ENOENT);
+    }
+    void openForReadingRefusesPlantedNames()
+    {
+        QFETCH(QString, planted);
+        QFETCH(int, code);
+        constexpr uid_t colleague = 1001;
+        const bool asColleague = planted.startsWith(QLatin1String("colleague")) || planted.startsWith("root");
+        if (asColleague && ::geteuid() != 0)
+            QSKIP("links of other users need root");
+        QTemporaryDir dir;
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        const QString privateDir = dir.filePath(QStringLiteral("private"));
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(privateDir + QStringLiteral("/inner")));
+        QVERIFY(krtest::putBytes(privateDir + QStringLiteral("/secret.settings"), "SECRET"));
+        QVERIFY(krtest::putBytes(privateDir + QStringLiteral("/inner/rec.settings"), "SECRET"));
+        QVERIFY(::chmod(QFile::encodeName(privateDir).constData(), 0700) == 0);
+        QString name = shared + QStringLiteral("/rec.settings");
+        const auto plantLink = [&](const QString &target, const QString &at, uid_t owner) {
+            QVERIFY(QFile::link(target, at));
+            QVERIFY(::lchown(QFile::encodeName(at).constData(), owner, owner) == 0);
+        };
+        if (planted == QLatin1String("file")) {
+            QVERIFY(krtest::putBytes(name, "SECRET"));
+        } else if (planted == QLatin1String("own link")) {
+            plantLink(privateDir + QStringLiteral("/secret.settings"), name, ::geteuid());
+        } else if (planted == QLatin1String("root link to /dev/zero")) {
+            plantLink(QStringLiteral("/dev/zero"), name, 0);
+        } else if (planted == QLatin1String("colleague link")) {
+            plantLink(privateDir + QStringLiteral("/secret.settings"), name, colleague);
+        } else if (planted == QLatin1String("colleague folder link")) {
+            plantLink(privateDir + QStringLiteral("/inner"), shared + QStringLiteral("/look"), colleague);
+            name = shared + QStringLiteral("/look/rec.settings");
+        } else if (planted == QLatin1String("colleague link to /dev/zero")) {
+            plantLink(QStringLiteral("/dev/zero"), name, colleague);
+        } else if (planted == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0666) == 0);
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(name));
+        }
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), ::geteuid(), krtest::kClinicGroup) == 0 || !asColleague);
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+
+        QString error;
+        int got = 0;
+        QElapsedTimer took;
+        took.start();
+        const int fd = FileUtilities::openForReading(name, &error, &got);
+        QVERIFY2(took.elapsed() < 2000, "a planted name was waited on");
+        if (code == 0) {
+            QVERIFY2(fd >= 0, qPrintable(error));
+            char bytes[16] = {};
+            QCOMPARE(::read(fd, bytes, sizeof bytes), ssize_t(6));
+            QCOMPARE(QByteArray(bytes), QByteArray("SECRET"));
+            ::close(fd);
+            return;
+        }
+        QCOMPARE(fd, -1);
+        QCOMPARE(got, code);
+        QVERIFY(error.contains(QDir::toNativeSeparators(code == FileUtilities::kUntrustedLink
+                                                            ? (planted.contains("folder") ? shared + "/look" : name)
+                                                            : name)));
     }
 
     void cleanImage()
