@@ -122,9 +122,11 @@ class Reader
 {
 public:
     // The library reads the first entry as it opens the archive: the entries
-    // are checked to lie inside the file before.
+    // are checked to lie inside the file before. An archive of no entries,
+    // which the library does not open, is found apart.
     explicit Reader(const QString &path)
-        : m_file(ZipDirectory::entriesInsideTheFile(path) ? unzOpen64(QFile::encodeName(path).constData()) : nullptr)
+        : m_file(ZipDirectory::entriesInsideTheFile(path) ? unzOpen64(QFile::encodeName(path).constData()) : nullptr),
+          m_empty(!m_file && ZipDirectory::isEmptyArchive(path))
     {}
     ~Reader()
     {
@@ -134,9 +136,12 @@ public:
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
     unzFile file() const { return m_file; }
+    // An archive that holds no entries; file() is then null.
+    bool empty() const { return m_empty; }
 
 private:
     unzFile m_file;
+    bool m_empty;
 };
 
 QString damaged(const QString &archive)
@@ -184,6 +189,10 @@ bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QSt
 // Opens the archive and lists its entries.
 bool openAndList(Reader &reader, const QString &archive, QList<Entry> *entries, QString *error)
 {
+    if (reader.empty()) {
+        entries->clear();
+        return true;
+    }
     if (!reader.file())
         return fail(error, damaged(archive));
     return readEntries(reader.file(), archive, entries, error);

@@ -18,7 +18,9 @@
 // code page 437 otherwise. An archive is outside input: one whose entries
 // (their central headers, local headers or data) run past the end of the file,
 // or whose directory holds other entries than its end record counts, is
-// refused as damaged before the library reads it (see ZipDirectory.h);
+// refused as damaged before the library reads it (see ZipDirectory.h); an
+// archive of no entries (its end record alone, as zipfile, Info-ZIP and the
+// writer here write it) lists no entries and extracts nothing;
 // extraction refuses, before anything is written, every entry whose name
 // could lead outside the target or is otherwise unsafe or that is larger
 // than the library can unpack whole (see refusals()), and an archive whose

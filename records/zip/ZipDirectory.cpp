@@ -1,9 +1,13 @@
 #include "records/zip/ZipDirectory.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QtEndian>
+
+#include <unistd.h>
 
 // What the library does, measured with Debian 12's libminizip 1.1:
 // - unzOpen takes the end record from the last 65535 bytes of the file: the
@@ -180,6 +184,28 @@ bool ZipDirectory::entriesInsideTheFile(const QString &archive)
             return false;
     }
     return true;
+}
+
+bool ZipDirectory::isEmptyArchive(const QString &archive)
+{
+    const int fd = FileUtilities::openForReading(archive);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size < kEndSize || size > kEndSize + 0xFFFF)
+        return false;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return false;
+    const char *e = bytes.constData();
+    return field<quint32>(e, 0) == kEndSignature && field<quint16>(e, 4) == 0 && field<quint16>(e, 6) == 0 &&
+           field<quint16>(e, 8) == 0 && field<quint16>(e, 10) == 0 && field<quint32>(e, 12) == 0 &&
+           field<quint32>(e, 16) == 0 && kEndSize + field<quint16>(e, 20) == size;
 }
 
 namespace {

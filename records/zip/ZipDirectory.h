@@ -25,6 +25,15 @@ namespace ZipDirectory {
 // the local headers only.
 bool entriesInsideTheFile(const QString &archive);
 
+// Whether the file is an archive of no entries, which the library cannot
+// open: it takes no end record at the file's first byte. Such an archive is
+// its end record alone, at the first byte, on disk 0, counting no entry and
+// describing an empty directory at offset 0, followed by its comment and
+// nothing else: what Python's zipfile, Info-ZIP (once its last entry was
+// deleted) and this program's writer write for an empty archive. Any other
+// content is not taken for one. Opened as FileUtilities::openForReading opens.
+bool isEmptyArchive(const QString &archive);
+
 // The end records that follow a directory of `entries` entries, of
 // `directorySize` bytes at `directoryOffset`, as Info-ZIP writes them, with
 // no archive comment: a zip64 end record (made by `madeBy`, version 4.5

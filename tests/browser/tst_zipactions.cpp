@@ -485,6 +485,35 @@ private slots:
     }
 
 
+    // An archive of no entries, as the program packs an empty folder and as
+    // zipfile writes one, imports nothing and says nothing.
+    void emptyArchiveImportsNothing_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("an empty folder packed by the program") << true;
+        QTest::newRow("zipfile's empty archive") << false;
+    }
+    void emptyArchiveImportsNothing()
+    {
+        QFETCH(bool, ours);
+        const QString archive = home("Archives/empty.zip");
+        if (ours) {
+            QVERIFY(QDir().mkpath(home("Archives/Empty")));
+            QString error;
+            QVERIFY2(ZipArchive::compressFolder(archive, home("Archives/Empty"), &error), qPrintable(error));
+        } else {
+            QVERIFY(krtest::makeZip(archive, {{"entries", QJsonArray{}}}));
+        }
+        QCOMPARE(QFileInfo(archive).size(), 22);
+        const Snapshot before = krtest::folderSnapshot(fixture->root().chopped(1));
+        const QStringList treeBefore = visibleTree();
+        ScriptedDialogs dialogs;
+        importInto("Study", archive);
+        QVERIFY2(dialogs.boxes.isEmpty(), qPrintable(dialogs.boxes.value(0).text));
+        QCOMPARE(krtest::folderSnapshot(fixture->root().chopped(1)), before);
+        QCOMPARE(visibleTree(), treeBefore);
+    }
+
     // A real record (the EDF file, its sidecar with R peaks and its log)
     // exported onto the file systems of USB sticks, mounted with FUSE: the
     // export says nothing and opens the stick's folder, Info-ZIP tests the

@@ -490,8 +490,9 @@ private slots:
     // Directories the library reads otherwise than their end record tells:
     // it reads the entry at the directory's start whatever the count, reads
     // on until a signature is wrong after a count of 0 or 0xFFFF, and takes
-    // a zip64 end record at offset 0 for none. Each archive is refused before
-    // the library lists it, after a few reads.
+    // a zip64 end record at offset 0 for none. An end record alone is an
+    // empty archive only when it says so (see otherShapesListAndExtract).
+    // Each archive is refused before the library lists it, after a few reads.
     void directoryAsTheLibraryReadsIt_data()
     {
         QTest::addColumn<QByteArray>("archive");
@@ -525,6 +526,13 @@ private slots:
         QTest::newRow("zip64 count 0, an extra field past the end")
             << local + central + zip64EndRecord(0, central.size(), local.size()) +
                    zip64Locator(local.size() + central.size()) + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+
+        QTest::newRow("an end record alone that counts an entry") << endRecord(1, 0, 0);
+        QTest::newRow("an end record alone, a directory of 46 bytes") << endRecord(0, 46, 0);
+        QTest::newRow("an end record alone, its directory at 22") << endRecord(0, 0, 22);
+        QTest::newRow("an end record alone, its comment cut short")
+            << pack("IHHHHIIH", {0x06054b50, 0, 0, 0, 0, 0, 0, 30}) + "cut";
+        QTest::newRow("an end record alone on disk 1") << pack("IHHHHIIH", {0x06054b50, 1, 0, 0, 0, 0, 0, 0});
     }
     void directoryAsTheLibraryReadsIt()
     {
@@ -546,7 +554,10 @@ private slots:
     // Archives of other writers and shapes list and extract whole: zip64
     // entries of our writer, Info-ZIP's archive comment and self-extractor
     // prefix (offsets adjusted by zip -A, or left as they were), a zip64 end
-    // record, and one at offset 0 that the library ignores.
+    // record, and one at offset 0 that the library ignores. Empty archives,
+    // an end record alone, as our writer (an empty folder), zipfile and
+    // Info-ZIP (its last entry deleted) write them, list no entries and
+    // extract nothing.
     void otherShapesListAndExtract_data()
     {
         QTest::addColumn<QString>("shape");
@@ -556,6 +567,10 @@ private slots:
         QTest::newRow("self-extractor, offsets not adjusted") << "prefix";
         QTest::newRow("zip64 end record and locator") << "zip64 end record";
         QTest::newRow("zip64 end record at 0, ignored") << "zip64 end record at 0";
+        QTest::newRow("empty, our writer") << "empty, ours";
+        QTest::newRow("empty, zipfile") << "empty, zipfile";
+        QTest::newRow("empty, zipfile, archive comment") << "empty, zipfile, comment";
+        QTest::newRow("empty, Info-ZIP") << "empty, Info-ZIP";
     }
     void otherShapesListAndExtract()
     {
@@ -563,7 +578,29 @@ private slots:
         const QString archive = path("shape.zip");
         Files expected = sampleTree();
         const QByteArray stub = QByteArray("#!/bin/sh\necho \"a self-extracting archive\"\nexit 0\n").repeated(80);
-        if (shape == "zip64 entries") {
+        if (shape.startsWith("empty")) {
+            expected.clear();
+            const QByteArray comment = "no records this week";
+            if (shape == "empty, ours") {
+                QVERIFY(QDir().mkdir(path("source")));
+                QString error;
+                QVERIFY2(ZipArchive::compressFolder(archive, path("source"), &error), qPrintable(error));
+            } else if (shape.startsWith("empty, zipfile")) {
+                const char *script = "import sys, zipfile\n"
+                                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                     "    z.comment = sys.argv[2].encode()\n";
+                const QString written = QString::fromLatin1(shape.endsWith("comment") ? comment : QByteArray());
+                const Run python = runTool("python3", {"-c", script, archive, written});
+                QVERIFY2(python.exitCode == 0, qPrintable(python.output));
+            } else {
+                writeFiles(path("source"), {{"r.edf", "a record deleted from the archive"}});
+                const Run zip = runTool("zip", {"-q", archive, "r.edf"}, path("source"));
+                QVERIFY2(zip.exitCode == 0, qPrintable(zip.output));
+                const Run deleted = runTool("zip", {"-d", archive, "r.edf"});
+                QVERIFY2(deleted.exitCode == 0, qPrintable(deleted.output));
+            }
+            QCOMPARE(QFileInfo(archive).size(), 22 + (shape.endsWith("comment") ? comment.size() : 0));
+        } else if (shape == "zip64 entries") {
             writeFiles(path("source"), expected);
             const quint64 old = ZipArchive::setZip64FromSize(0);
             QString error;
