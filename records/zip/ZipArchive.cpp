@@ -466,10 +466,19 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
                                    (refusal.isEmpty() ? tr("not a file name") : refusal));
         if (names.contains(source.entryName))
             return fail(error, source.entryName + QStringLiteral(": ") + tr("duplicate name"));
+        // A file and a folder of one name cannot both be extracted: the
+        // archive is not written.
+        const auto usedTwice = [error](const QString &name) {
+            return fail(error, name + QStringLiteral(": ") + tr("the name is used for a file and for a folder"));
+        };
+        if (names.contains(source.entryName + QLatin1Char('/')))
+            return usedTwice(source.entryName);
         // Folder entries for every folder on the way, once.
         for (qsizetype slash = source.entryName.indexOf(QLatin1Char('/')); slash > 0;
              slash = source.entryName.indexOf(QLatin1Char('/'), slash + 1)) {
             const QString folder = source.entryName.left(slash + 1);
+            if (names.contains(folder.chopped(1)))
+                return usedTwice(folder.chopped(1));
             if (!names.contains(folder)) {
                 names.insert(folder);
                 items.append({QString(), folder.toUtf8(), true});

@@ -85,7 +85,8 @@ public:
                                const Progress &progress = {});
     // Packs the files under the given entry names, in order, each preceded by
     // an entry "rel/" for every folder on its way not yet written. Names must
-    // pass the same rules as on extraction.
+    // pass the same rules as on extraction: none is given twice, and none is
+    // used for a file and for a folder ("a" and "a/b.edf").
     static bool compressFiles(const QString &archive, const QList<Source> &files, QString *error = nullptr,
                               const Progress &progress = {});
 

@@ -448,9 +448,24 @@ private slots:
         QCOMPARE(krtest::bytesOf(victim), QByteArray("a file outside the records"));
     }
 
+    void exportThenImportReproducesEveryFile_data()
+    {
+        QTest::addColumn<QStringList>("added"); // files written before the export, relative
+        QTest::addColumn<QStringList>("checked");
+        QTest::newRow("records and folders")
+            << QStringList{} << QStringList{"2024.03.01-10.15.30.123.edf", "a.edf", "a.b.edf", "Study", "Архив"};
+        // Shown as "a" twice, written as "a.edf" and so on, and "a/".
+        QTest::newRow("a record beside a folder of its name")
+            << QStringList{"a/a.edf", "a/a.edf.settings", "a/b.edf"} << QStringList{"a.edf", "a"};
+    }
     void exportThenImportReproducesEveryFile()
     {
-        check({"2024.03.01-10.15.30.123.edf", "a.edf", "a.b.edf", "Study", "Архив"});
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, checked);
+        for (const QString &file : std::as_const(added))
+            fixture->write(file, "the file " + file.toUtf8());
+        table->refresh();
+        check(checked);
         m_saveAnswer = home("Exports/all.zip");
         exportChecked();
         // What the records hold: every member of every record's group.

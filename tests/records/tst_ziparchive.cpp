@@ -304,19 +304,29 @@ private slots:
 
     void compressFilesRefusesNamesItCouldNotExtract_data()
     {
-        QTest::addColumn<QString>("entryName");
-        QTest::newRow("parent part") << "../x.edf";
-        QTest::newRow("absolute") << "/x.edf";
-        QTest::newRow("backslash") << "a\\x.edf";
-        QTest::newRow("folder name") << "a/";
+        QTest::addColumn<QStringList>("entryNames");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("parent part") << QStringList{"../x.edf"} << "../x.edf";
+        QTest::newRow("absolute") << QStringList{"/x.edf"} << "/x.edf";
+        QTest::newRow("backslash") << QStringList{"a\\x.edf"} << "a\\x.edf";
+        QTest::newRow("folder name") << QStringList{"a/"} << "a/";
+        // The extraction could not place both.
+        QTest::newRow("a file, then a folder of its name")
+            << QStringList{"a", "a/x.edf"} << "a: the name is used for a file and for a folder";
+        QTest::newRow("a folder, then a file of its name")
+            << QStringList{"r/a/x.edf", "r/a"} << "r/a: the name is used for a file and for a folder";
     }
     void compressFilesRefusesNamesItCouldNotExtract()
     {
-        QFETCH(QString, entryName);
+        QFETCH(QStringList, entryNames);
+        QFETCH(QString, told);
         writeFiles(path("s"), {{"x.edf", "x"}});
+        QList<ZipArchive::Source> sources;
+        for (const QString &name : std::as_const(entryNames))
+            sources.append({path("s/x.edf"), name});
         QString error;
-        QVERIFY(!ZipArchive::compressFiles(path("out.zip"), {{path("s/x.edf"), entryName}}, &error));
-        QVERIFY2(error.contains(entryName), qPrintable(error));
+        QVERIFY(!ZipArchive::compressFiles(path("out.zip"), sources, &error));
+        QVERIFY2(error.contains(told), qPrintable(error));
         QVERIFY(!QFile::exists(path("out.zip")));
     }
 
