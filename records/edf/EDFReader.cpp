@@ -126,7 +126,9 @@ bool EDFReader::openFile()
             m_own = EdfLayout::read(m_fd, &layout) &&
                     EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, h, &notOwn);
         }
-        closeDescriptor();
+        // The descriptor stays open while the library reads the file: the
+        // library tells its files apart by their names, and another
+        // descriptor given the same number would have the same one.
     }
     m_handle = h.handle;
 

@@ -163,7 +163,7 @@ private:
     QString m_path;
     bool m_open = false;
     bool m_mayFinish = false;
-    int m_fd = -1;         // the file's descriptor while it is read in place
+    int m_fd = -1;         // the file's descriptor while it is open
     EdfLayout m_layout;    // of the file read in place
     bool m_own = false;    // a recording of this program (EdfRecordingFinish::isOwnRecording)
     int m_openResult = 0;
