@@ -22,6 +22,7 @@
 #include "kit/UserDialogs.h"
 #include "kit/properties/BasePropertyView.h"
 #include "kit/properties/PropertyListControl.h"
+#include "records/edf/EDFReader.h"
 #include "records/providers/EDFDataProvider.h"
 #include "records/tdf/TDFConverter.h"
 
@@ -84,7 +85,13 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     }
     releaseExperiment();
 
-    auto *experiment = new Experiment(m_recordPath);
+    // Opening a record on its page, unlike listing it, finishes a recording
+    // of this program that was cut short once nothing writes it any more.
+    Experiment *experiment = nullptr;
+    {
+        const EDFReader::MayFinish mayFinish;
+        experiment = new Experiment(m_recordPath);
+    }
     // A filter whose copy cannot be written (a full disk) leaves the record
     // shown unfiltered; the user learns it once the page is back in its loop.
     if (EDFDataProvider *provider = experiment->dataProvider()) {

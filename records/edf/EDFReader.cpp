@@ -4,11 +4,37 @@
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EdfInPlaceReader.h"
 #include "records/edf/EdfLayout.h"
+#include "records/edf/EdfRecordingFinish.h"
 #include "records/edf/EdfText.h"
+
+#include "foundation/FileUtilities.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+
+#include <unistd.h>
+
+namespace {
+thread_local bool mayFinishHere = false;
+
+EDFReader::RecordingCheck &recordingCheck()
+{
+    static EDFReader::RecordingCheck check;
+    return check;
+}
+} // namespace
+
+EDFReader::MayFinish::MayFinish() : m_before(mayFinishHere)
+{
+    mayFinishHere = true;
+}
+
+EDFReader::MayFinish::~MayFinish()
+{
+    mayFinishHere = m_before;
+}
 
 EDFReader::EDFReader() : EDFReader(QString(), nullptr) {}
 
@@ -44,6 +70,7 @@ bool EDFReader::refuse(const QString &reason)
         EdfLib::closeFile(m_handle);
     m_handle = -1;
     m_inPlace.reset();
+    closeDescriptor();
     if (m_openResult == 0)
         m_openResult = kRefused;
     m_error = reason;
@@ -54,25 +81,54 @@ bool EDFReader::refuse(const QString &reason)
     return false;
 }
 
+void EDFReader::closeDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 bool EDFReader::openFile()
 {
     m_openResult = 0;
     m_error.clear();
-    if (!QFileInfo::exists(m_path)) {
-        m_openResult = EDFLIB_NO_SUCH_FILE_OR_DIRECTORY;
-        return refuse(QStringLiteral("the file does not exist"));
-    }
-    m_header = EdfLib::newHeader();
-    EdfLib::Header &h = *m_header;
+    m_own = false;
     m_inPlace.reset();
     m_annotations.clear();
-    const int rc = EdfLib::openRead(m_path, &h, true);
+    closeDescriptor();
+    // Never waiting on a pipe or a device put at the name, never through
+    // another user's link: a regular file or the reason at once.
+    QString why;
+    int code = 0;
+    m_fd = FileUtilities::openForReading(m_path, &why, &code);
+    if (m_fd < 0) {
+        m_openResult = code == ENOENT ? EDFLIB_NO_SUCH_FILE_OR_DIRECTORY : EDFLIB_FILE_READ_ERROR;
+        return refuse(code == ENOENT ? QStringLiteral("the file does not exist") : why);
+    }
+    const bool mayFinish = m_mayFinish || mayFinishHere;
+    m_header = EdfLib::newHeader();
+    EdfLib::Header &h = *m_header;
+    // The library reads the file of the descriptor, not whatever the name
+    // leads to by then.
+    const int rc = EdfLib::openRead(FileUtilities::descriptorPath(m_fd), &h, true);
     if (rc < 0) {
         // Every refusal of the library counts, including discontinuous files;
-        // only a recording that is not finished is read another way.
+        // only a file whose size does not match its header is read another way.
         m_openResult = rc;
         if (!openUnfinished(rc))
             return false;
+    } else {
+        // The library holds the file open itself. The raw file of a
+        // recording of this program is made true whatever this header says.
+        if (mayFinish) {
+            EdfLayout layout;
+            QString notOwn;
+            m_own = EdfLayout::read(m_fd, &layout) &&
+                    EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, h, &notOwn);
+        }
+        // The descriptor stays open while the library reads the file: the
+        // library tells its files apart by their names, and another
+        // descriptor given the same number would have the same one.
     }
     m_handle = h.handle;
 
@@ -130,18 +186,16 @@ bool EDFReader::openFile()
         for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
             m_annotations.append(a);
     }
+    // Finished only once the open's own checks above took the file.
+    if (mayFinish && m_own) {
+        if (m_inPlace)
+            finishInPlace();
+        if (m_path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+            finishRawFile();
+    }
     return true;
 }
 
-namespace {
-
-EDFReader::RecordingCheck &recordingCheck()
-{
-    static EDFReader::RecordingCheck check;
-    return check;
-}
-
-} // namespace
 
 void EDFReader::setRecordingCheck(RecordingCheck check)
 {
@@ -152,59 +206,92 @@ void EDFReader::setRecordingCheck(RecordingCheck check)
 // closed the file (a crash, a power loss, its display gone), has a header
 // that says -1 data records or fewer than the file holds, which the library
 // refuses; its data records are on the disk. Its whole data records are read
-// where they are, never copied. A file that is no longer being recorded is
-// then finished in place (see setRecordingCheck). The library also refuses a
-// file that this program holds open in it already (the recording's writer,
-// whose header may count its records just then): its whole records are read
-// in place too, and it is never finished here. Any other file is refused with
-// the library's reason.
+// where they are, never copied. Any other file whose size does not match its
+// header (bytes after its data, a count lower than its records) is read as it
+// lies: the header's count where it is lower than its whole records. Nothing
+// is written here; a reader that may finish does that after the open's
+// checks (finishInPlace). Any other file is refused with the library's reason.
 bool EDFReader::openUnfinished(int libraryCode)
 {
     EdfLayout layout;
-    const bool openHere = libraryCode == EDFLIB_FILE_ALREADY_OPENED;
-    if (!EdfLayout::read(m_path, &layout) ||
-        !(layout.isUnfinished() ||
-          (openHere && layout.wholeRecords() >= 1 && layout.recordCount == layout.wholeRecords())))
+    if (!EdfLayout::read(m_fd, &layout) || !layout.isUnfinished())
         return refuse(EdfLib::openErrorText(libraryCode));
     int code = 0;
     QString reason;
-    m_inPlace = EdfInPlaceReader::open(m_path, layout, m_header.get(), &m_annotations, &code, &reason);
+    const qint64 whole = layout.wholeRecords();
+    m_inPlace = EdfInPlaceReader::open(m_fd, layout, whole, m_header.get(), &m_annotations, &code, &reason);
+    if (m_inPlace) {
+        QString notOwn;
+        m_own = EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, *m_header, &notOwn);
+        // Another program's file holds what its header counts, no more.
+        if (!m_own && layout.recordCount >= 1 && layout.recordCount < whole)
+            m_inPlace = EdfInPlaceReader::open(m_fd, layout, layout.recordCount, m_header.get(), &m_annotations,
+                                               &code, &reason);
+    }
     if (!m_inPlace) {
         m_openResult = code;
         return refuse(reason + QStringLiteral(" (in an unfinished recording)"));
     }
     m_openResult = 0;
+    m_layout = layout;
     const qint64 records = m_inPlace->records();
-    const RecordingCheck &check = recordingCheck();
-    if (!openHere && check && !check(m_path)) {
-        // The header gets the count of the whole data records, and a part of
-        // one after them goes: then every program reads the file. A finish
-        // cut short leaves a file that the next open finishes again.
-        QString why;
-        if (EdfLayout::finish(m_path, layout, records, &why)) {
-            m_error = QStringLiteral("the recording was not finished; its header now counts its %1 whole data "
-                                     "records")
+    m_error = m_own ? QStringLiteral("the recording was not finished (its header does not count its data records); "
+                                     "its %1 whole data records are read in place, the file itself is unchanged")
+                          .arg(records)
+                    : QStringLiteral("the file was not finished as its header says (its size does not match the "
+                                     "header's %1 data records); its %2 data records are read as they lie, the "
+                                     "file itself is unchanged")
+                          .arg(layout.recordCount)
                           .arg(records);
-            EdfText::debug("EDFReader:", m_path, "-", m_error);
-            // The raw file of the same recording was cut with it.
-            if (m_path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive)) {
-                const QString raw = m_path.chopped(4) + QStringLiteral(".raw.bdf");
-                EdfLayout rawLayout;
-                if (EdfLayout::read(raw, &rawLayout) && rawLayout.isUnfinished()) {
-                    EDFReader sibling(raw);
-                    if (sibling.open())
-                        sibling.close();
-                }
-            }
-            return true;
-        }
-        EdfText::debug("EDFReader: the unfinished recording", m_path, "cannot be finished -", why);
-    }
-    m_error = QStringLiteral("the recording was not finished (its header does not count its data records); "
-                             "its %1 whole data records are read in place, the file itself is unchanged")
-                  .arg(records);
     EdfText::debug("EDFReader:", m_path, "-", m_error);
     return true;
+}
+
+void EDFReader::finishInPlace()
+{
+    const qint64 records = m_inPlace->records();
+    QString why;
+    if (m_inPlace->wasLenient()) {
+        why = QStringLiteral("its annotations are read more leniently than other programs read them");
+    } else if (EdfRecordingFinish::finish(&m_fd, m_path, m_layout, records, recordingCheck(), &why)) {
+        m_error = QStringLiteral("the recording was not finished; its header now counts its %1 whole data records")
+                      .arg(records);
+        EdfText::debug("EDFReader:", m_path, "-", m_error);
+        return;
+    }
+    EdfText::debug("EDFReader: the unfinished recording", m_path, "is not finished -", why);
+}
+
+void EDFReader::finishRawFile()
+{
+    const QString raw = m_path.chopped(4) + QStringLiteral(".raw.bdf");
+    QString why;
+    int code = 0;
+    int fd = FileUtilities::openForReading(raw, &why, &code);
+    if (fd < 0) {
+        if (code != ENOENT)
+            EdfText::debug("EDFReader: the raw file", raw, "is not looked at -", why);
+        return;
+    }
+    EdfLayout layout;
+    if (EdfLayout::read(fd, &layout) && layout.isUnfinished()) {
+        EdfLib::HeaderPtr header = EdfLib::newHeader();
+        QList<edf_annotation_struct> annotations;
+        const std::unique_ptr<EdfInPlaceReader> reader =
+            EdfInPlaceReader::open(fd, layout, layout.wholeRecords(), header.get(), &annotations, &code, &why);
+        if (!reader)
+            why = QStringLiteral("it cannot be read: ") + why;
+        else if (!EdfRecordingFinish::isOwnRecording(fd, raw, layout, *header, &why))
+            ;
+        else if (!EdfRecordingFinish::sameRecording(*header, *m_header))
+            why = QStringLiteral("it is not of the same recording");
+        else if (reader->wasLenient())
+            why = QStringLiteral("its annotations are read more leniently than other programs read them");
+        else if (EdfRecordingFinish::finish(&fd, raw, layout, reader->records(), recordingCheck(), &why))
+            why = QStringLiteral("finished at its %1 whole data records").arg(reader->records());
+        EdfText::debug("EDFReader: the raw file", raw, "-", why);
+    }
+    ::close(fd);
 }
 
 qint64 EDFReader::unfinishedRecords() const
@@ -224,6 +311,7 @@ bool EDFReader::close()
     m_open = false;
     m_handle = -1;
     m_inPlace.reset();
+    closeDescriptor();
     // The library's header record and the read buffer (a whole channel after a
     // full read) go with the file; the values taken from the header stay.
     m_bdf = isBDF();

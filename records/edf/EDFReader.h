@@ -8,9 +8,19 @@
 // refuses: its whole data records are read in the file itself
 // (EdfInPlaceReader), with the same header, samples and annotations as for a
 // file holding just these records, and errorString() then says so. Nothing
-// of it is copied. One that is not being recorded any more is finished in
-// place as it is opened (see setRecordingCheck).
+// of it is copied. Any other file whose size does not match its header (bytes
+// after its data, a count lower than its records) is read as it lies, the
+// header's count where it is lower, and never changed. Opening reads only:
+// a reader that may finish (setMayFinish, or opened within a MayFinish
+// scope: the record's page) finishes a recording of this program that was
+// cut short, once nothing writes it any more (see setRecordingCheck and
+// EdfRecordingFinish).
+//
+// The file is opened without waiting and without following another user's
+// link (FileUtilities::openForReading); the library and the in-place reader
+// read that descriptor's file, never the name again.
 
+#include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/edf/PatientInfo.h"
 #include "signal/montage/Montage.h"
@@ -61,14 +71,31 @@ public:
     static constexpr int kRefused = -100;
 
     // Whether the file at the path is being recorded now, by this program or
-    // another (the application asks the recording's lock). An unfinished
-    // recording that the check says is not being recorded is finished as it
-    // opens: its header gets the count of its whole data records and a part
-    // of one after them is cut off, so that other programs read it too; an
-    // EDF file's raw BDF file ("<name>.raw.bdf") is finished with it.
-    // Without a check, unfinished files are only read. Asked from any thread.
+    // another (the application asks the recording's lock). A reader that
+    // may finish finishes an unfinished recording of this program that the
+    // check says is not being recorded as it opens: its header gets the
+    // count of its whole data records and a part of one after them is cut
+    // off, so that other programs read it too; an EDF file's raw BDF file
+    // ("<name>.raw.bdf") of the same recording is made true with it,
+    // whatever the EDF file's header says. Without a check, unfinished files
+    // are only read. Asked from any thread.
     using RecordingCheck = std::function<bool(const QString &path)>;
     static void setRecordingCheck(RecordingCheck check);
+    // Whether this reader's open may finish a cut recording of this program
+    // (the record's page); false by default: a listing changes nothing.
+    void setMayFinish(bool mayFinish) { m_mayFinish = mayFinish; }
+    // While one lives, readers opened on its thread may finish.
+    class MayFinish
+    {
+    public:
+        MayFinish();
+        ~MayFinish();
+        MayFinish(const MayFinish &) = delete;
+        MayFinish &operator=(const MayFinish &) = delete;
+
+    private:
+        bool m_before;
+    };
     // An unfinished recording, read in place: how many whole data records it
     // held when it was opened (and so holds for this reader); 0 for any other file.
     qint64 unfinishedRecords() const;
@@ -122,6 +149,11 @@ private:
     bool openFile();
     bool openUnfinished(int libraryCode);
     bool refuse(const QString &reason);
+    void closeDescriptor();
+    // Finishes the file read in place, a cut recording of this program.
+    void finishInPlace();
+    // Makes the raw BDF file of the same recording true.
+    void finishRawFile();
     // Reads count samples of a channel from start into the read buffer; returns
     // the number read or -1.
     int readInto(unsigned channel, long long start, long long count);
@@ -130,6 +162,10 @@ private:
 
     QString m_path;
     bool m_open = false;
+    bool m_mayFinish = false;
+    int m_fd = -1;         // the file's descriptor while it is open
+    EdfLayout m_layout;    // of the file read in place
+    bool m_own = false;    // a recording of this program (EdfRecordingFinish::isOwnRecording)
     int m_openResult = 0;
     QString m_error;
     int m_handle = -1;

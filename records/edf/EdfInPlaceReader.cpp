@@ -10,9 +10,9 @@
 #include <iterator>
 #include <limits>
 
+#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -99,7 +99,7 @@ void copyText(char *to, size_t capacity, const char *from, qsizetype length)
 // of its text. An onset that lies past 64 bits once the start's fraction of
 // a second is taken off makes the signal unreadable.
 bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long startOffset, long long *recordTime,
-              QList<edf_annotation_struct> *annotations)
+              QList<edf_annotation_struct> *annotations, bool *lenient)
 {
     qsizetype p = 0;
     bool first = true;
@@ -133,6 +133,10 @@ bool readTals(const char *bytes, qsizetype length, bool timeKeeping, long long s
                 ++t;
             if (t >= length || bytes[t] != kTalEnd)
                 return false;
+            if (std::find(bytes + p, bytes + t, kDurationMark) != bytes + t)
+                *lenient = true;
+            if (timeKeeping && first && text == 0 && t != p)
+                *lenient = true;
             if (!(timeKeeping && first && text == 0)) {
                 edf_annotation_struct a;
                 std::memset(&a, 0, sizeof a);
@@ -208,29 +212,39 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
 
 } // namespace
 
-std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(const QString &path, const EdfLayout &layout,
+bool EdfInPlaceReader::readAt(qint64 offset, char *to, qint64 bytes) const
+{
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(m_fd, to + done, size_t(bytes - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout &layout, qint64 wanted,
                                                          EdfLib::Header *header,
                                                          QList<edf_annotation_struct> *annotations, int *code,
                                                          QString *reason)
 {
     annotations->clear();
     std::unique_ptr<EdfInPlaceReader> reader(new EdfInPlaceReader);
-    reader->m_file.setFileName(path);
-    if (!reader->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        fail(code, reason, EDFLIB_NO_SUCH_FILE_OR_DIRECTORY, reader->m_file.errorString());
-        return nullptr;
-    }
+    reader->m_fd = fd;
     reader->m_bdf = layout.bdf;
     reader->m_headerBytes = layout.headerBytes;
     reader->m_recordBytes = layout.recordBytes;
-    reader->m_records = layout.wholeRecords();
+    reader->m_records = std::min(wanted, layout.wholeRecords());
     if (reader->m_records < 1 || layout.samplesPerRecord.size() != layout.signalCount) {
         fail(code, reason, EDFLIB_FILE_CONTAINS_FORMAT_ERRORS, QStringLiteral("the file holds no whole data record"));
         return nullptr;
     }
 
-    QByteArray image = reader->m_file.read(layout.headerBytes + layout.recordBytes);
-    if (image.size() != layout.headerBytes + layout.recordBytes) {
+    QByteArray image(layout.headerBytes + layout.recordBytes, Qt::Uninitialized);
+    if (!reader->readAt(0, image.data(), image.size())) {
         fail(code, reason, EDFLIB_FILE_READ_ERROR, QStringLiteral("the first data record cannot be read"));
         return nullptr;
     }
@@ -320,7 +334,7 @@ bool EdfInPlaceReader::readAnnotations(const EdfLayout &layout, const QList<qint
         const qint64 count = std::min(perChunk, m_records - first);
         const qint64 bytes = count * layout.recordBytes;
         m_buffer.resize(size_t(bytes));
-        if (!m_file.seek(m_headerBytes + first * m_recordBytes) || m_file.read(m_buffer.data(), bytes) != bytes) {
+        if (!readAt(m_headerBytes + first * m_recordBytes, m_buffer.data(), bytes)) {
             *reason = QStringLiteral("read error");
             return false;
         }
@@ -329,7 +343,7 @@ bool EdfInPlaceReader::readAnnotations(const EdfLayout &layout, const QList<qint
             long long time = 0;
             for (qsizetype j = 0; j < annotationOffsets.size(); ++j) {
                 if (!readTals(record + annotationOffsets.at(j), annotationBytes.at(j), j == 0,
-                              header.starttime_subsecond, &time, annotations)) {
+                              header.starttime_subsecond, &time, annotations, &m_lenient)) {
                     *reason = QStringLiteral("not a valid EDF or BDF file (format errors: the annotations of "
                                              "data record %1)")
                                   .arg(first + r + 1);
@@ -368,8 +382,8 @@ int EdfInPlaceReader::readPhysical(int signal, long long start, int count, doubl
         const int take = std::min(n - done, s.samplesPerRecord - first);
         const qint64 bytes = qint64(take) * bytesPerSample;
         m_buffer.resize(size_t(bytes));
-        if (!m_file.seek(m_headerBytes + record * m_recordBytes + s.offset + qint64(first) * bytesPerSample) ||
-            m_file.read(m_buffer.data(), bytes) != bytes)
+        if (!readAt(m_headerBytes + record * m_recordBytes + s.offset + qint64(first) * bytesPerSample,
+                    m_buffer.data(), bytes))
             return -1;
         const auto *b = reinterpret_cast<const unsigned char *>(m_buffer.data());
         for (int k = 0; k < take; ++k) {

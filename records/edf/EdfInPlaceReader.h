@@ -27,18 +27,25 @@
 class EdfInPlaceReader
 {
 public:
-    // Opens the file of `path` as `layout` describes it (an unfinished
-    // recording), for its whole data records at this moment: a file still
-    // growing is read as it was then. `header` is filled as the library fills
-    // it for a file that holds these records (no handle), `annotations` with
-    // the annotations they hold. Null when the file cannot be read; `code` is
-    // then the library's code for the fault and `reason` says what it is.
-    static std::unique_ptr<EdfInPlaceReader> open(const QString &path, const EdfLayout &layout,
+    // Reads the file open at `fd` (which stays the caller's and must stay
+    // open while this reader lives) as `layout` describes it (an unfinished
+    // recording), for its first `records` data records, which lie whole in
+    // it: a file still growing is read as it was then. `header` is filled as
+    // the library fills it for a file that holds these records (no handle),
+    // `annotations` with the annotations they hold. Null when the file cannot
+    // be read; `code` is then the library's code for the fault and `reason`
+    // says what it is.
+    static std::unique_ptr<EdfInPlaceReader> open(int fd, const EdfLayout &layout, qint64 records,
                                                   EdfLib::Header *header,
                                                   QList<edf_annotation_struct> *annotations, int *code,
                                                   QString *reason);
 
     qint64 records() const { return m_records; }
+    // Whether reading the file took more leniency than the library shows
+    // (a byte 0x15 inside a text read as ".", a text in the place of a
+    // data record's time after the first record): the library refuses such
+    // a file even once its header counts its records.
+    bool wasLenient() const { return m_lenient; }
 
     // As the library's seek to `start` (limited to the signal's samples)
     // followed by a read of `count` physical samples: the number of samples
@@ -62,7 +69,12 @@ private:
                          const QList<int> &annotationBytes, const EdfLib::Header &header,
                          QList<edf_annotation_struct> *annotations, QString *reason);
 
-    QFile m_file;
+    // pread at an offset, as many reads as it takes; false when the bytes
+    // are not all there.
+    bool readAt(qint64 offset, char *to, qint64 bytes) const;
+
+    int m_fd = -1;
+    bool m_lenient = false;
     bool m_bdf = false;
     qint64 m_headerBytes = 0;
     qint64 m_recordBytes = 0;

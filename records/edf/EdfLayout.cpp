@@ -1,9 +1,17 @@
 #include "records/edf/EdfLayout.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <edflib.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -55,19 +63,66 @@ bool EdfLayout::isUnfinished() const
 
 bool EdfLayout::read(const QString &path, EdfLayout *layout, QString *reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(reason, file.errorString());
-    return read(file, layout, reason);
+    QString error;
+    const int fd = FileUtilities::openForReading(path, &error);
+    if (fd < 0)
+        return fail(reason, error);
+    const bool ok = read(fd, layout, reason);
+    ::close(fd);
+    return ok;
 }
+
+namespace {
+
+// Reads the header of a file through `readAt` (bytes at an offset) of a
+// file of `size` bytes.
+template <typename ReadAt> bool readHeader(qint64 size, ReadAt readAt, EdfLayout *layout, QString *reason);
+
+} // namespace
 
 bool EdfLayout::read(QFile &file, EdfLayout *layout, QString *reason)
 {
     if (!file.seek(0))
         return fail(reason, file.errorString());
+    return readHeader(
+        file.size(),
+        [&file](qint64 offset, qint64 bytes) {
+            return file.seek(offset) ? file.read(bytes) : QByteArray();
+        },
+        layout, reason);
+}
+
+bool EdfLayout::read(int fd, EdfLayout *layout, QString *reason)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(reason, FileUtilities::systemText(errno));
+    return readHeader(
+        qint64(st.st_size),
+        [fd](qint64 offset, qint64 bytes) {
+            QByteArray data(bytes, Qt::Uninitialized);
+            qint64 done = 0;
+            while (done < bytes) {
+                const ssize_t n = ::pread(fd, data.data() + done, size_t(bytes - done), off_t(offset + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            data.truncate(done);
+            return data;
+        },
+        layout, reason);
+}
+
+namespace {
+
+template <typename ReadAt> bool readHeader(qint64 size, ReadAt readAt, EdfLayout *layout, QString *reason)
+{
     EdfLayout l;
-    l.fileBytes = file.size();
-    const QByteArray fixed = file.read(kFixedHeaderBytes);
+    l.fileBytes = size;
+    const QByteArray fixed = readAt(0, kFixedHeaderBytes);
     if (fixed.size() < kFixedHeaderBytes)
         return fail(reason, QStringLiteral("the header is cut short"));
     if (fixed.startsWith("\xff" "BIOSEMI"))
@@ -76,13 +131,13 @@ bool EdfLayout::read(QFile &file, EdfLayout *layout, QString *reason)
         return fail(reason, QStringLiteral("not an EDF or BDF header"));
     qint64 signalCount = 0;
     if (!number(fixed, kHeaderBytesOffset, 8, &l.headerBytes) ||
-        !number(fixed, kRecordCountOffset, kRecordCountBytes, &l.recordCount) ||
+        !number(fixed, EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes, &l.recordCount) ||
         !number(fixed, kSignalCountOffset, 4, &signalCount))
         return fail(reason, QStringLiteral("unreadable numbers in the header"));
     if (signalCount < 1 || signalCount > EDFLIB_MAXSIGNALS || l.headerBytes != kFixedHeaderBytes * (signalCount + 1))
         return fail(reason, QStringLiteral("the header's size does not match its signals"));
     l.signalCount = int(signalCount);
-    const QByteArray signalFields = file.read(l.headerBytes - kFixedHeaderBytes);
+    const QByteArray signalFields = readAt(kFixedHeaderBytes, l.headerBytes - kFixedHeaderBytes);
     if (signalFields.size() < l.headerBytes - kFixedHeaderBytes)
         return fail(reason, QStringLiteral("the header is cut short"));
     qint64 samples = 0;
@@ -99,6 +154,8 @@ bool EdfLayout::read(QFile &file, EdfLayout *layout, QString *reason)
     return true;
 }
 
+} // namespace
+
 bool EdfLayout::finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason)
 {
     QFile file(path);
@@ -109,5 +166,27 @@ bool EdfLayout::finish(const QString &path, const EdfLayout &layout, qint64 reco
     if (!ok)
         return fail(reason, file.errorString());
     file.close();
+    return true;
+}
+
+bool EdfLayout::finish(int fd, const EdfLayout &layout, qint64 records, QString *reason)
+{
+    if (records < 0 || records > kMostRecordCount)
+        return fail(reason, QStringLiteral("%1 data records do not fit the header's count").arg(records));
+    const qint64 bytes = layout.headerBytes + records * layout.recordBytes;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(reason, FileUtilities::systemText(errno));
+    if (qint64(st.st_size) < bytes)
+        return fail(reason, QStringLiteral("the file holds fewer bytes than its %1 data records").arg(records));
+    const QByteArray field = recordCountField(records);
+    ssize_t n = -1;
+    do
+        n = ::pwrite(fd, field.constData(), size_t(field.size()), off_t(kRecordCountOffset));
+    while (n < 0 && errno == EINTR);
+    if (n != field.size())
+        return fail(reason, n < 0 ? FileUtilities::systemText(errno) : QStringLiteral("the count was not written"));
+    if (qint64(st.st_size) > bytes && ::ftruncate(fd, off_t(bytes)) != 0)
+        return fail(reason, FileUtilities::systemText(errno));
     return true;
 }

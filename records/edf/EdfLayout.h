@@ -35,10 +35,19 @@ struct EdfLayout
     static bool read(const QString &path, EdfLayout *layout, QString *reason = nullptr);
     // The same through a file already open for reading.
     static bool read(QFile &file, EdfLayout *layout, QString *reason = nullptr);
+    // The same through a descriptor, read with pread (its position stays).
+    static bool read(int fd, EdfLayout *layout, QString *reason = nullptr);
 
     // Sets the header's record count of the file in place and cuts the file
     // after that many records. The caller makes sure they lie whole in the file.
     static bool finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason = nullptr);
+    // The same through a descriptor open for writing. The file is only ever
+    // made shorter: false, and nothing written, when it holds fewer bytes
+    // than that many records take, or when the count does not fit the
+    // header's field.
+    static bool finish(int fd, const EdfLayout &layout, qint64 records, QString *reason = nullptr);
+    // The largest count the header's field holds.
+    static constexpr qint64 kMostRecordCount = 99999999;
 
     static constexpr qint64 kRecordCountOffset = 236;
     static constexpr int kRecordCountBytes = 8;

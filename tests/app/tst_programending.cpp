@@ -113,12 +113,19 @@ QStringList hiddenTemporaries(const QString &folder)
 class Program
 {
 public:
-    // Runs as that user (0: as this process) in that group alone.
-    Program(const QString &home, const QString &display, uid_t user = 0)
+    // Runs as that user (0: as this process) in that group alone, with the
+    // library `preload` preloaded when one is given.
+    Program(const QString &home, const QString &display, uid_t user = 0, const QString &preload = QString())
         : m_files(programrun::filesFor(user)), m_display(display)
     {
         programrun::runAs(m_process, user);
         QProcessEnvironment env = programrun::environment(home, m_files);
+        if (!preload.isEmpty()) {
+            env.insert("LD_PRELOAD", preload);
+            // A sanitized program lets a library come before its runtime.
+            const QString asan = env.value("ASAN_OPTIONS");
+            env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "verify_asan_link_order=0");
+        }
         env.insert("DISPLAY", display);
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("QT_PLUGIN_PATH", m_files.plugins);
@@ -614,6 +621,10 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("X server killed") << "x";
         QTest::newRow("kill -9") << "kill";
+        // The raw file's syncs take 20 s (a slow disk): its header still
+        // says -1 when the program is killed just after the EDF file's
+        // header was brought up to date.
+        QTest::newRow("kill -9, the raw file's syncs slow, the EDF header true") << "slow";
     }
     void cutRecordingOpensWhole()
     {
@@ -625,9 +636,21 @@ private slots:
         QVERIFY2(!session.display().isEmpty(), "the virtual X server did not start");
         qint64 recordedMs = 0;
         {
-            Program program(home.path(), session.display());
+            Program program(home.path(), session.display(), 0, how == "slow" ? QStringLiteral(KR_SLOW_SYNC_LIB) : QString());
             QVERIFY2(startRecording(program, data), program.output().constData());
             QTest::qWait(3000);
+            if (how == "slow") {
+                // Killed while the EDF file's header counts all it holds.
+                const QString edf = onlyRecord(data) + ".edf";
+                QElapsedTimer wait;
+                wait.start();
+                EdfLayout layout;
+                while (!(EdfLayout::read(edf, &layout) && layout.recordCount >= 2 &&
+                         layout.fileBytes == layout.headerBytes + layout.recordCount * layout.recordBytes)) {
+                    QVERIFY2(wait.elapsed() < 20000, "the EDF file's header never counted all it held");
+                    QTest::qWait(5);
+                }
+            }
             recordedMs = m_recording.elapsed();
             if (how == "x")
                 session.kill();

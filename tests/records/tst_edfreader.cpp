@@ -46,6 +46,20 @@ QString unfinishedFile(const QTemporaryDir &dir, const QString &suffix, int keep
     return path;
 }
 
+// The log that a recording of the program writes beside its files
+// ("<name>.log" for "<name>.edf" and "<name>.raw.bdf"), noting the start
+// `startMs` (ms since the epoch; now by default) as the recording does.
+bool writeRecordingLog(const QString &record, qint64 startMs = 0)
+{
+    if (startMs == 0)
+        startMs = QDateTime::currentMSecsSinceEpoch();
+    QString base = record;
+    base.chop(record.endsWith(".raw.bdf") ? 8 : 4);
+    const QByteArray ms = QByteArray::number(startMs);
+    return recordstest::writeBytes(base + ".log", ms + "\tDate\t" + ms + "\r\n" + ms + "\tTimestamp\t" + ms +
+                                                      "\r\n" + ms + "\tFrequency\t250\r\n");
+}
+
 enum Unfinished
 {
     WriterEdf,
@@ -492,6 +506,7 @@ private slots:
         bytes.replace(236, 8, QByteArray::number(count).leftJustified(8, ' '));
         QVERIFY(recordstest::writeBytes(path, bytes));
         const QString raw = suffix == ".edf" ? unfinishedFile(dir, ".raw.bdf", 2, 5) : QString();
+        QVERIFY(writeRecordingLog(path));
         const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
         QStringList asked;
         EDFReader::setRecordingCheck([&asked, recorded](const QString &file) {
@@ -500,6 +515,7 @@ private slots:
         });
         {
             EDFReader r(path);
+            r.setMayFinish(true);
             QVERIFY2(r.open(), qPrintable(r.errorString()));
             QCOMPARE(r.samplesInFile(), keepRecords * 250);
             for (int c = 0; c < 2; ++c) {
@@ -511,7 +527,6 @@ private slots:
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first(), path);
         if (recorded) {
-            QCOMPARE(asked.size(), 1);
             QCOMPARE(recordstest::readAll(path), bytes);
             if (!raw.isEmpty())
                 QCOMPARE(krtest::edfSize(raw).records, -1);

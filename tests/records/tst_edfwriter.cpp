@@ -822,7 +822,12 @@ private slots:
         const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
         EDFReader::setRecordingCheck([](const QString &) { return false; });
         {
+            // Finished by the record's page, as a recording of the program:
+            // its log notes its start.
+            const QString base = cut.chopped(cut.endsWith(".raw.bdf") ? 8 : 4);
+            QVERIFY(recordstest::writeBytes(base + ".log", "1700000000123\tTimestamp\t1700000000123\r\n"));
             EDFReader finished(cut);
+            finished.setMayFinish(true);
             check(finished);
         }
         // Finished: the library reads it as it is.

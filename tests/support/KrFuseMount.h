@@ -36,9 +36,11 @@ public:
 
     // Mounts a fresh file system of the kind on `mountPoint` (made when
     // missing), its files shown as the user's and group's given. The mount
-    // helper is waited for `helperWaitMs`.
+    // helper is waited for `helperWaitMs`. A OneOwner mount shows `source`
+    // when one is given (two mounts of one folder, as two machines share
+    // it), else a fresh folder.
     FuseMount(Kind kind, const QString &mountPoint, uid_t uid, gid_t gid, int mode = 0664,
-              int helperWaitMs = kWaitMs)
+              int helperWaitMs = kWaitMs, const QString &source = QString())
         : m_mountPoint(mountPoint)
         , m_helperWaitMs(helperWaitMs)
     {
@@ -49,11 +51,11 @@ public:
         QDir().mkpath(mountPoint);
         const QString ids = QStringLiteral("uid=%1,gid=%2").arg(uid).arg(gid);
         if (kind == OneOwner) {
-            const QString source = m_work.filePath(QStringLiteral("source"));
-            QDir().mkpath(source);
+            const QString shown = source.isEmpty() ? m_work.filePath(QStringLiteral("source")) : source;
+            QDir().mkpath(shown);
             m_mounted = mount(QStringLiteral("bindfs"), {QStringLiteral("-u"), QString::number(uid), QStringLiteral("-g"),
                                                        QString::number(gid), QStringLiteral("-p"),
-                                                       QString::number(mode, 8) + QStringLiteral(",a+X"), source, mountPoint});
+                                                       QString::number(mode, 8) + QStringLiteral(",a+X"), shown, mountPoint});
             return;
         }
         const QString image = m_work.filePath(QStringLiteral("disk.img"));

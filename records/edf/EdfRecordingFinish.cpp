@@ -1,0 +1,275 @@
+#include "records/edf/EdfRecordingFinish.h"
+
+#include "foundation/FileUtilities.h"
+#include "records/edf/EDFWriter.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+#endif
+
+namespace EdfRecordingFinish {
+
+namespace {
+
+bool no(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+// The log of the recording that wrote the file: "<name>.log" beside
+// "<name>.edf" and "<name>.raw.bdf"; empty for any other name.
+QString logOf(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".raw.bdf"), Qt::CaseInsensitive))
+        return path.chopped(8) + QStringLiteral(".log");
+    if (path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+        return path.chopped(4) + QStringLiteral(".log");
+    return QString();
+}
+
+qint64 startMs(const EdfLib::Header &h)
+{
+    const QDateTime start(QDate(h.startdate_year, h.startdate_month, h.startdate_day),
+                          QTime(h.starttime_hour, h.starttime_minute, h.starttime_second));
+    if (!start.isValid())
+        return -1;
+    return start.toMSecsSinceEpoch() + h.starttime_subsecond / 10000;
+}
+
+// The start that the log's "Timestamp" line notes, in ms since the epoch;
+// -1 without one. Only the log's beginning is read: the line is among the
+// first the recording writes.
+qint64 loggedStart(const QString &log, QString *why)
+{
+    QString error;
+    const int fd = FileUtilities::openForReading(log, &error);
+    if (fd < 0) {
+        no(why, error);
+        return -1;
+    }
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        bytes.resize(64 * 1024);
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    } else {
+        no(why, QStringLiteral("the log %1 is another user's").arg(log));
+    }
+    ::close(fd);
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split('\t');
+        if (fields.size() == 3 && fields.at(1) == "Timestamp") {
+            bool ok = false;
+            const qint64 ms = fields.at(2).toLongLong(&ok);
+            if (ok && ms > 0)
+                return ms;
+        }
+    }
+    if (why && why->isEmpty())
+        *why = QStringLiteral("the log %1 notes no start").arg(log);
+    return -1;
+}
+
+#ifdef Q_OS_LINUX
+// File systems that another machine may share, or whose driver answers for
+// files this machine's kernel does not see open (FUSE): a lease there says
+// nothing about the other machines' writers.
+bool mayBeShared(int fd)
+{
+    struct statfs s {};
+    if (::fstatfs(fd, &s) != 0)
+        return true;
+    switch (static_cast<unsigned long>(s.f_type)) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x7461636FUL: // OCFS2
+    case 0x01161970UL: // GFS2
+    case 0x0BD00BD0UL: // Lustre
+    case 0x564CUL:     // NCP
+    case 0x19830326UL: // OrangeFS
+    case 0x47504653UL: // GPFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A lease that another process's open breaks sends SIGIO to its holder,
+// which ends a process by default: the program ignores it (it holds a lease
+// only for the moments of a finish, and never waits for the signal).
+void keepSigioHarmless()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        if (::sigaction(SIGIO, nullptr, &action) == 0 && action.sa_handler == SIG_DFL &&
+            !(action.sa_flags & SA_SIGINFO)) {
+            action.sa_handler = SIG_IGN;
+            ::sigaction(SIGIO, &action, nullptr);
+        }
+    });
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
+
+} // namespace
+
+bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &h, QString *why)
+{
+#ifdef Q_OS_LINUX
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
+        return no(why, QStringLiteral("the file is another user's"));
+    const bool raw = path.endsWith(QLatin1String(".raw.bdf"), Qt::CaseInsensitive);
+    if (!raw && !path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+        return no(why, QStringLiteral("not a name of the program's recordings"));
+    if (h.filetype != (raw ? EDFLIB_FILETYPE_BDFPLUS : EDFLIB_FILETYPE_EDFPLUS) || layout.bdf != raw)
+        return no(why, QStringLiteral("not a file type of the program's recordings"));
+    if (h.datarecord_duration != EdfLib::kTimeUnitsPerSecond || h.edfsignals < 1 ||
+        layout.signalCount - h.edfsignals < EDFWriter::kAnnotationSignals)
+        return no(why, QStringLiteral("not the data records of the program's recordings"));
+    const int digitalMin = raw ? EdfLib::kBdfDigitalMin : EdfLib::kEdfDigitalMin;
+    const int digitalMax = raw ? EdfLib::kBdfDigitalMax : EdfLib::kEdfDigitalMax;
+    for (int i = 0; i < h.edfsignals; ++i) {
+        const edf_param_struct &s = h.signalparam[i];
+        if (EdfLib::field(s.physdimension) != QLatin1String("uV") || s.dig_min != digitalMin ||
+            s.dig_max != digitalMax || s.smp_in_datarecord != h.signalparam[0].smp_in_datarecord)
+            return no(why, QStringLiteral("not the signals of the program's recordings"));
+    }
+    const QString log = logOf(path);
+    const qint64 logged = loggedStart(log, why);
+    if (logged < 0)
+        return false;
+    const qint64 start = startMs(h);
+    if (start < 0 || qAbs(start - logged) > kStartToleranceMs)
+        return no(why, QStringLiteral("the log %1 is of another start").arg(log));
+    return true;
+#else
+    Q_UNUSED(fd)
+    Q_UNUSED(path)
+    Q_UNUSED(layout)
+    Q_UNUSED(h)
+    return no(why, QStringLiteral("not on this system"));
+#endif
+}
+
+bool sameRecording(const EdfLib::Header &a, const EdfLib::Header &b)
+{
+    const qint64 startA = startMs(a);
+    const qint64 startB = startMs(b);
+    if (startA < 0 || startB < 0 || qAbs(startA - startB) > kStartToleranceMs || a.edfsignals != b.edfsignals ||
+        a.datarecord_duration != b.datarecord_duration)
+        return false;
+    for (int i = 0; i < a.edfsignals; ++i) {
+        if (a.signalparam[i].smp_in_datarecord != b.signalparam[i].smp_in_datarecord ||
+            std::strcmp(a.signalparam[i].label, b.signalparam[i].label) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 records,
+            const std::function<bool(const QString &)> &isRecorded, QString *why)
+{
+#ifdef Q_OS_LINUX
+    if (records < 1 || records > EdfLayout::kMostRecordCount)
+        return no(why, QStringLiteral("%1 data records do not fit the header's count").arg(records));
+    struct stat read {};
+    if (::fstat(*fd, &read) != 0)
+        return no(why, FileUtilities::systemText(errno));
+    if (!S_ISREG(read.st_mode) || read.st_nlink < 1 || qint64(read.st_size) != layout.fileBytes)
+        return no(why, QStringLiteral("the file was removed or changed since it was read"));
+    if (read.st_uid != ::geteuid() || !(read.st_mode & S_IWUSR))
+        return no(why, QStringLiteral("the file is not writable by its owner"));
+    // The lock first: asking it opens the file, which a lease would not let be.
+    if (!isRecorded)
+        return no(why, QStringLiteral("nothing tells whether the file is being recorded"));
+    if (isRecorded(path))
+        return no(why, QStringLiteral("the file is being recorded"));
+    const bool shared = mayBeShared(*fd);
+
+    // A descriptor of the same file that may write it takes the reading
+    // one's place: then this program holds one descriptor of the file, and
+    // a lease tells whether any other is open.
+    const QByteArray name = QFile::encodeName(FileUtilities::descriptorPath(*fd));
+    const int writable = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (writable < 0)
+        return no(why, FileUtilities::systemText(errno));
+    struct stat again {};
+    if (::fstat(writable, &again) != 0 || !sameFile(read, again) || ::dup3(writable, *fd, O_CLOEXEC) < 0) {
+        const int error = errno;
+        ::close(writable);
+        return no(why, error ? FileUtilities::systemText(error) : QStringLiteral("the file changed"));
+    }
+    ::close(writable);
+
+    keepSigioHarmless();
+    bool leased = false;
+    if (::fcntl(*fd, F_SETLEASE, F_WRLCK) == 0) {
+        leased = true;
+    } else if (errno == EAGAIN || errno == EBUSY) {
+        return no(why, QStringLiteral("another program has the file open"));
+    }
+    bool ok = true;
+    QString reason;
+    struct stat now {};
+    if (::fstat(*fd, &now) != 0 || !sameFile(read, now) || now.st_nlink < 1 || now.st_size != read.st_size ||
+        now.st_mtim.tv_sec != read.st_mtim.tv_sec || now.st_mtim.tv_nsec != read.st_mtim.tv_nsec) {
+        ok = no(&reason, QStringLiteral("the file was removed or changed since it was read"));
+    } else if (shared || !leased) {
+        // Who writes it cannot be told here: it must have lain still.
+        const qint64 modified = qint64(now.st_mtim.tv_sec) * 1000 + now.st_mtim.tv_nsec / 1000000;
+        if (QDateTime::currentMSecsSinceEpoch() - modified < kQuietMs)
+            ok = no(&reason, QStringLiteral("the file changed less than %1 s ago, and whether another machine "
+                                            "writes it cannot be told here")
+                                 .arg(kQuietMs / 1000));
+    }
+    if (ok)
+        ok = EdfLayout::finish(*fd, layout, records, &reason);
+    if (leased)
+        ::fcntl(*fd, F_SETLEASE, F_UNLCK);
+    return ok || no(why, reason);
+#else
+    Q_UNUSED(fd)
+    Q_UNUSED(path)
+    Q_UNUSED(layout)
+    Q_UNUSED(records)
+    Q_UNUSED(isRecorded)
+    return no(why, QStringLiteral("not on this system"));
+#endif
+}
+
+} // namespace EdfRecordingFinish

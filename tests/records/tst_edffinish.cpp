@@ -1,0 +1,520 @@
+// Which files an open finishes: only a recording of this program cut short,
+// once nothing writes it, through the descriptor that read it. Every other
+// file (another recorder's, one from elsewhere) is read as it lies and never
+// changed, by a listing or by an open on the record's page.
+#include "EdfTestUtil.h"
+#include "FileBytes.h"
+#include "KrEdfBytes.h"
+#include "KrFileSetups.h"
+#include "KrFuseMount.h"
+#include "KrTest.h"
+#include "UnfinishedFiles.h"
+#include "records/edf/EDFReader.h"
+#include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLayout.h"
+#include "records/providers/EDFDataProvider.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using recordstest::readAll;
+using recordstest::writeBytes;
+
+float ramp(int channel, int k)
+{
+    return float((k % 700) * (channel == 0 ? 1 : -2));
+}
+
+// The log a recording of the program writes beside its files, noting its
+// start (now) as the recording does.
+bool writeRecordingLog(const QString &base)
+{
+    const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    return writeBytes(base + ".log", ms + "\tDate\t" + ms + "\r\n" + ms + "\tTimestamp\t" + ms + "\r\n");
+}
+
+// A recording of the program's writer, 3 s of 2 channels at 250 Hz, cut as
+// a kill leaves it: the header says -1 data records, `keepRecords` whole
+// ones and `tailBytes` of the next lie in the file. Its log lies beside it.
+QString cutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes)
+{
+    const QString path = base + suffix;
+    EDFWriter writer(path, {"A", "B"}, 250);
+    writer.writeData(edftest::block(2, 0, 750, ramp));
+    writer.close();
+    QByteArray bytes = readAll(path);
+    const int header = bytes.mid(184, 8).trimmed().toInt();
+    const int record = (int(bytes.size()) - header) / 3;
+    bytes.replace(236, 8, "-1      ");
+    bytes.truncate(header + keepRecords * record + tailBytes);
+    return writeBytes(path, bytes) && writeRecordingLog(base) ? path : QString();
+}
+
+// A plain EDF header of signals with these samples per data record (1 s
+// each), its record count field as given.
+QByteArray plainEdfHeader(const QList<int> &samples, const QByteArray &count)
+{
+    const int n = int(samples.size());
+    QByteArray h = QByteArray("0").leftJustified(8, ' ') + QByteArray("X").leftJustified(80, ' ') +
+                   QByteArray("X").leftJustified(80, ' ') + "01.01.24" + "10.00.00" +
+                   QByteArray::number(256 * (n + 1)).leftJustified(8, ' ') + QByteArray(44, ' ') +
+                   count.leftJustified(8, ' ') + QByteArray("1").leftJustified(8, ' ') +
+                   QByteArray::number(n).leftJustified(4, ' ');
+    auto each = [&h, n](const QByteArray &value, int width) {
+        for (int i = 0; i < n; ++i)
+            h += value.leftJustified(width, ' ');
+    };
+    each("ECG", 16);
+    each("", 80);
+    each("uV", 8);
+    each("-3200", 8);
+    each("3200", 8);
+    each("-32768", 8);
+    each("32767", 8);
+    each("", 80);
+    for (int s : samples)
+        h += QByteArray::number(s).leftJustified(8, ' ');
+    each("", 32);
+    return h;
+}
+
+// The bytes of the records file at `path` and of every file beside it.
+QMap<QString, QByteArray> folderBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::System))
+        bytes.insert(name, readAll(folder + "/" + name));
+    return bytes;
+}
+
+// Opens the record as the listing does (changing nothing) and as its page
+// does (which may finish a cut recording of the program).
+struct Opened
+{
+    bool listed = false;
+    bool opened = false;
+    QString reason;
+    int samples = 0;
+};
+Opened listAndOpen(const QString &path)
+{
+    Opened o;
+    {
+        EDFReader listing(path);
+        o.listed = listing.open();
+    }
+    EDFReader page(path);
+    page.setMayFinish(true);
+    o.opened = page.open();
+    o.reason = page.errorString();
+    o.samples = page.samplesInFile();
+    return o;
+}
+
+// Another recorder: writes an EDF+C of one 250 Hz signal, one data record a
+// second, each in two halves; its header says -1 records, or is brought up
+// to date every third record. With `append`, its data go through O_APPEND.
+struct OtherRecorder
+{
+    static constexpr int kRecords = 8;
+    static constexpr int kSamples = 250;
+    static constexpr int kAnnotationBytes = 60;
+    bool append = false;
+    bool updates = false;
+
+    QByteArray header(qint64 count) const
+    {
+        QByteArray h = QByteArray("0").leftJustified(8, ' ') + QByteArray("X X X X").leftJustified(80, ' ') +
+                       QByteArray("Startdate 01-JAN-2024 X X X").leftJustified(80, ' ') + "01.01.24" +
+                       "10.00.00" + QByteArray::number(256 * 3).leftJustified(8, ' ') +
+                       QByteArray("EDF+C").leftJustified(44, ' ') + QByteArray::number(count).leftJustified(8, ' ') +
+                       QByteArray("1").leftJustified(8, ' ') + QByteArray("2").leftJustified(4, ' ');
+        const QList<QByteArray> fields[] = {{"ECG", "EDF Annotations"}, {"", ""}, {"uV", ""}, {"-3200", "-1"},
+                                            {"3200", "1"}, {"-32768", "-32768"}, {"32767", "32767"}, {"", ""}};
+        const int widths[] = {16, 80, 8, 8, 8, 8, 8, 80};
+        for (int f = 0; f < 8; ++f)
+            for (const QByteArray &v : fields[f])
+                h += v.leftJustified(widths[f], ' ');
+        h += QByteArray::number(kSamples).leftJustified(8, ' ') +
+             QByteArray::number(kAnnotationBytes / 2).leftJustified(8, ' ') + QByteArray(64, ' ');
+        return h;
+    }
+    static QByteArray record(int r)
+    {
+        QByteArray bytes;
+        for (int k = 0; k < kSamples; ++k) {
+            const qint16 v = qint16((r * kSamples + k) % 2000 - 1000);
+            bytes += char(v & 0xff);
+            bytes += char((v >> 8) & 0xff);
+        }
+        QByteArray tal = "+" + QByteArray::number(r) + "\x14\x14";
+        return bytes + tal + QByteArray(kAnnotationBytes - tal.size(), '\0');
+    }
+    // The file as the recorder leaves it.
+    QByteArray expected() const
+    {
+        QByteArray bytes = header(updates ? kRecords / 3 * 3 : -1);
+        for (int r = 0; r < kRecords; ++r)
+            bytes += record(r);
+        return bytes;
+    }
+    // Runs in a child process.
+    [[noreturn]] void run(const QByteArray &path) const
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (append ? O_APPEND : 0),
+                              0644);
+        const int headerFd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || headerFd < 0)
+            ::_exit(2);
+        auto put = [fd](const QByteArray &bytes) {
+            if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                ::_exit(3);
+        };
+        put(header(-1));
+        for (int r = 0; r < kRecords; ++r) {
+            const QByteArray bytes = record(r);
+            put(bytes.left(bytes.size() / 2));
+            ::usleep(250000);
+            put(bytes.mid(bytes.size() / 2));
+            if (updates && (r + 1) % 3 == 0) {
+                const QByteArray count = QByteArray::number(r + 1).leftJustified(8, ' ');
+                if (::pwrite(headerFd, count.constData(), 8, 236) != 8)
+                    ::_exit(4);
+            }
+            ::usleep(250000);
+        }
+        ::_exit(0);
+    }
+};
+
+} // namespace
+
+class TestEdfFinish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { EDFReader::setRecordingCheck({}); }
+
+    // A cut recording of the program that nothing records any more is
+    // finished by the open of its page, not by a listing; its raw file of
+    // the same recording is made true with it. The library then reads both.
+    void ownCutRecordingFinishedByItsPage()
+    {
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        const QString edf = cutRecording(base, ".edf", 2, 700);
+        QVERIFY(!edf.isEmpty());
+        // The raw file's header was brought up to date by its writer.
+        const QString raw = cutRecording(base, ".raw.bdf", 3, 5);
+        QVERIFY(!raw.isEmpty());
+        QByteArray rawBytes = readAll(raw);
+        rawBytes.replace(236, 8, "2       ");
+        QVERIFY(writeBytes(raw, rawBytes));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const QMap<QString, QByteArray> before = folderBytes(dir.path());
+        {
+            EDFReader listing(edf);
+            QVERIFY2(listing.open(), qPrintable(listing.errorString()));
+            QCOMPARE(listing.samplesInFile(), 2 * 250);
+        }
+        QCOMPARE(folderBytes(dir.path()), before);
+        {
+            const EDFReader::MayFinish page;
+            EDFDataProvider provider(edf);
+            QVERIFY(provider.isValid());
+        }
+        QCOMPARE(krtest::edfSize(edf).records, 2);
+        QCOMPARE(krtest::edfSize(edf).expectedBytes, QFileInfo(edf).size());
+        EdfLayout rawLayout;
+        QVERIFY(EdfLayout::read(raw, &rawLayout));
+        QCOMPARE(rawLayout.recordCount, 3);
+        QCOMPARE(rawLayout.fileBytes, rawLayout.headerBytes + 3 * rawLayout.recordBytes);
+        for (const QString &file : {edf, raw}) {
+            EdfLib::HeaderPtr h = EdfLib::newHeader();
+            QCOMPARE(EdfLib::openRead(file, h.get(), true), 0);
+            EdfLib::closeFile(h->handle);
+        }
+    }
+
+    // Annotations that the in-place reader reads more leniently than the
+    // library (which would refuse the finished file): the file is read, and
+    // stays as it is, so that it opens again.
+    void lenientAnnotationsNotFinished_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QByteArray>("tals"); // after the record's time for slot 0
+        QTest::newRow("a byte 0x15 inside a text") << 1 << QByteArray("+2.5\x14" "a\x15" "b\x14", 9);
+        QTest::newRow("a text in the place of the record's time") << 0 << QByteArray("\x14text\x14", 6);
+    }
+    void lenientAnnotationsNotFinished()
+    {
+        QFETCH(int, slot);
+        QFETCH(QByteArray, tals);
+        QTemporaryDir dir;
+        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 3, 0);
+        QVERIFY(!edf.isEmpty());
+        if (slot == 0) {
+            // The record's time as its writer gave it: signals of 2 * 250
+            // samples come before the annotation signals.
+            const QByteArray bytes = readAll(edf);
+            const qsizetype at = 1280 + 2 * 1228 + 1000;
+            tals.prepend(bytes.mid(at, bytes.indexOf('\x14', at) - at));
+        }
+        QVERIFY(recordstest::setAnnotationSlot(edf, 2, slot, tals));
+        const QByteArray before = readAll(edf);
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        for (int round = 0; round < 2; ++round) {
+            const Opened o = listAndOpen(edf);
+            QVERIFY2(o.listed && o.opened, qPrintable(o.reason));
+            QCOMPARE(o.samples, 3 * 250);
+            QCOMPARE(readAll(edf), before);
+        }
+    }
+
+    // The file is removed, or cut shorter, between its read and its finish
+    // (here while the recording's lock is asked): it is not finished, not
+    // made again, and not made longer.
+    void changedBetweenReadAndFinish_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("removed") << true;
+        QTest::newRow("cut shorter") << false;
+    }
+    void changedBetweenReadAndFinish()
+    {
+        QFETCH(bool, remove);
+        QTemporaryDir dir;
+        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        QVERIFY(!edf.isEmpty());
+        const QByteArray shorter = readAll(edf).left(1280 + 1228 + 100);
+        EDFReader::setRecordingCheck([&](const QString &path) {
+            if (path == edf) {
+                if (remove)
+                    QFile::remove(edf);
+                else
+                    QFile::resize(edf, shorter.size());
+            }
+            return false;
+        });
+        EDFReader page(edf);
+        page.setMayFinish(true);
+        QVERIFY2(page.open(), qPrintable(page.errorString()));
+        QCOMPARE(page.samplesInFile(), 2 * 250);
+        page.close();
+        if (remove)
+            QVERIFY(!QFileInfo::exists(edf));
+        else
+            QCOMPARE(readAll(edf), shorter);
+    }
+
+    // Files from elsewhere whose size does not match their header, and a
+    // read-only recording: listed and opened, each byte of the folder stays;
+    // each is read as it lies (the header's count where it is lower) or
+    // refused with the reason.
+    void foreignFilesUnchanged_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("samples"); // read; 0: refused
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("plain EDF, two sampling rates, no count") << "tworates" << 0 << "different sampling rates";
+        QTest::newRow("10^8 records, no count") << "huge" << 100000000 << "not finished";
+        QTest::newRow("100 bytes after the data") << "tail" << 40 * 125 << "not finished";
+        QTest::newRow("MIT-BIH record 100, 100 bytes after") << "mitdb" << 649800 << "not finished";
+        QTest::newRow("a count of 30, 40 records") << "low" << 30 * 125 << "not finished";
+        QTest::newRow("a raw file of another recording beside a cut one") << "sibling" << 2 * 250 << "";
+        QTest::newRow("a read-only cut recording") << "readonly" << 2 * 250 << "not finished";
+    }
+    void foreignFilesUnchanged()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, samples);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QString path = dir.filePath("rec.edf");
+        QString kept = path; // the file that must stay as it is
+        if (kind == "tworates") {
+            QByteArray bytes = plainEdfHeader({250, 125}, "-1");
+            bytes += QByteArray(2 * 2 * 375 + 100, '\x01');
+            QVERIFY(writeBytes(path, bytes));
+        } else if (kind == "huge") {
+            // One sample a record; sparse, so the file takes no room.
+            QVERIFY(writeBytes(path, plainEdfHeader({1}, "-1")));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(512 + 2 * qint64(100000000) + 1));
+        } else if (kind == "tail" || kind == "low") {
+            QVERIFY(recordstest::writeLibraryRecording(path, false, 40));
+            QByteArray bytes = readAll(path);
+            if (kind == "tail")
+                bytes += QByteArray(100, 'x');
+            else
+                bytes.replace(236, 8, "30      ");
+            QVERIFY(writeBytes(path, bytes));
+        } else if (kind == "mitdb") {
+            const QString shared = krtest::sharedDataPath("mitdb-100/100.edf");
+            if (!QFile::exists(shared))
+                QSKIP("shared recording missing");
+            QVERIFY(writeBytes(path, readAll(shared) + QByteArray(100, '\0')));
+        } else if (kind == "sibling") {
+            path = cutRecording(dir.filePath("sib"), ".edf", 2, 700);
+            kept = dir.filePath("sib.raw.bdf");
+            QVERIFY(recordstest::writeLibraryRecording(kept, true, 4));
+            QVERIFY(writeBytes(kept, readAll(kept) + QByteArray(50, '\0')));
+        } else if (kind == "readonly") {
+            path = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+            kept = path;
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        QVERIFY(!path.isEmpty());
+        const QByteArray before = readAll(kept);
+        const QDateTime modified = QFileInfo(kept).lastModified();
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        for (int round = 0; round < 2; ++round) {
+            const Opened o = listAndOpen(path);
+            QCOMPARE(o.listed, samples > 0);
+            QCOMPARE(o.opened, samples > 0);
+            if (samples > 0)
+                QCOMPARE(o.samples, samples);
+            QVERIFY2(o.reason.contains(reason), qPrintable(o.reason));
+            QCOMPARE(QFileInfo(kept).size(), qint64(before.size()));
+            QVERIFY(readAll(kept) == before);
+            QCOMPARE(QFileInfo(kept).lastModified(), modified);
+        }
+    }
+
+    // Another recorder writes into the records folder while the record is
+    // listed and opened again and again: its file stays byte for byte what
+    // it wrote.
+    void anotherRecorderUndisturbed_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<bool>("updates");
+        QTest::newRow("no count") << false << false;
+        QTest::newRow("no count, O_APPEND") << true << false;
+        QTest::newRow("count every 3 s") << false << true;
+        QTest::newRow("count every 3 s, O_APPEND") << true << true;
+    }
+    void anotherRecorderUndisturbed()
+    {
+        QFETCH(bool, append);
+        QFETCH(bool, updates);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("other.edf");
+        OtherRecorder recorder{append, updates};
+        // Even a log as the program writes it beside the file.
+        QVERIFY(writeRecordingLog(dir.filePath("other")));
+        const pid_t child = krtest::forkAlone();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            recorder.run(QFile::encodeName(path));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        int opened = 0;
+        int status = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            QVERIFY(clock.elapsed() < 30000);
+            {
+                EDFDataProvider listing(path);
+            }
+            {
+                const EDFReader::MayFinish page;
+                EDFDataProvider provider(path);
+                opened += provider.isValid() ? 1 : 0;
+            }
+            QTest::qWait(130);
+        }
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(opened > 3);
+        QVERIFY(readAll(path) == recorder.expected());
+    }
+
+    // Two mounts of one folder (two machines sharing it): a recording goes
+    // on through one, and opens through the other, which cannot see its
+    // lock, never finish it.
+    void recordingThroughAnotherMountNotFinished()
+    {
+        QTemporaryDir dir;
+        const QString shared = dir.filePath("shared");
+        QVERIFY(QDir().mkpath(shared));
+        krtest::FuseMount first(krtest::FuseMount::OneOwner, dir.filePath("a"), 0, 0, 0644, 60000,
+                                shared);
+        if (!first.isMounted())
+            QSKIP(qPrintable(first.why()));
+        krtest::FuseMount second(krtest::FuseMount::OneOwner, dir.filePath("b"), 0, 0, 0644,
+                                 60000, shared);
+        if (!second.isMounted())
+            QSKIP(qPrintable(second.why()));
+        const QString recording = first.path() + "/rec.edf";
+        const QString seen = second.path() + "/rec.edf";
+        EDFWriter writer(recording, {"A", "B"}, 250);
+        QVERIFY(writer.isFileOpen());
+        QVERIFY(writeRecordingLog(first.path() + "/rec"));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const int seconds = 7;
+        for (int quarter = 0; quarter < seconds * 4; ++quarter) {
+            writer.writeData(edftest::block(2, quarter * 62, 62, ramp));
+            QTest::qWait(250);
+            EDFReader page(seen);
+            page.setMayFinish(true);
+            if (page.open())
+                QVERIFY2(!page.errorString().contains("now counts"), qPrintable(page.errorString()));
+        }
+        QVERIFY(writer.close());
+        EDFReader after(seen);
+        QVERIFY2(after.open(), qPrintable(after.errorString()));
+        QCOMPARE(after.unfinishedRecords(), 0);
+        const int samples = after.samplesInFile();
+        QVERIFY(samples >= (seconds - 1) * 250);
+        const QList<float> got = after.getChannelDataFloat(0, 0, samples);
+        for (int k = 0; k < samples; ++k)
+            QVERIFY2(std::abs(got.at(k) - ramp(0, k)) < 0.05f, qPrintable(QString::number(k)));
+    }
+
+    // A pipe put at a record's name: its open returns at once with the
+    // reason, and the other records open after it.
+    void pipeAtTheNameRefusedAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("100.edf");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
+        const QString other = cutRecording(dir.filePath("other"), ".edf", 2, 0);
+        QVERIFY(!other.isEmpty());
+        const pid_t child = krtest::forkAlone();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            EDFReader pipe(fifo);
+            pipe.setMayFinish(true);
+            const bool refused = !pipe.open() && !pipe.errorString().isEmpty();
+            EDFReader record(other);
+            ::_exit(refused && record.open() ? 0 : 1);
+        }
+        int status = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (::waitpid(child, &status, WNOHANG) == 0 && clock.elapsed() < 5000)
+            QThread::msleep(20);
+        if (clock.elapsed() >= 5000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the open of a pipe did not return");
+        }
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+};
+
+KR_TEST_MAIN(TestEdfFinish)
+#include "tst_edffinish.moc"
