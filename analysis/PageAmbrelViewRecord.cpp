@@ -583,10 +583,15 @@ void PageAmbrelViewRecord::updateRecordInfo()
     m_patientLabel->hide();
     // Only the record being recorded is opened read-only.
     const bool beingRecorded = m_experiment && m_experiment->isReadOnly();
-    m_recordingNote->setText(beingRecorded ? tr("Being recorded: shown as recorded when it was opened, read-only. Its "
-                                                "R peaks are found once the recording has stopped.")
-                                           : QString());
-    m_recordingNote->setVisible(beingRecorded && m_viewMode == 1);
+    QString note = beingRecorded ? tr("Being recorded: shown as recorded when it was opened, read-only. Its "
+                                      "R peaks are found once the recording has stopped.")
+                                 : QString();
+    // A file of another program that is not what its header says is shown
+    // as it lies, and the user is told so.
+    if (note.isEmpty() && m_experiment && m_experiment->dataProvider())
+        note = m_experiment->dataProvider()->readNote();
+    m_recordingNote->setText(note);
+    m_recordingNote->setVisible(!note.isEmpty() && m_viewMode == 1);
     if (m_recordPath.isEmpty() || !m_experiment || !m_experiment->dataProvider()) {
         m_infoLabel->setToolTip(QString());
         return;

@@ -92,6 +92,7 @@ bool EDFReader::openFile()
 {
     m_openResult = 0;
     m_error.clear();
+    m_asItLiesNote.clear();
     m_own = false;
     m_inPlace.reset();
     m_annotations.clear();
@@ -243,6 +244,15 @@ bool EDFReader::openUnfinished(int libraryCode)
                                      "file itself is unchanged")
                           .arg(layout.recordCount)
                           .arg(records);
+    if (!m_own)
+        m_asItLiesNote = layout.recordCount < 0
+                             ? tr("This file's header does not count its data records: its %n whole data "
+                                  "record(s) are shown as they lie, and the file is left as it is.",
+                                  nullptr, int(std::min<qint64>(records, INT_MAX)))
+                             : tr("This file's size does not match the %1 data records its header counts: "
+                                  "%n data record(s) are shown as they lie, and the file is left as it is.",
+                                  nullptr, int(std::min<qint64>(records, INT_MAX)))
+                                   .arg(layout.recordCount);
     EdfText::debug("EDFReader:", m_path, "-", m_error);
     return true;
 }

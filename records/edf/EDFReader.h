@@ -99,6 +99,10 @@ public:
     // An unfinished recording, read in place: how many whole data records it
     // held when it was opened (and so holds for this reader); 0 for any other file.
     qint64 unfinishedRecords() const;
+    // For a file of another program whose size does not match its header,
+    // read as it lies and left unchanged: a sentence for the user saying so
+    // and how many data records are shown; empty for any other file.
+    QString readAsItLiesNote() const { return m_asItLiesNote; }
 
     // Header; the montage holds one channel per signal while the file is open.
     QSharedPointer<Montage> getFileMontage() const { return m_montage; }
@@ -165,6 +169,7 @@ private:
     bool m_mayFinish = false;
     int m_fd = -1;         // the file's descriptor while it is open
     EdfLayout m_layout;    // of the file read in place
+    QString m_asItLiesNote;
     bool m_own = false;    // a recording of this program (EdfRecordingFinish::isOwnRecording)
     int m_openResult = 0;
     QString m_error;

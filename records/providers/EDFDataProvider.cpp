@@ -446,3 +446,8 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
     reopenReaders();
     return ok || fail(failed, reason);
 }
+
+QString EDFDataProvider::readNote() const
+{
+    return m_reader ? m_reader->readAsItLiesNote() : QString();
+}

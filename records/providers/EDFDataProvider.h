@@ -78,6 +78,9 @@ public:
     // in place.
     FileStamp recordStamp() const { return m_recordStamp; }
     QString path() const { return m_path; }
+    // What the user is told of how the record's file was read, when it was
+    // read otherwise than its header says (EDFReader::readAsItLiesNote).
+    QString readNote() const;
     // Path of the filtered copy; empty while there is none. Every provider
     // writes a copy of its own as a draft staged write of the record's file
     // (the file a link leads to): hidden beside it, held locked while it is

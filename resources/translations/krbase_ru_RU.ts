@@ -96,6 +96,22 @@
 </context>
 <context>
     <name>EDFReader</name>
+    <message numerus="yes">
+        <source>This file's header does not count its data records: its %n whole data record(s) are shown as they lie, and the file is left as it is.</source>
+        <translation>
+            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>This file's size does not match the %1 data records its header counts: %n data record(s) are shown as they lie, and the file is left as it is.</source>
+        <translation>
+            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Hz</source>
         <translation>Гц</translation>

@@ -6,6 +6,7 @@
 // recalculation popup and its export menu.
 
 #include "AnalysisTestUtil.h"
+#include "KrFileBytes.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -376,6 +377,53 @@ private slots:
         rig.page->openExperiment()->setPatientComment(QString());
         QCOMPARE(patientLabel(rig.page)->text(), QStringLiteral("Subject: Ann"));
         QCOMPARE(rig.page->recordsTable()->findItem(two)->text(2), QString());
+    }
+
+    // A file of another program whose size does not match its header (bytes
+    // after its data, a count lower than its data records) opens as it lies,
+    // with the header's count where it is lower, and stays byte for byte as
+    // it was; a note on the page says so.
+    void fileReadAsItLiesIsTold_data()
+    {
+        QTest::addColumn<bool>("trailing");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("100 bytes after its data") << true << 1805;
+        QTest::newRow("a count lower than its data records") << false << 600;
+    }
+    void fileReadAsItLiesIsTold()
+    {
+        QFETCH(bool, trailing);
+        QFETCH(int, seconds);
+        {
+            RecordPageRig rig;
+            const QString record = rig.record100();
+            QVERIFY(!record.isEmpty());
+            {
+                QFile file(record);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                if (trailing)
+                    QVERIFY(file.seek(file.size()) && file.write(QByteArray(100, 'x')) == 100);
+                else
+                    QVERIFY(file.seek(236) && file.write("600     ") == 8);
+            }
+            const QByteArray before = krtest::bytesOf(record);
+            rig.page->resize(1600, 900);
+            rig.page->show();
+            rig.page->recordsTable()->refresh();
+            rig.page->openFile(record);
+            QVERIFY(rig.page->openExperiment());
+            QLabel *note = rig.page->recordingNote();
+            QVERIFY(note->isVisible());
+            QVERIFY2(note->text().contains(QStringLiteral("%1 data record(s) are shown as they lie").arg(seconds)) &&
+                         note->text().contains(QStringLiteral("the file is left as it is")),
+                     qPrintable(note->text()));
+            QVERIFY2(infoLabel(rig.page)->toolTip().contains(QStringLiteral("[%1 second(s)]").arg(seconds)),
+                     qPrintable(infoLabel(rig.page)->toolTip()));
+            if (trailing)
+                QVERIFY(krtest::saveScreenshots(rig.page, QStringLiteral("record-read-as-it-lies")));
+            rig.page->recordsTable()->refresh();
+            QCOMPARE(krtest::bytesOf(record), before);
+        }
     }
 
     // Choosing the unit in the unit control switches every view and
