@@ -20,6 +20,7 @@
 #include "KrEdfBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
+#include "XWriteCut.h"
 
 #include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
@@ -730,19 +731,24 @@ private slots:
     // written) during a recording. Qt says that the connection broke and
     // ends the program: with the exit code 1 it asks for, never by a signal
     // (a crash, a write to the lost connection), after closing the
-    // recording whole; a filtered copy being written goes with it.
+    // recording whole; a filtered copy being written goes with it. Either
+    // the server is killed, or the program's next write to it meets the
+    // lost connection before its reading thread has heard of it.
     void displayGoesWhileRecordOpens_data()
     {
         QTest::addColumn<bool>("filtered");
         QTest::addColumn<int>("afterMs");
-        QTest::newRow("peaks found, X server killed 1.5 s after the click") << false << 1500;
-        QTest::newRow("filtered copy written, X server killed 1.5 s after the click") << true << 1500;
-        QTest::newRow("X server killed right after the click") << false << 0;
+        QTest::addColumn<bool>("writeFirst");
+        QTest::newRow("peaks found, X server killed 1.5 s after the click") << false << 1500 << false;
+        QTest::newRow("filtered copy written, X server killed 1.5 s after the click") << true << 1500 << false;
+        QTest::newRow("X server killed right after the click") << false << 0 << false;
+        QTest::newRow("peaks found, a write meets the lost server 1.5 s after the click") << false << 1500 << true;
     }
     void displayGoesWhileRecordOpens()
     {
         QFETCH(bool, filtered);
         QFETCH(int, afterMs);
+        QFETCH(bool, writeFirst);
         QTemporaryDir home;
         const QString folder = home.filePath("shared");
         QVERIFY(QDir().mkpath(folder));
@@ -756,14 +762,22 @@ private slots:
         const QString data = dataIn(home.path());
         XServer session; // killed under the program
         QVERIFY2(!session.display().isEmpty(), "the virtual X server did not start");
-        Program program(home.path(), session.display());
+        std::unique_ptr<programrun::XWriteCut> cut;
+        if (writeFirst) {
+            cut = std::make_unique<programrun::XWriteCut>(session.display());
+            QVERIFY2(!cut->display().isEmpty(), "no display in front of the virtual X server");
+        }
+        Program program(home.path(), cut ? cut->display() : session.display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
         QTest::qWait(afterMs);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
         if (filtered)
             QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
-        session.kill();
+        if (cut)
+            cut->cut();
+        else
+            session.kill();
         QVERIFY2(program.waitForEnd(20000), program.output().constData());
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
