@@ -13,11 +13,23 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
+
+// The end without unwinding has begun (on the window's thread).
+std::atomic<bool> g_ending{false};
+QtMessageHandler g_previousHandler = nullptr;
+
+bool onWindowThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 std::function<bool()> &longWorkQuery()
 {
@@ -47,15 +59,74 @@ void closeProgram(QWidget *window)
         QCoreApplication::quit();
 }
 
-// Run by exit(): Qt ends the process so when the connection to the display
-// breaks (the X server gone at logout, before any signal came). On the main
-// thread, while the application object lives, the recording is closed whole
-// on that way out; main() returning finds none open.
-void closeRecordingAtExit()
+// Closes the recording (on the window's thread, where it lives), removes the
+// temporary files being written and ends the process with `status`, running
+// no destructor: a worker thread may still read what static objects hold
+// (a record being opened), and exit() would destroy them under it.
+[[noreturn]] void endWithoutUnwinding(int status)
 {
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
+    if (onWindowThread())
         ProgramEnding::closeRecording();
+    StagedFile::discardLive();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+
+// Qt's xcb plugin says so on the window's thread when it finds the
+// connection to the X server broken, and calls exit(1) right after.
+bool isLostDisplay(const QString &message)
+{
+    return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    if (!isLostDisplay(message) || !onWindowThread())
+        return;
+    // Said again while the recording closes: the close is under way below.
+    if (g_ending.exchange(true))
+        ::_exit(1);
+    endWithoutUnwinding(1);
+}
+
+// Run by exit() (registered with the status where the C library gives it).
+// While the application object lives, exit() comes from the toolkit (the
+// program itself returns from main() after destroying it): the recording
+// is closed and the process ends without destroying the static objects.
+// After main() has returned, the ordinary end goes on.
+void endAtExit(int status)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (g_ending.exchange(true))
+        ::_exit(status);
+    endWithoutUnwinding(status);
+}
+
+#ifdef __GLIBC__
+void endAtExitWithStatus(int status, void *)
+{
+    endAtExit(status);
+}
+#else
+void endAtExitWithoutStatus()
+{
+    endAtExit(1);
+}
+#endif
+
+// exit() runs its handlers and the static objects' destructors in the
+// reverse order of their making: a handler registered later runs before the
+// destructors of what was made until then.
+void registerAtExit()
+{
+#ifdef __GLIBC__
+    ::on_exit(&endAtExitWithStatus, nullptr);
+#else
+    std::atexit(&endAtExitWithoutStatus);
+#endif
 }
 
 } // namespace
@@ -114,7 +185,16 @@ bool ProgramEnding::closeOnTerminationSignals(QWidget *window)
     // run: the handler is registered anew with every recording, once what
     // its close uses exists.
     if (CorvaneModel *model = CorvaneModel::Instance(); model && model->core())
-        QObject::connect(model->core(), &RizevuCore::recordStarted, window,
-                         [] { std::atexit(&closeRecordingAtExit); });
+        QObject::connect(model->core(), &RizevuCore::recordStarted, window, [] { registerAtExit(); });
     return TerminationSignals::install();
+}
+
+void ProgramEnding::endWhenDisplayGoes()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TerminationSignals::surviveBrokenPipes();
+        g_previousHandler = qInstallMessageHandler(&onMessage);
+        registerAtExit();
+    });
 }

@@ -18,11 +18,18 @@ class QWidget;
 // the first one change nothing; one after the grace (TerminationSignals)
 // ends the process at once, the recording closed first when that is quick.
 //
-// When the toolkit ends the process with exit() (the connection to the X
-// server lost, at logout before any signal), the recording is closed on
-// that way out as well. Where nothing runs on the way out (kill -9, a power
-// cut, a toolkit that calls _exit), the recording's files are whole all the
-// same, up to the last few seconds: see EDFWriter and CorvaneModel.
+// When the connection to the X server is lost (the server gone at logout,
+// before any signal), the toolkit says so and ends the process with
+// exit(1). The program ends then at once, on the window's thread, after
+// closing the recording as a signal closes it and removing the temporary
+// files being written (a filtered copy, an export), with that exit code and
+// without destroying anything: a worker thread (a record's first open, an
+// analysis, an export) may still use what exit() would destroy under it. A
+// write to the lost connection fails instead of ending the process by
+// SIGPIPE, so the toolkit gets to say it. Where nothing runs on the way out
+// (kill -9, a power cut, a toolkit that calls _exit), the recording's files
+// are whole all the same, up to the last few seconds: see EDFWriter and
+// CorvaneModel.
 //
 // While a long job runs on a worker thread (BackgroundWork), nothing can
 // unwind to the event loop before the job is done; a close then ends the
@@ -37,6 +44,14 @@ public:
     // Termination signals close `window` as described above for the rest of
     // the process's life. Returns whether the signals are caught.
     static bool closeOnTerminationSignals(QWidget *window);
+
+    // The end when the display is lost, as described above, for the rest of
+    // the process's life (once the application object exists): the toolkit's
+    // word that the X11 connection broke ends the process, and so does
+    // exit() called while the application object lives, should the word
+    // not come first; SIGPIPE no longer ends the process (a write to a
+    // closed pipe or socket fails with EPIPE).
+    static void endWhenDisplayGoes();
 
     // Tells whether a long job is running (main() gives BackgroundWork's);
     // without one nothing counts as running.

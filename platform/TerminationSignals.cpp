@@ -57,6 +57,11 @@ extern "C" void onTerminationSignal(int number)
     errno = savedErrno;
 }
 
+extern "C" void onBrokenPipe(int)
+{
+    // Nothing: the write that met the closed pipe fails with EPIPE.
+}
+
 void setDefaults()
 {
     struct sigaction action = {};
@@ -207,4 +212,17 @@ void TerminationSignals::setLastCall(std::function<void()> call)
 {
     delete g_lastCall;
     g_lastCall = call ? new std::function<void()>(std::move(call)) : nullptr;
+}
+
+bool TerminationSignals::surviveBrokenPipes()
+{
+#ifdef Q_OS_UNIX
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGPIPE, &action, nullptr) == 0;
+#else
+    return false;
+#endif
 }

@@ -47,6 +47,13 @@ public:
     // process (nothing when empty). Main thread only.
     static void setLastCall(std::function<void()> call);
 
+    // From now on a write to a pipe or socket whose reader is gone (the X
+    // server's connection lost) fails with EPIPE instead of ending the
+    // process by SIGPIPE. SIGPIPE is caught by a handler that does nothing,
+    // not ignored: programs started from here get its default action back.
+    // Returns whether it is caught.
+    static bool surviveBrokenPipes();
+
 signals:
     // One of the signals arrived: once per signal caught, on the main thread;
     // `first` for the first one, false for those that came within the grace.

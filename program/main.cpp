@@ -14,6 +14,9 @@ int main(int argc, char **argv)
 {
     AmbrelStartup::resetPrivacyPermissions();
     QApplication app(argc, argv);
+    // The display lost (the X server gone at logout before any signal): the
+    // recording closed, the process ends at once with the toolkit's exit code.
+    ProgramEnding::endWhenDisplayGoes();
     AmbrelStartup startup;
     CorvaneModel *model = startup.start();
     if (!model)

@@ -13,11 +13,14 @@
 // signal or the close button ends the program within seconds with the
 // recording whole, and a filtered copy being written or read goes with the
 // program. A start on a read-only home shows
-// its message box over the main window, with no splash left standing.
+// its message box over the main window, with no splash left standing. The X
+// server gone while a day-long record opens ends the program with exit code
+// 1, never by a signal, the recording whole and the filtered copy gone.
 
 #include "KrEdfBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
+#include "XWriteCut.h"
 
 #include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
@@ -743,6 +746,74 @@ private slots:
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         QVERIFY(program.waitForEnd(15000));
         QCOMPARE(program.process().exitCode(), 0);
+    }
+
+    // The X server goes at a session's end, before any signal, while the
+    // program opens a day-long record for the first time (its samples read
+    // and its R peaks found on a worker thread, or its filtered copy
+    // written) during a recording. Qt says that the connection broke and
+    // ends the program: with the exit code 1 it asks for, never by a signal
+    // (a crash, a write to the lost connection), after closing the
+    // recording whole; a filtered copy being written goes with it. Either
+    // the server is killed, or the program's next write to it meets the
+    // lost connection before its reading thread has heard of it.
+    void displayGoesWhileRecordOpens_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("writeFirst");
+        QTest::newRow("peaks found, X server killed 1.5 s after the click") << false << 1500 << false;
+        QTest::newRow("filtered copy written, X server killed 1.5 s after the click") << true << 1500 << false;
+        QTest::newRow("X server killed right after the click") << false << 0 << false;
+        QTest::newRow("peaks found, a write meets the lost server 1.5 s after the click") << false << 1500 << true;
+    }
+    void displayGoesWhileRecordOpens()
+    {
+        QFETCH(bool, filtered);
+        QFETCH(int, afterMs);
+        QFETCH(bool, writeFirst);
+        QTemporaryDir home;
+        const QString folder = home.filePath("shared");
+        QVERIFY(QDir().mkpath(folder));
+        const QString record = folder + "/day.edf";
+        QVERIFY(QFile::copy(dayRecord(), record));
+        if (filtered) {
+            PostProcessingSettings sidecar(record + ".settings");
+            sidecar.setHPF(0.5f);
+            QVERIFY(sidecar.save());
+        }
+        const QString data = dataIn(home.path());
+        XServer session; // killed under the program
+        QVERIFY2(!session.display().isEmpty(), "the virtual X server did not start");
+        std::unique_ptr<programrun::XWriteCut> cut;
+        if (writeFirst) {
+            cut = std::make_unique<programrun::XWriteCut>(session.display());
+            QVERIFY2(!cut->display().isEmpty(), "no display in front of the virtual X server");
+        }
+        Program program(home.path(), cut ? cut->display() : session.display());
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        const QString base = onlyRecord(data);
+        QTest::qWait(afterMs);
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        if (filtered)
+            QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
+        if (cut)
+            cut->cut();
+        else
+            session.kill();
+        QVERIFY2(program.waitForEnd(20000), program.output().constData());
+        const QString said = QString::fromLocal8Bit(program.output().right(800));
+        QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
+        QVERIFY2(program.process().exitCode() == 1,
+                 qPrintable(QStringLiteral("exit code %1: %2").arg(program.process().exitCode()).arg(said)));
+        QVERIFY2(said.contains("X11 connection broke"), qPrintable(said));
+        verifyWhole(base, {"first label", "second label"}, 1);
+        EdfLayout raw;
+        QVERIFY(EdfLayout::read(base + ".raw.bdf", &raw));
+        QVERIFY2(raw.recordCount >= 1, qPrintable(QString::number(raw.recordCount)));
+        QCOMPARE(raw.fileBytes, raw.headerBytes + raw.recordCount * raw.recordBytes);
+        QCOMPARE(hiddenTemporaries(folder), QStringList());
     }
 };
 

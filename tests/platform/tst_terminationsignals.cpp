@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP arrive on the main thread as a Qt signal, once
 // per signal, and stay caught: signals that come together with the first
 // change nothing; one after the grace runs the last call on the main thread
-// and the process dies of it, also when the main thread is busy.
+// and the process dies of it, also when the main thread is busy. A write to
+// a pipe whose reader is gone fails instead of ending the process.
 
 #include "KrTest.h"
 
@@ -13,8 +14,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -149,6 +152,31 @@ private slots:
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 7);
         }
+    }
+
+    // Written to a pipe whose reader is gone (as to the connection of an X
+    // server that went), in a process of its own: the write fails with
+    // EPIPE and the process lives on.
+    void brokenPipeFailsTheWrite()
+    {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Only what is safe in the child of a process with threads.
+            if (!TerminationSignals::surviveBrokenPipes())
+                ::_exit(2);
+            int fds[2];
+            if (::pipe(fds) != 0)
+                ::_exit(3);
+            ::close(fds[0]);
+            const char byte = 'x';
+            const bool failed = ::write(fds[1], &byte, 1) < 0 && errno == EPIPE;
+            ::_exit(failed ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("ended by signal %1").arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 
