@@ -381,7 +381,8 @@ bool Experiment::editStoredSegments(const QString &recordPath, const std::functi
         qWarning() << "Experiment: the segments of" << recordPath << "cannot be changed: the record or its sidecar"
                    << "cannot be read";
         if (error)
-            *error = tr("The record or its settings file cannot be read.");
+            *error = record.readError().isEmpty() ? tr("The record or its settings file cannot be read.")
+                                                  : record.readError();
         return false;
     }
     // Written back, a sidecar read only in part would lose what follows the

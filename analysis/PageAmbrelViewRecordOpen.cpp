@@ -65,7 +65,9 @@ void PageAmbrelViewRecord::releaseExperiment()
         UIHelper::ClearLayout(layout, false);
     // The sidecar is written now, so that what reads it next (the table's
     // rebuild, the summary, an export) sees the peaks and segments.
-    if (experiment->dataProvider() && experiment->dataProvider()->isValid())
+    // A sidecar that was there but not read (another user's link, a file
+    // that cannot be read) is not written over for a record only looked at.
+    if (experiment->dataProvider() && experiment->dataProvider()->isValid() && experiment->readError().isEmpty())
         experiment->saveRRDataAndSegments();
     delete experiment;
 }
@@ -109,7 +111,17 @@ void PageAmbrelViewRecord::openFile(QString fileName)
             },
             Qt::QueuedConnection);
     }
-    experiment->reload();
+    // A sidecar that is there but cannot be read (another user's link, which
+    // is not followed; a file this user may not read) leaves the record with
+    // its samples only: the user learns why once the page is back in its
+    // loop.
+    if (!experiment->reload() && !experiment->readError().isEmpty()) {
+        const QString unread =
+            tr("The settings file of the record was not read:\n%1\n\nThe record opens with its samples only, "
+               "without the peaks, segments, filters and notes of that file.")
+                .arg(experiment->readError());
+        QTimer::singleShot(0, this, [unread] { AppHelper::warningMessage(unread, QString(), QMessageBox::Warning); });
+    }
     // The record was changed by another program after a save of it was cut
     // short: the user learns, once the page is back in its loop, which
     // filters each state of it asked for.

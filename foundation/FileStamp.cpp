@@ -60,25 +60,71 @@ bool madeUpBySystem(int fd)
     }
 }
 
+// Opens a file to read as one that others may have put there
+// (FileUtilities::openForReading): never waiting on it, never through
+// another user's link in a folder others may write, a regular file only.
+// A descriptor's own name ("/proc/self/fd/N", for this program's own open
+// file) is opened as the file it names, never by the name that file has.
+int openToRead(const QString &path, QString *error, int *code)
+{
+    const QString own = FileUtilities::descriptorPath(0).chopped(1);
+    bool number = false;
+    if (path.startsWith(own) && path.mid(own.size()).toInt(&number) >= 0 && number) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat st {};
+        const int failed = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+        if (failed == 0)
+            return fd;
+        if (fd >= 0)
+            ::close(fd);
+        if (code)
+            *code = failed;
+        if (error)
+            *error = FileUtilities::systemText(failed);
+        return -1;
+    }
+    return FileUtilities::openForReading(path, error, code);
+}
+
+// The digest of a regular file of a disk, read from its start: through the
+// descriptor's offset (a descriptor of the caller's own), or at positions,
+// leaving the offset where it was (another's descriptor).
+QByteArray digestFrom(int fd, bool keepOffset)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || madeUpBySystem(fd))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = keepOffset ? ::pread(fd, buffer, sizeof buffer, at) : ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer, qsizetype(n)));
+        at += n;
+    }
+    return hash.result();
+}
+
 } // namespace
 
 QByteArray FileStamp::digestOf(const QString &path)
 {
-    // A regular file only, never waiting on a pipe planted at the path.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = path.isEmpty() ? -1 : openToRead(path, nullptr, nullptr);
     if (fd < 0)
         return QByteArray();
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QByteArray();
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        return QByteArray();
-    return hash.result();
+    const QByteArray digest = digestFrom(fd, false);
+    ::close(fd);
+    return digest;
+}
+
+QByteArray FileStamp::digestOfOpenFile(int fd)
+{
+    return digestFrom(fd, true);
 }
 
 bool FileStamp::read(const QString &path, qint64 limit, QByteArray *bytes, FileStamp *stamp, QString *error,
@@ -106,19 +152,23 @@ bool FileStamp::read(const QString &path, qint64 limit, QByteArray *bytes, FileS
         return reason.isEmpty();
     };
     struct stat st {};
-    fd = path.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int code = ENOENT;
+    QString why;
+    fd = path.isEmpty() ? -1 : openToRead(path, &why, &code);
     if (fd < 0) {
-        const int code = path.isEmpty() ? ENOENT : errno;
-        // A file that is there but cannot be opened is there all the same.
-        if (!path.isEmpty() && ::stat(name.constData(), &st) == 0)
+        // A file that is there but cannot be opened is there all the same,
+        // and so is another user's link that is not followed, wherever it
+        // leads.
+        if (!path.isEmpty() && (::stat(name.constData(), &st) == 0 ||
+                                (code == FileUtilities::kUntrustedLink && ::lstat(name.constData(), &st) == 0)))
             fill(&taken, st);
+        if (code == FileUtilities::kUntrustedLink)
+            return finish(why);
         return finish(FileUtilities::systemText(code));
     }
     if (::fstat(fd, &st) != 0)
         return finish(FileUtilities::systemText(errno));
     fill(&taken, st);
-    if (!S_ISREG(st.st_mode))
-        return finish(FileUtilities::systemText(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
     if (madeUpBySystem(fd))
         return finish(refuse(stampText("%1 is no file kept on a disk: the system makes it up as it is read. It is not "
                                 "read.")

@@ -221,7 +221,9 @@ bool KRSettings::reload()
     bool refused = false;
     const bool read = FileStamp::read(m_path, FileStamp::kMostSettingsBytes, &bytes, &stamp, &why, &refused);
     m_refused = FileStamp();
+    m_readError.clear();
     if (!read && stamp.present) {
+        m_readError = why;
         // A file that is there but cannot be read (or is no regular file) is
         // a failure, not an empty settings file: report it and change nothing.
         qWarning() << "Cannot read settings file" << m_path << why;

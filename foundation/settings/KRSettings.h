@@ -59,6 +59,10 @@ public:
     // is read (/proc, /sys), is refused at once and never written over
     // while it is there: every write of it fails with the reason.
     bool reload();
+    // Why the last reload() read nothing of a file that is there (the
+    // system's reason, or that the name is another user's link that is not
+    // followed, naming it); empty after one that read the file or found none.
+    QString readError() const { return m_readError; }
     // The last reload read the file only in part, and nothing has written
     // over it since. The first write of that file keeps a copy of it beside
     // it first (FileUtilities::keepDamagedCopy) and tells the user where;
@@ -168,6 +172,7 @@ private:
     // The file at m_path that the last reload refused to read, and why.
     FileStamp m_refused;
     QString m_refusedWhy;
+    QString m_readError;
     QString m_saveError;
     bool m_refuseChanged = false;
     FileStamp m_stamp; // the file at m_path as last read or written

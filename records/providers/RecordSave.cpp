@@ -73,7 +73,7 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
     // the file they were read from, unchanged.
     const FileStamp digested = FileStamp::of(file);
     const QByteArray before = digestOf(file);
-    const QByteArray after = digestOf(copy.descriptorPath());
+    const QByteArray after = FileStamp::digestOfOpenFile(copy.descriptor()).toHex();
     if (before.isEmpty() || after.isEmpty()) {
         *failedFile = before.isEmpty() ? record : copy.path();
         *reason = text("The file cannot be read whole.");

@@ -1986,6 +1986,16 @@ but has no window open: it is still starting or already ending, or it does not a
 <context>
     <name>PageAmbrelViewRecord</name>
     <message>
+        <source>The settings file of the record was not read:
+%1
+
+The record opens with its samples only, without the peaks, segments, filters and notes of that file.</source>
+        <translation>Файл настроек записи не прочитан:
+%1
+
+Запись открыта только с отсчётами сигнала, без пиков, сегментов, фильтров и заметок из этого файла.</translation>
+    </message>
+    <message>
         <source>The record was closed meanwhile; nothing was written.</source>
         <translation>Запись тем временем была закрыта; файл не сохранён.</translation>
     </message>

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -50,11 +51,16 @@ MontageList::MontageList(QString path, bool load, QObject *parent) : QObject(par
 
 MontageList *MontageList::read(QString path, MontageList *list)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A montage may lie in a folder others write: read without waiting on
+    // what is planted at its name, nor through another user's link.
+    QByteArray bytes;
+    QString why;
+    if (!FileUtilities::readWholeFile(path, &bytes, &why)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            qWarning().noquote() << "Cannot read montage file" << path << why;
         return nullptr;
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    }
+    const QString text = QString::fromUtf8(bytes);
     if (!list)
         list = new MontageList();
 

@@ -28,6 +28,8 @@
 #include "analysis/Experiment.h"
 #include "analysis/PageAmbrelViewRecord.h"
 #include "analysis/RecordPageActions.h"
+#include "app/PostProcessingSettings.h"
+#include "app/SidecarText.h"
 #include "browser/ZipImport.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
@@ -36,6 +38,7 @@
 #include "records/providers/EDFDataProvider.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
@@ -974,6 +977,106 @@ private slots:
         // It opens with the filters of the saved record.
         QVERIFY(rig.page->openExperiment());
         QVERIFY(!rig.page->openExperiment()->dataProvider()->isFiltered());
+    }
+
+    // A colleague's link at the sidecar's name of record 100, in a folder
+    // the group shares, to a private sidecar of the user's (0600 in a 0700
+    // folder, with a comment no one else may read): the record page opens
+    // the record with its samples only and a message that names the link
+    // and says it is not followed. Nothing of the private sidecar is shown,
+    // and looking at the record writes nothing: the link and the private
+    // file stay as they were once the page lets the record go.
+    void colleaguesLinkAtTheSidecarIsTold()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a colleague's link needs root");
+        const QByteArray secretText = "SECRET-DIAGNOSIS-4711";
+        const QString privateFolder = folder(QStringLiteral("private-page"));
+        const QString privateSidecar = privateFolder + QStringLiteral("/secret.edf.settings");
+        QByteArray privateBytes = sidecarText(false);
+        privateBytes.replace("<HPF>", "<PatientComment>" + secretText + "</PatientComment>\n<HPF>");
+        QVERIFY(writeAll(privateSidecar, privateBytes));
+        QVERIFY(::chmod(QFile::encodeName(privateSidecar).constData(), 0600) == 0 &&
+                ::chmod(QFile::encodeName(privateFolder).constData(), 0700) == 0);
+        analysistest::RecordPageRig rig;
+        const QString shared = rig.recordsFolder() + QStringLiteral("/shared");
+        const QString record = rig.record100(QStringLiteral("100.edf"), shared);
+        QVERIFY(!record.isEmpty());
+        const QString sidecar = record + QStringLiteral(".settings");
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, kClinic) == 0 &&
+                ::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+        QVERIFY(QFile::remove(sidecar) && QFile::link(privateSidecar, sidecar));
+        QVERIFY(::lchown(QFile::encodeName(sidecar).constData(), kColleague, kColleague) == 0);
+
+        m_messages.clear();
+        m_pictured = false;
+        m_screenshot = QStringLiteral("colleagues-link-at-the-sidecar");
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        rig.page->openFile(record);
+        QTRY_VERIFY(!m_messages.isEmpty());
+        QCOMPARE(m_messages.size(), 1);
+        const QString message = m_messages.first();
+        QVERIFY2(message.contains(QCoreApplication::translate("FileUtilities",
+                                                              "%1 is a link that another user put in a folder "
+                                                              "others may write; it is not followed.")
+                                      .arg(QDir::toNativeSeparators(QDir::cleanPath(sidecar)))),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("samples only")), qPrintable(message));
+        QVERIFY(m_pictured);
+        Experiment *opened = rig.page->openExperiment();
+        QVERIFY(opened && opened->dataProvider()->isValid());
+        QVERIFY(!opened->getPatientComment().contains(QString::fromLatin1(secretText)));
+        QVERIFY(opened->rPeaks().isEmpty());
+        // The page lets the record go as it closes.
+        delete rig.page;
+        rig.page = nullptr;
+        QVERIFY(QFileInfo(sidecar).isSymLink());
+        QCOMPARE(readAll(privateSidecar), privateBytes);
+        for (const QString &name : krtest::allEntries(shared))
+            if (!QFileInfo(shared + QLatin1Char('/') + name).isSymLink())
+                QVERIFY2(!readAll(shared + QLatin1Char('/') + name).contains(secretText), qPrintable(name));
+    }
+
+    // A record whose sidecar names the states of a cut-short save is read
+    // for its digest. A link at the record's name to a file the system makes
+    // up as it is read and never ends (/proc/self/pagemap), the user's own
+    // or a colleague's, is not read: the sidecar's reload returns at once,
+    // with the keys as they stand.
+    void recordDigestOfAFileMadeUpBySystem_data()
+    {
+        QTest::addColumn<uid_t>("linkOwner");
+        QTest::newRow("own link") << uid_t(::geteuid());
+        QTest::newRow("colleague's link") << kColleague;
+    }
+    void recordDigestOfAFileMadeUpBySystem()
+    {
+        QFETCH(uid_t, linkOwner);
+        if (linkOwner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("a colleague's link needs root");
+        const QString where = folder(QStringLiteral("pagemap ") + QString::fromLatin1(QTest::currentDataTag()));
+        const QString record = where + QStringLiteral("/rec.edf");
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/pagemap"), record));
+        QVERIFY(::lchown(QFile::encodeName(record).constData(), linkOwner, linkOwner) == 0);
+        QVERIFY(::chmod(QFile::encodeName(where).constData(), 02777) == 0);
+        SidecarText::RecordState before{QByteArray(64, 'a'), 0.5f, 40.0f, 0.0f, 2.0f};
+        SidecarText::RecordState after{QByteArray(64, 'b'), 0.0f, 0.0f, 0.0f, 1.0f};
+        QVERIFY(writeAll(record + QStringLiteral(".settings"),
+                         SidecarText::withRecordStates(sidecarText(false), {before, after})));
+        PostProcessingSettings settings(record + QStringLiteral(".settings"));
+        QElapsedTimer took;
+        took.start();
+        {
+            krtest::SystemAnswers answers;
+            answers.readBudget = qint64(64) << 20;
+            const krtest::AnswersSet limited(answers);
+            QVERIFY(settings.reload());
+            QVERIFY2(!krtest::budgetPassed(), qPrintable(QStringLiteral("%1 bytes read").arg(krtest::bytesRead())));
+            QVERIFY2(krtest::bytesRead() < (1 << 20), qPrintable(QStringLiteral("%1 bytes read").arg(krtest::bytesRead())));
+        }
+        QVERIFY2(took.elapsed() < 2000, "the record's digest was read on and on");
+        QCOMPARE(settings.getHPF(), 0.0f);
+        QVERIFY(!settings.unmatchedStatesText().isEmpty());
     }
 
     // "Save as" to a new name killed just after it took the name with an

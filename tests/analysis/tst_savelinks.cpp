@@ -4,8 +4,11 @@
 // (0600 in the owner's 0700 home, which she can neither read nor write) in
 // at the name of each file the owner's program makes in the folder, held at
 // that moment or as a plain race with a watcher; the owner's private file
-// never receives anything, the record and its sidecar stay regular files,
-// and what the owner was told is saved is on disk. Other programs' locks on
+// never receives anything, the record and its sidecar stay regular files
+// where she swaps at a held moment, and what the owner was told is saved is
+// on disk. Her link at the sidecar's name (one the race may leave there) is
+// never followed: the owner is told, and nothing of the file it leads to is
+// read or written anywhere. Other programs' locks on
 // the record and its sidecar (a backup's flock, an editor's lockf or fcntl
 // lock) never stop a save or an edit. What killed saves leave goes at the
 // next listing of the folder, also where no locks can be had.
@@ -347,9 +350,115 @@ private slots:
         QVERIFY2(swapped >= (save ? 3 : 1), qPrintable(QString::number(swapped)));
     }
 
+    // The colleague puts a link to the owner's private sidecar (0600 in the
+    // owner's 0700 folder, with a private comment and peaks of its own; of
+    // this record or of another one) at the name of the record's sidecar.
+    // The owner opens the record, edits its peaks, adds a segment in the
+    // records tree or saves its changes: the link is not followed, the
+    // owner is told so, naming it, nothing of the private sidecar is taken
+    // (no peaks, no comment) nor written into any file in the shared
+    // folder, and the private sidecar stays as it was.
+    void colleaguesLinkAtTheSidecar_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("sameRecord");
+        for (const bool sameRecord : {true, false}) {
+            const char *whose = sameRecord ? "this record's" : "another record's";
+            for (const char *action : {"open", "peak edit", "segment edit in the tree", "save changes"})
+                QTest::addRow("%s, %s private sidecar", action, whose) << QString::fromLatin1(action) << sameRecord;
+        }
+    }
+    void colleaguesLinkAtTheSidecar()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as other users needs root");
+        QFETCH(QString, action);
+        QFETCH(bool, sameRecord);
+        const QByteArray secretText = "SECRET-DIAGNOSIS-4711";
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString record = sharedRecord(tag, true);
+        const QString records = QFileInfo(record).absolutePath();
+        const QString sidecar = record + QStringLiteral(".settings");
+        const QString privateFolder = folder(QStringLiteral("private ") + tag);
+        const QString privateSidecar =
+            privateFolder + (sameRecord ? QStringLiteral("/rec.edf.settings") : QStringLiteral("/secret.edf.settings"));
+        QByteArray privateBytes = sidecarText(false);
+        privateBytes.replace("<HPF>", "<PatientComment>" + secretText + "</PatientComment>\n<HPF>");
+        QVERIFY(writeAll(privateSidecar, privateBytes));
+        QVERIFY(::chown(QFile::encodeName(privateSidecar).constData(), kOwner, kOwner) == 0 &&
+                ::chmod(QFile::encodeName(privateSidecar).constData(), 0600) == 0 &&
+                ::chown(QFile::encodeName(privateFolder).constData(), kOwner, kOwner) == 0 &&
+                ::chmod(QFile::encodeName(privateFolder).constData(), 0700) == 0);
+        Colleague colleague(privateSidecar);
+        QVERIFY(colleague.isReady());
+        QVERIFY(colleague.swap(sidecar));
+        QCOMPARE(colleague.stop(), 0);
+        struct stat planted {};
+        QVERIFY(::lstat(QFile::encodeName(sidecar).constData(), &planted) == 0 && S_ISLNK(planted.st_mode));
+        QCOMPARE(planted.st_uid, kColleague);
+
+        const QString linkText = QCoreApplication::translate(
+                                     "FileUtilities",
+                                     "%1 is a link that another user put in a folder others may write; it is not "
+                                     "followed.")
+                                     .arg(sidecar);
+        // 1: not told; 2: something of the private sidecar was read; 3: the
+        // action was told done without its file on disk, or refused without
+        // the reason.
+        const int result = asOwner([&] {
+            Experiment experiment(record);
+            if (experiment.reload() || experiment.readError() != linkText)
+                return 1;
+            if (experiment.getPatientComment().contains(QString::fromLatin1(secretText)) ||
+                !experiment.rPeaks().isEmpty())
+                return 2;
+            if (action == QLatin1String("peak edit")) {
+                experiment.setRPeaks(kEditedPeaks);
+                // Written in place of the link, as a sidecar of the owner's own.
+                return experiment.saveError().isEmpty() && isRegular(sidecar) && holdsEditedPeaks(record) ? 0 : 3;
+            }
+            if (action == QLatin1String("segment edit in the tree")) {
+                QString why;
+                const bool done = Experiment::editStoredSegments(
+                    record, [](QList<Segment> &segments) { segments.append(Segment{QStringLiteral("Added"), 0}); },
+                    &why);
+                return !done && why == linkText ? 0 : 3;
+            }
+            if (action == QLatin1String("save changes")) {
+                // The filters the page shows, set by the owner.
+                experiment.setHPF(0.5f);
+                experiment.setLPF(40.0f);
+                experiment.setScale(2.0f);
+                QString why;
+                const bool done = saveModelAsThePage(&experiment, record, &why);
+                return done && isRegular(sidecar) && readAll(record) == m_saved ? 0 : 3;
+            }
+            return 0;
+        });
+        QCOMPARE(result, 0);
+        // The private sidecar as it was, and nothing of it anywhere in the
+        // shared folder.
+        QCOMPARE(readAll(privateSidecar), privateBytes);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(privateSidecar).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(krtest::allEntries(privateFolder), QStringList{QFileInfo(privateSidecar).fileName()});
+        for (const QString &name : krtest::allEntries(records)) {
+            const QString path = records + QLatin1Char('/') + name;
+            if (isRegular(path))
+                QVERIFY2(!readAll(path).contains(secretText), qPrintable(name));
+        }
+        // The record as it was, or saved.
+        QVERIFY(readAll(record) == m_recorded || readAll(record) == m_saved);
+    }
+
     // The same as a plain race: the colleague's watcher swaps her link in at
     // each temporary name as soon as it appears, while the owner edits peaks
-    // and saves the record again and again.
+    // and saves the record again and again. A link she put at a temporary
+    // name after the last check may take the record's or the sidecar's name
+    // with the rename; what holds is that the owner's private file never
+    // changes and nothing of it reaches a file in the shared folder: a link
+    // found at the sidecar's name is not followed, and the owner is told.
     void colleaguesWatcherRace()
     {
         if (::geteuid() != 0)
@@ -361,8 +470,15 @@ private slots:
         QVERIFY(watcher.isReady());
         const int result = asOwner([&] {
             for (int round = 0; round < 10; ++round) {
+                struct stat st {};
+                const bool linked =
+                    ::lstat(QFile::encodeName(sidecar).constData(), &st) == 0 && S_ISLNK(st.st_mode);
                 Experiment experiment(record);
-                experiment.reload();
+                const bool read = experiment.reload();
+                // A link at the sidecar's name: not read, and the owner told.
+                if (linked && (read || !experiment.readError().contains(QDir::toNativeSeparators(sidecar)) ||
+                               !experiment.readError().contains(QStringLiteral("another user"))))
+                    return 10 + round;
                 experiment.setRPeaks(kEditedPeaks.mid(round % 2));
                 if (round > 0)
                     experiment.setHPF(1.0f + float(round));
@@ -374,10 +490,17 @@ private slots:
         QCOMPARE(result, 0);
         QVERIFY2(swaps > 0, "the watcher took over no name");
         verifySecretUntouched(QStringLiteral("after the race"));
-        QVERIFY2(isRegular(record) && isRegular(sidecar), qPrintable(krtest::allEntries(records).join(' ')));
-        Experiment reopened(record);
-        reopened.reload();
-        QVERIFY(reopened.dataProvider()->isValid());
+        for (const QString &name : krtest::allEntries(records)) {
+            const QString path = records + QLatin1Char('/') + name;
+            if (isRegular(path))
+                QVERIFY2(!readAll(path).contains(m_secretBytes), qPrintable(name));
+        }
+        // A record still a file of the owner's opens.
+        if (isRegular(record)) {
+            Experiment reopened(record);
+            reopened.reload();
+            QVERIFY(reopened.dataProvider()->isValid());
+        }
     }
 
     // Another program's lock on the record or on its sidecar (a backup's

@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "FixtureSettings.h"
 #include "KrFileFaults.h"
+#include "KrFileSetups.h"
 #include "KrSystemAnswers.h"
 #include "KrTest.h"
 
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -308,6 +310,73 @@ private slots:
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().contains(kind == QLatin1String("64 MiB") ? "larger than 32 MiB" : "makes it up"),
                  qPrintable(told.first()));
+    }
+
+    // What is planted at a settings file's name in a folder the group shares
+    // (2775): a colleague's link to a private settings file of the user's
+    // (0600 in a 0700 folder) is not followed, and the reason names it; a
+    // pipe is refused at once, never waited on. Nothing of the private file
+    // is read, the next change writes a file of the user's own in its
+    // place, and the private file stays as it was. The user's own link is
+    // followed as ever.
+    void plantedNameInASharedFolder_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a colleague's link") << QStringLiteral("colleague link");
+        QTest::newRow("a pipe") << QStringLiteral("pipe");
+        QTest::newRow("the user's own link") << QStringLiteral("own link");
+    }
+    void plantedNameInASharedFolder()
+    {
+        if (::geteuid() != 0)
+            QSKIP("a colleague's link needs root");
+        QFETCH(QString, planted);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString shared = path(QStringLiteral("planted/%1/shared").arg(tag));
+        const QString hidden = path(QStringLiteral("planted/%1/private").arg(tag));
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(hidden));
+        const QString secret = hidden + "/Settings.xml";
+        const QByteArray secretBytes = kHead + "    <Name>SECRET-DIAGNOSIS-4711</Name>\n</FixtureSettings>\n";
+        writeAll(secret, secretBytes);
+        QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0 &&
+                ::chmod(QFile::encodeName(hidden).constData(), 0700) == 0);
+        QVERIFY(::chown(QFile::encodeName(shared).constData(), 0, krtest::kClinicGroup) == 0 &&
+                ::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
+        const QString file = shared + "/Settings.xml";
+        const QByteArray name = QFile::encodeName(file);
+        if (planted == QLatin1String("pipe")) {
+            QVERIFY(::mkfifo(name.constData(), 0666) == 0);
+        } else {
+            QVERIFY(QFile::link(secret, file));
+            const uid_t owner = planted == QLatin1String("own link") ? ::geteuid() : krtest::kOtherColleague;
+            QVERIFY(::lchown(name.constData(), owner, owner) == 0);
+        }
+        Boxes boxes;
+        FixtureSettings s(file);
+        QElapsedTimer took;
+        took.start();
+        const bool read = s.reload();
+        QVERIFY2(took.elapsed() < 2000, "a planted name was waited on");
+        if (planted == QLatin1String("own link")) {
+            QVERIFY(read);
+            QCOMPARE(s.getName(), QStringLiteral("SECRET-DIAGNOSIS-4711"));
+            return;
+        }
+        QVERIFY(!read);
+        QCOMPARE(s.getName(), FixtureSettings().getName());
+        QCOMPARE(s.readError(), planted == QLatin1String("pipe")
+                                    ? qt_error_string(EINVAL)
+                                    : QCoreApplication::translate("FileUtilities",
+                                                                  "%1 is a link that another user put in a folder "
+                                                                  "others may write; it is not followed.")
+                                          .arg(QDir::toNativeSeparators(file)));
+        s.setCount(9);
+        struct stat st {};
+        QVERIFY(::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode));
+        QVERIFY(readAll(file).contains("<Count>9</Count>"));
+        QVERIFY(!readAll(file).contains("SECRET"));
+        QCOMPARE(readAll(secret), secretBytes);
+        QVERIFY(boxes.about(file).isEmpty());
     }
 };
 

@@ -1,6 +1,7 @@
 // MontageChannel and MontageList: golden montage files, hand-written files in
 // any letter case with aliases, malformed files, and the list operations.
 
+#include "KrFileSetups.h"
 #include "KrTest.h"
 
 #include "signal/montage/MontageList.h"
@@ -9,6 +10,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -270,6 +277,55 @@ private slots:
         }
         QCOMPARE(readBytes(path), before);
         QCOMPARE(QDir(tmp.filePath("full")).entryList(QDir::Files), QStringList{"montage.xml"}); // no temporary left
+    }
+
+    // A montage file's name in a folder others write may hold a pipe or a
+    // colleague's link to a private montage of the user's: the read returns
+    // at once without a list, reading nothing through the link. (Run in a
+    // child process, so that a read that waits fails here instead of
+    // holding the test.)
+    void plantedNamesAreNotWaitedOn_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a pipe") << true;
+        QTest::newRow("a colleague's link") << false;
+    }
+    void plantedNamesAreNotWaitedOn()
+    {
+        QFETCH(bool, pipe);
+        if (!pipe && ::geteuid() != 0)
+            QSKIP("a colleague's link needs root");
+        const QString shared = tmp.filePath(QStringLiteral("shared-%1").arg(pipe ? "pipe" : "link"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02777) == 0);
+        const QString path = shared + QStringLiteral("/montage.xml");
+        const QByteArray name = QFile::encodeName(path);
+        if (pipe) {
+            QVERIFY(::mkfifo(name.constData(), 0666) == 0);
+        } else {
+            const QString secret = writeTemp(tmp, QStringLiteral("private-montage.xml"),
+                                             readBytes(krtest::dataPath("montage/golden_plain.xml")));
+            QVERIFY(::chmod(QFile::encodeName(secret).constData(), 0600) == 0);
+            QVERIFY(QFile::link(secret, path));
+            QVERIFY(::lchown(name.constData(), krtest::kOtherColleague, krtest::kOtherColleague) == 0);
+        }
+        const pid_t child = krtest::forkAlone();
+        if (child == 0) {
+            MontageList list;
+            ::_exit(MontageList::read(path, &list) == nullptr && list.channels().isEmpty() ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        pid_t ended = 0;
+        for (int waited = 0; waited < 100 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++waited)
+            QThread::msleep(50);
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            QFAIL("the read waited on the planted name");
+        }
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void readAppendsAndReloadReplaces()
