@@ -46,7 +46,14 @@ public:
     void setRootFolder(const QString &path);
     // Rebuilds the tree from the disk: emits cleared(), unchecks everything,
     // forgets the cut items, then lists the sub-folders and "*.edf" files
-    // (ignoring case; filtered copies are left out) at every level.
+    // (ignoring case; hidden names, among them filtered copies, are left
+    // out) at every level. The listing follows no symbolic link that another
+    // user put in a folder others may write (by the rule of
+    // FileUtilities::writeDestination), enters no folder twice (a link back
+    // up the tree, a bind mount), stops at a depth bound as a last resort,
+    // and writes, renames and removes nothing but what killed writes of the
+    // program left (StagedFile::removeAbandonedIn), and that only in folders
+    // it reached without a link.
     void refresh();
     FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
     FileItem *addFileItem(BaseItem *parent, const QString &fileName);
@@ -150,6 +157,11 @@ signals:
     void cleared();
 
 private:
+    // Adds the sub-folders and records of the open folder below the item,
+    // with every sub-folder's own; `entered` holds the folders entered so
+    // far (device and inode). With `tidy`, the program's abandoned temporary
+    // files in each folder go first.
+    void listFolder(BaseItem *item, int folderFd, bool tidy, QSet<QPair<quint64, quint64>> &entered, int depth);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
     // Drops the item and everything below it from the checked sets and the cut items.
