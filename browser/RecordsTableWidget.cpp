@@ -203,12 +203,7 @@ void RecordsTableWidget::refresh()
     // the user chose, also where a link of the path leads.
     const int fd = rootFolder.isEmpty() ? -1 : openFolder(rootFolder, true);
     if (fd >= 0) {
-        QSet<FolderIdentity> entered;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            entered.insert(identityOf(st));
-            listFolder(rootItem, fd, true, entered, 0);
-        }
+        listTree(rootItem, fd, true);
         ::close(fd);
     }
     rootItem->setExpanded(true);
@@ -222,19 +217,53 @@ FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &n
     if (recursive) {
         // A folder just made here: listed, nothing in it removed.
         const int fd = openFolder(itemPath(item), false);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0) {
-            QSet<FolderIdentity> entered{identityOf(st)};
-            listFolder(item, fd, false, entered, 0);
-        }
-        if (fd >= 0)
+        if (fd >= 0) {
+            listTree(item, fd, false);
             ::close(fd);
+        }
     }
     return item;
 }
 
-void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, QSet<QPair<quint64, quint64>> &entered,
-                                    int depth)
+// What a listing has done so far: the folders entered (device and inode),
+// and the folders reached through links, which are entered after every
+// folder reached without one, each with its item, its open descriptor and
+// its depth.
+struct RecordsTableWidget::Listing
+{
+    struct Linked
+    {
+        BaseItem *item;
+        int fd;
+        QPair<quint64, quint64> identity;
+        int depth;
+    };
+    QSet<QPair<quint64, quint64>> entered;
+    QList<Linked> linked;
+};
+
+void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy)
+{
+    Listing listing;
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0)
+        return;
+    listing.entered.insert(identityOf(st));
+    listFolder(item, folderFd, tidy, 0, listing);
+    // A folder that a link leads to is entered once, unless it was entered
+    // already (it is shown without its contents then); what it holds is
+    // never tidied. Every folder adds its links once: the queue ends.
+    for (qsizetype i = 0; i < listing.linked.size(); ++i) {
+        const Listing::Linked linked = listing.linked.at(i);
+        if (!listing.entered.contains(linked.identity)) {
+            listing.entered.insert(linked.identity);
+            listFolder(linked.item, linked.fd, false, linked.depth, listing);
+        }
+        ::close(linked.fd);
+    }
+}
+
+void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing)
 {
     // What killed writes of the program left in a folder that no link led
     // to goes first; nothing else is written, renamed or removed.
@@ -242,21 +271,25 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, QSe
         StagedFile::removeAbandonedIn(folderFd);
     const FolderEntries entries = entriesOf(folderFd);
     for (const FolderEntries::Sub &sub : entries.folders) {
-        if (entered.contains(sub.identity))
-            continue;
         const int fd = openSubfolder(folderFd, sub);
         if (fd < 0)
             continue;
-        entered.insert(sub.identity);
         auto *folder = new FolderItem(tree, this, {sub.name});
         item->addCheckableChild(folder);
-        if (depth + 1 < kMostDepth)
-            listFolder(folder, fd, tidy && !sub.throughLink, entered, depth + 1);
-        ::close(fd);
+        if (depth + 1 >= kMostDepth || listing.entered.contains(sub.identity)) {
+            ::close(fd);
+        } else if (sub.throughLink) {
+            listing.linked.append({folder, fd, sub.identity, depth + 1});
+        } else {
+            listing.entered.insert(sub.identity);
+            listFolder(folder, fd, tidy, depth + 1, listing);
+            ::close(fd);
+        }
     }
     for (const QString &file : entries.records)
         addFileItem(item, file);
 }
+
 
 FileItem *RecordsTableWidget::addFileItem(BaseItem *parent, const QString &fileName)
 {

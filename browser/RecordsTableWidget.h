@@ -50,7 +50,9 @@ public:
     // out) at every level. The listing follows no symbolic link that another
     // user put in a folder others may write (by the rule of
     // FileUtilities::writeDestination), enters no folder twice (a link back
-    // up the tree, a bind mount), stops at a depth bound as a last resort,
+    // up the tree, a bind mount: shown, without its contents; a folder is
+    // entered where no link leads to it, if it can), stops at a depth bound
+    // as a last resort,
     // and writes, renames and removes nothing but what killed writes of the
     // program left (StagedFile::removeAbandonedIn), and that only in folders
     // it reached without a link.
@@ -157,11 +159,12 @@ signals:
     void cleared();
 
 private:
+    struct Listing;
     // Adds the sub-folders and records of the open folder below the item,
-    // with every sub-folder's own; `entered` holds the folders entered so
-    // far (device and inode). With `tidy`, the program's abandoned temporary
-    // files in each folder go first.
-    void listFolder(BaseItem *item, int folderFd, bool tidy, QSet<QPair<quint64, quint64>> &entered, int depth);
+    // and those of every sub-folder. With `tidy`, the program's abandoned
+    // temporary files in each folder reached without a link go first.
+    void listTree(BaseItem *item, int folderFd, bool tidy);
+    void listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
     // Drops the item and everything below it from the checked sets and the cut items.

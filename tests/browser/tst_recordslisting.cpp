@@ -264,16 +264,20 @@ private slots:
     }
 
     // Two links to "." in the group folder, each to the folder itself: the
-    // listing ends at once, enters the folder once and shows no link.
+    // listing ends at once and enters the folder once; the colleague's
+    // links are not shown, the owner's own are, without their contents.
     void linksBackToTheFolder_data()
     {
         QTest::addColumn<uint>("linkOwner");
-        QTest::newRow("the colleague's links") << uint(kColleague);
-        QTest::newRow("the owner's own links") << uint(kOwner);
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the colleague's links") << uint(kColleague) << QStringList({"group", "group/r.edf"});
+        QTest::newRow("the owner's own links")
+            << uint(kOwner) << QStringList({"group", "group/a", "group/b", "group/r.edf"});
     }
     void linksBackToTheFolder()
     {
         QFETCH(uint, linkOwner);
+        QFETCH(QStringList, shown);
         QVERIFY(putBytes(m_group + QStringLiteral("/r.edf"), "record"));
         QCOMPARE(runAs(uid_t(linkOwner),
                        [this](int) {
@@ -287,7 +291,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QStringList listed = listedByOwner(m_records, 20000);
-        QCOMPARE(listed, QStringList({"group", "group/r.edf"}));
+        QCOMPARE(listed, shown);
         QVERIFY2(timer.elapsed() < 20000, "the listing took too long");
     }
 
