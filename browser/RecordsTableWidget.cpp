@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -21,6 +22,11 @@
 #include <QPushButton>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,18 +41,109 @@ QPushButton *iconButton(const QString &icon, int size, const QString &toolTip)
     return button;
 }
 
-QStringList listFolders(const QString &folder)
+// A folder's device and inode: a folder reached again (through a link, or
+// a bind mount) is not entered twice.
+using FolderIdentity = QPair<quint64, quint64>;
+
+FolderIdentity identityOf(const struct stat &st)
 {
-    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-// The EDF files of a folder (the suffix in any case); the filtered copies
-// that a data provider writes beside a record are hidden and not listed,
-// and those that killed saves left there go.
-QStringList listRecords(const QString &folder)
+// How deep the listing goes at most, whatever the tree: past it, folders
+// are shown without what is inside them.
+constexpr int kMostDepth = 64;
+
+// Whether a symbolic link in the folder may be followed, by the rule of the
+// program's writes (FileUtilities::writeDestination): it is the user's or
+// the superuser's, or its folder lets no one but its owner put links in it.
+bool linkTrusted(const struct stat &link, const struct stat &folder)
 {
-    StagedFile::removeAbandonedIn(folder);
-    return QDir(folder).entryList({QStringLiteral("*.edf")}, QDir::Files);
+    return link.st_uid == ::geteuid() || link.st_uid == 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The shown entries of an open folder: its sub-folders (each with the
+// identity found for it, and whether it is reached through a link) and its
+// EDF files (the suffix in any case), hidden ones left out, each sorted by
+// name ignoring case. A link that another user put in a folder others may
+// write is left out, as is anything that is neither a folder nor a file.
+struct FolderEntries
+{
+    struct Sub
+    {
+        QString name;
+        FolderIdentity identity;
+        bool throughLink = false;
+    };
+    QList<Sub> folders;
+    QStringList records;
+};
+
+bool byName(const QString &a, const QString &b)
+{
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+FolderEntries entriesOf(int folderFd)
+{
+    FolderEntries entries;
+    struct stat folder {};
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd >= 0 && ::fstat(folderFd, &folder) == 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return entries;
+    }
+    // The copy shares its position with the folder's descriptor: from the start.
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue;
+        struct stat st {};
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        bool throughLink = false;
+        if (S_ISLNK(st.st_mode)) {
+            if (!linkTrusted(st, folder) || ::fstatat(folderFd, name.constData(), &st, 0) != 0)
+                continue;
+            throughLink = true;
+        }
+        const QString shown = QFile::decodeName(name);
+        if (S_ISDIR(st.st_mode))
+            entries.folders.append({shown, identityOf(st), throughLink});
+        else if (S_ISREG(st.st_mode) && shown.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+            entries.records << shown;
+    }
+    ::closedir(dir);
+    std::sort(entries.folders.begin(), entries.folders.end(),
+              [](const FolderEntries::Sub &a, const FolderEntries::Sub &b) { return byName(a.name, b.name); });
+    std::sort(entries.records.begin(), entries.records.end(), byName);
+    return entries;
+}
+
+// Opens a sub-folder found by entriesOf(): a folder itself without following
+// a link put at its name meanwhile, a link's folder through it; -1 unless it
+// is still the folder found.
+int openSubfolder(int folderFd, const FolderEntries::Sub &sub)
+{
+    const int fd = ::openat(folderFd, QFile::encodeName(sub.name).constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (sub.throughLink ? 0 : O_NOFOLLOW));
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || identityOf(st) != sub.identity)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a folder of the listing by its path.
+int openFolder(const QString &path, bool followLastLink)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLastLink ? 0 : O_NOFOLLOW));
 }
 
 } // namespace
@@ -102,11 +199,12 @@ void RecordsTableWidget::refresh()
     tree->setSortingEnabled(false);
     tree->resetColumns();
     tree->addTopLevelItem(rootItem);
-    if (!rootFolder.isEmpty()) { // an empty path would list the working folder
-        for (const QString &folder : listFolders(rootFolder))
-            addFolderItem(rootItem, folder, true);
-        for (const QString &file : listRecords(rootFolder))
-            addFileItem(rootItem, file);
+    // An empty path would list the working folder. The root is the folder
+    // the user chose, also where a link of the path leads.
+    const int fd = rootFolder.isEmpty() ? -1 : openFolder(rootFolder, true);
+    if (fd >= 0) {
+        listTree(rootItem, fd, true);
+        ::close(fd);
     }
     rootItem->setExpanded(true);
     tree->setSortingEnabled(true);
@@ -117,14 +215,81 @@ FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &n
     auto *item = new FolderItem(tree, this, {name});
     parent->addCheckableChild(item);
     if (recursive) {
-        const QString folder = itemPath(item);
-        for (const QString &sub : listFolders(folder))
-            addFolderItem(item, sub, true);
-        for (const QString &file : listRecords(folder))
-            addFileItem(item, file);
+        // A folder just made here: listed, nothing in it removed.
+        const int fd = openFolder(itemPath(item), false);
+        if (fd >= 0) {
+            listTree(item, fd, false);
+            ::close(fd);
+        }
     }
     return item;
 }
+
+// What a listing has done so far: the folders entered (device and inode),
+// and the folders reached through links, which are entered after every
+// folder reached without one, each with its item, its open descriptor and
+// its depth.
+struct RecordsTableWidget::Listing
+{
+    struct Linked
+    {
+        BaseItem *item;
+        int fd;
+        QPair<quint64, quint64> identity;
+        int depth;
+    };
+    QSet<QPair<quint64, quint64>> entered;
+    QList<Linked> linked;
+};
+
+void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy)
+{
+    Listing listing;
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0)
+        return;
+    listing.entered.insert(identityOf(st));
+    listFolder(item, folderFd, tidy, 0, listing);
+    // A folder that a link leads to is entered once, unless it was entered
+    // already (it is shown without its contents then); what it holds is
+    // never tidied. Every folder adds its links once: the queue ends.
+    for (qsizetype i = 0; i < listing.linked.size(); ++i) {
+        const Listing::Linked linked = listing.linked.at(i);
+        if (!listing.entered.contains(linked.identity)) {
+            listing.entered.insert(linked.identity);
+            listFolder(linked.item, linked.fd, false, linked.depth, listing);
+        }
+        ::close(linked.fd);
+    }
+}
+
+void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing)
+{
+    // What killed writes of the program left in a folder that no link led
+    // to goes first; nothing else is written, renamed or removed.
+    if (tidy)
+        StagedFile::removeAbandonedIn(folderFd);
+    const FolderEntries entries = entriesOf(folderFd);
+    for (const FolderEntries::Sub &sub : entries.folders) {
+        const int fd = openSubfolder(folderFd, sub);
+        if (fd < 0)
+            continue;
+        auto *folder = new FolderItem(tree, this, {sub.name});
+        item->addCheckableChild(folder);
+        if (depth + 1 >= kMostDepth || listing.entered.contains(sub.identity)) {
+            ::close(fd);
+        } else if (sub.throughLink) {
+            listing.linked.append({folder, fd, sub.identity, depth + 1});
+        } else {
+            listing.entered.insert(sub.identity);
+            listFolder(folder, fd, tidy, depth + 1, listing);
+            ::close(fd);
+        }
+    }
+    for (const QString &file : entries.records)
+        addFileItem(item, file);
+}
+
 
 FileItem *RecordsTableWidget::addFileItem(BaseItem *parent, const QString &fileName)
 {

@@ -46,7 +46,16 @@ public:
     void setRootFolder(const QString &path);
     // Rebuilds the tree from the disk: emits cleared(), unchecks everything,
     // forgets the cut items, then lists the sub-folders and "*.edf" files
-    // (ignoring case; filtered copies are left out) at every level.
+    // (ignoring case; hidden names, among them filtered copies, are left
+    // out) at every level. The listing follows no symbolic link that another
+    // user put in a folder others may write (by the rule of
+    // FileUtilities::writeDestination), enters no folder twice (a link back
+    // up the tree, a bind mount: shown, without its contents; a folder is
+    // entered where no link leads to it, if it can), stops at a depth bound
+    // as a last resort,
+    // and writes, renames and removes nothing but what killed writes of the
+    // program left (StagedFile::removeAbandonedIn), and that only in folders
+    // it reached without a link.
     void refresh();
     FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
     FileItem *addFileItem(BaseItem *parent, const QString &fileName);
@@ -150,6 +159,12 @@ signals:
     void cleared();
 
 private:
+    struct Listing;
+    // Adds the sub-folders and records of the open folder below the item,
+    // and those of every sub-folder. With `tidy`, the program's abandoned
+    // temporary files in each folder reached without a link go first.
+    void listTree(BaseItem *item, int folderFd, bool tidy);
+    void listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
     // Drops the item and everything below it from the checked sets and the cut items.

@@ -20,9 +20,11 @@
 #include <memory>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -58,10 +60,15 @@ QHash<QString, Identity> &liveStages()
     return stages;
 }
 
-bool isLive(const QString &path)
+// Whether the file is the temporary file of a write going on in this program.
+bool isLive(const struct stat &st)
 {
     QMutexLocker lock(&liveMutex());
-    return liveStages().contains(path);
+    for (const Identity &live : std::as_const(liveStages())) {
+        if (live.device == st.st_dev && live.inode == st.st_ino)
+            return true;
+    }
+    return false;
 }
 
 StagedFile::RenameHook &renameHook()
@@ -97,52 +104,146 @@ QString userName(uid_t uid)
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
 }
 
-// Earlier versions of the program held their temporary files with flock:
-// one that is held so is still being written.
-bool heldByEarlierVersion(const QString &path)
+// The mark of the temporary files this program makes, set through the
+// descriptor that created each one: an extended attribute of this name
+// holding "<kMarkTag> <32 random hexadecimal digits> <the name's 8
+// hexadecimal digits>". No other program makes it, and a file renamed or
+// copied to another temporary name no longer matches its name. Where the
+// file system keeps no extended attributes, the file carries no mark and is
+// never taken for an abandoned one.
+constexpr char kMarkName[] = "user.ambrel.staged";
+constexpr char kMarkTag[] = "ambrel-staged-write";
+
+// The 8 hexadecimal digits of a temporary name in the form this version
+// makes (".<name>.<digits>.part"); empty for any other name.
+QByteArray digitsOf(const QByteArray &fileName)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    static const QRegularExpression form(QStringLiteral("^\\..+\\.([0-9a-f]{8})\\.part$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(fileName));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-// Whether the temporary file at the path was left by a write that ended
-// without commit or discard (a killed program): no writer holds it locked,
-// or, where no lock can be had on it, nothing has changed it for a day. One
-// that cannot be told so is left alone.
-bool isAbandoned(const QString &path)
+// Marks the file just made at `fileName` as this program's.
+void setMark(int fd, const QByteArray &fileName)
 {
-    const NameLock held(path);
-    if (held.isHeld())
-        return !heldByEarlierVersion(path);
-    if (held.state() != NameLock::State::NoLocks)
-        return false;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return ::time(nullptr) - st.st_mtime >= kAbandonedAfterSeconds;
+    QByteArray token;
+    for (int i = 0; i < 4; ++i)
+        token += QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
+    const QByteArray value = QByteArray(kMarkTag) + ' ' + token + ' ' + digitsOf(fileName);
+    if (::fsetxattr(fd, kMarkName, value.constData(), size_t(value.size()), 0) != 0)
+        qDebug() << "StagedFile: the file system keeps no mark on" << QFile::decodeName(fileName)
+                 << FileUtilities::systemText(errno);
 }
 
-// Removes the temporary files in the folder whose names `ours` accepts and
-// that are abandoned (see above); never one of this process's writes.
-void removeAbandoned(const QString &folder, const std::function<bool(const QString &)> &ours)
+// Whether the open file carries this program's mark, made for the name.
+bool hasMarkFor(int fd, const QByteArray &fileName)
 {
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &name : names) {
-        if (!ours(name))
-            continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        // A name in the listing was there before: no write of this process
-        // makes it anew meanwhile.
-        if (isLive(path) || !isAbandoned(path))
-            continue;
-        if (::unlink(QFile::encodeName(path).constData()) == 0)
-            qDebug() << "StagedFile: removed what an interrupted write left" << path;
+    const QByteArray digits = digitsOf(fileName);
+    char buffer[128];
+    const ssize_t n = ::fgetxattr(fd, kMarkName, buffer, sizeof buffer);
+    if (digits.isEmpty() || n <= 0)
+        return false;
+    const QList<QByteArray> parts = QByteArray(buffer, qsizetype(n)).split(' ');
+    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{32}$"));
+    return parts.size() == 3 && parts.at(0) == kMarkTag && token.match(QString::fromLatin1(parts.at(1))).hasMatch() &&
+           parts.at(2) == digits;
+}
+
+// Whether the folder lies on a file system that other machines may share
+// (network file systems, FUSE mounts such as a second mount of one folder):
+// a lock taken there by a program elsewhere is not seen here. Also when it
+// cannot be told.
+bool othersMayShare(int folderFd)
+{
+    struct statfs fs {};
+    if (::fstatfs(folderFd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x564CUL:     // NCP
+    case 0x7461636FUL: // OCFS2
+    case 0x01161970UL: // GFS2
+    case 0x0BD00BD0UL: // Lustre
+    case 0x20030528UL: // OrangeFS
+    case 0x47504653UL: // GPFS
+    case 0x013111A8UL: // IBRIX
+        return true;
+    default:
+        return false;
     }
+}
+
+// Removes the temporary files in the open folder whose names `ours` accepts
+// and that this program certainly made and left (a killed write): a regular
+// file right in the folder (no link is followed), the user's own, carrying
+// the program's mark for its name, no write of this process's, and held by
+// no writer; where that lock cannot tell (no locks here, or a folder that
+// other machines may share), one that nothing has changed for a day.
+void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &ours)
+{
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    // The copy shares its position with the folder's descriptor: from the start.
+    ::rewinddir(dir);
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!digitsOf(name).isEmpty() && ours(QFile::decodeName(name)))
+            names << name;
+    }
+    ::closedir(dir);
+    if (names.isEmpty())
+        return;
+    const bool shared = othersMayShare(folderFd);
+    const QString folderPath = FileUtilities::descriptorPath(folderFd);
+    const uid_t user = ::geteuid();
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat named {};
+        if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != user)
+            continue;
+        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        bool abandoned = ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+                         !isLive(st) && hasMarkFor(fd, name);
+        if (abandoned) {
+            // Held while it is checked and removed: a writer that holds it
+            // keeps it.
+            const NameLock::State state =
+                NameLock::lockOpenFile(fd, folderPath + QLatin1Char('/') + QFile::decodeName(name));
+            const bool old = ::fstat(fd, &st) == 0 && ::time(nullptr) - st.st_mtime >= kAbandonedAfterSeconds;
+            abandoned = (state == NameLock::State::Held && (!shared || old)) ||
+                        (state == NameLock::State::NoLocks && old);
+        }
+        // Only while the name still names the file checked.
+        if (abandoned && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino && ::unlinkat(folderFd, name.constData(), 0) == 0)
+            qDebug() << "StagedFile: removed what an interrupted write left" << QFile::decodeName(name);
+        ::close(fd);
+    }
+}
+
+// Opens the folder for the clean-up, not through a link at its last name.
+int openFolder(const QString &folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 void syncFolderOf(const QString &path)
@@ -233,6 +334,9 @@ void StagedFile::begin()
         const NameLock::State state = NameLock::lockOpenFile(fd, candidate);
         struct stat made {};
         if ((state == NameLock::State::Held || state == NameLock::State::NoLocks) && ::fstat(fd, &made) == 0) {
+            // Marked once held: the clean-up of a listing or of another write
+            // removes no file without the mark.
+            setMark(fd, QFile::encodeName(QFileInfo(candidate).fileName()));
             m_fd = fd;
             m_path = candidate;
             QMutexLocker lock(&liveMutex());
@@ -275,14 +379,27 @@ void StagedFile::removeAbandonedTemporaries(const QString &target)
 {
     const QFileInfo info(stagingPrefix(target));
     const QString start = info.fileName();
-    removeAbandoned(info.absolutePath(), [&start](const QString &name) {
+    const int fd = openFolder(info.absolutePath());
+    if (fd < 0)
+        return;
+    removeAbandoned(fd, [&start](const QString &name) {
         return name.startsWith(start) && endingForm().match(name.mid(start.size())).hasMatch();
     });
+    ::close(fd);
 }
 
 void StagedFile::removeAbandonedIn(const QString &folder)
 {
-    removeAbandoned(QDir(folder).absolutePath(), &StagedFile::isTemporaryName);
+    const int fd = openFolder(QDir(folder).absolutePath());
+    if (fd < 0)
+        return;
+    removeAbandonedIn(fd);
+    ::close(fd);
+}
+
+void StagedFile::removeAbandonedIn(int folderFd)
+{
+    removeAbandoned(folderFd, &StagedFile::isTemporaryName);
 }
 
 void StagedFile::discardLive()
@@ -430,6 +547,9 @@ void StagedFile::forget()
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }
+    // The file took its place: the mark of a temporary file goes.
+    if (m_fd >= 0)
+        ::fremovexattr(m_fd, kMarkName);
     releaseLock();
     m_done = true;
 }

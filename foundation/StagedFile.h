@@ -41,11 +41,16 @@
 //     taken the replaced file's place;
 //   - the temporary file is held with the program's own lock (NameLock) by
 //     its writer until it is committed or discarded, where a lock can be
-//     had; the temporary files of earlier writes that no writer holds any
-//     more (a killed process) are removed when a new write of the same
-//     target begins and at a listing of their folder (removeAbandonedIn);
-//     where no lock can be had, one that nothing has changed for a day is
-//     taken for abandoned.
+//     had, and marked as this program's through its descriptor (an extended
+//     attribute with a random token and the name's digits; none where the
+//     file system keeps no extended attributes). The temporary files of
+//     earlier writes that no writer holds any more (a killed process) are
+//     removed when a new write of the same target begins and at a listing
+//     of their folder (removeAbandonedIn): only the user's own regular
+//     files right in the folder that carry the mark made for their name;
+//     where the lock cannot tell whether another copy of the program writes
+//     one (no locks here, or a network or FUSE file system, which other
+//     machines may share), only once nothing has changed it for a day.
 // Unless committed, the temporary file is removed when the object ends.
 class StagedFile
 {
@@ -134,14 +139,22 @@ public:
     void discard();
 
     // Removes what writes of the target that ended without commit or discard
-    // (a killed program) left beside it: temporary files in this class's
-    // form that no writer holds locked, or, where no lock can be had on
-    // them, that nothing has changed for a day. Never a temporary file of a
-    // write of this process.
+    // (a killed program) left beside it: temporary files that this class
+    // made (its mark, for their name), of the user's own, regular files in
+    // the folder itself (never through a link), that no writer holds
+    // locked, or, where the lock cannot tell (no lock can be had on them,
+    // or the folder lies on a network or FUSE file system), that nothing
+    // has changed for a day. Never a temporary file of a write of this
+    // process; never a file without the mark (another program's, a user's
+    // file named alike, one that an earlier version left).
     static void removeAbandonedTemporaries(const QString &target);
     // The same for every target in the folder: what interrupted writes of
-    // any file there left. For a listing of the folder.
+    // any file there left. For a listing of the folder. The folder's last
+    // name is not followed when it is a link.
     static void removeAbandonedIn(const QString &folder);
+    // The same in the folder open as `folderFd` (a descriptor of the folder
+    // itself, as a listing opened it); it stays open.
+    static void removeAbandonedIn(int folderFd);
     // Removes the temporary files of every write of this process that is
     // neither committed nor discarded yet, each only while its name still
     // names the file made for it: for a program that ends without unwinding

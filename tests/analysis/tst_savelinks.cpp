@@ -43,6 +43,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using analysistest::readAll;
@@ -568,28 +569,40 @@ private slots:
     // abandoned; where no lock can be had, once nothing has changed them for
     // a day. The filtered copy of the record open here and that of another
     // program's window stay.
+    // When the leftovers go: at the first listing where the writers' locks
+    // tell; a day later where they cannot (no locks, or a FUSE file system
+    // that other machines may share); never where the file system keeps no
+    // extended attributes, which hold the program's mark on its files.
     void leftoversGoAtTheListing_data()
     {
         QTest::addColumn<int>("lockError");
-        QTest::addColumn<bool>("fat");
-        QTest::newRow("locks, local disk") << 0 << false;
-        QTest::newRow("no locks (ENOLCK), local disk") << ENOLCK << false;
-        QTest::newRow("locks, FUSE FAT") << 0 << true;
-        QTest::newRow("no locks (ENOLCK), FUSE FAT") << ENOLCK << true;
+        QTest::addColumn<int>("mount"); // a FuseMount kind, -1 for the local disk
+        QTest::addColumn<QString>("when");
+        QTest::newRow("locks, local disk") << 0 << -1 << "at once";
+        QTest::newRow("no locks (ENOLCK), local disk") << ENOLCK << -1 << "after a day";
+        QTest::newRow("locks, FUSE share") << 0 << int(krtest::FuseMount::OneOwner) << "after a day";
+        QTest::newRow("locks, FUSE FAT (no marks)") << 0 << int(krtest::FuseMount::Fat) << "never";
+        QTest::newRow("no locks (ENOLCK), FUSE FAT (no marks)") << ENOLCK << int(krtest::FuseMount::Fat) << "never";
     }
     void leftoversGoAtTheListing()
     {
         QFETCH(int, lockError);
-        QFETCH(bool, fat);
+        QFETCH(int, mount);
+        QFETCH(QString, when);
         QString where = folder(QString::fromLatin1(QTest::currentDataTag()));
         std::unique_ptr<krtest::FuseMount> stick;
-        if (fat) {
-            stick = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Fat, where + QStringLiteral("/stick"),
+        if (mount >= 0) {
+            stick = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Kind(mount), where + QStringLiteral("/stick"),
                                                         ::geteuid(), ::getegid());
             if (!stick->isMounted())
                 QSKIP(qPrintable(stick->why()));
             where = stick->path();
         }
+        // Whether the file system keeps extended attributes is as the row says.
+        const QByteArray probe = QFile::encodeName(where + QStringLiteral("/probe"));
+        QVERIFY(writeAll(QFile::decodeName(probe), "probe"));
+        QCOMPARE(::setxattr(probe.constData(), "user.probe", "1", 1, 0) == 0, when != QLatin1String("never"));
+        QVERIFY(::unlink(probe.constData()) == 0);
         krtest::SystemAnswers answers;
         answers.locks = lockError;
         const krtest::AnswersSet set(answers);
@@ -623,15 +636,16 @@ private slots:
         QVERIFY(!leftovers.isEmpty());
 
         // A listing at once: the leftovers go where their writers' locks
-        // tell; where none, they are too recent to tell.
+        // tell; elsewhere they are too recent to tell.
         RecordsTableWidget table(nullptr);
         table.setRootFolder(where);
-        QStringList expected = live + (lockError ? leftovers : QStringList());
+        QStringList expected = live + (when == QLatin1String("at once") ? QStringList() : leftovers);
         std::sort(expected.begin(), expected.end());
         QCOMPARE(temporariesIn(where), expected);
 
         // A day later (their times set back; this program's own copy too),
-        // the next listing removes them; the live ones stay.
+        // the next listing removes them, but for those without the mark; the
+        // live ones stay.
         for (const QString &name : leftovers + QStringList{live.first()}) {
             const QByteArray path = QFile::encodeName(where + QLatin1Char('/') + name);
             struct timespec times[2] = {{::time(nullptr) - 25 * 3600, 0}, {::time(nullptr) - 25 * 3600, 0}};
@@ -639,7 +653,7 @@ private slots:
                 QSKIP("the file system here keeps no times set back");
         }
         table.refresh();
-        expected = live;
+        expected = live + (when == QLatin1String("never") ? leftovers : QStringList());
         std::sort(expected.begin(), expected.end());
         QCOMPARE(temporariesIn(where), expected);
         otherWindow.release();

@@ -896,12 +896,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, temporary);
         QCOMPARE(StagedFile::isTemporaryName(name), temporary);
-        // What the clean-up of the next write of 100.edf removes.
+        // The clean-up of the next write of 100.edf removes none of them: a
+        // file the program did not make (no mark) stays, whatever its name.
         QTemporaryDir dir;
         QVERIFY(krtest::putBytes(dir.filePath(name), "a file"));
         StagedFile::removeAbandonedTemporaries(dir.filePath(QStringLiteral("100.edf")));
-        QCOMPARE(QFileInfo::exists(dir.filePath(name)), !temporary || !name.startsWith(QStringLiteral(".100.edf.")) ||
-                                                            name.startsWith(QStringLiteral(".100.edf.settings")));
+        QVERIFY(QFileInfo::exists(dir.filePath(name)));
     }
 
     // A symbolic link that another user put in a folder others may write is

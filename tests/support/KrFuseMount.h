@@ -88,6 +88,20 @@ public:
                         ? mount(QStringLiteral("mount.exfat-fuse"), {QStringLiteral("-o"), ids, m_device, mountPoint})
                         : mount(QStringLiteral("ntfs-3g"), {QStringLiteral("-o"), ids, m_device, mountPoint});
     }
+    // Mounts the folder `source` as it is on `mountPoint` with bindfs (owners
+    // and modes kept): a second mount of a folder, as another machine sees a
+    // share. A lock taken through one mount is not seen through another.
+    FuseMount(const QString &source, const QString &mountPoint, int helperWaitMs = kWaitMs)
+        : m_mountPoint(mountPoint)
+        , m_helperWaitMs(helperWaitMs)
+    {
+        if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/dev/fuse"))) {
+            m_why = QStringLiteral("FUSE mounts need the superuser and /dev/fuse");
+            return;
+        }
+        QDir().mkpath(mountPoint);
+        m_mounted = mount(QStringLiteral("bindfs"), {source, mountPoint});
+    }
     ~FuseMount()
     {
         if (m_tried) {
