@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -528,6 +529,36 @@ int openWithoutLinks(const QByteArray &name, int flags)
 }
 
 } // namespace
+
+bool FileUtilities::othersMayShare(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x01021997UL: // 9p
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x564CUL:     // NCP
+    case 0x7461636FUL: // OCFS2
+    case 0x01161970UL: // GFS2
+    case 0x0BD00BD0UL: // Lustre
+    case 0x20030528UL: // OrangeFS
+    case 0x19830326UL: // OrangeFS (as some kernels name it)
+    case 0x47504653UL: // GPFS
+    case 0x013111A8UL: // IBRIX
+        return true;
+    default:
+        return false;
+    }
+}
 
 int FileUtilities::openForReading(const QString &path, QString *error, int *code)
 {

@@ -166,6 +166,12 @@ public:
     // (kUntrustedLink for a link not followed, EINVAL for a file that is no
     // regular file).
     static int openForReading(const QString &path, QString *error = nullptr, int *code = nullptr);
+    // Whether the open file or folder lies on a file system that other
+    // machines may share, or whose driver answers for opens this machine's
+    // kernel does not see (network file systems, FUSE mounts such as a second
+    // mount of one folder): a lock or a lease taken here says nothing of a
+    // program elsewhere. Also true when it cannot be told.
+    static bool othersMayShare(int fd);
     // The message for a path that writeDestination() found leading nowhere.
     static QString destinationError(const QString &path, int code, const QString &where);
     // Whether the file at the path is protected from writes: it has no write

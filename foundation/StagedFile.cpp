@@ -150,38 +150,6 @@ bool hasMarkFor(int fd, const QByteArray &fileName)
            parts.at(2) == digits;
 }
 
-// Whether the folder lies on a file system that other machines may share
-// (network file systems, FUSE mounts such as a second mount of one folder):
-// a lock taken there by a program elsewhere is not seen here. Also when it
-// cannot be told.
-bool othersMayShare(int folderFd)
-{
-    struct statfs fs {};
-    if (::fstatfs(folderFd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x65735546UL: // FUSE
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
-    case 0xFF534D42UL: // CIFS
-    case 0xFE534D42UL: // SMB2
-    case 0x01021997UL: // 9p
-    case 0x00C36400UL: // Ceph
-    case 0x5346414FUL: // AFS
-    case 0x6B414653UL: // kAFS
-    case 0x73757245UL: // Coda
-    case 0x564CUL:     // NCP
-    case 0x7461636FUL: // OCFS2
-    case 0x01161970UL: // GFS2
-    case 0x0BD00BD0UL: // Lustre
-    case 0x20030528UL: // OrangeFS
-    case 0x47504653UL: // GPFS
-    case 0x013111A8UL: // IBRIX
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Removes the temporary files in the open folder whose names `ours` accepts
 // and that this program certainly made and left (a killed write): a regular
@@ -209,7 +177,7 @@ void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &o
     ::closedir(dir);
     if (names.isEmpty())
         return;
-    const bool shared = othersMayShare(folderFd);
+    const bool shared = FileUtilities::othersMayShare(folderFd);
     const QString folderPath = FileUtilities::descriptorPath(folderFd);
     const uid_t user = ::geteuid();
     for (const QByteArray &name : std::as_const(names)) {

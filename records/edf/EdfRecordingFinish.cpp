@@ -92,36 +92,6 @@ qint64 loggedStart(const QString &log, QString *why)
 }
 
 #ifdef Q_OS_LINUX
-// File systems that another machine may share, or whose driver answers for
-// files this machine's kernel does not see open (FUSE): a lease there says
-// nothing about the other machines' writers.
-bool mayBeShared(int fd)
-{
-    struct statfs s {};
-    if (::fstatfs(fd, &s) != 0)
-        return true;
-    switch (static_cast<unsigned long>(s.f_type)) {
-    case 0x65735546UL: // FUSE
-    case 0x6969UL:     // NFS
-    case 0x517BUL:     // SMB
-    case 0xFF534D42UL: // CIFS
-    case 0xFE534D42UL: // SMB2
-    case 0x01021997UL: // 9p
-    case 0x00C36400UL: // Ceph
-    case 0x5346414FUL: // AFS
-    case 0x6B414653UL: // kAFS
-    case 0x73757245UL: // Coda
-    case 0x7461636FUL: // OCFS2
-    case 0x01161970UL: // GFS2
-    case 0x0BD00BD0UL: // Lustre
-    case 0x564CUL:     // NCP
-    case 0x19830326UL: // OrangeFS
-    case 0x47504653UL: // GPFS
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A lease that another process's open breaks sends SIGIO to its holder,
 // which ends a process by default: the program ignores it (it holds a lease
@@ -219,7 +189,7 @@ bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 record
         return no(why, QStringLiteral("nothing tells whether the file is being recorded"));
     if (isRecorded(path))
         return no(why, QStringLiteral("the file is being recorded"));
-    const bool shared = mayBeShared(*fd);
+    const bool shared = FileUtilities::othersMayShare(*fd);
 
     // A descriptor of the same file that may write it takes the reading
     // one's place: then this program holds one descriptor of the file, and
