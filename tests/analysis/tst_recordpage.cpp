@@ -7,6 +7,8 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrFileBytes.h"
+#include "KrFileSetups.h"
+#include "KrOtherRecorder.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -51,6 +53,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -63,6 +66,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <sys/wait.h>
 
 using analysistest::RecordPageRig;
 
@@ -424,6 +429,57 @@ private slots:
             rig.page->recordsTable()->refresh();
             QCOMPARE(krtest::bytesOf(record), before);
         }
+    }
+
+    // Another program records into the records folder while the records
+    // table lists it and the record page opens its file again and again:
+    // its file stays byte for byte what that program wrote.
+    void anotherRecorderKeepsItsFile_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<bool>("updates");
+        QTest::newRow("header -1, O_APPEND") << true << false;
+        QTest::newRow("header counted every 3 s") << false << true;
+    }
+    void anotherRecorderKeepsItsFile()
+    {
+        QFETCH(bool, append);
+        QFETCH(bool, updates);
+        RecordPageRig rig;
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        const QString mine = rig.recordsFolder() + QStringLiteral("mine.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(mine, 250, 30, 1));
+        const QString other = rig.recordsFolder() + QStringLiteral("other.edf");
+        const krtest::OtherRecorder recorder{append, updates};
+        const pid_t child = krtest::forkAlone();
+        QVERIFY(child >= 0);
+        if (child == 0)
+            recorder.run(QFile::encodeName(other));
+        auto reap = qScopeGuard([child] {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        });
+        int status = 0;
+        int opened = 0;
+        QElapsedTimer clock;
+        clock.start();
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0) {
+            QVERIFY(clock.elapsed() < 30000);
+            rig.page->recordsTable()->refresh();
+            rig.page->openFile(other);
+            if (rig.page->openExperiment() && rig.page->openExperiment()->recordPath() == other)
+                ++opened;
+            rig.page->recordsTable()->refresh();
+            rig.page->openFile(mine);
+            QTest::qWait(100);
+        }
+        reap.dismiss();
+        QCOMPARE(ended, child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(opened > 3);
+        QVERIFY(krtest::bytesOf(other) == recorder.expected());
     }
 
     // Choosing the unit in the unit control switches every view and

@@ -1,0 +1,92 @@
+#pragma once
+// Another program that records into the records folder: it writes an EDF+C
+// file of one 1 s data record a second, each in two halves a quarter of a
+// second apart, its header saying -1 data records or brought up to date
+// every 3 s, with or without O_APPEND. Run in a child process; expected() is
+// the file as it leaves it.
+
+#include <QByteArray>
+#include <QList>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace krtest {
+
+// Another recorder: writes an EDF+C of one 250 Hz signal, one data record a
+// second, each in two halves; its header says -1 records, or is brought up
+// to date every third record. With `append`, its data go through O_APPEND.
+struct OtherRecorder
+{
+    static constexpr int kRecords = 8;
+    static constexpr int kSamples = 250;
+    static constexpr int kAnnotationBytes = 60;
+    bool append = false;
+    bool updates = false;
+
+    QByteArray header(qint64 count) const
+    {
+        QByteArray h = QByteArray("0").leftJustified(8, ' ') + QByteArray("X X X X").leftJustified(80, ' ') +
+                       QByteArray("Startdate 01-JAN-2024 X X X").leftJustified(80, ' ') + "01.01.24" +
+                       "10.00.00" + QByteArray::number(256 * 3).leftJustified(8, ' ') +
+                       QByteArray("EDF+C").leftJustified(44, ' ') + QByteArray::number(count).leftJustified(8, ' ') +
+                       QByteArray("1").leftJustified(8, ' ') + QByteArray("2").leftJustified(4, ' ');
+        const QList<QByteArray> fields[] = {{"ECG", "EDF Annotations"}, {"", ""}, {"uV", ""}, {"-3200", "-1"},
+                                            {"3200", "1"}, {"-32768", "-32768"}, {"32767", "32767"}, {"", ""}};
+        const int widths[] = {16, 80, 8, 8, 8, 8, 8, 80};
+        for (int f = 0; f < 8; ++f)
+            for (const QByteArray &v : fields[f])
+                h += v.leftJustified(widths[f], ' ');
+        h += QByteArray::number(kSamples).leftJustified(8, ' ') +
+             QByteArray::number(kAnnotationBytes / 2).leftJustified(8, ' ') + QByteArray(64, ' ');
+        return h;
+    }
+    static QByteArray record(int r)
+    {
+        QByteArray bytes;
+        for (int k = 0; k < kSamples; ++k) {
+            const qint16 v = qint16((r * kSamples + k) % 2000 - 1000);
+            bytes += char(v & 0xff);
+            bytes += char((v >> 8) & 0xff);
+        }
+        QByteArray tal = "+" + QByteArray::number(r) + "\x14\x14";
+        return bytes + tal + QByteArray(kAnnotationBytes - tal.size(), '\0');
+    }
+    // The file as the recorder leaves it.
+    QByteArray expected() const
+    {
+        QByteArray bytes = header(updates ? kRecords / 3 * 3 : -1);
+        for (int r = 0; r < kRecords; ++r)
+            bytes += record(r);
+        return bytes;
+    }
+    // Runs in a child process.
+    [[noreturn]] void run(const QByteArray &path) const
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (append ? O_APPEND : 0),
+                              0644);
+        const int headerFd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || headerFd < 0)
+            ::_exit(2);
+        auto put = [fd](const QByteArray &bytes) {
+            if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+                ::_exit(3);
+        };
+        put(header(-1));
+        for (int r = 0; r < kRecords; ++r) {
+            const QByteArray bytes = record(r);
+            put(bytes.left(bytes.size() / 2));
+            ::usleep(250000);
+            put(bytes.mid(bytes.size() / 2));
+            if (updates && (r + 1) % 3 == 0) {
+                const QByteArray count = QByteArray::number(r + 1).leftJustified(8, ' ');
+                if (::pwrite(headerFd, count.constData(), 8, 236) != 8)
+                    ::_exit(4);
+            }
+            ::usleep(250000);
+        }
+        ::_exit(0);
+    }
+};
+
+} // namespace krtest
