@@ -21,6 +21,7 @@
 #include "analysis/GraphicScaleSettingsWidget.h"
 #include "analysis/OverallTable.h"
 #include "analysis/PageAmbrelViewRecord.h"
+#include "analysis/RecordPageActions.h"
 #include "analysis/RRStatTable.h"
 #include "app/PostProcessingSettings.h"
 #include "app/Segment.h"
@@ -42,6 +43,7 @@
 #include "records/providers/EDFDataProvider.h"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
@@ -67,6 +69,7 @@
 #include <cerrno>
 #include <cstring>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using analysistest::RecordPageRig;
@@ -480,6 +483,59 @@ private slots:
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY(opened > 3);
         QVERIFY(krtest::bytesOf(other) == recorder.expected());
+    }
+
+    // A pipe put at the open record's name after the table listed it: a
+    // peak edit, "Save changes" and opening the record again return at once
+    // (the save and the open refused with the reason), and another record
+    // still opens.
+    void pipeAtTheRecordsName()
+    {
+        RecordPageRig rig;
+        const QString record = rig.record100();
+        QVERIFY(!record.isEmpty());
+        const QString other = rig.recordsFolder() + QStringLiteral("other.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(other, 250, 60, 1));
+        QStringList messages;
+        AppHelper::setDialogAnswerer([&messages](QMessageBox *box) {
+            messages << box->text();
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QLatin1String("Save")) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        rig.page->recordsTable()->refresh();
+        rig.page->openFile(record);
+        Experiment *open = rig.page->openExperiment();
+        QVERIFY(open);
+        open->setHPF(0.5f);
+        QVERIFY(QFile::remove(record));
+        QVERIFY(::mkfifo(QFile::encodeName(record).constData(), 0666) == 0);
+
+        QElapsedTimer clock;
+        clock.start();
+        QList<double> peaks = open->rPeaks();
+        QVERIFY(peaks.size() > 10);
+        peaks.removeAt(5);
+        open->setRPeaks(peaks);
+        QVERIFY(RecordPageActions::saveRecordChanges(rig.page, record, open).isEmpty());
+        QVERIFY2(clock.elapsed() < 5000, "the save waited on the pipe");
+        QVERIFY(!messages.isEmpty());
+        rig.page->openFile(other);
+        rig.page->openFile(record);
+        QVERIFY(!rig.page->openExperiment() || rig.page->openExperiment()->recordPath() != record ||
+                !rig.page->openExperiment()->dataProvider()->isValid());
+        QVERIFY2(clock.elapsed() < 10000, "the open waited on the pipe");
+        rig.page->openFile(other);
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->recordPath(), other);
+        QVERIFY(rig.page->openExperiment()->dataProvider()->isValid());
+        struct stat st {};
+        QVERIFY(::lstat(QFile::encodeName(record).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
     // Choosing the unit in the unit control switches every view and
