@@ -454,7 +454,9 @@ private slots:
         const QString mine = rig.recordsFolder() + QStringLiteral("mine.edf");
         QVERIFY(analysistest::writeSyntheticRecord(mine, 250, 30, 1));
         const QString other = rig.recordsFolder() + QStringLiteral("other.edf");
-        const krtest::OtherRecorder recorder{append, updates};
+        // Long enough for several rounds of listing and opening, also in a
+        // slow (sanitized) build.
+        const krtest::OtherRecorder recorder{append, updates, 24};
         const pid_t child = krtest::forkAlone();
         QVERIFY(child >= 0);
         if (child == 0)
@@ -469,7 +471,7 @@ private slots:
         clock.start();
         pid_t ended = 0;
         while ((ended = ::waitpid(child, &status, WNOHANG)) == 0) {
-            QVERIFY(clock.elapsed() < 30000);
+            QVERIFY(clock.elapsed() < 60000);
             rig.page->recordsTable()->refresh();
             rig.page->openFile(other);
             if (rig.page->openExperiment() && rig.page->openExperiment()->recordPath() == other)

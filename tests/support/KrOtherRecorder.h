@@ -1,8 +1,8 @@
 #pragma once
 // Another program that records into the records folder: it writes an EDF+C
-// file of one 1 s data record a second, each in two halves a quarter of a
-// second apart, its header saying -1 data records or brought up to date
-// every 3 s, with or without O_APPEND. Run in a child process; expected() is
+// file of 1 s data records, one every half second, each in two halves a
+// quarter of a second apart, its header saying -1 data records or brought
+// up to date every third record, with or without O_APPEND. Run in a child process; expected() is
 // the file as it leaves it.
 
 #include <QByteArray>
@@ -13,16 +13,14 @@
 
 namespace krtest {
 
-// Another recorder: writes an EDF+C of one 250 Hz signal, one data record a
-// second, each in two halves; its header says -1 records, or is brought up
-// to date every third record. With `append`, its data go through O_APPEND.
+// It writes one 250 Hz signal and an annotation signal.
 struct OtherRecorder
 {
-    static constexpr int kRecords = 8;
     static constexpr int kSamples = 250;
     static constexpr int kAnnotationBytes = 60;
     bool append = false;
     bool updates = false;
+    int records = 8; // data records written, one every half second
 
     QByteArray header(qint64 count) const
     {
@@ -55,8 +53,8 @@ struct OtherRecorder
     // The file as the recorder leaves it.
     QByteArray expected() const
     {
-        QByteArray bytes = header(updates ? kRecords / 3 * 3 : -1);
-        for (int r = 0; r < kRecords; ++r)
+        QByteArray bytes = header(updates ? records / 3 * 3 : -1);
+        for (int r = 0; r < records; ++r)
             bytes += record(r);
         return bytes;
     }
@@ -73,7 +71,7 @@ struct OtherRecorder
                 ::_exit(3);
         };
         put(header(-1));
-        for (int r = 0; r < kRecords; ++r) {
+        for (int r = 0; r < records; ++r) {
             const QByteArray bytes = record(r);
             put(bytes.left(bytes.size() / 2));
             ::usleep(250000);
