@@ -4,6 +4,7 @@
 #include "browser/RecordsMenu.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
@@ -54,14 +55,6 @@ FolderIdentity identityOf(const struct stat &st)
 // are shown without what is inside them.
 constexpr int kMostDepth = 64;
 
-// Whether a symbolic link in the folder may be followed, by the rule of the
-// program's writes (FileUtilities::writeDestination): it is the user's or
-// the superuser's, or its folder lets no one but its owner put links in it.
-bool linkTrusted(const struct stat &link, const struct stat &folder)
-{
-    return link.st_uid == ::geteuid() || link.st_uid == 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // The shown entries of an open folder: its sub-folders (each with the
 // identity found for it, and whether it is reached through a link) and its
 // EDF files (the suffix in any case), hidden ones left out, each sorted by
@@ -107,7 +100,8 @@ FolderEntries entriesOf(int folderFd)
             continue;
         bool throughLink = false;
         if (S_ISLNK(st.st_mode)) {
-            if (!linkTrusted(st, folder) || ::fstatat(folderFd, name.constData(), &st, 0) != 0)
+            if (!FileUtilities::linkTrusted(st.st_uid, folder.st_mode) ||
+                ::fstatat(folderFd, name.constData(), &st, 0) != 0)
                 continue;
             throughLink = true;
         }

@@ -415,17 +415,22 @@ constexpr int kMostLinks = 40;
 // Whether a link may be followed for a write of this user's data: it is this
 // user's or the superuser's, or its folder lets no one but its owner make
 // links in it (as the system's rule for links in shared sticky folders).
-bool linkTrusted(const struct stat &link, const QString &folder)
+bool linkTrustedIn(const struct stat &link, const QString &folder)
 {
-    if (link.st_uid == ::geteuid() || link.st_uid == 0)
+    if (FileUtilities::linkTrusted(link.st_uid, 0777))
         return true;
     struct stat st {};
     if (::stat(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData(), &st) != 0)
         return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return FileUtilities::linkTrusted(link.st_uid, st.st_mode);
 }
 
 } // namespace
+
+bool FileUtilities::linkTrusted(unsigned linkOwner, unsigned folderMode)
+{
+    return linkOwner == ::geteuid() || linkOwner == 0 || (folderMode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 QString FileUtilities::systemText(int code)
 {
@@ -472,7 +477,7 @@ QString FileUtilities::writeDestination(const QString &path, int *code, QString 
             return fail(error, error == EACCES ? reached : next);
         }
         if (S_ISLNK(st.st_mode)) {
-            if (!linkTrusted(st, reached)) {
+            if (!linkTrustedIn(st, reached)) {
                 if (rest.isEmpty())
                     return next;
                 return fail(kUntrustedLink, next);

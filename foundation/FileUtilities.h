@@ -154,6 +154,10 @@ public:
     // nowhere.
     static QString writeDestination(const QString &path, int *code = nullptr, QString *where = nullptr);
     static constexpr int kUntrustedLink = -1;
+    // Whether a symbolic link owned by `linkOwner` in a folder of mode
+    // `folderMode` is followed by the rule above: it is this user's or the
+    // superuser's, or its folder lets no one but its owner put links in it.
+    static bool linkTrusted(unsigned linkOwner, unsigned folderMode);
     // Opens the file at the path for reading as one that others may have put
     // there: never waiting on it (a pipe or a device is refused at once, as is
     // a file that another program holds a lease on), and never through a
