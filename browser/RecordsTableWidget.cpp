@@ -58,8 +58,7 @@ constexpr int kMostDepth = 64;
 // The shown entries of an open folder: its sub-folders (each with the
 // identity found for it, and whether it is reached through a link) and its
 // EDF files (the suffix in any case), hidden ones left out, each sorted by
-// name ignoring case. A link that another user put in a folder others may
-// write is left out, as is anything that is neither a folder nor a file.
+// name ignoring case. Another user's link is left out, as is anything that is neither a folder nor a file.
 struct FolderEntries
 {
     struct Sub
@@ -81,9 +80,8 @@ bool byName(const QString &a, const QString &b)
 FolderEntries entriesOf(int folderFd)
 {
     FolderEntries entries;
-    struct stat folder {};
     const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = listFd >= 0 && ::fstat(folderFd, &folder) == 0 ? ::fdopendir(listFd) : nullptr;
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
     if (!dir) {
         if (listFd >= 0)
             ::close(listFd);
@@ -100,7 +98,7 @@ FolderEntries entriesOf(int folderFd)
             continue;
         bool throughLink = false;
         if (S_ISLNK(st.st_mode)) {
-            if (!FileUtilities::linkTrusted(st.st_uid, folder.st_mode) ||
+            if (!FileUtilities::linkTrusted(st.st_uid) ||
                 ::fstatat(folderFd, name.constData(), &st, 0) != 0)
                 continue;
             throughLink = true;

@@ -47,9 +47,8 @@ public:
     // Rebuilds the tree from the disk: emits cleared(), unchecks everything,
     // forgets the cut items, then lists the sub-folders and "*.edf" files
     // (ignoring case; hidden names, among them filtered copies, are left
-    // out) at every level. The listing follows no symbolic link that another
-    // user put in a folder others may write (by the rule of
-    // FileUtilities::writeDestination), enters no folder twice (a link back
+    // out) at every level. The listing follows no symbolic link of another
+    // user, in any folder (FileUtilities::linkTrusted), enters no folder twice (a link back
     // up the tree, a bind mount: shown, without its contents; a folder is
     // entered where no link leads to it, if it can), stops at a depth bound
     // as a last resort,

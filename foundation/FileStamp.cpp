@@ -62,7 +62,7 @@ bool madeUpBySystem(int fd)
 
 // Opens a file to read as one that others may have put there
 // (FileUtilities::openForReading): never waiting on it, never through
-// another user's link in a folder others may write, a regular file only.
+// another user's link, a regular file only.
 // A descriptor's own name ("/proc/self/fd/N", for this program's own open
 // file) is opened as the file it names, never by the name that file has.
 int openToRead(const QString &path, QString *error, int *code)

@@ -37,8 +37,8 @@ struct FileStamp
 
     // Reads the regular file at the path with one descriptor and one pass,
     // opened as FileUtilities::openForReading() opens it (through the user's
-    // own links and the superuser's; another user's link in a folder others
-    // may write is not followed, and its reason names it): at most `limit` bytes into `bytes` (when
+    // own links and the superuser's; another user's link is not
+    // followed, and its reason names it): at most `limit` bytes into `bytes` (when
     // given), digested as they are read, and stamped as the descriptor shows
     // the file before the read, with that digest (`stamp`, when given). A
     // file larger than `limit`, or one of a file system that the system
@@ -66,7 +66,7 @@ struct FileStamp
     // The SHA-256 digest of the bytes of the regular file at the path,
     // however large (a record); empty when there is none or it cannot be
     // read whole. Opened as read() opens a file (never waiting on it, never
-    // through another user's link in a folder others may write); a file the
+    // through another user's link); a file the
     // system makes up as it is read (/proc, /sys) gets none and is not read.
     static QByteArray digestOf(const QString &path);
     // The same of the open file `fd` itself, from its start, whatever its

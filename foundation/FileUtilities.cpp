@@ -412,24 +412,11 @@ FileUtilities::WriteGuard &writeGuard()
 // As the system does: at most 40 links on the way to a file.
 constexpr int kMostLinks = 40;
 
-// Whether a link may be followed for a write of this user's data: it is this
-// user's or the superuser's, or its folder lets no one but its owner make
-// links in it (as the system's rule for links in shared sticky folders).
-bool linkTrustedIn(const struct stat &link, const QString &folder)
-{
-    if (FileUtilities::linkTrusted(link.st_uid, 0777))
-        return true;
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder).constData(), &st) != 0)
-        return false;
-    return FileUtilities::linkTrusted(link.st_uid, st.st_mode);
-}
-
 } // namespace
 
-bool FileUtilities::linkTrusted(unsigned linkOwner, unsigned folderMode)
+bool FileUtilities::linkTrusted(unsigned linkOwner)
 {
-    return linkOwner == ::geteuid() || linkOwner == 0 || (folderMode & (S_IWGRP | S_IWOTH)) == 0;
+    return linkOwner == ::geteuid() || linkOwner == 0;
 }
 
 QString FileUtilities::systemText(int code)
@@ -477,7 +464,7 @@ QString FileUtilities::writeDestination(const QString &path, int *code, QString 
             return fail(error, error == EACCES ? reached : next);
         }
         if (S_ISLNK(st.st_mode)) {
-            if (!linkTrustedIn(st, reached)) {
+            if (!linkTrusted(st.st_uid)) {
                 if (rest.isEmpty())
                     return next;
                 return fail(kUntrustedLink, next);
@@ -576,7 +563,7 @@ int FileUtilities::openForReading(const QString &path, QString *error, int *code
         return -1;
     };
     const QString untrusted =
-        writeText("%1 is a link that another user put in a folder others may write; it is not followed.");
+        writeText("%1 is another user's link; it is not followed.");
     int walked = 0;
     QString where;
     const QString real = writeDestination(path, &walked, &where);
@@ -615,7 +602,7 @@ int FileUtilities::openForReading(const QString &path, QString *error, int *code
 QString FileUtilities::destinationError(const QString &path, int code, const QString &where)
 {
     if (code == kUntrustedLink)
-        return writeText("%1 is a link that another user put in a folder others may write; it is not followed.")
+        return writeText("%1 is another user's link; it is not followed.")
             .arg(QDir::toNativeSeparators(where));
     if (code == ELOOP || code == EISDIR)
         return writeText("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), systemText(code));

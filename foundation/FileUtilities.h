@@ -147,22 +147,22 @@ public:
     // "/", kUntrustedLink for a link on the way that is not followed, see
     // below) and `where` (when given) the folder at which it stopped (the
     // missing one, the link).
-    // A symbolic link that another user (not the superuser) owns in a folder
-    // that others than its owner may write is not followed for a write of
-    // this user's data: as the last name, the link itself is the file
-    // replaced (the result names it); on the way to it, the path leads
-    // nowhere.
+    // A symbolic link that another user (not the superuser) owns is not
+    // followed for a write of this user's data, whatever folder it lies in:
+    // as the last name, the link itself is the file replaced (the result
+    // names it); on the way to it, the path leads nowhere.
     static QString writeDestination(const QString &path, int *code = nullptr, QString *where = nullptr);
     static constexpr int kUntrustedLink = -1;
-    // Whether a symbolic link owned by `linkOwner` in a folder of mode
-    // `folderMode` is followed by the rule above: it is this user's or the
-    // superuser's, or its folder lets no one but its owner put links in it.
-    static bool linkTrusted(unsigned linkOwner, unsigned folderMode);
+    // Whether a symbolic link owned by `linkOwner` is followed: only the
+    // user's own links and the superuser's are. Who may write the link's
+    // folder does not matter: another user's folder is hers to fill with
+    // links of her own.
+    static bool linkTrusted(unsigned linkOwner);
     // Opens the file at the path for reading as one that others may have put
     // there: never waiting on it (a pipe or a device is refused at once, as is
     // a file that another program holds a lease on), and never through a
     // symbolic link that writeDestination() would not follow (another user's
-    // link in a folder others may write), neither on the way nor as the last
+    // link), neither on the way nor as the last
     // name; the user's own links and the superuser's are followed as ever.
     // Only a regular file is opened. The descriptor (close-on-exec, reads
     // that wait for the disk as usual), or -1 with the reason, naming the

@@ -14,8 +14,8 @@
 // record until it is saved or dropped):
 //   - the target is resolved as the system resolves it (see
 //     FileUtilities::writeDestination): through symbolic links the file a
-//     link leads to is written and the link stays; a link that another user
-//     put in a folder others may write is not followed, and a target that
+//     link leads to is written and the link stays; another user's link is
+//     not followed, in whatever folder it lies, and a target that
 //     leads nowhere (a missing folder, a loop) is refused with that reason;
 //   - the temporary file lies beside the file it replaces, hidden, under a
 //     name that only these writes make: ".<name>.<8 hexadecimal digits>.part",

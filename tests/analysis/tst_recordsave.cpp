@@ -1018,8 +1018,7 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         const QString message = m_messages.first();
         QVERIFY2(message.contains(QCoreApplication::translate("FileUtilities",
-                                                              "%1 is a link that another user put in a folder "
-                                                              "others may write; it is not followed.")
+                                                              "%1 is another user's link; it is not followed.")
                                       .arg(QDir::toNativeSeparators(QDir::cleanPath(sidecar)))),
                  qPrintable(message));
         QVERIFY2(message.contains(QLatin1String("samples only")), qPrintable(message));

@@ -400,8 +400,7 @@ private slots:
 
         const QString linkText = QCoreApplication::translate(
                                      "FileUtilities",
-                                     "%1 is a link that another user put in a folder others may write; it is not "
-                                     "followed.")
+                                     "%1 is another user's link; it is not followed.")
                                      .arg(sidecar);
         // 1: not told; 2: something of the private sidecar was read; 3: the
         // action was told done without its file on disk, or refused without

@@ -904,11 +904,11 @@ private slots:
         QVERIFY(QFileInfo::exists(dir.filePath(name)));
     }
 
-    // A symbolic link that another user put in a folder others may write is
-    // not followed for a write of the user's data: as the file's own name,
-    // the link is replaced by a file of the user's own; on the way to the
-    // file, the write is refused with the reason. A link of the user's own,
-    // or in a folder only its owner writes, is followed. The user is not the
+    // A symbolic link of another user is not followed for a write of the
+    // user's data, whatever folder it lies in (also one only its owner
+    // writes: hers to fill with links): as the file's own name, the link is
+    // replaced by a file of the user's own; on the way to the file, the write
+    // is refused with the reason. A link of the user's own is followed. The user is not the
     // superuser; the link leads to the other user's file.
     void linkOfAnotherUserIsNotFollowed_data()
     {
@@ -924,7 +924,7 @@ private slots:
                                                             << QString(lastName ? "replaced" : "refused");
             QTest::addRow("%s, the user's own link", where) << lastName << 02775 << true << QStringLiteral("followed");
             QTest::addRow("%s, folder 0755 of the link's owner", where) << lastName << 0755 << false
-                                                                         << QStringLiteral("followed");
+                                                                         << QString(lastName ? "replaced" : "refused");
         }
     }
     void linkOfAnotherUserIsNotFollowed()
@@ -987,7 +987,9 @@ private slots:
             QCOMPARE(theirs, QByteArray("the user's data"));
             QVERIFY(QFileInfo(link).isSymLink());
         } else if (outcome == QLatin1String("replaced")) {
-            QVERIFY2(said.startsWith("written") || folderMode == 01777, said.constData());
+            // Where the user may not create files (her 0755 folder, a sticky
+            // folder's link of hers), nothing is written at all.
+            QVERIFY2(said.startsWith("written") || folderMode != 02775, said.constData());
             QCOMPARE(theirs, QByteArray("her notes"));
             if (said.startsWith("written")) {
                 QVERIFY(!QFileInfo(link).isSymLink());
@@ -996,7 +998,7 @@ private slots:
             }
         } else {
             QVERIFY2(said.startsWith("refused"), said.constData());
-            QVERIFY2(said.contains("is a link that another user put in a folder others may write; it is not followed"),
+            QVERIFY2(said.contains("is another user's link; it is not followed"),
                      said.constData());
             QCOMPARE(theirs, QByteArray("her notes"));
         }

@@ -367,8 +367,7 @@ private slots:
         QCOMPARE(s.readError(), planted == QLatin1String("pipe")
                                     ? qt_error_string(EINVAL)
                                     : QCoreApplication::translate("FileUtilities",
-                                                                  "%1 is a link that another user put in a folder "
-                                                                  "others may write; it is not followed.")
+                                                                  "%1 is another user's link; it is not followed.")
                                           .arg(QDir::toNativeSeparators(file)));
         s.setCount(9);
         struct stat st {};
