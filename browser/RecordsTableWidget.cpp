@@ -270,7 +270,7 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
         item->addCheckableChild(folder);
         if (depth + 1 >= kMostDepth) {
             folder->setContentsNotShown(
-                tr("Contents not shown"),
+                tr("Not listed"),
                 tr("This folder lies %1 levels below the records folder, the deepest level the list shows: what "
                    "it holds is not listed. Move it higher up to see its records.")
                     .arg(depth + 1));

@@ -120,8 +120,9 @@ void FolderItem::setContentsNotShown(const QString &note, const QString &reason)
     QFont font = this->font(1);
     font.setItalic(true);
     setFont(1, font);
+    // As rich text, the tip is wrapped to a readable width.
     for (int column = 0; column < 3; ++column)
-        setToolTip(column, reason);
+        setToolTip(column, QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped()));
 }
 
 FileItem::FileItem(QTreeWidget *tree, RecordsTableWidget *table, const QString &folder, const QString &fileName)

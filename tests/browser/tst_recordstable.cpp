@@ -497,7 +497,7 @@ private slots:
         BaseItem *last = item(above + "L64");
         QVERIFY(last);
         QCOMPARE(last->childCount(), 0);
-        QCOMPARE(last->text(1), QStringLiteral("Contents not shown"));
+        QCOMPARE(last->text(1), QStringLiteral("Not listed"));
         for (int column = 0; column < 3; ++column) {
             QVERIFY2(last->toolTip(column).contains(QStringLiteral("64 levels below the records folder")),
                      qPrintable(last->toolTip(column)));
@@ -511,7 +511,7 @@ private slots:
         // As the user sees it: the tree scrolled to the folder, its tool tip
         // shown.
         QVERIFY(showTable());
-        table->tree->scrollToItem(last);
+        table->tree->scrollToItem(last, QAbstractItemView::PositionAtCenter);
         table->tree->setCurrentItem(last);
         const QRect rect = table->tree->visualItemRect(last);
         const QPoint at(table->tree->header()->sectionViewportPosition(1) + 20, rect.center().y());
