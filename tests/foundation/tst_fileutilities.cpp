@@ -1138,6 +1138,10 @@ private slots:
                                                             : name)));
         // The reason says what stands there, never the system's bare number.
         QVERIFY2(error.contains(words), qPrintable(error));
+        for (const char *other : {"a pipe", "a socket", "a folder", "a device", "another user's link"}) {
+            if (words != QLatin1String(other))
+                QVERIFY2(!error.contains(QLatin1String(other)), qPrintable(error));
+        }
         for (const int bare : {EINVAL, ENXIO, EISDIR, ELOOP})
             QVERIFY2(!error.contains(qt_error_string(bare)), qPrintable(error));
     }
