@@ -5,8 +5,12 @@
 //
 // The record reader here reads the sidecar's patient texts only; the record
 // page installs the analysis model's reader, which the figures then include.
+//
+// Then 20 000 small records in 200 folders: the rebuild reading every
+// sidecar through the safe open against reading it by name, in the same run.
 #include "app/PostProcessingSettings.h"
 #include "browser/RecordsTableWidget.h"
+#include "foundation/FileUtilities.h"
 #include "records/edf/EDFWriter.h"
 
 #include <QApplication>
@@ -140,6 +144,78 @@ void measure(const QString &root, bool filtered)
                 filtered ? "on" : "off", refreshMs, listMs, refreshMs / listMs, items, listed,
                 countFilteredCopies(root));
 }
+// The door at a large tree: 20 000 small records in 200 folders, each with
+// a sidecar. The tree is rebuilt with a reader that reads every sidecar
+// through the safe open (FileUtilities::readWholeFile: no other user's
+// link, no pipe, bounded) and, as the baseline in the same run, with one
+// that opens it by name with QFile; and listed without a reader at all.
+void measureDoor(const QString &base)
+{
+    constexpr int kDoorFolders = 200;
+    constexpr int kDoorRecords = 100;
+    constexpr int kDoorRuns = 3;
+    const QString root = base + QStringLiteral("/Door/");
+    const QByteArray sidecar = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Experiment>\n<PatientName>Subject"
+                               "</PatientName>\n<PatientComment>Holter</PatientComment>\n</Experiment>\n";
+    for (int f = 0; f < kDoorFolders; ++f) {
+        const QString folder = root + QStringLiteral("Ward %1/").arg(f + 1, 3, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        for (int r = 0; r < kDoorRecords; ++r) {
+            const QString record = folder + QStringLiteral("2024.03.01-10.%1.edf").arg(r, 3, 10, QLatin1Char('0'));
+            QFile edf(record);
+            QFile settings(record + QStringLiteral(".settings"));
+            if (!edf.open(QIODevice::WriteOnly) || !settings.open(QIODevice::WriteOnly) ||
+                settings.write(sidecar) != sidecar.size()) {
+                std::printf("cannot write %s\n", qPrintable(record));
+                return;
+            }
+        }
+    }
+    const auto summaryOf = [](const QByteArray &bytes) {
+        RecordSummary summary;
+        summary.patientName = QString::fromUtf8(bytes.mid(bytes.indexOf("<PatientName>") + 13, 7));
+        return summary;
+    };
+    const auto time = [&](RecordReader reader, int *items) {
+        RecordsTableWidget table(nullptr);
+        table.setRecordReader(std::move(reader));
+        table.resize(420, 700);
+        double best = 1e300;
+        for (int run = 0; run < kDoorRuns; ++run) {
+            table.setRootFolder(QString());
+            QElapsedTimer t;
+            t.start();
+            table.setRootFolder(root);
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        }
+        *items = 0;
+        for (int f = 0; f < table.rootItem->childCount(); ++f)
+            *items += table.rootItem->child(f)->childCount();
+        return best;
+    };
+    int byName = 0, throughDoor = 0, bare = 0;
+    const double byNameMs = time(
+        [&summaryOf](const QString &record) {
+            QFile file(record + QStringLiteral(".settings"));
+            return file.open(QIODevice::ReadOnly) ? summaryOf(file.readAll()) : RecordSummary();
+        },
+        &byName);
+    const double doorMs = time(
+        [&summaryOf](const QString &record) {
+            QByteArray bytes;
+            return FileUtilities::readWholeFile(record + QStringLiteral(".settings"), &bytes) ? summaryOf(bytes)
+                                                                                             : RecordSummary();
+        },
+        &throughDoor);
+    const double bareMs = time(RecordReader(), &bare);
+    std::printf("%d records in %d folders, best of %d runs:\n", kDoorFolders * kDoorRecords, kDoorFolders,
+                kDoorRuns);
+    std::printf("  sidecars opened by name (baseline) %8.1f ms  records %d\n", byNameMs, byName);
+    std::printf("  sidecars through the safe open     %8.1f ms  records %d  ratio %.2fx (target: about 1x)\n",
+                doorMs, throughDoor, doorMs / byNameMs);
+    std::printf("  listing without a reader           %8.1f ms  records %d\n", bareMs, bare);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,5 +248,6 @@ int main(int argc, char **argv)
                 kFolders * kRecordsPerFolder, kSeconds, kRate, kFolders, kSeconds * 1000 / 800, kRuns);
     measure(root, false);
     measure(root, true);
+    measureDoor(dir.path());
     return 0;
 }

@@ -268,7 +268,14 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
             continue;
         auto *folder = new FolderItem(tree, this, {sub.name});
         item->addCheckableChild(folder);
-        if (depth + 1 >= kMostDepth || listing.entered.contains(sub.identity)) {
+        if (depth + 1 >= kMostDepth) {
+            folder->setContentsNotShown(
+                tr("Not listed"),
+                tr("This folder lies %1 levels below the records folder, the deepest level the list shows: what "
+                   "it holds is not listed. Move it higher up to see its records.")
+                    .arg(depth + 1));
+            ::close(fd);
+        } else if (listing.entered.contains(sub.identity)) {
             ::close(fd);
         } else if (sub.throughLink) {
             listing.linked.append({folder, fd, sub.identity, depth + 1});

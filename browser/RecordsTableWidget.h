@@ -51,7 +51,8 @@ public:
     // user, in any folder (FileUtilities::linkTrusted), enters no folder twice (a link back
     // up the tree, a bind mount: shown, without its contents; a folder is
     // entered where no link leads to it, if it can), stops at a depth bound
-    // as a last resort,
+    // as a last resort (a folder at the bound is shown without its contents,
+    // with a note that says so),
     // and writes, renames and removes nothing but what killed writes of the
     // program left (StagedFile::removeAbandonedIn), and that only in folders
     // it reached without a link.

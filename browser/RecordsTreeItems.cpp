@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFont>
 #include <QTreeWidget>
 
 namespace {
@@ -111,6 +112,17 @@ void FolderItem::setName(const QString &name)
     m_name = name;
     setText(0, name);
     setData(0, Qt::UserRole, name);
+}
+
+void FolderItem::setContentsNotShown(const QString &note, const QString &reason)
+{
+    setText(1, note);
+    QFont font = this->font(1);
+    font.setItalic(true);
+    setFont(1, font);
+    // As rich text, the tip is wrapped to a readable width.
+    for (int column = 0; column < 3; ++column)
+        setToolTip(column, QStringLiteral("<p>%1</p>").arg(reason.toHtmlEscaped()));
 }
 
 FileItem::FileItem(QTreeWidget *tree, RecordsTableWidget *table, const QString &folder, const QString &fileName)

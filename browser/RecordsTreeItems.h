@@ -72,6 +72,9 @@ public:
     QString name() const { return m_name; }
     // A new name: column 0, the key and the kept name.
     void setName(const QString &name);
+    // Shows the folder as one whose contents are not listed: a short note
+    // in column 1 and the reason as the row's tool tip.
+    void setContentsNotShown(const QString &note, const QString &reason);
 
 private:
     QString m_name;

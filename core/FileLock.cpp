@@ -57,9 +57,9 @@ bool recordingLockOn(int fd)
 // the file cannot be asked. `identity` gets the file's.
 bool recordingLockAt(const QString &path, Identity *identity)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Not blocking on a named pipe; a regular file only.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Not blocking on a named pipe, a regular file only, and never through
+    // another user's link: what her link leads to is not this user's record.
+    const int fd = FileUtilities::openForReading(path);
     if (fd < 0)
         return false;
     bool locked = false;

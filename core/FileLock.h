@@ -64,8 +64,9 @@ public:
     // another file in its place.
     bool isFileAt(const QString &path) const;
 
-    // Whether the recording's lock is held on the file at the path (symbolic
-    // links followed): by another process, or by a FileLock of this one.
+    // Whether the recording's lock is held on the file at the path (the
+    // user's own links and the superuser's followed, no other user's): by
+    // another process, or by a FileLock of this one.
     static bool hasRecordingLock(const QString &path);
     // Whether a process other than this one holds the recording's lock on
     // the file at the path: held, and not by a FileLock of this process.

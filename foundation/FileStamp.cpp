@@ -80,7 +80,8 @@ int openToRead(const QString &path, QString *error, int *code)
         if (code)
             *code = failed;
         if (error)
-            *error = FileUtilities::systemText(failed);
+            *error = fd >= 0 && failed == EINVAL ? FileUtilities::notAFileReason(path, st.st_mode, st.st_uid)
+                                                 : FileUtilities::systemText(failed);
         return -1;
     }
     return FileUtilities::openForReading(path, error, code);
@@ -162,7 +163,9 @@ bool FileStamp::read(const QString &path, qint64 limit, QByteArray *bytes, FileS
         if (!path.isEmpty() && (::stat(name.constData(), &st) == 0 ||
                                 (code == FileUtilities::kUntrustedLink && ::lstat(name.constData(), &st) == 0)))
             fill(&taken, st);
-        if (code == FileUtilities::kUntrustedLink)
+        // What stands at the name is named (a pipe, a device, a folder,
+        // another user's link), in the words of every reader.
+        if (code == FileUtilities::kUntrustedLink || code == EINVAL || code == EISDIR)
             return finish(why);
         return finish(FileUtilities::systemText(code));
     }

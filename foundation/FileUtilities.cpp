@@ -24,6 +24,15 @@
 
 namespace {
 
+// Whether the entry is a symbolic link that is not followed (another
+// user's): listings leave it out, as if it were not there.
+bool unfollowedLink(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           !FileUtilities::linkTrusted(st.st_uid);
+}
+
 QList<QString> subfoldersOf(const QString &folder, bool fullPaths, bool recursive, QSet<QString> &chain)
 {
     QList<QString> result;
@@ -38,7 +47,7 @@ QList<QString> subfoldersOf(const QString &folder, bool fullPaths, bool recursiv
 
     const QStringList names = dir.entryList(QDir::Dirs, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
-        if (name.startsWith(QLatin1Char('.')))
+        if (name.startsWith(QLatin1Char('.')) || unfollowedLink(base + name))
             continue;
         const QString entry = name + QLatin1Char('/');
         result.append(fullPaths ? base + entry : entry);
@@ -193,8 +202,10 @@ QList<QString> FileUtilities::getFilesOfTypes(const QString &folder, const QList
 
     const QString absolute = dir.absolutePath();
     const QStringList names = dir.entryList();
-    for (const QString &name : names)
-        result.append(fullPaths ? absolute + QLatin1Char('/') + name : name);
+    for (const QString &name : names) {
+        if (!unfollowedLink(absolute + QLatin1Char('/') + name))
+            result.append(fullPaths ? absolute + QLatin1Char('/') + name : name);
+    }
 
     if (!recursive)
         return result;
@@ -577,9 +588,14 @@ int FileUtilities::openForReading(const QString &path, QString *error, int *code
     if (fd < 0) {
         const int number = errno;
         struct stat st {};
-        // What is left at the end of a walk is a link not to be followed.
-        if (number == ELOOP && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            return fail(kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+        // What stands at the name says why rather than the system's number:
+        // a link left at the end of a walk is one not to be followed, and a
+        // socket cannot be opened at all.
+        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISLNK(st.st_mode))
+                return fail(kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, notAFileReason(path, st.st_mode, st.st_uid));
+        }
         return fail(number, writeText("The file %1 cannot be read: %2").arg(shown, systemText(number)));
     }
     struct stat st {};
@@ -590,13 +606,35 @@ int FileUtilities::openForReading(const QString &path, QString *error, int *code
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-                    writeText("%1 is no regular file (a folder, a pipe or a device); it is not read.").arg(shown));
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, notAFileReason(path, st.st_mode, st.st_uid));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+QString FileUtilities::notAFileReason(const QString &path, unsigned mode, unsigned owner)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return QString();
+    case S_IFLNK:
+        return linkTrusted(owner) ? QString()
+                                  : writeText("%1 is another user's link; it is not followed.").arg(shown);
+    case S_IFIFO:
+        return writeText("%1 is a pipe, not a file; it is not read.").arg(shown);
+    case S_IFCHR:
+    case S_IFBLK:
+        return writeText("%1 is a device, not a file; it is not read.").arg(shown);
+    case S_IFSOCK:
+        return writeText("%1 is a socket, not a file; it is not read.").arg(shown);
+    case S_IFDIR:
+        return writeText("%1 is a folder, not a file; it is not read.").arg(shown);
+    default:
+        return writeText("%1 is no regular file; it is not read.").arg(shown);
+    }
 }
 
 QString FileUtilities::destinationError(const QString &path, int code, const QString &where)

@@ -43,6 +43,8 @@ public:
     static bool createIfNotExists(const QString &folder);
 
     // Subfolders, each ending in "/", sorted by name ignoring case, depth first.
+    // These listings, and the copy above, leave out another user's links
+    // (see linkTrusted()).
     static QList<QString> GetSubfolders(const QString &folder, bool fullPaths = false, bool recursive = false);
     static QList<QString> getFilesOfType(const QString &folder, const QString &type, bool recursive = false,
                                          bool fullPaths = false);
@@ -167,9 +169,16 @@ public:
     // Only a regular file is opened. The descriptor (close-on-exec, reads
     // that wait for the disk as usual), or -1 with the reason, naming the
     // path, in `error` and the system's error number in `code`
-    // (kUntrustedLink for a link not followed, EINVAL for a file that is no
-    // regular file).
+    // (kUntrustedLink for a link not followed, EISDIR for a folder, EINVAL
+    // for anything else that is no regular file; the reason then is
+    // notAFileReason()'s).
     static int openForReading(const QString &path, QString *error = nullptr, int *code = nullptr);
+    // Why nothing is read at the path when what stands at its name (`mode`
+    // and `owner` as lstat or fstat give them) is no regular file, naming
+    // the path and what it is: a pipe, a device, a socket, a folder, another
+    // user's link. Every reader gives these words. Empty for a regular file
+    // and for a link that is followed.
+    static QString notAFileReason(const QString &path, unsigned mode, unsigned owner);
     // Whether the open file or folder lies on a file system that other
     // machines may share, or whose driver answers for opens this machine's
     // kernel does not see (network file systems, FUSE mounts such as a second

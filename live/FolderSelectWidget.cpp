@@ -1,12 +1,15 @@
 #include "live/FolderSelectWidget.h"
 
 #include "app/CorvaneModel.h"
+#include "foundation/FileUtilities.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <sys/stat.h>
 
 FolderSelectWidget::FolderSelectWidget(CorvaneModel *model, QWidget *parent) : QWidget(parent)
 {
@@ -36,6 +39,11 @@ void FolderSelectWidget::fill(const QString &path, int depth, QSet<QString> &ent
     const QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString folder = path + QLatin1Char('/') + name;
+        // Another user's link is no folder of this user's records.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            !FileUtilities::linkTrusted(st.st_uid))
+            continue;
         m_combo->addItem(QString(depth, QChar(0x2014)) + name, folder);
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         if (canonical.isEmpty() || entered.contains(canonical))

@@ -23,7 +23,8 @@ public:
 private:
     // Appends the subfolders of the folder (and theirs, depth first) in name
     // order ignoring case. A folder reached a second time through a link is
-    // listed but not entered again, so a link loop ends.
+    // listed but not entered again, so a link loop ends. Another user's
+    // links are left out (FileUtilities::linkTrusted).
     void fill(const QString &path, int depth, QSet<QString> &entered);
 
     QLabel *m_label = nullptr;

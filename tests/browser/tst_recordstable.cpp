@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <memory>
 
@@ -478,6 +479,46 @@ private slots:
         }
         StyleHelper::Instance()->selectTheme("light");
         QCOMPARE(krtest::inkOf(items[1]->icon(0)), light[1]);
+    }
+
+    // Past the listing's depth bound a folder is shown without its contents
+    // and says so: a note beside its name and the reason as its tool tip.
+    // The folders above it show theirs, without a note.
+    void folderPastTheDepthBoundSaysSo()
+    {
+        LanguageContext::setLanguage("en_US");
+        QString above; // L1/ ... L63/
+        for (int level = 1; level <= 63; ++level)
+            above += QStringLiteral("L%1/").arg(level);
+        fixture->write(above + "2024.05.06-10.11.12.345.edf", "x");
+        fixture->write(above + "L64/2024.05.07-09.00.00.000.edf", "x");
+        fixture->write(above + "L64/L65/2024.05.08-09.00.00.000.edf", "x");
+        makeTable();
+        BaseItem *last = item(above + "L64");
+        QVERIFY(last);
+        QCOMPARE(last->childCount(), 0);
+        QCOMPARE(last->text(1), QStringLiteral("Not listed"));
+        for (int column = 0; column < 3; ++column) {
+            QVERIFY2(last->toolTip(column).contains(QStringLiteral("64 levels below the records folder")),
+                     qPrintable(last->toolTip(column)));
+            QVERIFY(last->toolTip(column).contains(QStringLiteral("not listed")));
+        }
+        BaseItem *parent = item(above.chopped(1));
+        QVERIFY(parent);
+        QCOMPARE(childTexts(parent), QStringList({"L64", "2024.05.06-10.11.12.345"}));
+        QVERIFY(parent->text(1).isEmpty() && parent->toolTip(0).isEmpty());
+
+        // As the user sees it: the tree scrolled to the folder, its tool tip
+        // shown.
+        QVERIFY(showTable());
+        table->tree->scrollToItem(last, QAbstractItemView::PositionAtCenter);
+        table->tree->setCurrentItem(last);
+        const QRect rect = table->tree->visualItemRect(last);
+        const QPoint at(table->tree->header()->sectionViewportPosition(1) + 20, rect.center().y());
+        QToolTip::showText(table->tree->viewport()->mapToGlobal(at), last->toolTip(1), table->tree->viewport());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY(krtest::saveScreenshots(table.get(), "records-table-depth-bound"));
+        QToolTip::hideText();
     }
 
     void screenshot()

@@ -119,6 +119,34 @@ private slots:
         QVERIFY(reader.durationSeconds() >= 2);
     }
 
+    // Asked through a link, the recording's lock is found through the
+    // user's own link as ever; another user's link leads to no record of
+    // the user's and is not followed.
+    void recordingLockThroughLinks_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("the user's own link") << uint(::geteuid()) << true;
+        QTest::newRow("a colleague's link") << uint(krtest::kOtherColleague) << false;
+    }
+    void recordingLockThroughLinks()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(bool, found);
+        if (linkOwner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("a colleague's link needs the superuser");
+        Rig rig;
+        QVERIFY(startTwoChannels(rig));
+        const QString base = QDir(rig.dir.path()).filePath("records/rec");
+        QVERIFY(rig.core->startRecord(base, true));
+        const QString link = QDir(rig.dir.path()).filePath("records/link.edf");
+        QVERIFY(QFile::link(base + ".edf", link));
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner) == 0);
+        QVERIFY(FileLock::hasRecordingLock(base + ".edf"));
+        QCOMPARE(FileLock::hasRecordingLock(link), found);
+        rig.core->stopRecord();
+    }
+
     // A program that dies while it records (killed here) leaves no lock: the
     // kernel lets go of it with the process.
     void lockGoesWithADeadProgram()

@@ -1,5 +1,6 @@
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
+#include "KrPlanted.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
 
@@ -154,6 +155,49 @@ private slots:
         QDir().mkpath(dir.filePath("t/a"));
         QVERIFY(QFile::link(dir.filePath("t"), dir.filePath("t/a/back")));
         QCOMPARE(FileUtilities::GetSubfolders(dir.filePath("t"), false, true), QStringList({"a/", "a/back/"}));
+    }
+
+    // Another user's links in a folder are left out of its listings and of
+    // a copy of it, whether they lead to a folder or to a file; the user's
+    // own links and the superuser's are listed and copied as ever.
+    void listingsLeaveOutAnotherUsersLinks_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a colleague's links") << uint(krtest::kOtherColleague) << false;
+        QTest::newRow("the user's own links") << uint(::geteuid()) << true;
+        QTest::newRow("the superuser's links") << 0u << true;
+    }
+    void listingsLeaveOutAnotherUsersLinks()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(bool, listed);
+        if (::geteuid() != 0 && linkOwner != ::geteuid())
+            QSKIP("links of other users need root");
+        QTemporaryDir dir;
+        const QString tree = dir.filePath("tree");
+        const QString elsewhere = dir.filePath("private");
+        touch(tree + "/own.edf");
+        touch(elsewhere + "/inner/secret.edf");
+        QVERIFY(krtest::putBytes(elsewhere + "/notes.edf", "SECRET"));
+        for (const auto &[link, target] : {std::pair<QString, QString>{tree + "/look", elsewhere},
+                                           std::pair<QString, QString>{tree + "/notes.edf", elsewhere + "/notes.edf"}}) {
+            QVERIFY(QFile::link(target, link));
+            QVERIFY(::lchown(QFile::encodeName(link).constData(), linkOwner, linkOwner) == 0);
+        }
+
+        QCOMPARE(FileUtilities::getFilesOfType(tree, "edf", true, false),
+                 listed ? QStringList({"notes.edf", "own.edf"}) : QStringList({"own.edf"}));
+        QCOMPARE(FileUtilities::getFilesOfType(tree, "", false, false),
+                 listed ? QStringList({".", "..", "look", "notes.edf", "own.edf"})
+                        : QStringList({".", "..", "own.edf"}));
+        QCOMPARE(FileUtilities::GetSubfolders(tree, false, true),
+                 listed ? QStringList({"look/", "look/inner/"}) : QStringList());
+        const QString copy = dir.filePath("copy");
+        FileUtilities::CopyFolderStructure(tree, copy, true);
+        QVERIFY(QFile::exists(copy + "/own.edf"));
+        QCOMPARE(QDir(copy + "/look/inner").exists(), listed);
+        QCOMPARE(krtest::bytesOf(copy + "/notes.edf"), listed ? QByteArray("SECRET") : QByteArray());
     }
 
     void copyFolderStructure()
@@ -1013,22 +1057,27 @@ private slots:
     {
         QTest::addColumn<QString>("planted"); // what stands at the name read
         QTest::addColumn<int>("code");         // 0: opened and read
-        QTest::newRow("regular file") << "file" << 0;
-        QTest::newRow("the user's own link") << "own link" << 0;
-        QTest::newRow("the superuser's link to a device") << "root link to /dev/zero" << int(EINVAL);
-        QTest::newRow("a colleague's link to a private file") << "colleague link" << FileUtilities::kUntrustedLink;
+        QTest::addColumn<QString>("words");    // what the reason calls it
+        QTest::newRow("regular file") << "file" << 0 << "";
+        QTest::newRow("the user's own link") << "own link" << 0 << "";
+        QTest::newRow("the superuser's link to a device") << "root link to /dev/zero" << int(EINVAL) << "a device";
+        QTest::newRow("a colleague's link to a private file") << "colleague link" << FileUtilities::kUntrustedLink
+                                                              << "another user's link";
         QTest::newRow("a colleague's link to a folder on the way") << "colleague folder link"
-                                                                   << FileUtilities::kUntrustedLink;
+                                                                   << FileUtilities::kUntrustedLink
+                                                                   << "another user's link";
         QTest::newRow("a colleague's link to /dev/zero") << "colleague link to /dev/zero"
-                                                         << FileUtilities::kUntrustedLink;
-        QTest::newRow("a pipe") << "fifo" << int(EINVAL);
-        QTest::newRow("a folder") << "folder" << int(EISDIR);
-        QTest::newRow("nothing") << "nothing" << int(ENOENT);
+                                                         << FileUtilities::kUntrustedLink << "another user's link";
+        QTest::newRow("a pipe") << "fifo" << int(EINVAL) << "a pipe";
+        QTest::newRow("a socket") << "socket" << int(EINVAL) << "a socket";
+        QTest::newRow("a folder") << "folder" << int(EISDIR) << "a folder";
+        QTest::newRow("nothing") << "nothing" << int(ENOENT) << qt_error_string(ENOENT);
     }
     void openForReadingRefusesPlantedNames()
     {
         QFETCH(QString, planted);
         QFETCH(int, code);
+        QFETCH(QString, words);
         constexpr uid_t colleague = 1001;
         const bool asColleague = planted.startsWith(QLatin1String("colleague")) || planted.startsWith("root");
         if (asColleague && ::geteuid() != 0)
@@ -1062,6 +1111,8 @@ private slots:
             QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0666) == 0);
         } else if (planted == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(name));
+        } else if (planted == QLatin1String("socket")) {
+            QVERIFY(krtest::plant(krtest::Planted::Socket, name));
         }
         QVERIFY(::chown(QFile::encodeName(shared).constData(), ::geteuid(), krtest::kClinicGroup) == 0 || !asColleague);
         QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02775) == 0);
@@ -1085,6 +1136,14 @@ private slots:
         QVERIFY(error.contains(QDir::toNativeSeparators(code == FileUtilities::kUntrustedLink
                                                             ? (planted.contains("folder") ? shared + "/look" : name)
                                                             : name)));
+        // The reason says what stands there, never the system's bare number.
+        QVERIFY2(error.contains(words), qPrintable(error));
+        for (const char *other : {"a pipe", "a socket", "a folder", "a device", "another user's link"}) {
+            if (words != QLatin1String(other))
+                QVERIFY2(!error.contains(QLatin1String(other)), qPrintable(error));
+        }
+        for (const int bare : {EINVAL, ENXIO, EISDIR, ELOOP})
+            QVERIFY2(!error.contains(qt_error_string(bare)), qPrintable(error));
     }
 
     void cleanImage()

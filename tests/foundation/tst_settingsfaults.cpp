@@ -364,11 +364,11 @@ private slots:
         }
         QVERIFY(!read);
         QCOMPARE(s.getName(), FixtureSettings().getName());
-        QCOMPARE(s.readError(), planted == QLatin1String("pipe")
-                                    ? qt_error_string(EINVAL)
-                                    : QCoreApplication::translate("FileUtilities",
-                                                                  "%1 is another user's link; it is not followed.")
-                                          .arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(s.readError(), QCoreApplication::translate("FileUtilities",
+                                                            planted == QLatin1String("pipe")
+                                                                ? "%1 is a pipe, not a file; it is not read."
+                                                                : "%1 is another user's link; it is not followed.")
+                                    .arg(QDir::toNativeSeparators(file)));
         s.setCount(9);
         struct stat st {};
         QVERIFY(::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode));

@@ -6,6 +6,7 @@
 // keys wherever the focus is, the patient fields after a recording, and
 // screenshots of the page.
 
+#include "KrFileSetups.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "PageRig.h"
@@ -260,6 +261,12 @@ private slots:
         QTest::newRow("a file is no folder") << QStringList{"A", "file.edf"} << QStringList{"Записи", "A"};
         QTest::newRow("a link loop ends")
             << QStringList{"A/B", "A/B/up->.."} << QStringList{"Записи", "A", "—B", "——up"};
+        // "=>": a colleague's link. Hers is no folder of the user's records;
+        // the user's own are.
+        QTest::newRow("a colleague's link is left out")
+            << QStringList{"A/B", "hers=>A"} << QStringList{"Записи", "A", "—B"};
+        QTest::newRow("the user's own link is offered")
+            << QStringList{"A/B", "mine->A"} << QStringList{"Записи", "A", "—B", "mine"};
     }
     void folderList()
     {
@@ -274,6 +281,13 @@ private slots:
             } else if (entry.contains(QLatin1String("->"))) {
                 const QStringList link = entry.split(QStringLiteral("->"));
                 QVERIFY(QFile::link(link.at(1), records + link.at(0)));
+            } else if (entry.contains(QLatin1String("=>"))) {
+                if (::geteuid() != 0)
+                    QSKIP("a colleague's link needs the superuser");
+                const QStringList link = entry.split(QStringLiteral("=>"));
+                QVERIFY(QFile::link(link.at(1), records + link.at(0)));
+                QVERIFY(::lchown(QFile::encodeName(records + link.at(0)).constData(), krtest::kOtherColleague,
+                                 krtest::kOtherColleague) == 0);
             } else {
                 QVERIFY(QDir().mkpath(records + entry));
             }
