@@ -4,6 +4,7 @@
 // changed, by a listing or by an open on the record's page.
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrCutRecording.h"
 #include "KrEdfBytes.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
@@ -38,29 +39,20 @@ float ramp(int channel, int k)
     return float((k % 700) * (channel == 0 ? 1 : -2));
 }
 
-// The log a recording of the program writes beside its files, noting its
-// start (now) as the recording does.
-bool writeRecordingLog(const QString &base)
-{
-    const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
-    return writeBytes(base + ".log", ms + "\tDate\t" + ms + "\r\n" + ms + "\tTimestamp\t" + ms + "\r\n");
-}
+using krtest::writeRecordingLog;
 
 // A recording of the program's writer, 3 s of 2 channels at 250 Hz, cut as
 // a kill leaves it: the header says -1 data records, `keepRecords` whole
-// ones and `tailBytes` of the next lie in the file. Its log lies beside it.
-QString cutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes)
+// ones and `tailBytes` of the next lie in the file. Its log lies beside it
+// (without one with `withLog` false).
+QString cutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes, bool withLog = true)
 {
     const QString path = base + suffix;
     EDFWriter writer(path, {"A", "B"}, 250);
     writer.writeData(edftest::block(2, 0, 750, ramp));
     writer.close();
-    QByteArray bytes = readAll(path);
-    const int header = bytes.mid(184, 8).trimmed().toInt();
-    const int record = (int(bytes.size()) - header) / 3;
-    bytes.replace(236, 8, "-1      ");
-    bytes.truncate(header + keepRecords * record + tailBytes);
-    return writeBytes(path, bytes) && writeRecordingLog(base) ? path : QString();
+    return krtest::cutAsKilled(path, keepRecords, tailBytes) && (!withLog || writeRecordingLog(base)) ? path
+                                                                                                       : QString();
 }
 
 // A plain EDF header of signals with these samples per data record (1 s

@@ -1,6 +1,7 @@
 #include "UnfinishedFiles.h"
 
 #include "FileBytes.h"
+#include "KrCutRecording.h"
 
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
@@ -114,13 +115,7 @@ bool writeLibraryRecording(const QString &path, bool bdf, int records)
 
 bool makeUnfinished(const QString &path, qint64 keepRecords, int tailBytes)
 {
-    EdfLayout layout;
-    if (!EdfLayout::read(path, &layout))
-        return false;
-    QByteArray bytes = readAll(path);
-    bytes.replace(EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes, "-1      ");
-    bytes.truncate(layout.headerBytes + keepRecords * layout.recordBytes + tailBytes);
-    return writeBytes(path, bytes);
+    return krtest::cutAsKilled(path, keepRecords, tailBytes);
 }
 
 bool writeRepairedCopy(const QString &unfinished, const QString &copy)
