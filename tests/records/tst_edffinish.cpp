@@ -13,7 +13,10 @@
 #include "UnfinishedFiles.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfInPlaceReader.h"
 #include "records/edf/EdfLayout.h"
+#include "records/edf/EdfRecordingFinish.h"
+#include "foundation/FileUtilities.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QDateTime>
@@ -90,6 +93,68 @@ QMap<QString, QByteArray> folderBytes(const QString &folder)
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::System))
         bytes.insert(name, readAll(folder + "/" + name));
     return bytes;
+}
+
+// Writes `bytes` over the file's own at `offset`; its size stays.
+bool overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+// Sets the file's modification time `secondsAgo` seconds back: it lay still.
+bool lainStill(const QString &path, int secondsAgo)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - secondsAgo;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// What the EDF library makes of the file: 0 when it reads it, else its refusal.
+int libraryReading(const QString &path)
+{
+    EdfLib::HeaderPtr h = EdfLib::newHeader();
+    const int rc = EdfLib::openRead(path, h.get(), true);
+    if (rc == 0)
+        EdfLib::closeFile(h->handle);
+    return rc == 0 ? 0 : h->filetype;
+}
+
+// Lines a recording's log holds (annotations), `bytes` of them in all.
+QByteArray logLines(qsizetype bytes)
+{
+    const QByteArray head = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "\tAnnotation\t";
+    QByteArray lines;
+    while (bytes - lines.size() > 300)
+        lines += head + QByteArray(200 - head.size() - 2, 'x') + "\r\n";
+    const qsizetype rest = bytes - lines.size();
+    if (rest > 0)
+        lines += head + QByteArray(rest - head.size() - 2, 'x') + "\r\n";
+    return lines;
+}
+
+// The page's open of the record: whether it finished it (its header now
+// counts its whole data records), and the note it leaves.
+struct PageOpen
+{
+    bool opened = false;
+    bool finished = false;
+    QString note;
+    QString reason;
+};
+PageOpen openOnPage(const QString &path)
+{
+    PageOpen o;
+    {
+        EDFReader page(path);
+        page.setMayFinish(true);
+        o.opened = page.open();
+        o.note = page.readAsItLiesNote();
+        o.reason = page.errorString();
+    }
+    o.finished = o.reason.contains(QStringLiteral("now counts"));
+    return o;
 }
 
 // Opens the record as the listing does (changing nothing) and as its page
@@ -236,6 +301,166 @@ private slots:
             QVERIFY(!QFileInfo::exists(edf));
         else
             QCOMPARE(readAll(edf), shorter);
+    }
+
+    // The file's bytes change between its read and its finish and its size
+    // stays (another program writes it then): it is not finished by the
+    // layout read before, and stays as changed; a later open reads it
+    // afresh and finishes it.
+    void sameSizeChangeSinceTheReadNotFinished_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "";
+        QTest::newRow("the samples per data record of a signal") << "samples";
+        QTest::newRow("a data byte") << "data";
+    }
+    void sameSizeChangeSinceTheReadNotFinished()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        QVERIFY(!edf.isEmpty());
+        QVERIFY(lainStill(edf, 60));
+        int fd = FileUtilities::openForReading(edf);
+        QVERIFY(fd >= 0);
+        const auto closing = qScopeGuard([&fd] { ::close(fd); });
+        // The page's read: the layout, the data records in place, the marks.
+        EdfLayout layout;
+        QVERIFY(EdfLayout::read(fd, &layout));
+        EdfLib::HeaderPtr header = EdfLib::newHeader();
+        QList<edf_annotation_struct> annotations;
+        int code = 0;
+        QString reason;
+        const std::unique_ptr<EdfInPlaceReader> reader =
+            EdfInPlaceReader::open(fd, layout, layout.wholeRecords(), header.get(), &annotations, &code, &reason);
+        QVERIFY2(reader, qPrintable(reason));
+        QVERIFY2(EdfRecordingFinish::isOwnRecording(fd, edf, layout, *header, &reason), qPrintable(reason));
+        if (change == "samples") // signal A of A, B and the annotations: 250 samples a record
+            QVERIFY(overwrite(edf, 256 + 216 * layout.signalCount, "252     "));
+        else if (change == "data")
+            QVERIFY(overwrite(edf, layout.headerBytes + 11, "\x7f"));
+        const QByteArray before = readAll(edf);
+        const int libraryBefore = libraryReading(edf);
+        EdfRecordingFinish::Hold hold = EdfRecordingFinish::Hold::Refused;
+        const bool finished = EdfRecordingFinish::finish(&fd, edf, layout, reader->records(),
+                                                         [](const QString &) { return false; }, &reason, &hold);
+        if (change.isEmpty()) {
+            QVERIFY2(finished, qPrintable(reason));
+            QCOMPARE(krtest::edfSize(edf).records, 2);
+            QCOMPARE(libraryReading(edf), 0);
+            return;
+        }
+        QVERIFY(!finished);
+        QCOMPARE(hold, EdfRecordingFinish::Hold::Changed);
+        QVERIFY(readAll(edf) == before);
+        QCOMPARE(libraryReading(edf), libraryBefore);
+        if (change == "data") {
+            ::close(fd);
+            fd = -1;
+            EDFReader::setRecordingCheck([](const QString &) { return false; });
+            const PageOpen again = openOnPage(edf);
+            QVERIFY2(again.finished, qPrintable(again.reason));
+            QCOMPARE(krtest::edfSize(edf).records, 2);
+            QCOMPARE(readAll(edf), before.left(krtest::edfSize(edf).expectedBytes).replace(236, 8, "2       "));
+        }
+    }
+
+    // Only the log's first bytes are read for its "Timestamp" line: a line
+    // that the read's limit cuts is not taken for a shorter number (a start
+    // in the year 2510 cut after 13 digits would read as the header's).
+    void logLineCutByTheReadsLimitNotRead_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("a start of the year 2510 cut after 13 digits") << "cut" << false;
+        QTest::newRow("the line ending at the limit") << "end" << true;
+        QTest::newRow("the log's last line, without a line end") << "last" << true;
+    }
+    void logLineCutByTheReadsLimitNotRead()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, finished);
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        const QString edf = cutRecording(base, ".edf", 2, 700, false);
+        QVERIFY(!edf.isEmpty());
+        const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(ms.size(), 13);
+        const qsizetype limit = EdfRecordingFinish::kLogBytesRead;
+        const QByteArray head = ms + "\tDate\t" + ms + "\r\n";
+        const QByteArray prefix = ms + "\tTimestamp\t";
+        QByteArray log = head;
+        if (where == "cut")
+            log += logLines(limit - head.size() - prefix.size() - ms.size()) + prefix + ms + "7\r\n";
+        else if (where == "end")
+            log += logLines(limit - head.size() - prefix.size() - ms.size() - 2) + prefix + ms + "\r\n";
+        else
+            log += prefix + ms;
+        if (where != "last") {
+            // Where the read ends: after the number's 13th digit, or after its line's end.
+            QCOMPARE(log.indexOf(prefix) + prefix.size() + ms.size() + (where == "cut" ? 0 : 2), limit);
+            log += ms + "\tStopRecord\t\r\n";
+        }
+        QVERIFY(writeBytes(base + ".log", log));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const PageOpen o = openOnPage(edf);
+        QVERIFY2(o.opened, qPrintable(o.reason));
+        QCOMPARE(o.finished, finished);
+        QCOMPARE(krtest::edfSize(edf).records, finished ? 2 : -1);
+    }
+
+    // The header holds the start's local time without its zone, the log
+    // the instant: where the clock is set back (the hour repeated when
+    // summer time ends) the time means two instants, where it is set
+    // forward (the hour skipped) none, and either of the offsets around it
+    // may have been meant. The log noting any of them within 5 s makes the
+    // file the program's, as a log of an ordinary time does.
+    void startInAClockChange_data()
+    {
+        QTest::addColumn<QByteArray>("start"); // the header's, "dd.MM.yyhh.mm.ss"
+        QTest::addColumn<QString>("logged");   // the instant the log notes
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("repeated hour, the first 02:30") << QByteArray("27.10.2402.30.00") << "2024-10-27T00:30:00Z" << true;
+        QTest::newRow("repeated hour, the second 02:30") << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:00Z" << true;
+        QTest::newRow("repeated hour, 6 s after the second") << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:06Z" << false;
+        QTest::newRow("skipped hour, the offset before") << QByteArray("31.03.2402.30.00") << "2024-03-31T01:30:00Z" << true;
+        QTest::newRow("skipped hour, the offset after") << QByteArray("31.03.2402.30.00") << "2024-03-31T00:30:00Z" << true;
+        QTest::newRow("an ordinary time") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:03Z" << true;
+        QTest::newRow("an ordinary time, 6 s off") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:06Z" << false;
+        QTest::newRow("an ordinary time, an hour off") << QByteArray("01.06.2410.00.00") << "2024-06-01T09:00:00Z" << false;
+    }
+    void startInAClockChange()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QString, logged);
+        QFETCH(bool, finished);
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        ::tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            ::tzset();
+        });
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        const QString edf = cutRecording(base, ".edf", 2, 700, false);
+        QVERIFY(!edf.isEmpty());
+        // The start's date and time, and the date of the recording field ("Startdate 27-OCT-2024 ...").
+        const QDate date = QDate::fromString(QString::fromLatin1(start.left(8)), "dd.MM.yy").addYears(100);
+        const QByteArray months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        const QByteArray recordingDate = QByteArray::number(date.day()).rightJustified(2, '0') + '-' +
+                                         months[date.month() - 1] + '-' + QByteArray::number(date.year());
+        QVERIFY(readAll(edf).mid(88, 10) == "Startdate ");
+        QVERIFY(overwrite(edf, 168, start) && overwrite(edf, 98, recordingDate));
+        QVERIFY(writeRecordingLog(base, QDateTime::fromString(logged, Qt::ISODate).toMSecsSinceEpoch()));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const PageOpen o = openOnPage(edf);
+        QVERIFY2(o.opened, qPrintable(o.reason));
+        QCOMPARE(o.finished, finished);
     }
 
     // Files from elsewhere whose size does not match their header, and a
