@@ -47,7 +47,8 @@ QString EDFReader::spanText(qint64 records) const
     if (rest > 0 || parts.isEmpty()) {
         // Whole seconds as a rule; a part of one only for data records
         // shorter than a second.
-        QString text = rest % 1000 == 0 ? QString::number(rest / 1000) : QLocale().toString(double(rest) / 1000.0, 'f', 3);
+        QString text =
+            rest % 1000 == 0 ? QString::number(rest / 1000) : QLocale().toString(double(rest) / 1000.0, 'f', 3);
         if (rest % 1000 != 0) {
             while (text.endsWith(QLatin1Char('0')))
                 text.chop(1);

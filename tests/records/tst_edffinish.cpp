@@ -182,7 +182,6 @@ Opened listAndOpen(const QString &path)
     return o;
 }
 
-
 } // namespace
 
 class TestEdfFinish : public QObject
@@ -343,8 +342,8 @@ private slots:
         const QByteArray before = readAll(edf);
         const int libraryBefore = libraryReading(edf);
         EdfRecordingFinish::Hold hold = EdfRecordingFinish::Hold::Refused;
-        const bool finished = EdfRecordingFinish::finish(&fd, edf, layout, reader->records(),
-                                                         [](const QString &) { return false; }, &reason, &hold);
+        const bool finished = EdfRecordingFinish::finish(
+            &fd, edf, layout, reader->records(), [](const QString &) { return false; }, &reason, &hold);
         if (change.isEmpty()) {
             QVERIFY2(finished, qPrintable(reason));
             QCOMPARE(krtest::edfSize(edf).records, 2);
@@ -421,14 +420,20 @@ private slots:
         QTest::addColumn<QByteArray>("start"); // the header's, "dd.MM.yyhh.mm.ss"
         QTest::addColumn<QString>("logged");   // the instant the log notes
         QTest::addColumn<bool>("finished");
-        QTest::newRow("repeated hour, the first 02:30") << QByteArray("27.10.2402.30.00") << "2024-10-27T00:30:00Z" << true;
-        QTest::newRow("repeated hour, the second 02:30") << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:00Z" << true;
-        QTest::newRow("repeated hour, 6 s after the second") << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:06Z" << false;
-        QTest::newRow("skipped hour, the offset before") << QByteArray("31.03.2402.30.00") << "2024-03-31T01:30:00Z" << true;
-        QTest::newRow("skipped hour, the offset after") << QByteArray("31.03.2402.30.00") << "2024-03-31T00:30:00Z" << true;
+        QTest::newRow("repeated hour, the first 02:30")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T00:30:00Z" << true;
+        QTest::newRow("repeated hour, the second 02:30")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:00Z" << true;
+        QTest::newRow("repeated hour, 6 s after the second")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:06Z" << false;
+        QTest::newRow("skipped hour, the offset before")
+            << QByteArray("31.03.2402.30.00") << "2024-03-31T01:30:00Z" << true;
+        QTest::newRow("skipped hour, the offset after")
+            << QByteArray("31.03.2402.30.00") << "2024-03-31T00:30:00Z" << true;
         QTest::newRow("an ordinary time") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:03Z" << true;
         QTest::newRow("an ordinary time, 6 s off") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:06Z" << false;
-        QTest::newRow("an ordinary time, an hour off") << QByteArray("01.06.2410.00.00") << "2024-06-01T09:00:00Z" << false;
+        QTest::newRow("an ordinary time, an hour off")
+            << QByteArray("01.06.2410.00.00") << "2024-06-01T09:00:00Z" << false;
     }
     void startInAClockChange()
     {
@@ -452,7 +457,8 @@ private slots:
         QVERIFY(!edf.isEmpty());
         // The start's date and time, and the date of the recording field ("Startdate 27-OCT-2024 ...").
         const QDate date = QDate::fromString(QString::fromLatin1(start.left(8)), "dd.MM.yy").addYears(100);
-        const QByteArray months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        const QByteArray months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
         const QByteArray recordingDate = QByteArray::number(date.day()).rightJustified(2, '0') + '-' +
                                          months[date.month() - 1] + '-' + QByteArray::number(date.year());
         QVERIFY(readAll(edf).mid(88, 10) == "Startdate ");
@@ -554,7 +560,8 @@ private slots:
         QTest::newRow("1 byte after the data")
             << "tail 1" << "en" << "The file holds 1 byte after its 20 s of data; they are not shown." + notChanged;
         QTest::newRow("2 bytes after the data, in Russian")
-            << "tail 2" << "ru" << QStringLiteral("После 20 с данных в файле есть ещё 2 байта; они не показаны. Файл не изменён.");
+            << "tail 2" << "ru"
+            << QStringLiteral("После 20 с данных в файле есть ещё 2 байта; они не показаны. Файл не изменён.");
         QTest::newRow("MIT-BIH record 100, 1234 bytes after")
             << "mitdb tail" << "en"
             << QStringLiteral("The file holds 1\u00A0234 bytes after its 30 min 5 s of data; they are not shown.") +
@@ -612,8 +619,8 @@ private slots:
         std::unique_ptr<krtest::FuseMount> share;
         QString folder = dir.path();
         if (kind == "own shared") {
-            share = std::make_unique<krtest::FuseMount>(krtest::FuseMount::OneOwner, dir.filePath("share"),
-                                                        ::geteuid(), ::getegid(), 0644);
+            share = std::make_unique<krtest::FuseMount>(krtest::FuseMount::OneOwner, dir.filePath("share"), ::geteuid(),
+                                                        ::getegid(), 0644);
             if (!share->isMounted())
                 QSKIP(qPrintable(share->why()));
             folder = share->path();
@@ -625,7 +632,11 @@ private slots:
             if (kind == "own read-only")
                 QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
             if (kind == "own lenient")
-                QVERIFY(recordstest::setAnnotationSlot(path, 1, 1, QByteArray("+1.5\x14" "a\x15" "b\x14", 9)));
+                QVERIFY(recordstest::setAnnotationSlot(path, 1, 1,
+                                                       QByteArray("+1.5\x14"
+                                                                  "a\x15"
+                                                                  "b\x14",
+                                                                  9)));
         } else if (kind.startsWith("mitdb")) {
             const QString shared = krtest::sharedDataPath("mitdb-100/100.edf");
             if (!QFile::exists(shared))
