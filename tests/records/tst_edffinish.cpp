@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <cmath>
 #include <fcntl.h>
@@ -35,28 +34,17 @@
 
 namespace {
 
+using krtest::writeRecordingLog;
+using recordstest::openOnPage;
+using recordstest::PageOpen;
 using recordstest::readAll;
 using recordstest::writeBytes;
+using recordstest::writeCutRecording;
 
+// The samples of a recording written here.
 float ramp(int channel, int k)
 {
     return float((k % 700) * (channel == 0 ? 1 : -2));
-}
-
-using krtest::writeRecordingLog;
-
-// A recording of the program's writer, 3 s of 2 channels at 250 Hz, cut as
-// a kill leaves it: the header says -1 data records, `keepRecords` whole
-// ones and `tailBytes` of the next lie in the file. Its log lies beside it
-// (without one with `withLog` false).
-QString cutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes, bool withLog = true)
-{
-    const QString path = base + suffix;
-    EDFWriter writer(path, {"A", "B"}, 250);
-    writer.writeData(edftest::block(2, 0, 750, ramp));
-    writer.close();
-    return krtest::cutAsKilled(path, keepRecords, tailBytes) && (!withLog || writeRecordingLog(base)) ? path
-                                                                                                       : QString();
 }
 
 // A plain EDF header of signals with these samples per data record (1 s
@@ -135,29 +123,6 @@ QByteArray logLines(qsizetype bytes)
     return lines;
 }
 
-// The page's open of the record: whether it finished it (its header now
-// counts its whole data records), and the note it leaves.
-struct PageOpen
-{
-    bool opened = false;
-    bool finished = false;
-    QString note;
-    QString reason;
-};
-PageOpen openOnPage(const QString &path)
-{
-    PageOpen o;
-    {
-        EDFReader page(path);
-        page.setMayFinish(true);
-        o.opened = page.open();
-        o.note = page.readNote();
-        o.reason = page.errorString();
-    }
-    o.finished = o.reason.contains(QStringLiteral("now counts"));
-    return o;
-}
-
 // Opens the record as the listing does (changing nothing) and as its page
 // does (which may finish a cut recording of the program).
 struct Opened
@@ -198,10 +163,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString base = dir.filePath("rec");
-        const QString edf = cutRecording(base, ".edf", 2, 700);
+        const QString edf = writeCutRecording(base, ".edf", 2, 700);
         QVERIFY(!edf.isEmpty());
         // The raw file's header was brought up to date by its writer.
-        const QString raw = cutRecording(base, ".raw.bdf", 3, 5);
+        const QString raw = writeCutRecording(base, ".raw.bdf", 3, 5);
         QVERIFY(!raw.isEmpty());
         QByteArray rawBytes = readAll(raw);
         rawBytes.replace(236, 8, "2       ");
@@ -247,7 +212,7 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QByteArray, tals);
         QTemporaryDir dir;
-        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 3, 0);
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 3, 0);
         QVERIFY(!edf.isEmpty());
         if (slot == 0) {
             // The record's time as its writer gave it: signals of 2 * 250
@@ -280,7 +245,7 @@ private slots:
     {
         QFETCH(bool, remove);
         QTemporaryDir dir;
-        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
         QVERIFY(!edf.isEmpty());
         const QByteArray shorter = readAll(edf).left(1280 + 1228 + 100);
         EDFReader::setRecordingCheck([&](const QString &path) {
@@ -318,7 +283,7 @@ private slots:
     {
         QFETCH(QString, change);
         QTemporaryDir dir;
-        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
         QVERIFY(!edf.isEmpty());
         QVERIFY(lainStill(edf, 60));
         int fd = FileUtilities::openForReading(edf);
@@ -382,7 +347,7 @@ private slots:
         QFETCH(bool, finished);
         QTemporaryDir dir;
         const QString base = dir.filePath("rec");
-        const QString edf = cutRecording(base, ".edf", 2, 700, false);
+        const QString edf = writeCutRecording(base, ".edf", 2, 700, false);
         QVERIFY(!edf.isEmpty());
         const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         QCOMPARE(ms.size(), 13);
@@ -453,7 +418,7 @@ private slots:
         });
         QTemporaryDir dir;
         const QString base = dir.filePath("rec");
-        const QString edf = cutRecording(base, ".edf", 2, 700, false);
+        const QString edf = writeCutRecording(base, ".edf", 2, 700, false);
         QVERIFY(!edf.isEmpty());
         // The start's date and time, and the date of the recording field ("Startdate 27-OCT-2024 ...").
         const QDate date = QDate::fromString(QString::fromLatin1(start.left(8)), "dd.MM.yy").addYears(100);
@@ -518,12 +483,12 @@ private slots:
                 QSKIP("shared recording missing");
             QVERIFY(writeBytes(path, readAll(shared) + QByteArray(100, '\0')));
         } else if (kind == "sibling") {
-            path = cutRecording(dir.filePath("sib"), ".edf", 2, 700);
+            path = writeCutRecording(dir.filePath("sib"), ".edf", 2, 700);
             kept = dir.filePath("sib.raw.bdf");
             QVERIFY(recordstest::writeLibraryRecording(kept, true, 4));
             QVERIFY(writeBytes(kept, readAll(kept) + QByteArray(50, '\0')));
         } else if (kind == "readonly") {
-            path = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+            path = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
             kept = path;
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
@@ -541,146 +506,6 @@ private slots:
             QCOMPARE(QFileInfo(kept).size(), qint64(before.size()));
             QVERIFY(readAll(kept) == before);
             QCOMPARE(QFileInfo(kept).lastModified(), modified);
-        }
-    }
-
-    // What the note of a file read otherwise than its header says tells
-    // the user: what is shown and what is not, each number once, in seconds
-    // and bytes; for a cut recording of the program not finished yet, why
-    // and when it will be. The file stays as it is.
-    void notesSayWhatIsShown_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("note");
-        const QString notChanged = QStringLiteral(" The file is not changed.");
-        QTest::newRow("100 bytes after the data")
-            << "tail 100" << "en"
-            << "The file holds 100 bytes after its 20 s of data; they are not shown." + notChanged;
-        QTest::newRow("1 byte after the data")
-            << "tail 1" << "en" << "The file holds 1 byte after its 20 s of data; they are not shown." + notChanged;
-        QTest::newRow("2 bytes after the data, in Russian")
-            << "tail 2" << "ru"
-            << QStringLiteral("После 20 с данных в файле есть ещё 2 байта; они не показаны. Файл не изменён.");
-        QTest::newRow("MIT-BIH record 100, 1234 bytes after")
-            << "mitdb tail" << "en"
-            << QStringLiteral("The file holds 1\u00A0234 bytes after its 30 min 5 s of data; they are not shown.") +
-                   notChanged;
-        QTest::newRow("a count lower than the data records")
-            << "low" << "en" << "The header counts 15 s; the file holds 20 s; the first 15 s are shown." + notChanged;
-        QTest::newRow("a count lower than the data records, in Russian")
-            << "low" << "ru"
-            << QStringLiteral("Заголовок указывает 15 с, в файле — 20 с; показаны первые 15 с. Файл не изменён.");
-        QTest::newRow("MIT-BIH record 100, a count of 600")
-            << "mitdb low" << "en"
-            << "The header counts 10 min; the file holds 30 min 5 s; the first 10 min are shown." + notChanged;
-        QTest::newRow("another recorder's file as it grows (no count)")
-            << "no count" << "en"
-            << "The header does not say how long the file is, as while another program still records it: the 20 s "
-               "it holds now are shown." +
-                   notChanged;
-        QTest::newRow("a cut recording of the program, finished") << "own" << "en" << "";
-        QTest::newRow("a cut recording of the program, only listed") << "own listed" << "en" << "";
-        QTest::newRow("a cut recording of the program, read-only")
-            << "own read-only" << "en"
-            << "This recording was cut short; its 2 s are shown. The file is read-only, so it is not finished and not "
-               "changed.";
-        QTest::newRow("a cut recording of the program, open in another program")
-            << "own open" << "en"
-            << "This recording was cut short; its 2 s are shown. It is finished when no program has it open any "
-               "more: open it again then.";
-        QTest::newRow("a cut recording of the program, open in another program, in Russian")
-            << "own open" << "ru"
-            << QStringLiteral("Эта запись была прервана; показаны её 2 с. Она будет завершена, когда ни одна "
-                              "программа не будет держать её открытой: тогда откройте её снова.");
-        QTest::newRow("a cut recording of the program, on a share, just changed")
-            << "own shared" << "en"
-            << "This recording was cut short; its 2 s are shown. It is finished when it has not changed for 10 s: "
-               "open it again in a few seconds.";
-        QTest::newRow("a recording of a copy of the program")
-            << "own recorded" << "en"
-            << "A copy of the program is still recording this file: the 2 s it held when it was opened are shown.";
-        QTest::newRow("a cut recording of the program, lenient annotations")
-            << "own lenient" << "en"
-            << "This recording was cut short; its 2 s are shown. Other programs would not read its annotations, so "
-               "it is not finished and not changed.";
-    }
-    void notesSayWhatIsShown()
-    {
-        QFETCH(QString, kind);
-        QFETCH(QString, language);
-        QFETCH(QString, note);
-        QTranslator translator;
-        QVERIFY(translator.load(QStringLiteral(":/translations/krbase_%1.qm")
-                                    .arg(language == "ru" ? QStringLiteral("ru_RU") : QStringLiteral("en_US"))));
-        QVERIFY(QCoreApplication::installTranslator(&translator));
-        const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
-        QTemporaryDir dir;
-        std::unique_ptr<krtest::FuseMount> share;
-        QString folder = dir.path();
-        if (kind == "own shared") {
-            share = std::make_unique<krtest::FuseMount>(krtest::FuseMount::OneOwner, dir.filePath("share"), ::geteuid(),
-                                                        ::getegid(), 0644);
-            if (!share->isMounted())
-                QSKIP(qPrintable(share->why()));
-            folder = share->path();
-        }
-        QString path = folder + "/rec.edf";
-        if (kind.startsWith("own")) {
-            path = cutRecording(folder + "/rec", ".edf", 2, 700);
-            QVERIFY(!path.isEmpty());
-            if (kind == "own read-only")
-                QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-            if (kind == "own lenient")
-                QVERIFY(recordstest::setAnnotationSlot(path, 1, 1,
-                                                       QByteArray("+1.5\x14"
-                                                                  "a\x15"
-                                                                  "b\x14",
-                                                                  9)));
-        } else if (kind.startsWith("mitdb")) {
-            const QString shared = krtest::sharedDataPath("mitdb-100/100.edf");
-            if (!QFile::exists(shared))
-                QSKIP("shared recording missing");
-            QByteArray bytes = readAll(shared);
-            if (kind == "mitdb tail")
-                bytes += QByteArray(1234, '\0');
-            else
-                bytes.replace(236, 8, "600     ");
-            QVERIFY(writeBytes(path, bytes));
-        } else {
-            QVERIFY(recordstest::writeLibraryRecording(path, false, 40)); // of 0.5 s each
-            QByteArray bytes = readAll(path);
-            if (kind.startsWith("tail"))
-                bytes += QByteArray(kind.mid(5).toInt(), 'x');
-            else if (kind == "low")
-                bytes.replace(236, 8, "30      ");
-            else
-                bytes.replace(236, 8, "-1      ");
-            QVERIFY(writeBytes(path, bytes));
-        }
-        const bool recorded = kind == "own recorded";
-        EDFReader::setRecordingCheck([recorded](const QString &) { return recorded; });
-        QFile other(path); // another program's descriptor of the file
-        if (kind == "own open")
-            QVERIFY(other.open(QIODevice::ReadOnly));
-        const QByteArray before = readAll(path);
-        EDFReader reader(path);
-        reader.setMayFinish(kind != "own listed");
-        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
-        QCOMPARE(reader.readNote(), note);
-        reader.close();
-        if (kind == "own") {
-            QCOMPARE(krtest::edfSize(path).records, 2);
-            return;
-        }
-        QVERIFY(readAll(path) == before);
-        if (kind == "own open") {
-            // Once the other program has let it go, the next open finishes it.
-            other.close();
-            const PageOpen again = openOnPage(path);
-            QVERIFY2(again.finished, qPrintable(again.reason));
-            QCOMPARE(again.note, QString());
-            QCOMPARE(krtest::edfSize(path).records, 2);
         }
     }
 
@@ -780,7 +605,7 @@ private slots:
         QTemporaryDir dir;
         const QString fifo = dir.filePath("100.edf");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
-        const QString other = cutRecording(dir.filePath("other"), ".edf", 2, 0);
+        const QString other = writeCutRecording(dir.filePath("other"), ".edf", 2, 0);
         QVERIFY(!other.isEmpty());
         const pid_t child = krtest::forkAlone();
         QVERIFY(child >= 0);
