@@ -122,8 +122,10 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     m_infoLabel = new QLabel(this);
     m_infoLabel->setTextFormat(Qt::RichText);
     m_infoLabel->setWordWrap(true);
+    // The note informs (a record being recorded, a file read as it lies):
+    // in the colour of the page's other secondary texts, not the accent's.
     m_recordingNote = new QLabel(this);
-    m_recordingNote->setObjectName(QStringLiteral("accent"));
+    m_recordingNote->setObjectName(QStringLiteral("subtext"));
     m_recordingNote->setTextFormat(Qt::PlainText);
     m_recordingNote->setWordWrap(true);
     m_recordingNote->hide();
@@ -586,8 +588,9 @@ void PageAmbrelViewRecord::updateRecordInfo()
     QString note = beingRecorded ? tr("Being recorded: shown as recorded when it was opened, read-only. Its "
                                       "R peaks are found once the recording has stopped.")
                                  : QString();
-    // A file of another program that is not what its header says is shown
-    // as it lies, and the user is told so.
+    // A file read otherwise than its header says (another program's, or a
+    // cut recording of this program not finished yet): the user is told
+    // what is shown and what is not.
     if (note.isEmpty() && m_experiment && m_experiment->dataProvider())
         note = m_experiment->dataProvider()->readNote();
     m_recordingNote->setText(note);

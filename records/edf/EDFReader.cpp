@@ -92,7 +92,7 @@ bool EDFReader::openFile()
 {
     m_openResult = 0;
     m_error.clear();
-    m_asItLiesNote.clear();
+    m_readNote.clear();
     m_own = false;
     m_inPlace.reset();
     m_annotations.clear();
@@ -245,14 +245,7 @@ bool EDFReader::openUnfinished(int libraryCode)
                           .arg(layout.recordCount)
                           .arg(records);
     if (!m_own)
-        m_asItLiesNote = layout.recordCount < 0
-                             ? tr("This file's header does not count its data records: its %n whole data "
-                                  "record(s) are shown as they lie, and the file is left as it is.",
-                                  nullptr, int(std::min<qint64>(records, INT_MAX)))
-                             : tr("This file's size does not match the %1 data records its header counts: "
-                                  "%n data record(s) are shown as they lie, and the file is left as it is.",
-                                  nullptr, int(std::min<qint64>(records, INT_MAX)))
-                                   .arg(layout.recordCount);
+        m_readNote = foreignNote(layout, records);
     EdfText::debug("EDFReader:", m_path, "-", m_error);
     return true;
 }
@@ -261,14 +254,16 @@ void EDFReader::finishInPlace()
 {
     const qint64 records = m_inPlace->records();
     QString why;
+    EdfRecordingFinish::Hold hold = EdfRecordingFinish::Hold::Lenient;
     if (m_inPlace->wasLenient()) {
         why = QStringLiteral("its annotations are read more leniently than other programs read them");
-    } else if (EdfRecordingFinish::finish(&m_fd, m_path, m_layout, records, recordingCheck(), &why)) {
+    } else if (EdfRecordingFinish::finish(&m_fd, m_path, m_layout, records, recordingCheck(), &why, &hold)) {
         m_error = QStringLiteral("the recording was not finished; its header now counts its %1 whole data records")
                       .arg(records);
         EdfText::debug("EDFReader:", m_path, "-", m_error);
         return;
     }
+    m_readNote = unfinishedNote(hold, why);
     EdfText::debug("EDFReader: the unfinished recording", m_path, "is not finished -", why);
 }
 

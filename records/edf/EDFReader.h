@@ -22,6 +22,7 @@
 
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
+#include "records/edf/EdfRecordingFinish.h"
 #include "records/edf/PatientInfo.h"
 #include "signal/montage/Montage.h"
 
@@ -99,10 +100,13 @@ public:
     // An unfinished recording, read in place: how many whole data records it
     // held when it was opened (and so holds for this reader); 0 for any other file.
     qint64 unfinishedRecords() const;
-    // For a file of another program whose size does not match its header,
-    // read as it lies and left unchanged: a sentence for the user saying so
-    // and how many data records are shown; empty for any other file.
-    QString readAsItLiesNote() const { return m_asItLiesNote; }
+    // For a file read otherwise than its header says, and left unchanged: a
+    // note for the user that says what is shown and what is not. A file of
+    // another program whose size does not match its header: its bytes after
+    // the data, or its data records past the header's count, are not shown.
+    // A cut recording of this program that a reader that may finish did not
+    // finish: why, and when it will be. Empty for any other file.
+    QString readNote() const { return m_readNote; }
 
     // Header; the montage holds one channel per signal while the file is open.
     QSharedPointer<Montage> getFileMontage() const { return m_montage; }
@@ -154,8 +158,16 @@ private:
     bool openUnfinished(int libraryCode);
     bool refuse(const QString &reason);
     void closeDescriptor();
-    // Finishes the file read in place, a cut recording of this program.
+    // Finishes the file read in place, a cut recording of this program;
+    // the note says why it was not.
     void finishInPlace();
+    // The notes for the user (EDFReaderNote.cpp): of a file of another
+    // program read as it lies, and of a cut recording of this program that
+    // was not finished (what kept it, and the reason).
+    QString foreignNote(const EdfLayout &layout, qint64 shown) const;
+    QString unfinishedNote(EdfRecordingFinish::Hold hold, const QString &reason) const;
+    // A span of `records` data records, as "28 s" or "30 min 5 s".
+    QString spanText(qint64 records) const;
     // Makes the raw BDF file of the same recording true.
     void finishRawFile();
     // Reads count samples of a channel from start into the read buffer; returns
@@ -169,7 +181,7 @@ private:
     bool m_mayFinish = false;
     int m_fd = -1;         // the file's descriptor while it is open
     EdfLayout m_layout;    // of the file read in place
-    QString m_asItLiesNote;
+    QString m_readNote;
     bool m_own = false;    // a recording of this program (EdfRecordingFinish::isOwnRecording)
     int m_openResult = 0;
     QString m_error;

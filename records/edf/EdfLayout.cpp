@@ -37,6 +37,18 @@ bool fail(QString *reason, const QString &text)
     return false;
 }
 
+FileStamp stampOf(const struct stat &st)
+{
+    FileStamp stamp;
+    stamp.taken = true;
+    stamp.present = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
 QByteArray recordCountField(qint64 records)
 {
     return QByteArray::number(records).leftJustified(EdfLayout::kRecordCountBytes, ' ', true);
@@ -97,8 +109,9 @@ bool EdfLayout::read(int fd, EdfLayout *layout, QString *reason)
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return fail(reason, FileUtilities::systemText(errno));
-    return readHeader(
-        qint64(st.st_size),
+    const FileStamp stamp = stampOf(st);
+    const bool ok = readHeader(
+        stamp.size,
         [fd](qint64 offset, qint64 bytes) {
             QByteArray data(bytes, Qt::Uninitialized);
             qint64 done = 0;
@@ -114,6 +127,9 @@ bool EdfLayout::read(int fd, EdfLayout *layout, QString *reason)
             return data;
         },
         layout, reason);
+    if (ok)
+        layout->stamp = stamp;
+    return ok;
 }
 
 namespace {

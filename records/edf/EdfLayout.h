@@ -6,6 +6,8 @@
 // still says -1, or the count of a few seconds before), or a disk that filled
 // up while it wrote.
 
+#include "foundation/FileStamp.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -20,6 +22,11 @@ struct EdfLayout
     qint64 recordCount = 0; // as the header says; -1 while a recording is unfinished
     qint64 fileBytes = 0;
     QList<int> samplesPerRecord; // of every signal, annotation signals included
+    // The file as its descriptor showed it before the header was read (its
+    // identity, size and modification time): whatever is read of it after
+    // is of this file as long as a later stamp is the same. Only taken by
+    // the reads through a descriptor or a path.
+    FileStamp stamp;
 
     // Data records that lie whole in the file; a cut-off record at its end is not counted.
     qint64 wholeRecords() const;

@@ -39,18 +39,27 @@ QString logOf(const QString &path)
     return QString();
 }
 
-qint64 startMs(const EdfLib::Header &h)
+// The header's local start time read as if it were UTC, in ms: the wall
+// clock's reading, without a zone.
+qint64 wallMs(const EdfLib::Header &h)
 {
     const QDateTime start(QDate(h.startdate_year, h.startdate_month, h.startdate_day),
-                          QTime(h.starttime_hour, h.starttime_minute, h.starttime_second));
+                          QTime(h.starttime_hour, h.starttime_minute, h.starttime_second), Qt::UTC);
     if (!start.isValid())
         return -1;
     return start.toMSecsSinceEpoch() + h.starttime_subsecond / 10000;
 }
 
+// The local offset from UTC at an instant, in ms.
+qint64 offsetAt(qint64 instant)
+{
+    return qint64(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
 // The start that the log's "Timestamp" line notes, in ms since the epoch;
 // -1 without one. Only the log's beginning is read: the line is among the
-// first the recording writes.
+// first the recording writes. A line counts only whole: when its end lies
+// within what was read, or the log ends with it.
 qint64 loggedStart(const QString &log, QString *why)
 {
     QString error;
@@ -62,17 +71,30 @@ qint64 loggedStart(const QString &log, QString *why)
     QByteArray bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
-        bytes.resize(64 * 1024);
+        bytes.resize(kLogBytesRead);
         qint64 done = 0;
+        bool ended = false;
         while (done < bytes.size()) {
             const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
             if (n < 0 && errno == EINTR)
                 continue;
+            ended = n == 0;
             if (n <= 0)
                 break;
             done += n;
         }
+        if (done == bytes.size()) {
+            // Whether the log ends right there: a byte more is asked for, not kept.
+            char more = 0;
+            ssize_t n = -1;
+            do
+                n = ::pread(fd, &more, 1, off_t(done));
+            while (n < 0 && errno == EINTR);
+            ended = n == 0;
+        }
         bytes.truncate(done);
+        if (!ended)
+            bytes.truncate(bytes.lastIndexOf('\n') + 1);
     } else {
         no(why, QStringLiteral("the log %1 is another user's").arg(log));
     }
@@ -143,10 +165,11 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
     const qint64 logged = loggedStart(log, why);
     if (logged < 0)
         return false;
-    const qint64 start = startMs(h);
-    if (start < 0 || qAbs(start - logged) > kStartToleranceMs)
-        return no(why, QStringLiteral("the log %1 is of another start").arg(log));
-    return true;
+    for (const qint64 start : startInstants(h)) {
+        if (qAbs(start - logged) <= kStartToleranceMs)
+            return true;
+    }
+    return no(why, QStringLiteral("the log %1 is of another start").arg(log));
 #else
     Q_UNUSED(fd)
     Q_UNUSED(path)
@@ -156,10 +179,33 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
 #endif
 }
 
+QList<qint64> startInstants(const EdfLib::Header &h)
+{
+    const qint64 wall = wallMs(h);
+    if (wall < 0)
+        return {};
+    // The offsets a day before and after: they differ only around a change
+    // of the clock.
+    QList<qint64> instants;
+    for (const qint64 offset : {offsetAt(wall - 86400000), offsetAt(wall + 86400000)}) {
+        if (!instants.contains(wall - offset))
+            instants.append(wall - offset);
+    }
+    // Those at which the clock read the header's time; none for a time
+    // that the clock skipped, which either offset may have meant.
+    QList<qint64> read;
+    for (const qint64 instant : std::as_const(instants)) {
+        if (instant + offsetAt(instant) == wall)
+            read.append(instant);
+    }
+    return read.isEmpty() ? instants : read;
+}
+
 bool sameRecording(const EdfLib::Header &a, const EdfLib::Header &b)
 {
-    const qint64 startA = startMs(a);
-    const qint64 startB = startMs(b);
+    // Two local times of one clock.
+    const qint64 startA = wallMs(a);
+    const qint64 startB = wallMs(b);
     if (startA < 0 || startB < 0 || qAbs(startA - startB) > kStartToleranceMs || a.edfsignals != b.edfsignals ||
         a.datarecord_duration != b.datarecord_duration)
         return false;
@@ -172,23 +218,38 @@ bool sameRecording(const EdfLib::Header &a, const EdfLib::Header &b)
 }
 
 bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 records,
-            const std::function<bool(const QString &)> &isRecorded, QString *why)
+            const std::function<bool(const QString &)> &isRecorded, QString *why, Hold *hold)
 {
+    const auto keep = [why, hold](Hold what, const QString &text) {
+        if (hold)
+            *hold = what;
+        return no(why, text);
+    };
 #ifdef Q_OS_LINUX
     if (records < 1 || records > EdfLayout::kMostRecordCount)
-        return no(why, QStringLiteral("%1 data records do not fit the header's count").arg(records));
+        return keep(Hold::Refused, QStringLiteral("%1 data records do not fit the header's count").arg(records));
+    // Compared with the file as it was read, not merely as it is now: a
+    // change since, even of bytes alone, leaves the file to a new read.
+    const FileStamp &atRead = layout.stamp;
+    const auto asRead = [&atRead](const struct stat &st) {
+        return atRead.present && quint64(st.st_dev) == atRead.device && quint64(st.st_ino) == atRead.inode &&
+               qint64(st.st_size) == atRead.size &&
+               qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec) == atRead.modified &&
+               S_ISREG(st.st_mode) && st.st_nlink >= 1;
+    };
+    const QString changed = QStringLiteral("the file was removed or changed since it was read");
     struct stat read {};
     if (::fstat(*fd, &read) != 0)
-        return no(why, FileUtilities::systemText(errno));
-    if (!S_ISREG(read.st_mode) || read.st_nlink < 1 || qint64(read.st_size) != layout.fileBytes)
-        return no(why, QStringLiteral("the file was removed or changed since it was read"));
+        return keep(Hold::Refused, FileUtilities::systemText(errno));
+    if (!asRead(read) || qint64(read.st_size) != layout.fileBytes)
+        return keep(Hold::Changed, changed);
     if (read.st_uid != ::geteuid() || !(read.st_mode & S_IWUSR))
-        return no(why, QStringLiteral("the file is not writable by its owner"));
+        return keep(Hold::ReadOnly, QStringLiteral("the file is not writable by its owner"));
     // The lock first: asking it opens the file, which a lease would not let be.
     if (!isRecorded)
-        return no(why, QStringLiteral("nothing tells whether the file is being recorded"));
+        return keep(Hold::Refused, QStringLiteral("nothing tells whether the file is being recorded"));
     if (isRecorded(path))
-        return no(why, QStringLiteral("the file is being recorded"));
+        return keep(Hold::Recorded, QStringLiteral("the file is being recorded"));
     const bool shared = FileUtilities::othersMayShare(*fd);
 
     // A descriptor of the same file that may write it takes the reading
@@ -197,12 +258,12 @@ bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 record
     const QByteArray name = QFile::encodeName(FileUtilities::descriptorPath(*fd));
     const int writable = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (writable < 0)
-        return no(why, FileUtilities::systemText(errno));
+        return keep(Hold::Refused, FileUtilities::systemText(errno));
     struct stat again {};
     if (::fstat(writable, &again) != 0 || !sameFile(read, again) || ::dup3(writable, *fd, O_CLOEXEC) < 0) {
         const int error = errno;
         ::close(writable);
-        return no(why, error ? FileUtilities::systemText(error) : QStringLiteral("the file changed"));
+        return error ? keep(Hold::Refused, FileUtilities::systemText(error)) : keep(Hold::Changed, changed);
     }
     ::close(writable);
 
@@ -211,34 +272,40 @@ bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 record
     if (::fcntl(*fd, F_SETLEASE, F_WRLCK) == 0) {
         leased = true;
     } else if (errno == EAGAIN || errno == EBUSY) {
-        return no(why, QStringLiteral("another program has the file open"));
+        return keep(Hold::OpenElsewhere, QStringLiteral("another program has the file open"));
     }
-    bool ok = true;
+    Hold kept = Hold::None;
     QString reason;
     struct stat now {};
-    if (::fstat(*fd, &now) != 0 || !sameFile(read, now) || now.st_nlink < 1 || now.st_size != read.st_size ||
-        now.st_mtim.tv_sec != read.st_mtim.tv_sec || now.st_mtim.tv_nsec != read.st_mtim.tv_nsec) {
-        ok = no(&reason, QStringLiteral("the file was removed or changed since it was read"));
+    if (::fstat(*fd, &now) != 0 || !asRead(now)) {
+        kept = Hold::Changed;
+        reason = changed;
     } else if (shared || !leased) {
         // Who writes it cannot be told here: it must have lain still.
         const qint64 modified = qint64(now.st_mtim.tv_sec) * 1000 + now.st_mtim.tv_nsec / 1000000;
-        if (QDateTime::currentMSecsSinceEpoch() - modified < kQuietMs)
-            ok = no(&reason, QStringLiteral("the file changed less than %1 s ago, and whether another machine "
-                                            "writes it cannot be told here")
-                                 .arg(kQuietMs / 1000));
+        if (QDateTime::currentMSecsSinceEpoch() - modified < kQuietMs) {
+            kept = Hold::NotStill;
+            reason = QStringLiteral("the file changed less than %1 s ago, and whether another machine "
+                                    "writes it cannot be told here")
+                         .arg(kQuietMs / 1000);
+        }
     }
-    if (ok)
-        ok = EdfLayout::finish(*fd, layout, records, &reason);
+    if (kept == Hold::None && !EdfLayout::finish(*fd, layout, records, &reason))
+        kept = Hold::Refused;
     if (leased)
         ::fcntl(*fd, F_SETLEASE, F_UNLCK);
-    return ok || no(why, reason);
+    if (kept != Hold::None)
+        return keep(kept, reason);
+    if (hold)
+        *hold = Hold::None;
+    return true;
 #else
     Q_UNUSED(fd)
     Q_UNUSED(path)
     Q_UNUSED(layout)
     Q_UNUSED(records)
     Q_UNUSED(isRecorded)
-    return no(why, QStringLiteral("not on this system"));
+    return keep(Hold::Refused, QStringLiteral("not on this system"));
 #endif
 }
 

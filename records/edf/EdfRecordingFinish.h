@@ -9,6 +9,7 @@
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -25,16 +26,42 @@ constexpr qint64 kQuietMs = 10000;
 // its header (the writer takes its start first, the log a moment later).
 constexpr qint64 kStartToleranceMs = 5000;
 
+// How much of a recording's log is read for its "Timestamp" line, which is
+// among the first lines the recording writes.
+constexpr qint64 kLogBytesRead = 64 * 1024;
+
+// Why a cut recording of this program was not finished (by finish()).
+enum class Hold {
+    None,          // finished
+    Recorded,      // a copy of the program records it
+    Changed,       // removed, replaced or changed since it was read
+    ReadOnly,      // its owner may not write it
+    OpenElsewhere, // another process of this machine has it open
+    NotStill,      // where who writes it cannot be told: changed less than kQuietMs ago
+    Refused,       // the system refused a step, or the count does not fit the header
+    Lenient,       // its annotations are read more leniently than other programs read them (not by finish())
+};
+
 // Whether the file open at `fd` (found at `path`, its header and layout as
 // given) bears the marks of a recording of this program: it and the log
 // beside it ("<name>.log" for "<name>.edf" and "<name>.raw.bdf") are this
 // user's; the header is one that the recording writer writes (EDF+C for
 // ".edf", BDF+C for ".raw.bdf", data records of 1 s, every signal in uV over
 // the whole digital range at one rate, the writer's annotation signals); and
-// the log's "Timestamp" line notes the start that the header gives. False
-// with the reason otherwise.
+// the log's "Timestamp" line notes the start that the header gives. The
+// header holds the local time of the start without its zone, the log the
+// instant: a local time that occurs twice (the hour repeated when summer
+// time ends) matches either instant, one that does not occur (the hour
+// skipped when it begins) the instant of either offset around it. Only a
+// whole line of the log's first kLogBytesRead bytes counts: one that ends
+// within them, or the log's last. False with the reason otherwise.
 bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &header,
                     QString *why);
+
+// Every instant (ms since the epoch) that the header's local start time may
+// denote: one for most times, two in the hour that occurs twice, and for a
+// time that does not occur, the instants of the offsets before and after it.
+QList<qint64> startInstants(const EdfLib::Header &header);
 
 // Whether two headers are of the same recording: the EDF file and its raw
 // BDF file started together, with the same signals at the same rate.
@@ -45,8 +72,9 @@ bool sameRecording(const EdfLib::Header &a, const EdfLib::Header &b);
 // nothing writes it any more:
 //   - `isRecorded` (the program's recording lock) says no copy of the
 //     program records it;
-//   - the file is still the one read: at the name or not, not removed, of
-//     the size read, a regular file with its owner's write permission;
+//   - the file is still the one read (`layout.stamp`, taken as it was
+//     read): at the name or not, not removed, of the size and modification
+//     time it had then, a regular file with its owner's write permission;
 //   - no other descriptor of it is open on this machine (a write lease is
 //     granted), and, where the system cannot tell that (no lease, a FUSE or
 //     network file system), its size and modification time have not changed
@@ -54,8 +82,9 @@ bool sameRecording(const EdfLib::Header &a, const EdfLib::Header &b);
 // The descriptor is turned into one that may write the same file (opened
 // again through its /proc name, checked to be the same file), and the count
 // and the cut are written through it; the file is never made longer. False,
-// with the reason, when it is not finished.
+// with the reason (and in `hold`, when given, what kept it), when it is not
+// finished.
 bool finish(int *fd, const QString &path, const EdfLayout &layout, qint64 records,
-            const std::function<bool(const QString &)> &isRecorded, QString *why);
+            const std::function<bool(const QString &)> &isRecorded, QString *why, Hold *hold = nullptr);
 
 } // namespace EdfRecordingFinish

@@ -449,5 +449,5 @@ bool EDFDataProvider::saveChanges(QString target, QString *error, Companion comp
 
 QString EDFDataProvider::readNote() const
 {
-    return m_reader ? m_reader->readAsItLiesNote() : QString();
+    return m_reader ? m_reader->readNote() : QString();
 }

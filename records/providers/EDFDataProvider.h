@@ -79,7 +79,7 @@ public:
     FileStamp recordStamp() const { return m_recordStamp; }
     QString path() const { return m_path; }
     // What the user is told of how the record's file was read, when it was
-    // read otherwise than its header says (EDFReader::readAsItLiesNote).
+    // read otherwise than its header says (EDFReader::readNote).
     QString readNote() const;
     // Path of the filtered copy; empty while there is none. Every provider
     // writes a copy of its own as a draft staged write of the record's file

@@ -448,4 +448,14 @@ Do you want to replace it?</source>
 Do you want to replace it?</translation>
     </message>
 </context>
+<context>
+    <name>EDFReader</name>
+    <message numerus="yes">
+        <source>%1 byte(s)</source>
+        <translation>
+            <numerusform>%1 byte</numerusform>
+            <numerusform>%1 bytes</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

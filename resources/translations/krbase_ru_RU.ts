@@ -96,21 +96,65 @@
 </context>
 <context>
     <name>EDFReader</name>
-    <message numerus="yes">
-        <source>This file's header does not count its data records: its %n whole data record(s) are shown as they lie, and the file is left as it is.</source>
-        <translation>
-            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
-            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
-            <numerusform>Заголовок файла не указывает число его блоков данных. Показано целых блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
-        </translation>
+    <message>
+        <source>The header does not say how long the file is, as while another program still records it: the %1 it holds now are shown. The file is not changed.</source>
+        <translation>Заголовок не указывает длину файла — так бывает, пока другая программа ещё записывает его: показано то, что в нём есть сейчас, — %1. Файл не изменён.</translation>
+    </message>
+    <message>
+        <source>The header counts %1; the file holds %2; the first %1 are shown. The file is not changed.</source>
+        <translation>Заголовок указывает %1, в файле — %2; показаны первые %1. Файл не изменён.</translation>
+    </message>
+    <message>
+        <source>The file holds %1 after its %2 of data; they are not shown. The file is not changed.</source>
+        <translation>После %2 данных в файле есть ещё %1; они не показаны. Файл не изменён.</translation>
     </message>
     <message numerus="yes">
-        <source>This file's size does not match the %1 data records its header counts: %n data record(s) are shown as they lie, and the file is left as it is.</source>
+        <source>%1 byte(s)</source>
         <translation>
-            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
-            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
-            <numerusform>Размер файла не соответствует числу блоков данных в заголовке (%1). Показано блоков данных: %n — как они лежат в файле; сам файл не изменён.</numerusform>
+            <numerusform>%1 байт</numerusform>
+            <numerusform>%1 байта</numerusform>
+            <numerusform>%1 байт</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>A copy of the program is still recording this file: the %1 it held when it was opened are shown.</source>
+        <translation>Этот файл ещё записывает копия программы: показано записанное к моменту открытия — %1.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. It is finished when no program has it open any more: open it again then.</source>
+        <translation>Эта запись была прервана; показаны её %1. Она будет завершена, когда ни одна программа не будет держать её открытой: тогда откройте её снова.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. It is finished when it has not changed for %2 s: open it again in a few seconds.</source>
+        <translation>Эта запись была прервана; показаны её %1. Она будет завершена, когда не будет меняться %2 с: откройте её снова через несколько секунд.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. The file is read-only, so it is not finished and not changed.</source>
+        <translation>Эта запись была прервана; показаны её %1. Файл доступен только для чтения, поэтому запись не завершена и не изменена.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. Other programs would not read its annotations, so it is not finished and not changed.</source>
+        <translation>Эта запись была прервана; показаны её %1. Другие программы не прочли бы её метки, поэтому запись не завершена и не изменена.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short and changed while it was opened; the %1 read are shown. Open it again to finish it.</source>
+        <translation>Эта запись была прервана и изменилась, пока открывалась; показано прочитанное — %1. Откройте её снова, чтобы завершить.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. It could not be finished (%2); the file is not changed.</source>
+        <translation>Эта запись была прервана; показаны её %1. Завершить её не удалось (%2); файл не изменён.</translation>
+    </message>
+    <message>
+        <source>%1 h</source>
+        <translation>%1 ч</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 мин</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 с</translation>
     </message>
     <message>
         <source>Hz</source>

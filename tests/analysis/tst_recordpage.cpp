@@ -6,6 +6,8 @@
 // recalculation popup and its export menu.
 
 #include "AnalysisTestUtil.h"
+#include "KrCutRecording.h"
+#include "KrEdfBytes.h"
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
 #include "KrOtherRecorder.h"
@@ -39,6 +41,7 @@
 #include "kit/properties/BasePropertyView.h"
 #include "kit/properties/PropertyListControl.h"
 #include "platform/Platform.h"
+#include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 #include "records/providers/EDFDataProvider.h"
 
@@ -47,6 +50,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -131,6 +135,34 @@ class TestRecordPage : public QObject
         else if (auto *button = qobject_cast<QAbstractButton *>(w))
             text = button->text().isEmpty() ? button->toolTip() : button->text();
         return QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" \"") + text + QLatin1Char('"');
+    }
+
+    // Record 100 as this program records it (an EDF+ file of its two
+    // channels at 360 Hz, with the recording's log beside it), cut as a kill
+    // leaves it: the header says -1 data records, its 1 805 whole ones and
+    // part of one more lie in the file.
+    static QString cutRecordingOf100(const QString &folder)
+    {
+        EDFReader source(krtest::sharedDataPath(QStringLiteral("mitdb-100/100.edf")));
+        if (!source.open())
+            return QString();
+        const QString base = QDir(folder).filePath(QStringLiteral("2024-06-01_10-00-00"));
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        const int rate = int(source.samplingRate());
+        {
+            EDFWriter writer(base + QStringLiteral(".edf"), source.getChannelNames(), rate);
+            for (int second = 0; second < 1805; ++second) {
+                QList<QList<float>> block;
+                for (int channel = 0; channel < source.channelCount(); ++channel)
+                    block << source.getChannelDataFloat(unsigned(channel), qint64(second) * rate, rate);
+                writer.writeData(block);
+            }
+            if (!writer.close())
+                return QString();
+        }
+        if (!krtest::cutAsKilled(base + QStringLiteral(".edf"), 1805, 500) || !krtest::writeRecordingLog(base, start))
+            return QString();
+        return base + QStringLiteral(".edf");
     }
 
     // The widget shows whole on the page: no parent cuts it off, it is at
@@ -387,50 +419,81 @@ private slots:
         QCOMPARE(rig.page->recordsTable()->findItem(two)->text(2), QString());
     }
 
-    // A file of another program whose size does not match its header (bytes
-    // after its data, a count lower than its data records) opens as it lies,
-    // with the header's count where it is lower, and stays byte for byte as
-    // it was; a note on the page says so.
+    // A file read otherwise than its header says opens as it lies and stays
+    // byte for byte as it was; the note above the signal says in plain
+    // words what is shown and what is not, in the colour of the page's
+    // other secondary texts in both themes: another program's file with
+    // bytes after its data or a count lower than its data records, and a
+    // cut recording of this program that another program holds open, which
+    // the next open finishes once it is let go.
     void fileReadAsItLiesIsTold_data()
     {
-        QTest::addColumn<bool>("trailing");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("seconds");
-        QTest::newRow("100 bytes after its data") << true << 1805;
-        QTest::newRow("a count lower than its data records") << false << 600;
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("100 bytes after its data")
+            << "tail" << 1805
+            << "The file holds 100 bytes after its 30 min 5 s of data; they are not shown. The file is not changed."
+            << "record-read-as-it-lies";
+        QTest::newRow("a count lower than its data records")
+            << "low" << 600
+            << "The header counts 10 min; the file holds 30 min 5 s; the first 10 min are shown. The file is not "
+               "changed."
+            << "record-read-as-it-lies-low-count";
+        QTest::newRow("a cut recording of the program that another program has open")
+            << "own" << 1805
+            << "This recording was cut short; its 30 min 5 s are shown. It is finished when no program has it open "
+               "any more: open it again then."
+            << "record-cut-not-finished";
     }
     void fileReadAsItLiesIsTold()
     {
-        QFETCH(bool, trailing);
+        QFETCH(QString, kind);
         QFETCH(int, seconds);
-        {
-            RecordPageRig rig;
-            const QString record = rig.record100();
-            QVERIFY(!record.isEmpty());
-            {
-                QFile file(record);
-                QVERIFY(file.open(QIODevice::ReadWrite));
-                if (trailing)
-                    QVERIFY(file.seek(file.size()) && file.write(QByteArray(100, 'x')) == 100);
-                else
-                    QVERIFY(file.seek(236) && file.write("600     ") == 8);
-            }
-            const QByteArray before = krtest::bytesOf(record);
-            rig.page->resize(1600, 900);
-            rig.page->show();
-            rig.page->recordsTable()->refresh();
+        QFETCH(QString, note);
+        QFETCH(QString, screenshot);
+        RecordPageRig rig;
+        const QString record = kind == "own" ? cutRecordingOf100(rig.recordsFolder()) : rig.record100();
+        QVERIFY(!record.isEmpty());
+        if (kind != "own") {
+            QFile file(record);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (kind == "tail")
+                QVERIFY(file.seek(file.size()) && file.write(QByteArray(100, 'x')) == 100);
+            else
+                QVERIFY(file.seek(236) && file.write("600     ") == 8);
+        }
+        QFile other(record); // another program's descriptor of the file
+        if (kind == "own")
+            QVERIFY(other.open(QIODevice::ReadOnly));
+        const QByteArray before = krtest::bytesOf(record);
+        rig.page->resize(1600, 900);
+        rig.page->show();
+        rig.page->recordsTable()->refresh();
+        rig.page->openFile(record);
+        QVERIFY(rig.page->openExperiment());
+        QLabel *label = rig.page->recordingNote();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), note);
+        checkTextShownWhole(label, rig.page);
+        for (const char *theme : {"dark", "light"}) {
+            StyleHelper::Instance()->selectTheme(theme);
+            QCOMPARE(label->palette().color(label->foregroundRole()), StyleHelper::ThemeColor("--n-sub-text"));
+        }
+        QVERIFY2(infoLabel(rig.page)->toolTip().contains(QStringLiteral("[%1 second(s)]").arg(seconds)),
+                 qPrintable(infoLabel(rig.page)->toolTip()));
+        QVERIFY(krtest::saveScreenshots(rig.page, screenshot));
+        rig.page->recordsTable()->refresh();
+        QCOMPARE(krtest::bytesOf(record), before);
+        if (kind == "own") {
+            // Let go, it is finished at the next open, and nothing is noted.
+            other.close();
             rig.page->openFile(record);
             QVERIFY(rig.page->openExperiment());
-            QLabel *note = rig.page->recordingNote();
-            QVERIFY(note->isVisible());
-            QVERIFY2(note->text().contains(QStringLiteral("%1 data record(s) are shown as they lie").arg(seconds)) &&
-                         note->text().contains(QStringLiteral("the file is left as it is")),
-                     qPrintable(note->text()));
-            QVERIFY2(infoLabel(rig.page)->toolTip().contains(QStringLiteral("[%1 second(s)]").arg(seconds)),
-                     qPrintable(infoLabel(rig.page)->toolTip()));
-            if (trailing)
-                QVERIFY(krtest::saveScreenshots(rig.page, QStringLiteral("record-read-as-it-lies")));
-            rig.page->recordsTable()->refresh();
-            QCOMPARE(krtest::bytesOf(record), before);
+            QVERIFY(rig.page->recordingNote()->isHidden());
+            QCOMPARE(krtest::edfSize(record).records, seconds);
+            QCOMPARE(krtest::edfSize(record).expectedBytes, QFileInfo(record).size());
         }
     }
 

@@ -4,6 +4,7 @@
 // changed, by a listing or by an open on the record's page.
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrCutRecording.h"
 #include "KrEdfBytes.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
@@ -12,7 +13,10 @@
 #include "UnfinishedFiles.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfInPlaceReader.h"
 #include "records/edf/EdfLayout.h"
+#include "records/edf/EdfRecordingFinish.h"
+#include "foundation/FileUtilities.h"
 #include "records/providers/EDFDataProvider.h"
 
 #include <QDateTime>
@@ -30,37 +34,17 @@
 
 namespace {
 
+using krtest::writeRecordingLog;
+using recordstest::openOnPage;
+using recordstest::PageOpen;
 using recordstest::readAll;
 using recordstest::writeBytes;
+using recordstest::writeCutRecording;
 
+// The samples of a recording written here.
 float ramp(int channel, int k)
 {
     return float((k % 700) * (channel == 0 ? 1 : -2));
-}
-
-// The log a recording of the program writes beside its files, noting its
-// start (now) as the recording does.
-bool writeRecordingLog(const QString &base)
-{
-    const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
-    return writeBytes(base + ".log", ms + "\tDate\t" + ms + "\r\n" + ms + "\tTimestamp\t" + ms + "\r\n");
-}
-
-// A recording of the program's writer, 3 s of 2 channels at 250 Hz, cut as
-// a kill leaves it: the header says -1 data records, `keepRecords` whole
-// ones and `tailBytes` of the next lie in the file. Its log lies beside it.
-QString cutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes)
-{
-    const QString path = base + suffix;
-    EDFWriter writer(path, {"A", "B"}, 250);
-    writer.writeData(edftest::block(2, 0, 750, ramp));
-    writer.close();
-    QByteArray bytes = readAll(path);
-    const int header = bytes.mid(184, 8).trimmed().toInt();
-    const int record = (int(bytes.size()) - header) / 3;
-    bytes.replace(236, 8, "-1      ");
-    bytes.truncate(header + keepRecords * record + tailBytes);
-    return writeBytes(path, bytes) && writeRecordingLog(base) ? path : QString();
 }
 
 // A plain EDF header of signals with these samples per data record (1 s
@@ -100,6 +84,45 @@ QMap<QString, QByteArray> folderBytes(const QString &folder)
     return bytes;
 }
 
+// Writes `bytes` over the file's own at `offset`; its size stays.
+bool overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.write(bytes) == bytes.size();
+}
+
+// Sets the file's modification time `secondsAgo` seconds back: it lay still.
+bool lainStill(const QString &path, int secondsAgo)
+{
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ::time(nullptr) - secondsAgo;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// What the EDF library makes of the file: 0 when it reads it, else its refusal.
+int libraryReading(const QString &path)
+{
+    EdfLib::HeaderPtr h = EdfLib::newHeader();
+    const int rc = EdfLib::openRead(path, h.get(), true);
+    if (rc == 0)
+        EdfLib::closeFile(h->handle);
+    return rc == 0 ? 0 : h->filetype;
+}
+
+// Lines a recording's log holds (annotations), `bytes` of them in all.
+QByteArray logLines(qsizetype bytes)
+{
+    const QByteArray head = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "\tAnnotation\t";
+    QByteArray lines;
+    while (bytes - lines.size() > 300)
+        lines += head + QByteArray(200 - head.size() - 2, 'x') + "\r\n";
+    const qsizetype rest = bytes - lines.size();
+    if (rest > 0)
+        lines += head + QByteArray(rest - head.size() - 2, 'x') + "\r\n";
+    return lines;
+}
+
 // Opens the record as the listing does (changing nothing) and as its page
 // does (which may finish a cut recording of the program).
 struct Opened
@@ -124,7 +147,6 @@ Opened listAndOpen(const QString &path)
     return o;
 }
 
-
 } // namespace
 
 class TestEdfFinish : public QObject
@@ -141,10 +163,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString base = dir.filePath("rec");
-        const QString edf = cutRecording(base, ".edf", 2, 700);
+        const QString edf = writeCutRecording(base, ".edf", 2, 700);
         QVERIFY(!edf.isEmpty());
         // The raw file's header was brought up to date by its writer.
-        const QString raw = cutRecording(base, ".raw.bdf", 3, 5);
+        const QString raw = writeCutRecording(base, ".raw.bdf", 3, 5);
         QVERIFY(!raw.isEmpty());
         QByteArray rawBytes = readAll(raw);
         rawBytes.replace(236, 8, "2       ");
@@ -190,7 +212,7 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QByteArray, tals);
         QTemporaryDir dir;
-        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 3, 0);
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 3, 0);
         QVERIFY(!edf.isEmpty());
         if (slot == 0) {
             // The record's time as its writer gave it: signals of 2 * 250
@@ -223,7 +245,7 @@ private slots:
     {
         QFETCH(bool, remove);
         QTemporaryDir dir;
-        const QString edf = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
         QVERIFY(!edf.isEmpty());
         const QByteArray shorter = readAll(edf).left(1280 + 1228 + 100);
         EDFReader::setRecordingCheck([&](const QString &path) {
@@ -244,6 +266,173 @@ private slots:
             QVERIFY(!QFileInfo::exists(edf));
         else
             QCOMPARE(readAll(edf), shorter);
+    }
+
+    // The file's bytes change between its read and its finish and its size
+    // stays (another program writes it then): it is not finished by the
+    // layout read before, and stays as changed; a later open reads it
+    // afresh and finishes it.
+    void sameSizeChangeSinceTheReadNotFinished_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing changed") << "";
+        QTest::newRow("the samples per data record of a signal") << "samples";
+        QTest::newRow("a data byte") << "data";
+    }
+    void sameSizeChangeSinceTheReadNotFinished()
+    {
+        QFETCH(QString, change);
+        QTemporaryDir dir;
+        const QString edf = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
+        QVERIFY(!edf.isEmpty());
+        QVERIFY(lainStill(edf, 60));
+        int fd = FileUtilities::openForReading(edf);
+        QVERIFY(fd >= 0);
+        const auto closing = qScopeGuard([&fd] { ::close(fd); });
+        // The page's read: the layout, the data records in place, the marks.
+        EdfLayout layout;
+        QVERIFY(EdfLayout::read(fd, &layout));
+        EdfLib::HeaderPtr header = EdfLib::newHeader();
+        QList<edf_annotation_struct> annotations;
+        int code = 0;
+        QString reason;
+        const std::unique_ptr<EdfInPlaceReader> reader =
+            EdfInPlaceReader::open(fd, layout, layout.wholeRecords(), header.get(), &annotations, &code, &reason);
+        QVERIFY2(reader, qPrintable(reason));
+        QVERIFY2(EdfRecordingFinish::isOwnRecording(fd, edf, layout, *header, &reason), qPrintable(reason));
+        if (change == "samples") // signal A of A, B and the annotations: 250 samples a record
+            QVERIFY(overwrite(edf, 256 + 216 * layout.signalCount, "252     "));
+        else if (change == "data")
+            QVERIFY(overwrite(edf, layout.headerBytes + 11, "\x7f"));
+        const QByteArray before = readAll(edf);
+        const int libraryBefore = libraryReading(edf);
+        EdfRecordingFinish::Hold hold = EdfRecordingFinish::Hold::Refused;
+        const bool finished = EdfRecordingFinish::finish(
+            &fd, edf, layout, reader->records(), [](const QString &) { return false; }, &reason, &hold);
+        if (change.isEmpty()) {
+            QVERIFY2(finished, qPrintable(reason));
+            QCOMPARE(krtest::edfSize(edf).records, 2);
+            QCOMPARE(libraryReading(edf), 0);
+            return;
+        }
+        QVERIFY(!finished);
+        QCOMPARE(hold, EdfRecordingFinish::Hold::Changed);
+        QVERIFY(readAll(edf) == before);
+        QCOMPARE(libraryReading(edf), libraryBefore);
+        if (change == "data") {
+            ::close(fd);
+            fd = -1;
+            EDFReader::setRecordingCheck([](const QString &) { return false; });
+            const PageOpen again = openOnPage(edf);
+            QVERIFY2(again.finished, qPrintable(again.reason));
+            QCOMPARE(krtest::edfSize(edf).records, 2);
+            QCOMPARE(readAll(edf), before.left(krtest::edfSize(edf).expectedBytes).replace(236, 8, "2       "));
+        }
+    }
+
+    // Only the log's first bytes are read for its "Timestamp" line: a line
+    // that the read's limit cuts is not taken for a shorter number (a start
+    // in the year 2510 cut after 13 digits would read as the header's).
+    void logLineCutByTheReadsLimitNotRead_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("a start of the year 2510 cut after 13 digits") << "cut" << false;
+        QTest::newRow("the line ending at the limit") << "end" << true;
+        QTest::newRow("the log's last line, without a line end") << "last" << true;
+    }
+    void logLineCutByTheReadsLimitNotRead()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, finished);
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        const QString edf = writeCutRecording(base, ".edf", 2, 700, false);
+        QVERIFY(!edf.isEmpty());
+        const QByteArray ms = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        QCOMPARE(ms.size(), 13);
+        const qsizetype limit = EdfRecordingFinish::kLogBytesRead;
+        const QByteArray head = ms + "\tDate\t" + ms + "\r\n";
+        const QByteArray prefix = ms + "\tTimestamp\t";
+        QByteArray log = head;
+        if (where == "cut")
+            log += logLines(limit - head.size() - prefix.size() - ms.size()) + prefix + ms + "7\r\n";
+        else if (where == "end")
+            log += logLines(limit - head.size() - prefix.size() - ms.size() - 2) + prefix + ms + "\r\n";
+        else
+            log += prefix + ms;
+        if (where != "last") {
+            // Where the read ends: after the number's 13th digit, or after its line's end.
+            QCOMPARE(log.indexOf(prefix) + prefix.size() + ms.size() + (where == "cut" ? 0 : 2), limit);
+            log += ms + "\tStopRecord\t\r\n";
+        }
+        QVERIFY(writeBytes(base + ".log", log));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const PageOpen o = openOnPage(edf);
+        QVERIFY2(o.opened, qPrintable(o.reason));
+        QCOMPARE(o.finished, finished);
+        QCOMPARE(krtest::edfSize(edf).records, finished ? 2 : -1);
+    }
+
+    // The header holds the start's local time without its zone, the log
+    // the instant: where the clock is set back (the hour repeated when
+    // summer time ends) the time means two instants, where it is set
+    // forward (the hour skipped) none, and either of the offsets around it
+    // may have been meant. The log noting any of them within 5 s makes the
+    // file the program's, as a log of an ordinary time does.
+    void startInAClockChange_data()
+    {
+        QTest::addColumn<QByteArray>("start"); // the header's, "dd.MM.yyhh.mm.ss"
+        QTest::addColumn<QString>("logged");   // the instant the log notes
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("repeated hour, the first 02:30")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T00:30:00Z" << true;
+        QTest::newRow("repeated hour, the second 02:30")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:00Z" << true;
+        QTest::newRow("repeated hour, 6 s after the second")
+            << QByteArray("27.10.2402.30.00") << "2024-10-27T01:30:06Z" << false;
+        QTest::newRow("skipped hour, the offset before")
+            << QByteArray("31.03.2402.30.00") << "2024-03-31T01:30:00Z" << true;
+        QTest::newRow("skipped hour, the offset after")
+            << QByteArray("31.03.2402.30.00") << "2024-03-31T00:30:00Z" << true;
+        QTest::newRow("an ordinary time") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:03Z" << true;
+        QTest::newRow("an ordinary time, 6 s off") << QByteArray("01.06.2410.00.00") << "2024-06-01T08:00:06Z" << false;
+        QTest::newRow("an ordinary time, an hour off")
+            << QByteArray("01.06.2410.00.00") << "2024-06-01T09:00:00Z" << false;
+    }
+    void startInAClockChange()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QString, logged);
+        QFETCH(bool, finished);
+        const bool hadZone = qEnvironmentVariableIsSet("TZ");
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        ::tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadZone)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            ::tzset();
+        });
+        QTemporaryDir dir;
+        const QString base = dir.filePath("rec");
+        const QString edf = writeCutRecording(base, ".edf", 2, 700, false);
+        QVERIFY(!edf.isEmpty());
+        // The start's date and time, and the date of the recording field ("Startdate 27-OCT-2024 ...").
+        const QDate date = QDate::fromString(QString::fromLatin1(start.left(8)), "dd.MM.yy").addYears(100);
+        const QByteArray months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+        const QByteArray recordingDate = QByteArray::number(date.day()).rightJustified(2, '0') + '-' +
+                                         months[date.month() - 1] + '-' + QByteArray::number(date.year());
+        QVERIFY(readAll(edf).mid(88, 10) == "Startdate ");
+        QVERIFY(overwrite(edf, 168, start) && overwrite(edf, 98, recordingDate));
+        QVERIFY(writeRecordingLog(base, QDateTime::fromString(logged, Qt::ISODate).toMSecsSinceEpoch()));
+        EDFReader::setRecordingCheck([](const QString &) { return false; });
+        const PageOpen o = openOnPage(edf);
+        QVERIFY2(o.opened, qPrintable(o.reason));
+        QCOMPARE(o.finished, finished);
     }
 
     // Files from elsewhere whose size does not match their header, and a
@@ -294,12 +483,12 @@ private slots:
                 QSKIP("shared recording missing");
             QVERIFY(writeBytes(path, readAll(shared) + QByteArray(100, '\0')));
         } else if (kind == "sibling") {
-            path = cutRecording(dir.filePath("sib"), ".edf", 2, 700);
+            path = writeCutRecording(dir.filePath("sib"), ".edf", 2, 700);
             kept = dir.filePath("sib.raw.bdf");
             QVERIFY(recordstest::writeLibraryRecording(kept, true, 4));
             QVERIFY(writeBytes(kept, readAll(kept) + QByteArray(50, '\0')));
         } else if (kind == "readonly") {
-            path = cutRecording(dir.filePath("rec"), ".edf", 2, 700);
+            path = writeCutRecording(dir.filePath("rec"), ".edf", 2, 700);
             kept = path;
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
@@ -416,7 +605,7 @@ private slots:
         QTemporaryDir dir;
         const QString fifo = dir.filePath("100.edf");
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0);
-        const QString other = cutRecording(dir.filePath("other"), ".edf", 2, 0);
+        const QString other = writeCutRecording(dir.filePath("other"), ".edf", 2, 0);
         QVERIFY(!other.isEmpty());
         const pid_t child = krtest::forkAlone();
         QVERIFY(child >= 0);

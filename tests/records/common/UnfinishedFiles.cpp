@@ -1,7 +1,11 @@
 #include "UnfinishedFiles.h"
 
+#include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrCutRecording.h"
 
+#include "records/edf/EDFReader.h"
+#include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 
@@ -114,13 +118,34 @@ bool writeLibraryRecording(const QString &path, bool bdf, int records)
 
 bool makeUnfinished(const QString &path, qint64 keepRecords, int tailBytes)
 {
-    EdfLayout layout;
-    if (!EdfLayout::read(path, &layout))
-        return false;
-    QByteArray bytes = readAll(path);
-    bytes.replace(EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes, "-1      ");
-    bytes.truncate(layout.headerBytes + keepRecords * layout.recordBytes + tailBytes);
-    return writeBytes(path, bytes);
+    return krtest::cutAsKilled(path, keepRecords, tailBytes);
+}
+
+QString writeCutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes, bool withLog)
+{
+    const QString path = base + suffix;
+    EDFWriter writer(path, {QStringLiteral("A"), QStringLiteral("B")}, 250);
+    writer.writeData(edftest::block(2, 0, 750, [](int channel, int k) {
+        return float((k % 700) * (channel == 0 ? 1 : -2));
+    }));
+    writer.close();
+    return makeUnfinished(path, keepRecords, tailBytes) && (!withLog || krtest::writeRecordingLog(base))
+               ? path
+               : QString();
+}
+
+PageOpen openOnPage(const QString &path)
+{
+    PageOpen o;
+    {
+        EDFReader page(path);
+        page.setMayFinish(true);
+        o.opened = page.open();
+        o.note = page.readNote();
+        o.reason = page.errorString();
+    }
+    o.finished = o.reason.contains(QStringLiteral("now counts"));
+    return o;
 }
 
 bool writeRepairedCopy(const QString &unfinished, const QString &copy)

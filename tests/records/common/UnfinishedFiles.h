@@ -17,6 +17,27 @@ namespace recordstest {
 // pseudo-random sequence.
 bool writeLibraryRecording(const QString &path, bool bdf, int records);
 
+// A recording of the program's writer, 3 s of 2 channels at 250 Hz, cut as
+// a kill leaves it (makeUnfinished) at "<base><suffix>": `keepRecords`
+// whole data records and `tailBytes` of the next lie in it. The log the
+// recording writes lies beside it, noting its start, unless `withLog` is
+// false. Its path; empty when it cannot be written.
+QString writeCutRecording(const QString &base, const QString &suffix, int keepRecords, int tailBytes,
+                          bool withLog = true);
+
+// The open of a record on its page (a reader that may finish a cut
+// recording of the program): whether it opened the file and finished it
+// (its header now counts its whole data records), the note it left for the
+// user and the reader's reason.
+struct PageOpen
+{
+    bool opened = false;
+    bool finished = false;
+    QString note;
+    QString reason;
+};
+PageOpen openOnPage(const QString &path);
+
 // Sets the header's record count to -1 and cuts the file after
 // `keepRecords` whole data records and `tailBytes` bytes of the next one.
 bool makeUnfinished(const QString &path, qint64 keepRecords, int tailBytes);
