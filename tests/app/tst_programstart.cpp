@@ -181,6 +181,42 @@ bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text
     return output.contains(text);
 }
 
+// The most memory the process has held so far (VmHWM of its status), in
+// KiB; -1 when it cannot be read.
+qint64 peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the program in the home (on the X display given, else offscreen)
+// and waits until its window is up: the output it wrote, and whether the
+// window came within `ms`. `peak` gets the most memory it held then (KiB).
+bool windowWithin(QProcess &process, const QString &home, const QString &display, int ms, QByteArray *said,
+                  qint64 *peak)
+{
+    startIn(process, home, 0, display);
+    if (!process.waitForStarted(5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    const QList<int> handled{SIGTERM, SIGINT, SIGHUP};
+    while (!catches(process.processId(), handled) && clock.elapsed() < ms && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        *said += process.readAll();
+    }
+    const bool up = catches(process.processId(), handled);
+    *peak = peakMemory(process.processId());
+    *said += process.readAll();
+    return up;
+}
+
 bool chownTree(const QString &path, uid_t user)
 {
     bool ok = ::chown(QFile::encodeName(path).constData(), user, user) == 0;
@@ -488,6 +524,52 @@ private slots:
             QVERIFY2(catches(second.processId(), {SIGTERM, SIGINT, SIGHUP}), said.constData());
             QVERIFY2(!said.contains("Another copy of the program works on"), said.constData());
         }
+    }
+
+    // Whatever another program put at Settings.xml (a pipe, a link to
+    // /dev/zero), the window comes as it comes without one, and the program
+    // holds no more memory than then: the language is read from the file as
+    // the settings are, and what they refuse is not read (the debug output
+    // says why).
+    void plantedSettingsFile_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a link to /dev/zero") << "zero";
+    }
+    void plantedSettingsFile()
+    {
+        QFETCH(QString, planted);
+        std::unique_ptr<programrun::XServer> x;
+        if (!programrun::driverPlugins().isEmpty()) {
+            x = std::make_unique<programrun::XServer>();
+            QVERIFY2(!x->display().isEmpty(), "the virtual X server did not start");
+        }
+        const QString display = x ? x->display() : QString();
+        // The same start without the planted file, for the memory it takes.
+        qint64 usual = -1;
+        {
+            QTemporaryDir home;
+            QProcess process;
+            const auto end = qScopeGuard([&process] { stop(process); });
+            QByteArray said;
+            QVERIFY2(windowWithin(process, home.path(), display, 20000, &said, &usual), said.constData());
+        }
+        QTemporaryDir home;
+        const QString data = home.path() + "/Documents/Tarvix/Ambrel/";
+        QVERIFY(QDir().mkpath(data));
+        if (planted == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(data + "Settings.xml").constData(), 0644), 0);
+        else
+            QVERIFY(QFile::link("/dev/zero", data + "Settings.xml"));
+        QProcess process;
+        const auto end = qScopeGuard([&process] { stop(process); });
+        QByteArray said;
+        qint64 peak = -1;
+        QVERIFY2(windowWithin(process, home.path(), display, 20000, &said, &peak), said.constData());
+        QVERIFY2(usual > 0 && peak > 0 && peak < usual + usual / 2,
+                 qPrintable(QStringLiteral("%1 KiB against %2 KiB without the planted file").arg(peak).arg(usual)));
+        QVERIFY2(said.contains("The settings file is not read for the language:"), said.constData());
     }
 
     // Where the data folder cannot be locked at all (a folder its user may

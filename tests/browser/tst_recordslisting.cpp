@@ -8,6 +8,7 @@
 //
 // The users are this test's children with their user ids (root only).
 
+#include "KrAccounts.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
@@ -31,70 +32,14 @@
 
 using krtest::allEntries;
 using krtest::putBytes;
+using krtest::runAs;
+using krtest::writeText;
 
 namespace {
 
 constexpr uid_t kOwner = 1000;
 constexpr uid_t kColleague = krtest::kOtherColleague;
 constexpr gid_t kClinic = krtest::kClinicGroup;
-
-// Runs `work` in a child process as that user, in the clinic's group; it
-// writes what it reports to the descriptor it is given. The child's exit
-// code, or -1 when it did not end by itself within `timeoutMs` (it is
-// killed then) or was killed.
-int runAs(uid_t uid, const std::function<int(int out)> &work, QByteArray *output = nullptr, int timeoutMs = 60000)
-{
-    int pipe[2] = {-1, -1};
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t child = krtest::forkAlone();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::setgroups(1, &kClinic) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(250);
-        ::_exit(work(pipe[1]));
-    }
-    ::close(pipe[1]);
-    if (child < 0) {
-        ::close(pipe[0]);
-        return -1;
-    }
-    ::fcntl(pipe[0], F_SETFL, O_NONBLOCK);
-    QByteArray read;
-    QElapsedTimer timer;
-    timer.start();
-    int status = 0;
-    bool ended = false;
-    for (;;) {
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-            read.append(buffer, qsizetype(n));
-        if (ended)
-            break;
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            ended = true;
-            continue; // what is left in the pipe is read once more
-        }
-        if (timer.elapsed() > timeoutMs) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            ::close(pipe[0]);
-            return -1;
-        }
-        QThread::msleep(5);
-    }
-    ::close(pipe[0]);
-    if (output)
-        *output = read;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool writeText(int fd, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-}
 
 // Every item of the table below its root, as paths relative to the root
 // folder, sorted.
