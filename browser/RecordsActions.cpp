@@ -129,11 +129,11 @@ void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QSt
 void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines)
 {
     if (!lines.isEmpty())
-        table->reportFailedFiles(
-            title,
-            QCoreApplication::translate("RecordsActions", "These files are left as they are: they are not files of "
-                                                          "the record, and nothing of them is read or followed."),
-            lines);
+        table->reportFailedFiles(title,
+                                 QCoreApplication::translate("RecordsActions",
+                                                             "These files are left as they are: they are not files of "
+                                                             "the record, and nothing of them is read or followed."),
+                                 lines);
 }
 
 void setThemedActionIcon(QAction *action, const QString &resourcePath)

@@ -66,7 +66,7 @@ private:
     bool holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held);
 
     QString m_archive;
-    int m_fd = -1; // the archive, once prepare() opened it
+    int m_fd = -1;    // the archive, once prepare() opened it
     QString m_target; // canonical
     QList<ZipArchive::Entry> m_entries;
     QList<ZipArchive::Refusal> m_refused;

@@ -201,8 +201,8 @@ qint64 peakMemory(qint64 pid)
 // Starts the program in the home as that user (on the X display given, else
 // offscreen) and waits until its window is up: the output it wrote, and whether the
 // window came within `ms`. `peak` gets the most memory it held then (KiB).
-bool windowWithin(QProcess &process, const QString &home, uid_t user, const QString &display, int ms,
-                  QByteArray *said, qint64 *peak)
+bool windowWithin(QProcess &process, const QString &home, uid_t user, const QString &display, int ms, QByteArray *said,
+                  qint64 *peak)
 {
     startIn(process, home, user, display);
     if (!process.waitForStarted(5000))

@@ -632,8 +632,7 @@ private slots:
         dialogs.onBox = [&shot](QMessageBox *box) { shot = krtest::saveScreenshots(box, "zip-export-left-out"); };
         check({"Study/a.edf"});
         exportChecked();
-        QCOMPARE(entryNames(home("Exports/out.zip")),
-                 (QStringList{"Study/", "Study/a.edf", "Study/a.edf.settings"}));
+        QCOMPARE(entryNames(home("Exports/out.zip")), (QStringList{"Study/", "Study/a.edf", "Study/a.edf.settings"}));
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes.first().title, QString("Export to .zip"));
         QCOMPARE(dialogs.boxes.first().text,
