@@ -201,8 +201,9 @@ qint64 peakMemory(qint64 pid)
 // Starts the program in the home as that user (on the X display given, else
 // offscreen) and waits until its window is up: the output it wrote, and whether the
 // window came within `ms`. `peak` gets the most memory it held then (KiB).
+// With `mostKiB`, the wait ends once the program holds more than that.
 bool windowWithin(QProcess &process, const QString &home, uid_t user, const QString &display, int ms, QByteArray *said,
-                  qint64 *peak)
+                  qint64 *peak, qint64 mostKiB = 0)
 {
     startIn(process, home, user, display);
     if (!process.waitForStarted(5000))
@@ -210,7 +211,8 @@ bool windowWithin(QProcess &process, const QString &home, uid_t user, const QStr
     QElapsedTimer clock;
     clock.start();
     const QList<int> handled{SIGTERM, SIGINT, SIGHUP};
-    while (!catches(process.processId(), handled) && clock.elapsed() < ms && process.state() == QProcess::Running) {
+    while (!catches(process.processId(), handled) && clock.elapsed() < ms && process.state() == QProcess::Running &&
+           (mostKiB <= 0 || peakMemory(process.processId()) <= mostKiB)) {
         process.waitForReadyRead(100);
         *said += process.readAll();
     }
@@ -590,7 +592,8 @@ private slots:
         const auto end = qScopeGuard([&process] { stop(process); });
         QByteArray said;
         qint64 peak = -1;
-        QVERIFY2(windowWithin(process, home, user, display, 20000, &said, &peak), said.constData());
+        // A program that reads the device on and on is not waited for.
+        QVERIFY2(windowWithin(process, home, user, display, 20000, &said, &peak, 2 * usual), said.constData());
         QVERIFY2(usual > 0 && peak > 0 && peak < usual + usual / 2,
                  qPrintable(QStringLiteral("%1 KiB against %2 KiB without the planted file").arg(peak).arg(usual)));
         QVERIFY2(said.contains("The settings file is not read for the language:"), said.constData());
