@@ -140,10 +140,16 @@ QList<PulseRangeSample> Experiment::pulseRanges()
     if (!QFileInfo::exists(path) && !computedUnwritten)
         calculatePulseRanges();
     QList<PulseRangeSample> samples;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as a sidecar is read: a pipe, a device or another user's link at
+    // the name is refused at once, and no more than such a file ever holds.
+    QByteArray bytes;
+    QString why;
+    if (!FileUtilities::readWholeFile(path, &bytes, &why)) {
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            qDebug().noquote() << "Experiment: the pulse ranges are not read:" << why;
         return samples;
-    const QString content = QString::fromUtf8(file.readAll());
+    }
+    const QString content = QString::fromUtf8(bytes);
     for (const QString &line : content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         if (fields.size() < 3)

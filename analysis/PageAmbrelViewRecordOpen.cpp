@@ -16,6 +16,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileCopy.h"
 #include "foundation/FileUtilities.h"
 #include "kit/MenuButton.h"
 #include "kit/UIHelper.h"
@@ -357,8 +358,13 @@ void PageAmbrelViewRecord::showOpenDialog(QString &startFolder, QString &targetF
                                      tr("Otherwise it will be viewed just this time"),
                                  QMessageBox::Information)) {
         target = freeRecordName(target);
-        if (!QFile::copy(chosen, target)) {
-            AppHelper::warningMessage(tr("The file could not be copied to:") + QStringLiteral("\r\n") + target,
+        // Read through the safe open (a pipe or another user's link at the
+        // chosen name is refused at once) into a new file of its own, no
+        // more readable than the chosen one.
+        QString why;
+        if (!FileCopy::toNewFile(chosen, target, &why)) {
+            AppHelper::warningMessage(tr("The file could not be copied to:") + QStringLiteral("\r\n") + target +
+                                          QStringLiteral("\r\n\r\n") + why,
                                       tr("Error"), QMessageBox::Warning);
             return;
         }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -101,10 +102,17 @@ QString AmbrelStartup::dataFolder()
 
 QString AmbrelStartup::scanLanguage(const QString &settingsPath, const QString &candidate)
 {
-    QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as the settings read themselves: a pipe, a device or another
+    // user's link at the name is refused at once, and no more than a
+    // settings file ever holds is read.
+    QByteArray bytes;
+    QString why;
+    if (!FileUtilities::readWholeFile(settingsPath, &bytes, &why)) {
+        if (QFileInfo::exists(settingsPath) || QFileInfo(settingsPath).isSymLink())
+            qDebug().noquote() << "The settings file is not read for the language:" << why;
         return candidate;
-    const QString text = QString::fromUtf8(file.readAll());
+    }
+    const QString text = QString::fromUtf8(bytes);
     const QString tag = QStringLiteral("<Language>");
     const qsizetype start = text.indexOf(tag);
     if (start <= 0)

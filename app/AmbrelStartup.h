@@ -40,7 +40,10 @@ public:
     // first "<Language>" element (up to the next "</", or to the end of the
     // text) when it is five characters long, holds "_" and names a language
     // with translations; otherwise `candidate`. An element at the very start
-    // of the file does not count, nor does a file that cannot be read.
+    // of the file does not count, nor does a file that cannot be read. The
+    // file is read as the settings are (FileUtilities::readWholeFile): what
+    // that refuses (a pipe, a device, another user's link, a file larger than
+    // any settings file) is not read, and the debug output says why.
     static QString scanLanguage(const QString &settingsPath, const QString &candidate);
 
     // ":/Images/ambrel-splash.png" with the full version text drawn right-aligned

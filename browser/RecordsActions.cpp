@@ -5,9 +5,11 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
+#include "foundation/FileCopy.h"
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -29,8 +31,21 @@ QString memberFor(const RecordFileGroup &group, const QString &name, const QStri
     return newBase + name.mid(group.baseName().size());
 }
 
-// The members whose new names are taken in the folder. Names are compared
-// ignoring case, as the group collects them; the group's own files do not count.
+// The record file's path, with the reason when something other than the
+// record's file stands at its name.
+QString recordLine(const RecordFileGroup &group)
+{
+    for (const QString &line : group.leftOutLines()) {
+        if (line.startsWith(group.recordPath() + QStringLiteral(" (")))
+            return line;
+    }
+    return group.recordPath();
+}
+
+// The names of the group whose new names are taken in the folder. Names are
+// compared ignoring case, as the group collects them; the group's own names do
+// not count. What was left out of the group counts too: it stays under its
+// name, and a file at its new name would become one of the record's files.
 QStringList clashes(const RecordFileGroup &group, const QString &newBase)
 {
     QSet<QString> present;
@@ -38,10 +53,11 @@ QStringList clashes(const RecordFileGroup &group, const QString &newBase)
         QDir(group.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         present.insert(entry.toLower());
-    for (const QString &name : group.names())
+    const QStringList names = group.takenNames();
+    for (const QString &name : names)
         present.remove(name.toLower());
     QStringList result;
-    for (const QString &name : group.names()) {
+    for (const QString &name : names) {
         const QString newName = memberFor(group, name, newBase);
         if (present.contains(newName.toLower()))
             result << group.folder() + QLatin1Char('/') + newName;
@@ -53,7 +69,7 @@ QStringList clashes(const RecordFileGroup &group, const QString &newBase)
 bool renameGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
 {
     if (!group.hasRecordFile()) {
-        *failed << group.recordPath();
+        *failed << recordLine(group);
         return false;
     }
     const QStringList taken = clashes(group, newBase);
@@ -80,18 +96,21 @@ bool renameGroup(const RecordFileGroup &group, const QString &newBase, QStringLi
 }
 
 // Copies every member of the group under the new base name, all or nothing.
+// Each is read through the safe open and copied to a new file of its own,
+// no more readable than it (FileCopy).
 bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
 {
     const QString folder = group.folder() + QLatin1Char('/');
     QStringList made;
     for (const QString &name : group.names()) {
         const QString copy = folder + memberFor(group, name, newBase);
-        if (QFile::copy(folder + name, copy)) {
+        QString why;
+        if (FileCopy::toNewFile(folder + name, copy, &why)) {
             made << copy;
             continue;
         }
-        qWarning() << "Cannot copy" << folder + name << "to" << copy;
-        *failed << folder + name;
+        qWarning() << "Cannot copy" << folder + name << "to" << copy << why;
+        *failed << folder + name + QStringLiteral(" (") + why + QLatin1Char(')');
         for (const QString &path : std::as_const(made))
             QFile::remove(path);
         return false;
@@ -106,6 +125,16 @@ void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QSt
 }
 
 } // namespace
+
+void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines)
+{
+    if (!lines.isEmpty())
+        table->reportFailedFiles(title,
+                                 QCoreApplication::translate("RecordsActions",
+                                                             "These files are left as they are: they are not files of "
+                                                             "the record, and nothing of them is read or followed."),
+                                 lines);
+}
 
 void setThemedActionIcon(QAction *action, const QString &resourcePath)
 {
@@ -131,7 +160,7 @@ void CopyAction::run()
     const RecordFileGroup group(RecordsTableWidget::itemPath(record));
     QStringList failed;
     if (!group.hasRecordFile()) {
-        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), {group.recordPath()});
+        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), {recordLine(group)});
         return;
     }
     QString newBase;
@@ -145,6 +174,11 @@ void CopyAction::run()
         return;
     }
     m_table->addFileItem(static_cast<BaseItem *>(record->parent()), memberFor(group, record->key(), newBase));
+    if (!group.leftOut().isEmpty())
+        m_table->reportFailedFiles(tr("Copy record"),
+                                   tr("The copy holds the record without these files: they are not files of the "
+                                      "record and are not read."),
+                                   group.leftOutLines());
 }
 
 RenameAction::RenameAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
@@ -189,19 +223,25 @@ void RenameAction::run()
         item->setCheckedState(false);
     m_table->renameItem(item, chosen);
     QStringList failed;
+    QStringList leftOut;
     bool renamed = false;
     if (record) {
-        renamed = renameGroup(RecordFileGroup(path), QFileInfo(chosen).completeBaseName(), &failed);
+        const RecordFileGroup group(path);
+        renamed = renameGroup(group, QFileInfo(chosen).completeBaseName(), &failed);
+        leftOut = group.leftOutLines();
     } else {
         const QString target = info.absolutePath() + QLatin1Char('/') + chosen;
         renamed = !taken(target) && QDir().rename(path, target);
         if (!renamed)
             failed << path;
     }
-    if (!renamed)
+    if (!renamed) {
         reportAndRefresh(m_table, tr("Rename"), tr("These files or folders could not be renamed:"), failed);
-    else if (!item)
+        return;
+    }
+    if (!item)
         m_table->refresh();
+    reportLeftOut(m_table, tr("Rename"), leftOut);
 }
 
 CreateFolderAction::CreateFolderAction(BaseItem *item, RecordsTableWidget *table, QObject *parent)
@@ -298,6 +338,7 @@ void PasteAction::run()
     // The record page lets go of an open record before files move.
     emit m_table->filesSelected({});
     QStringList failed;
+    QStringList leftOut;
     for (BaseItem *item : std::as_const(items)) {
         if (item->parent() == destination)
             continue;
@@ -315,12 +356,17 @@ void PasteAction::run()
                 failed << path;
                 continue;
             }
-        } else if (!RecordFileGroup(path).moveTo(target, &failed)) {
-            continue;
+        } else {
+            RecordFileGroup group(path);
+            const QStringList stay = group.leftOutLines();
+            if (!group.moveTo(target, &failed))
+                continue;
+            leftOut << stay;
         }
         m_table->moveItem(item, target);
     }
     m_table->cutItems.clear();
     if (!failed.isEmpty())
         reportAndRefresh(m_table, tr("Paste"), tr("These files and folders could not be moved:"), failed);
+    reportLeftOut(m_table, tr("Paste"), leftOut);
 }

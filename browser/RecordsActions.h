@@ -9,6 +9,11 @@
 class BaseItem;
 class QTreeWidgetItem;
 
+// Tells the user, in one message, of what stands at names of records'
+// files without being one (RecordFileGroup::leftOut()), which an action on
+// the records left as it was; nothing when the list is empty.
+void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines);
+
 // Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
 // theme, and draws it again on every theme change while the entry lives.
 void setThemedActionIcon(QAction *action, const QString &resourcePath);

@@ -1,6 +1,7 @@
 #include "browser/RecordsTableWidget.h"
 
 #include "browser/RecordInProgress.h"
+#include "browser/RecordsActions.h"
 #include "browser/RecordsMenu.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
@@ -531,6 +532,7 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
     emit filesSelected({});
     uncheckAll();
     QStringList failed;
+    QStringList leftOut;
     for (const Collected &c : std::as_const(collected)) {
         bool moved = false;
         if (c.folder) {
@@ -538,7 +540,10 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
             if (!moved)
                 failed << c.path;
         } else {
-            moved = RecordFileGroup(c.path).moveToTrash(&failed);
+            RecordFileGroup group(c.path);
+            moved = group.moveToTrash(&failed);
+            if (moved)
+                leftOut << group.leftOutLines();
         }
         // The box's event loop may have rebuilt the tree: the item is found again.
         if (BaseItem *item = moved ? findItem(c.path) : nullptr) {
@@ -550,6 +555,7 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
         reportFailedFiles(tr("Remove records"), tr("These files could not be moved to the trash:"), failed);
         refresh();
     }
+    reportLeftOut(this, tr("Remove records"), leftOut);
 }
 
 void RecordsTableWidget::addSegment(BaseItem *recordItem)

@@ -1,6 +1,7 @@
 #include "browser/RecordsTreeWidget.h"
 
 #include "browser/RecordInProgress.h"
+#include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "records/RecordFileGroup.h"
@@ -128,14 +129,16 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
 
     emit m_table->filesSelected({});
     QStringList failed;
+    QStringList leftOut;
     QList<BaseItem *> moved;
     for (BaseItem *item : items) {
-        if (moveOnDisk(item, targetFolder, &failed))
+        if (moveOnDisk(item, targetFolder, &failed, &leftOut))
             moved << item;
     }
     if (!failed.isEmpty()) {
         m_table->reportFailedFiles(tr("Move records"), tr("These files could not be moved:"), failed);
         m_table->refresh();
+        reportLeftOut(m_table, tr("Move records"), leftOut);
         return;
     }
     for (BaseItem *item : std::as_const(moved)) {
@@ -146,6 +149,7 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     }
     // The new boxes start unchecked; the checked sets follow them.
     m_table->uncheckAll();
+    reportLeftOut(m_table, tr("Move records"), leftOut);
 }
 
 QMimeData *RecordsTreeWidget::mimeData(const QList<QTreeWidgetItem *> &items) const
@@ -176,7 +180,8 @@ BaseItem *RecordsTreeWidget::acceptedTarget(const QDropEvent *event, const QList
     return target;
 }
 
-bool RecordsTreeWidget::moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed) const
+bool RecordsTreeWidget::moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed,
+                                   QStringList *leftOut) const
 {
     const QString path = RecordsTableWidget::itemPath(item);
     if (auto *folder = dynamic_cast<FolderItem *>(item)) {
@@ -187,5 +192,10 @@ bool RecordsTreeWidget::moveOnDisk(BaseItem *item, const QString &targetFolder, 
         *failed << path;
         return false;
     }
-    return RecordFileGroup(path).moveTo(targetFolder, failed);
+    RecordFileGroup group(path);
+    const QStringList stay = group.leftOutLines();
+    if (!group.moveTo(targetFolder, failed))
+        return false;
+    *leftOut << stay;
+    return true;
 }

@@ -106,12 +106,21 @@ void ExportToZipAction::run()
 
     QList<ZipArchive::Source> sources;
     QStringList missing;
+    // What stands at a record's names without being its file (another
+    // user's link, a pipe, ...) is not packed, and the user is told.
+    QStringList notPacked;
     for (const QString &record : records) {
         const RecordFileGroup group(record);
         if (!group.hasRecordFile()) {
-            missing << record;
+            QString line = record;
+            for (const RecordFileGroup::LeftOut &entry : group.leftOut()) {
+                if (entry.name == QFileInfo(record).fileName())
+                    line += QStringLiteral(" (") + entry.reason + QLatin1Char(')');
+            }
+            missing << line;
             continue;
         }
+        notPacked << group.leftOutLines();
         // The record's folder relative to the records folder; empty directly in it.
         QString relative = group.folder() + QLatin1Char('/');
         relative = relative.startsWith(m_table->rootFolder) ? relative.mid(m_table->rootFolder.size()) : QString();
@@ -146,6 +155,11 @@ void ExportToZipAction::run()
                                   tr("Экспорт в .ZIP"));
         return;
     }
+    if (!notPacked.isEmpty())
+        m_table->reportFailedFiles(tr("Экспорт в .ZIP"),
+                                   tr("The archive holds the records without these files: they are not files of "
+                                      "the records and are not read."),
+                                   notPacked);
     Platform::openFolder(QFileInfo(archive).absolutePath());
 }
 

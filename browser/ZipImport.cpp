@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 QString tr(const char *text)
@@ -57,6 +59,12 @@ ZipImport::ZipImport(const QString &archive, const QString &targetFolder)
     : m_archive(archive), m_target(QFileInfo(targetFolder).canonicalFilePath())
 {}
 
+ZipImport::~ZipImport()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 bool ZipImport::prepare()
 {
     m_prepared = false;
@@ -67,7 +75,9 @@ bool ZipImport::prepare()
         m_error = tr("The target folder does not exist.");
         return false;
     }
-    if (!ZipArchive::entries(m_archive, &m_entries, &m_error))
+    if (m_fd < 0)
+        m_fd = ZipArchive::open(m_archive, &m_error);
+    if (m_fd < 0 || !ZipArchive::entries(m_fd, m_archive, &m_entries, &m_error))
         return false;
     m_refused = ZipArchive::refusals(m_entries);
     // The temporary files of writes that went on in the folder that was
@@ -170,7 +180,7 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
         return false;
     }
     const QString stage = QFileInfo(staging.path()).canonicalFilePath();
-    if (!ZipArchive::extractAll(m_archive, stage, &m_error, progress))
+    if (!ZipArchive::extractAll(m_fd, m_archive, stage, &m_error, progress))
         return false;
     // A record whose files it replaces is held as a save holds it (the
     // record, then its sidecar): no save or sidecar write of another program

@@ -13,7 +13,11 @@ class NameLock;
 
 // Unpacks a zip archive of records into a folder, all or nothing.
 //
-// prepare() reads the archive and checks it: any entry the archive facade
+// prepare() opens the archive once, as FileUtilities::openForReading opens a
+// file (a pipe, a device, a file that another program holds a lease on or
+// another user's link at its name is refused at once, with the reason), and
+// from then on reads it through that descriptor alone; it stays open while
+// the import lives. prepare() reads and checks it: any entry the archive facade
 // refuses, a destination that leads outside the folder (through a symbolic
 // link) and a file that would replace a folder or the other way round make
 // the whole archive refused. The files the archive would replace are listed.
@@ -36,6 +40,9 @@ public:
     };
 
     ZipImport(const QString &archive, const QString &targetFolder);
+    ~ZipImport();
+    ZipImport(const ZipImport &) = delete;
+    ZipImport &operator=(const ZipImport &) = delete;
 
     bool prepare();
     // After prepare() failed: the refused entries with their reasons (empty
@@ -59,6 +66,7 @@ private:
     bool holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held);
 
     QString m_archive;
+    int m_fd = -1;    // the archive, once prepare() opened it
     QString m_target; // canonical
     QList<ZipArchive::Entry> m_entries;
     QList<ZipArchive::Refusal> m_refused;

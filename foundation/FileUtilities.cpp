@@ -1,5 +1,7 @@
 #include "foundation/FileUtilities.h"
 
+#include "foundation/FileCopy.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -143,7 +145,9 @@ void FileUtilities::CopyFolderStructure(const QString &source, const QString &ta
     for (const QString &path : files) {
         if (!path.startsWith(prefix))
             continue;
-        QFile::copy(path, dst + path.mid(prefix.size()));
+        // Through the safe open into a new file: another user's link, a pipe
+        // or a folder is not copied, and nothing is replaced.
+        FileCopy::toNewFile(path, dst + path.mid(prefix.size()));
     }
 }
 

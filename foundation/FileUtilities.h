@@ -34,7 +34,7 @@ public:
     static QString base64_decodeFromPercentEncoding(const QByteArray &bytes);
 
     // Creates the folder tree of source below target and, when asked, copies the files
-    // (existing files are not overwritten). Both must be clean absolute paths.
+    // (existing files are not overwritten; see FileCopy). Both must be clean absolute paths.
     static void CopyFolderStructure(const QString &source, const QString &target, bool copyFiles = false);
 
     // "\" becomes "/", and "/" is appended when missing; an empty path stays empty.

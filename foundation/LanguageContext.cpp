@@ -172,9 +172,15 @@ QString LanguageContext::AutoDetectLanguage(QString settingsPath)
     QString result = QStringLiteral("en_US");
     if (systemLanguage().startsWith(QLatin1String("ru")))
         result = QStringLiteral("ru_RU");
-    QFile file(settingsPath);
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(file.readAll());
+    // Read as the settings read themselves: never waiting on a pipe, never
+    // through another user's link, never more than a settings file holds.
+    QByteArray bytes;
+    QString why;
+    if (!FileUtilities::readWholeFile(settingsPath, &bytes, &why)) {
+        if (QFileInfo::exists(settingsPath) || QFileInfo(settingsPath).isSymLink())
+            qDebug().noquote() << "The settings file is not read for the language:" << why;
+    } else {
+        const QString text = QString::fromUtf8(bytes);
         if (text.contains(QLatin1String("<Language>en_US</Language>")))
             result = QStringLiteral("en_US");
         else if (text.contains(QLatin1String("<Language>ru_RU</Language>")))

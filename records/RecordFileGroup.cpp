@@ -1,12 +1,16 @@
 #include "records/RecordFileGroup.h"
 
+#include "foundation/FileUtilities.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +65,45 @@ void removeTrashInfo(const QString &pathInTrash)
     QFile::remove(QDir::cleanPath(info));
 }
 
+QString groupText(const char *source)
+{
+    return QCoreApplication::translate("RecordFileGroup", source);
+}
+
+// Why the entry at the path is no file of a record, as the user would name
+// it; empty for a regular file, or for a symbolic link of the user's own or
+// the superuser's that leads to one (FileUtilities::linkTrusted). `gone`:
+// nothing is at the path any more.
+QString notAFileOfTheRecord(const QString &path, bool *gone)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    *gone = ::lstat(name.constData(), &st) != 0;
+    if (*gone)
+        return QString();
+    if (S_ISLNK(st.st_mode)) {
+        if (!FileUtilities::linkTrusted(st.st_uid))
+            return groupText("another user's link, which is not followed");
+        int code = 0;
+        const QString destination = FileUtilities::writeDestination(path, &code);
+        if (destination.isEmpty() && code == FileUtilities::kUntrustedLink)
+            return groupText("a link through another user's link, which is not followed");
+        if (destination.isEmpty() || ::stat(QFile::encodeName(destination).constData(), &st) != 0)
+            return groupText("a link that leads nowhere");
+    }
+    if (S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return groupText("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return groupText("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return groupText("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return groupText("a device");
+    return groupText("no regular file");
+}
+
 } // namespace
 
 RecordFileGroup::RecordFileGroup(const QString &recordPath)
@@ -70,21 +113,31 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
     m_fileName = info.fileName();
     m_baseName = info.completeBaseName();
 
-    const QStringList entries = QDir(m_folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &entry : entries) {
-        if (isTwinOf(m_fileName, entry))
-            m_twins << entry;
+    // Pipes, devices, sockets, folders and links that lead nowhere too: what
+    // stands at a name of the group is told, not passed over.
+    const QFileInfoList entries =
+        QDir(m_folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile() && isTwinOf(m_fileName, entry.fileName()))
+            m_twins << entry.fileName();
     }
 
     const QString sidecar = m_fileName + QStringLiteral(".settings");
     QStringList sidecars;
     QStringList others;
     bool recordPresent = false;
-    for (const QString &entry : entries) {
-        if (entry == m_fileName)
-            recordPresent = true;
-        else if (!matches(entry))
+    for (const QFileInfo &info : entries) {
+        const QString entry = info.fileName();
+        if (entry != m_fileName && !matches(entry))
             continue;
+        bool gone = false;
+        const QString reason = notAFileOfTheRecord(m_folder + QLatin1Char('/') + entry, &gone);
+        if (gone)
+            continue;
+        if (!reason.isEmpty())
+            m_leftOut.append({entry, reason});
+        else if (entry == m_fileName)
+            recordPresent = true;
         else if (entry.compare(sidecar, Qt::CaseInsensitive) == 0)
             sidecars << entry;
         else
@@ -93,6 +146,22 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
     if (recordPresent)
         m_names << m_fileName;
     m_names << sidecars << others;
+}
+
+QStringList RecordFileGroup::leftOutLines() const
+{
+    QStringList lines;
+    for (const LeftOut &entry : m_leftOut)
+        lines << m_folder + QLatin1Char('/') + entry.name + QStringLiteral(" (") + entry.reason + QLatin1Char(')');
+    return lines;
+}
+
+QStringList RecordFileGroup::takenNames() const
+{
+    QStringList result = m_names;
+    for (const LeftOut &entry : m_leftOut)
+        result << entry.name;
+    return result;
 }
 
 QStringList RecordFileGroup::paths() const
@@ -152,7 +221,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed)
     } else if (!QFileInfo(target).isDir()) {
         problems = paths();
     } else {
-        for (const QString &name : std::as_const(m_names)) {
+        for (const QString &name : takenNames()) {
             if (taken(target + QLatin1Char('/') + name))
                 problems << m_folder + QLatin1Char('/') + name;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,13 @@
 //
 // Every member but the ".pdf" report holds recorded data.
 //
+// A member is a regular file, or a symbolic link of the user's own or the
+// superuser's that leads to one. Whatever else stands at a name of the group
+// (another user's symbolic link, which is never followed, wherever it lies;
+// a pipe, a device, a socket, a folder, a link that leads nowhere) is no file
+// of the record: it is left out (see leftOut()), and nothing that acts on the
+// group reads, copies, packs, moves or trashes it; it stays where it is.
+//
 // The folder is listed once, at construction; the moves work on that list.
 class RecordFileGroup
 {
@@ -37,6 +45,22 @@ public:
     // The members present on disk: the record file first, then the sidecar,
     // then the others in the folder's name order.
     QStringList names() const { return m_names; }
+    // What stands at a name of the group without being a file of the record,
+    // and why (words for the user: "a pipe", "another user's link, which is
+    // not followed", ...), in the folder's name order.
+    struct LeftOut
+    {
+        QString name;
+        QString reason;
+    };
+    QList<LeftOut> leftOut() const { return m_leftOut; }
+    // The same as lines for a message: the path, then the reason in brackets.
+    QStringList leftOutLines() const;
+    // Every name of the group that is taken in the folder: the members and
+    // what was left out. A move, a rename or a copy of the group needs them
+    // all free at the other place, so that nothing there becomes one of the
+    // record's files.
+    QStringList takenNames() const;
     QStringList paths() const;
     bool hasRecordFile() const { return !m_names.isEmpty() && m_names.first() == m_fileName; }
 
@@ -48,10 +72,11 @@ public:
     QStringList recordedDataNames() const;
 
     // Both moves refuse a group whose record file is missing (its path is then
-    // the one listed in failed).
+    // the one listed in failed). What was left out stays where it is.
     //
     // Moves every member into the folder under its own name, all or nothing:
-    // nothing moves when one of the names is taken there; when a move fails on
+    // nothing moves when one of the names is taken there (of the members and
+    // of what was left out); when a move fails on
     // the way, the members already moved are moved back. On failure the paths
     // of the files that could not be moved (and of any that could not be moved
     // back, at their new place) are appended to failed. Moving into the
@@ -90,4 +115,5 @@ private:
     // The other records of the folder whose base name is this one's up to the case.
     QStringList m_twins;
     QStringList m_names;
+    QList<LeftOut> m_leftOut;
 };

@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kItems = QStringLiteral("items");
@@ -28,8 +30,13 @@ void KeyValueFile::reload()
 {
     if (m_path.isEmpty())
         return;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // As a file that others may have put there: never waiting on a pipe,
+    // never through another user's link.
+    const int fd = FileUtilities::openForReading(m_path);
+    QFile file;
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen()) {
         // A file that is there but cannot be read is not written over
         // before a copy of it is kept.
         m_unreadPath = QFileInfo::exists(m_path) ? m_path : QString();

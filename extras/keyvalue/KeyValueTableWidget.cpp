@@ -10,6 +10,8 @@
 #include <QTableWidget>
 #include <QTextStream>
 
+#include <unistd.h>
+
 KeyValueTableWidget::KeyValueTableWidget(QString path, bool saveOnClose, QWidget *parent)
     : QWidget(parent), m_path(path), m_saveOnClose(saveOnClose)
 {
@@ -29,8 +31,13 @@ KeyValueTableWidget::~KeyValueTableWidget()
 
 void KeyValueTableWidget::load()
 {
-    QFile file(m_path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // As a file that others may have put there: never waiting on a pipe,
+    // never through another user's link.
+    const int fd = FileUtilities::openForReading(m_path);
+    QFile file;
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen())
         return;
     QTextStream in(&file);
     while (!in.atEnd()) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstring>
+#include <unistd.h>
 
 NumericTableCSV::NumericTableCSV(QObject *parent) : QObject(parent) {}
 
@@ -198,8 +199,13 @@ bool NumericTableCSV::load(const QString &path)
     headers.clear();
     rows.clear();
     loadedPath = path;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly) || file.size() < 8)
+    // As a file that others may have put there: never waiting on a pipe,
+    // never through another user's link.
+    const int fd = FileUtilities::openForReading(path);
+    QFile file;
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen() || file.size() < 8)
         return false;
     const QByteArray marker = file.read(8);
     file.seek(0);

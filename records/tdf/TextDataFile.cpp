@@ -1,8 +1,11 @@
 #include "records/tdf/TextDataFile.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QDebug>
 #include <QFile>
 #include <cmath>
+#include <unistd.h>
 
 TextDataFile::TextDataFile(const QString &path) : dataFilePath(path) {}
 
@@ -155,9 +158,19 @@ bool TextDataFile::close()
 bool TextDataFile::openForRead()
 {
     sampleLines.clear();
-    QFile file(dataFilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // As a file that others may have put there: a pipe, a device or another
+    // user's link at the name is refused at once.
+    QString why;
+    const int fd = FileUtilities::openForReading(dataFilePath, &why);
+    if (fd < 0) {
+        qDebug().noquote() << "TextDataFile:" << why;
         return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
 
     QStringList parts = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
     file.close();

@@ -1,5 +1,6 @@
 #include "records/tools/EDFConverter.h"
 
+#include "foundation/FileCopy.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/TextHelper.h"
 #include "records/edf/EdfLib.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -106,7 +108,19 @@ bool EDFConverter::sourceExists(const QString &source)
 
 int EDFConverter::openSource(const QString &path, edf_hdr_struct *header)
 {
-    if (edfopen_file_readonly(QFile::encodeName(path).constData(), header, EDFLIB_READ_ALL_ANNOTATIONS) != 0) {
+    // Opened as a file that others may have put there (never waiting on a
+    // pipe, never through another user's link); the library reads the file
+    // of that descriptor, not whatever the name leads to by then.
+    QString why;
+    const int fd = FileUtilities::openForReading(path, &why);
+    if (fd < 0) {
+        m_lastError = why;
+        return -1;
+    }
+    const int opened = edfopen_file_readonly(QFile::encodeName(FileUtilities::descriptorPath(fd)).constData(), header,
+                                             EDFLIB_READ_ALL_ANNOTATIONS);
+    ::close(fd);
+    if (opened != 0) {
         m_lastError = openErrorText(header->filetype);
         return -1;
     }
@@ -438,8 +452,13 @@ bool EDFConverter::FromText(QString folder, QString destination, int samplingRat
     for (int i = 0; i < n; ++i) {
         const QString name = FileUtilities::filename(files.at(i), false);
         auto *v = new DiskVector(staging->filePath(QStringLiteral("channel_%1.temp").arg(i)));
-        QFile file(files.at(i));
-        if (v->isOpen() && file.open(QIODevice::ReadOnly)) {
+        // Through the safe open: a pipe or another user's link among the
+        // text files is passed over, never waited on or followed.
+        const int fd = FileUtilities::openForReading(files.at(i));
+        QFile file;
+        if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        if (v->isOpen() && file.isOpen()) {
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             for (const QString &line : lines) {
                 for (const QString &field : line.split(QLatin1Char('\t'), Qt::KeepEmptyParts)) {
@@ -483,8 +502,9 @@ bool EDFConverter::FromText(QString folder, QString destination, int samplingRat
     ok = edfclose_file(out) == 0 && ok;
     if (!ok)
         return fail(QStringLiteral("Cannot write ") + output);
-    if (!QFile::copy(output, destination))
-        return fail(QStringLiteral("Cannot copy the result to ") + destination);
+    QString why;
+    if (!FileCopy::toNewFile(output, destination, &why))
+        return fail(QStringLiteral("Cannot copy the result to ") + destination + QStringLiteral(": ") + why);
     QFile::remove(output);
     emit finishedFile(destination);
     emit finished();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -20,6 +21,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -121,12 +123,16 @@ void collectFolder(const QString &folder, const QString &relative, const QSet<QS
 class Reader
 {
 public:
-    // The library reads the first entry as it opens the archive: the entries
-    // are checked to lie inside the file before. An archive of no entries,
-    // which the library does not open, is found apart.
-    explicit Reader(const QString &path)
-        : m_file(ZipDirectory::entriesInsideTheFile(path) ? unzOpen64(QFile::encodeName(path).constData()) : nullptr),
-          m_empty(!m_file && ZipDirectory::isEmptyArchive(path))
+    // The archive open as `fd`, read through it alone: the library gets the
+    // descriptor's own name, never the archive's. The library reads the
+    // first entry as it opens the archive: the entries are checked to lie
+    // inside the file before. An archive of no entries, which the library
+    // does not open, is found apart.
+    explicit Reader(int fd)
+        : m_file(ZipDirectory::entriesInsideTheFile(fd)
+                     ? unzOpen64(QFile::encodeName(FileUtilities::descriptorPath(fd)).constData())
+                     : nullptr),
+          m_empty(!m_file && ZipDirectory::isEmptyArchive(fd))
     {}
     ~Reader()
     {
@@ -491,9 +497,24 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
     return ZipWriter::write(staged, archive, items, error, progress);
 }
 
+int ZipArchive::open(const QString &archive, QString *error)
+{
+    return FileUtilities::openForReading(archive, error);
+}
+
 bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString *error)
 {
-    Reader reader(archive);
+    const int fd = open(archive, error);
+    if (fd < 0)
+        return false;
+    const bool listed = ZipArchive::entries(fd, archive, entries, error);
+    ::close(fd);
+    return listed;
+}
+
+bool ZipArchive::entries(int fd, const QString &archive, QList<Entry> *entries, QString *error)
+{
+    Reader reader(fd);
     QList<Entry> result;
     if (!openAndList(reader, archive, &result, error))
         return false;
@@ -505,7 +526,11 @@ bool ZipArchive::entries(const QString &archive, QList<Entry> *entries, QString 
 bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, const QString &targetFile,
                               QString *error, const Progress &progress)
 {
-    Reader reader(archive);
+    const int fd = open(archive, error);
+    if (fd < 0)
+        return false;
+    const auto closeArchive = qScopeGuard([fd] { ::close(fd); });
+    Reader reader(fd);
     QList<Entry> list;
     if (!openAndList(reader, archive, &list, error))
         return false;
@@ -545,10 +570,21 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
 bool ZipArchive::extractAll(const QString &archive, const QString &targetFolder, QString *error,
                             const Progress &progress)
 {
+    const int fd = open(archive, error);
+    if (fd < 0)
+        return false;
+    const bool extracted = extractAll(fd, archive, targetFolder, error, progress);
+    ::close(fd);
+    return extracted;
+}
+
+bool ZipArchive::extractAll(int fd, const QString &archive, const QString &targetFolder, QString *error,
+                            const Progress &progress)
+{
     const QString base = QFileInfo(targetFolder).canonicalFilePath();
     if (base.isEmpty() || !QFileInfo(base).isDir())
         return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
-    Reader reader(archive);
+    Reader reader(fd);
     QList<Entry> list;
     if (!openAndList(reader, archive, &list, error))
         return false;

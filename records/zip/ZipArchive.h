@@ -14,7 +14,11 @@
 // link the link's target is replaced, the replaced file's mode is kept, and
 // a read-only file is left alone.
 //
-// Reading: names are UTF-8 when bit 11 is set or when they are valid UTF-8,
+// Reading: the archive is opened once as FileUtilities::openForReading opens
+// a file (a regular file only, never waited on, never through another
+// user's link; refused at once with the reason otherwise) and every check and
+// the library read it through that descriptor alone. Names are UTF-8 when bit
+// 11 is set or when they are valid UTF-8,
 // code page 437 otherwise. An archive is outside input: one whose entries
 // (their central headers, local headers or data) run past the end of the file,
 // or whose directory holds other entries than its end record counts, is
@@ -95,8 +99,15 @@ public:
     // entries of small files. Returns the size in force before.
     static quint64 setZip64FromSize(quint64 bytes);
 
+    // Opens the archive to be read, as the calls below open it: the
+    // descriptor, or -1 with the reason (naming the file) in `error`.
+    static int open(const QString &archive, QString *error = nullptr);
+
     // The entries in the order of the archive's central directory.
     static bool entries(const QString &archive, QList<Entry> *entries, QString *error = nullptr);
+    // The same of the archive open as `fd` (see open()), named `archive` in
+    // messages; it stays open.
+    static bool entries(int fd, const QString &archive, QList<Entry> *entries, QString *error = nullptr);
     // The entries that extraction refuses: absolute names, drive letters,
     // backslashes, ".." or "." or empty parts, empty names or names with
     // control characters, duplicates (also a name used for a file and a
@@ -121,6 +132,10 @@ public:
     // any file to write exists already, or when the declared total exceeds
     // the free space. On failure everything written or created is removed.
     static bool extractAll(const QString &archive, const QString &targetFolder, QString *error = nullptr,
+                           const Progress &progress = {});
+    // The same of the archive open as `fd` (see open()), named `archive` in
+    // messages; it stays open.
+    static bool extractAll(int fd, const QString &archive, const QString &targetFolder, QString *error = nullptr,
                            const Progress &progress = {});
 
     // Why a name alone is refused (see refusals()); empty when it is not.

@@ -1,12 +1,11 @@
 #include "records/zip/ZipDirectory.h"
 
-#include "foundation/FileUtilities.h"
-
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QtEndian>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // What the library does, measured with Debian 12's libminizip 1.1:
@@ -48,12 +47,37 @@ constexpr qint64 kLocatorSize = 20;
 constexpr qint64 kDirectoryReadAhead = 1 << 20;
 constexpr qint64 kLocalReadAhead = 4096;
 
+// The size of the open file; -1 when it cannot be told.
+qint64 sizeOf(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// `length` bytes at `position` of the open file, as many reads as it takes;
+// the number read (fewer at the file's end), -1 on an error.
+qint64 readAt(int fd, char *data, qint64 length, qint64 position)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, data + done, size_t(length - done), off_t(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 // Reads parts of a file through one window, so that a walk over records that
 // lie close together costs few reads.
 class ByteReader
 {
 public:
-    explicit ByteReader(QFile &file) : m_file(file), m_size(file.size()) {}
+    explicit ByteReader(int fd) : m_fd(fd), m_size(qMax<qint64>(sizeOf(fd), 0)) {}
     qint64 size() const { return m_size; }
     // `length` bytes at `position`, all inside the file, valid until the next
     // call; null when they are not. A read takes `readAhead` bytes when the
@@ -67,9 +91,7 @@ public:
             return m_window.constData() + (start - m_start);
         m_start = -1;
         m_window.resize(qMin(qMax(length, readAhead), m_size - start));
-        if (!m_file.seek(start))
-            return nullptr;
-        const qint64 read = m_file.read(m_window.data(), m_window.size());
+        const qint64 read = readAt(m_fd, m_window.data(), m_window.size(), start);
         if (read < length)
             return nullptr;
         m_window.resize(read);
@@ -78,7 +100,7 @@ public:
     }
 
 private:
-    QFile &m_file;
+    const int m_fd;
     const qint64 m_size;
     QByteArray m_window;
     qint64 m_start = -1;
@@ -139,12 +161,11 @@ bool findEnd(ByteReader &reader, End *end)
 
 } // namespace
 
-bool ZipDirectory::entriesInsideTheFile(const QString &archive)
+bool ZipDirectory::entriesInsideTheFile(int fd)
 {
-    QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (fd < 0)
         return false;
-    ByteReader reader(file);
+    ByteReader reader(fd);
     const quint64 size = quint64(reader.size());
     End end;
     if (!findEnd(reader, &end) || end.offset > end.position || end.size > end.position - end.offset)
@@ -186,21 +207,13 @@ bool ZipDirectory::entriesInsideTheFile(const QString &archive)
     return true;
 }
 
-bool ZipDirectory::isEmptyArchive(const QString &archive)
+bool ZipDirectory::isEmptyArchive(int fd)
 {
-    const int fd = FileUtilities::openForReading(archive);
-    if (fd < 0)
-        return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    const qint64 size = file.size();
+    const qint64 size = fd < 0 ? -1 : sizeOf(fd);
     if (size < kEndSize || size > kEndSize + 0xFFFF)
         return false;
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
+    QByteArray bytes(size, Qt::Uninitialized);
+    if (readAt(fd, bytes.data(), size, 0) != size)
         return false;
     const char *e = bytes.constData();
     return field<quint32>(e, 0) == kEndSignature && field<quint16>(e, 4) == 0 && field<quint16>(e, 6) == 0 &&

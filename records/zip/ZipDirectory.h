@@ -19,11 +19,12 @@
 
 namespace ZipDirectory {
 
-// Whether the file is found as an archive, its directory holds exactly the
-// entries its end record counts, and every entry, its local header and its
-// data lie inside the file. Reads the end records, the central directory and
-// the local headers only.
-bool entriesInsideTheFile(const QString &archive);
+// Whether the file open as `fd` is found as an archive, its directory holds
+// exactly the entries its end record counts, and every entry, its local
+// header and its data lie inside the file. Reads the end records, the central
+// directory and the local headers only, at their positions (the descriptor's
+// offset is left as it was).
+bool entriesInsideTheFile(int fd);
 
 // Whether the file is an archive of no entries, which the library cannot
 // open: it takes no end record at the file's first byte. Such an archive is
@@ -31,8 +32,8 @@ bool entriesInsideTheFile(const QString &archive);
 // describing an empty directory at offset 0, followed by its comment and
 // nothing else: what Python's zipfile, Info-ZIP (once its last entry was
 // deleted) and this program's writer write for an empty archive. Any other
-// content is not taken for one. Opened as FileUtilities::openForReading opens.
-bool isEmptyArchive(const QString &archive);
+// content is not taken for one. Read as entriesInsideTheFile() reads.
+bool isEmptyArchive(int fd);
 
 // The end records that follow a directory of `entries` entries, of
 // `directorySize` bytes at `directoryOffset`, as Info-ZIP writes them, with

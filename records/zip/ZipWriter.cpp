@@ -168,16 +168,29 @@ private:
 QString writeItem(ArchiveOutput &out, const Item &item, const QString &archive, QByteArray &buffer,
                   QByteArray &compressed, QByteArray *directory, qint64 *done, qint64 total, const Progress &progress)
 {
-    QFile file(item.file);
+    // A file is opened once, as one that others may have put there (never
+    // waiting on it, never through another user's link, a regular file only),
+    // and read, sized and dated through that descriptor alone.
+    QFile file;
     quint64 size = 0;
     QDateTime modified = QDateTime::currentDateTime();
     if (!item.folder) {
-        if (!file.open(QIODevice::ReadOnly))
-            return tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
-        size = quint64(file.size());
-    }
-    if (!item.file.isEmpty())
+        QString why;
+        const int fd = FileUtilities::openForReading(item.file, &why);
+        if (fd < 0)
+            return why;
+        struct stat st {};
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || ::fstat(fd, &st) != 0) {
+            const QString reason = file.isOpen() ? FileUtilities::systemText(errno) : file.errorString();
+            if (!file.isOpen())
+                ::close(fd);
+            return tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), reason);
+        }
+        size = quint64(st.st_size);
+        modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    } else if (!item.file.isEmpty()) {
         modified = QFileInfo(item.file).lastModified();
+    }
     quint16 date = 0;
     quint16 clock = 0;
     dosDateTime(modified, &date, &clock);

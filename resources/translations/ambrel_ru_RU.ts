@@ -791,6 +791,48 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>RecordsActions</name>
+    <message>
+        <source>These files are left as they are: they are not files of the record, and nothing of them is read or followed.</source>
+        <translation>Эти файлы оставлены как есть: это не файлы записи, программа их не читает и по ним не переходит.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFileGroup</name>
+    <message>
+        <source>another user&apos;s link, which is not followed</source>
+        <translation>ссылка другого пользователя, программа по ней не переходит</translation>
+    </message>
+    <message>
+        <source>a link through another user&apos;s link, which is not followed</source>
+        <translation>ссылка через ссылку другого пользователя, программа по ней не переходит</translation>
+    </message>
+    <message>
+        <source>a link that leads nowhere</source>
+        <translation>ссылка, которая никуда не ведёт</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>папка</translation>
+    </message>
+    <message>
+        <source>a pipe</source>
+        <translation>именованный канал</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>сокет</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>устройство</translation>
+    </message>
+    <message>
+        <source>no regular file</source>
+        <translation>не обычный файл</translation>
+    </message>
+</context>
+<context>
     <name>RenameAction</name>
     <message>
         <source>Переименовать</source>
@@ -1807,6 +1849,10 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>These files could not be copied:</source>
         <translation>Эти файлы не удалось скопировать:</translation>
     </message>
+    <message>
+        <source>The copy holds the record without these files: they are not files of the record and are not read.</source>
+        <translation>Копия записи сделана без этих файлов: это не файлы записи, программа их не читает.</translation>
+    </message>
 </context>
 <context>
     <name>CreateFolderAction</name>
@@ -1879,6 +1925,10 @@ but has no window open: it is still starting or already ending, or it does not a
     <message>
         <source>&quot;%1&quot; is being recorded and is left out of the archive.</source>
         <translation>Идёт запись «%1»: она не войдёт в архив.</translation>
+    </message>
+    <message>
+        <source>The archive holds the records without these files: they are not files of the records and are not read.</source>
+        <translation>Архив содержит записи без этих файлов: это не файлы записей, программа их не читает.</translation>
     </message>
 </context>
 <context>

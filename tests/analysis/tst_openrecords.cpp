@@ -41,6 +41,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <unistd.h>
+
 using analysistest::RecordPageRig;
 using analysistest::sha256;
 
@@ -547,9 +549,40 @@ private slots:
         QString start, target;
         rig.page->showOpenDialog(start, target);
         QCOMPARE(dialogs.boxes.size(), 2);
-        QCOMPARE(dialogs.boxes.at(1).text, QStringLiteral("The file could not be copied to:\r\n") +
-                                               rig.recordsFolder() + QStringLiteral("folder.edf"));
+        // With the reason, which names the chosen file.
+        const QString told = dialogs.boxes.at(1).text;
+        QVERIFY2(told.startsWith(QStringLiteral("The file could not be copied to:\r\n") + rig.recordsFolder() +
+                                 QStringLiteral("folder.edf\r\n\r\n")) &&
+                     told.contains(folder),
+                 qPrintable(told));
         QCOMPARE(rig.page->openExperiment()->recordPath(), inSub);
+    }
+
+    // A chosen file that is another user's link is not copied into the
+    // records folder: nothing is read through it, and the user is told.
+    void copyIntoRecordsFollowsNoOtherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        RecordPageRig rig;
+        ScriptedDialogs dialogs(true);
+        const QString outside = rig.dir.path() + QStringLiteral("/outside/");
+        QVERIFY(QDir().mkpath(outside));
+        const QString record = outside + QStringLiteral("record.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(record, 250, 60, 1));
+        const QString link = outside + QStringLiteral("hers.edf");
+        QVERIFY(QFile::link(record, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), 1002, 1002), 0);
+        useOpenDialogAnswer(link);
+        QString start, target;
+        rig.page->showOpenDialog(start, target);
+        QVERIFY(!QFileInfo::exists(rig.recordsFolder() + QStringLiteral("hers.edf")));
+        QCOMPARE(dialogs.boxes.size(), 2);
+        const QString told = dialogs.boxes.at(1).text;
+        QVERIFY2(told.startsWith(QStringLiteral("The file could not be copied to:\r\n") + rig.recordsFolder() +
+                                 QStringLiteral("hers.edf\r\n\r\n")) &&
+                     told.contains(QStringLiteral("another user's link")),
+                 qPrintable(told));
     }
 
     // One EDF dropped on the main window opens on the record page.

@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QMap>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using analysistest::readAll;
 using analysistest::sha256;
@@ -150,6 +154,25 @@ private slots:
         QVERIFY(writeAll(e.pulseRangesPath(), content));
         QCOMPARE(pairsOf(e.pulseRanges()), pairs);
         QCOMPARE(readAll(e.pulseRangesPath()), content); // reading changes nothing
+    }
+
+    // Another user's link at the file's name is not followed: nothing of
+    // the file it leads to is shown, and it stays as it was.
+    void readerFollowsNoOtherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        Experiment e(record, Experiment::Access::ReadOnly);
+        const QString theirs = dir.filePath("theirs.csv");
+        QVERIFY(writeAll(theirs, "60;82;64\r\n"));
+        QFile::remove(e.pulseRangesPath());
+        QVERIFY(QFile::link(theirs, e.pulseRangesPath()));
+        const QByteArray link = QFile::encodeName(e.pulseRangesPath());
+        const auto removeLink = qScopeGuard([link] { ::unlink(link.constData()); });
+        QCOMPARE(::lchown(link.constData(), 1002, 1002), 0);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("pulse ranges are not read:.*another user's link"));
+        QCOMPARE(pairsOf(e.pulseRanges()), Pairs{});
+        QCOMPARE(readAll(theirs), QByteArray("60;82;64\r\n"));
     }
 
     // The largest values the model writes (intervals of 1 ms, the shortest

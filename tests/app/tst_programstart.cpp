@@ -17,11 +17,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -179,6 +182,44 @@ bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text
     }
     output += process.readAll();
     return output.contains(text);
+}
+
+// The most memory the process has held so far (VmHWM of its status), in
+// KiB; -1 when it cannot be read.
+qint64 peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the program in the home as that user (on the X display given, else
+// offscreen) and waits until its window is up: the output it wrote, and whether the
+// window came within `ms`. `peak` gets the most memory it held then (KiB).
+// With `mostKiB`, the wait ends once the program holds more than that.
+bool windowWithin(QProcess &process, const QString &home, uid_t user, const QString &display, int ms, QByteArray *said,
+                  qint64 *peak, qint64 mostKiB = 0)
+{
+    startIn(process, home, user, display);
+    if (!process.waitForStarted(5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    const QList<int> handled{SIGTERM, SIGINT, SIGHUP};
+    while (!catches(process.processId(), handled) && clock.elapsed() < ms && process.state() == QProcess::Running &&
+           (mostKiB <= 0 || peakMemory(process.processId()) <= mostKiB)) {
+        process.waitForReadyRead(100);
+        *said += process.readAll();
+    }
+    const bool up = catches(process.processId(), handled);
+    *peak = peakMemory(process.processId());
+    *said += process.readAll();
+    return up;
 }
 
 bool chownTree(const QString &path, uid_t user)
@@ -488,6 +529,74 @@ private slots:
             QVERIFY2(catches(second.processId(), {SIGTERM, SIGINT, SIGHUP}), said.constData());
             QVERIFY2(!said.contains("Another copy of the program works on"), said.constData());
         }
+    }
+
+    // Whatever stands at Settings.xml (another program's pipe, the user's
+    // link to a zero device, as /dev/zero is), the window comes as it comes
+    // without it, and the program holds no more memory than then: the
+    // language is read from the file as the settings are, and what they
+    // refuse is not read (the debug output says why). The program runs as
+    // a user of its own, and the device is one of the test's, made for it:
+    // nothing the program writes can replace a file of the system.
+    void plantedSettingsFile_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a link to a zero device") << "zero";
+    }
+    void plantedSettingsFile()
+    {
+        QFETCH(QString, planted);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to make a device and to run the program as another user");
+        constexpr uid_t user = 1000;
+        if (const QString why = programrun::filesFor(user).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        std::unique_ptr<programrun::XServer> x;
+        if (!programrun::driverPlugins().isEmpty()) {
+            x = std::make_unique<programrun::XServer>();
+            QVERIFY2(!x->display().isEmpty(), "the virtual X server did not start");
+        }
+        const QString display = x ? x->display() : QString();
+        QTemporaryDir base;
+        const QString zero = base.path() + "/dev/zero";
+        QVERIFY(QDir().mkpath(base.path() + "/dev"));
+        if (::mknod(QFile::encodeName(zero).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+            QSKIP(qPrintable("no device can be made here: " + QString::fromLocal8Bit(std::strerror(errno))));
+        // A home of the user's: the same start without the planted file
+        // first, for the memory it takes.
+        const auto homeOfTheUser = [&base](const QString &name) {
+            const QString home = programrun::homeBelow(base.path()) + "-" + name;
+            const bool made = QDir().mkpath(home + "/Documents/Tarvix/Ambrel") && chownTree(home, user);
+            return made ? home : QString();
+        };
+        qint64 usual = -1;
+        {
+            const QString home = homeOfTheUser("usual");
+            QVERIFY(!home.isEmpty());
+            QProcess process;
+            const auto end = qScopeGuard([&process] { stop(process); });
+            QByteArray said;
+            QVERIFY2(windowWithin(process, home, user, display, 20000, &said, &usual), said.constData());
+        }
+        const QString home = homeOfTheUser(planted);
+        QVERIFY(!home.isEmpty());
+        const QString settings = home + "/Documents/Tarvix/Ambrel/Settings.xml";
+        const QByteArray name = QFile::encodeName(settings);
+        if (planted == "pipe")
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        else
+            QVERIFY(QFile::link(zero, settings));
+        QCOMPARE(::lchown(name.constData(), user, user), 0);
+        QProcess process;
+        const auto end = qScopeGuard([&process] { stop(process); });
+        QByteArray said;
+        qint64 peak = -1;
+        // A program that reads the device on and on is not waited for.
+        QVERIFY2(windowWithin(process, home, user, display, 20000, &said, &peak, 2 * usual), said.constData());
+        QVERIFY2(usual > 0 && peak > 0 && peak < usual + usual / 2,
+                 qPrintable(QStringLiteral("%1 KiB against %2 KiB without the planted file").arg(peak).arg(usual)));
+        QVERIFY2(said.contains("The settings file is not read for the language:"), said.constData());
     }
 
     // Where the data folder cannot be locked at all (a folder its user may

@@ -8,6 +8,7 @@
 //
 // The users are this test's children with their user ids (root only).
 
+#include "KrAccounts.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -600,6 +603,74 @@ private slots:
         QCOMPARE(script.stepsLeft(), 0);
         QCOMPARE(folders, QStringList{fixture->path("Архив")});
         QCOMPARE(menuAt, table->tree->viewport()->mapToGlobal(rect.center()));
+    }
+
+    // What stands at a name of a record's files without being one of them
+    // (another program's pipe at its log's name, a link to a device at its
+    // table's name) is neither read, copied nor moved: a copy or a paste of
+    // the record leaves it as it is, and one message says which name and why.
+    void copyAndPasteLeaveOutWhatIsNoFileOfTheRecord_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("movedTo"); // where the record's files are afterwards, with their names
+        QTest::newRow("copy") << "Copy"
+                              << "Copy record"
+                              << "The copy holds the record without these files: they are not files of the record "
+                                 "and are not read."
+                              << "Copies/f (1)";
+        QTest::newRow("paste") << "Paste"
+                               << "Paste"
+                               << "These files are left as they are: they are not files of the record, and nothing "
+                                  "of them is read or followed."
+                               << "Study/f";
+    }
+    void copyAndPasteLeaveOutWhatIsNoFileOfTheRecord()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, movedTo);
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        const QString pipe = fixture->path("Copies/f.log");
+        const QString device = fixture->path("Copies/f.cnd");
+        QVERIFY(QFile::remove(pipe));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        QVERIFY(QFile::link("/dev/null", device));
+        makeTable();
+        const Snapshot before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot, entry](QMessageBox *box) {
+            shot = krtest::saveScreenshots(box, entry.toLower() + "-left-out");
+        };
+        if (entry == "Copy") {
+            QVERIFY(trigger(item("Copies/f.edf"), entry));
+        } else {
+            table->cutItems.insert(item("Copies/f.edf"));
+            QVERIFY(trigger(item("Study"), entry));
+        }
+
+        Snapshot expected = before;
+        if (entry == "Paste") {
+            expected.remove("Copies/f.edf");
+            expected.remove("Copies/f.edf.settings");
+        }
+        expected.insert(movedTo + ".edf", before.value("Copies/f.edf"));
+        expected.insert(movedTo + ".edf.settings", before.value("Copies/f.edf.settings"));
+        QCOMPARE(fixture->snapshot(), expected);
+        QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile() && !QFileInfo(pipe).isSymLink());
+        QCOMPARE(QFileInfo(device).symLinkTarget(), QString("/dev/null"));
+        for (const char *suffix : {".log", ".cnd"})
+            QVERIFY(!QFileInfo(fixture->path(movedTo + suffix)).exists() &&
+                    !QFileInfo(fixture->path(movedTo + suffix)).isSymLink());
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, title);
+        QCOMPARE(dialogs.boxes.first().text, text + "\r\n\r\nCopies/f.cnd (a device)\r\nCopies/f.log (a pipe)");
+        QVERIFY(shot);
+        QVERIFY(item(movedTo + ".edf"));
     }
 
     void screenshots()

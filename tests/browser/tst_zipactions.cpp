@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QTextCodec>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using Snapshot = QMap<QString, QByteArray>;
@@ -612,6 +614,32 @@ private slots:
         QCOMPARE(QDir(home("Exports")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"out.zip"});
         QVERIFY(launcher.urls.isEmpty());
+    }
+
+    // What stands at a name of a record's files without being one of them
+    // (another program's pipe at its log's name) is not packed, never waited
+    // on, and the user is told which name and why.
+    void exportLeavesOutWhatIsNoFileOfTheRecord()
+    {
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        QVERIFY(QFile::remove(fixture->path("Study/a.log")));
+        QCOMPARE(::mkfifo(QFile::encodeName(fixture->path("Study/a.log")).constData(), 0644), 0);
+        table->refresh();
+        RecordingLauncher launcher;
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot](QMessageBox *box) { shot = krtest::saveScreenshots(box, "zip-export-left-out"); };
+        check({"Study/a.edf"});
+        exportChecked();
+        QCOMPARE(entryNames(home("Exports/out.zip")), (QStringList{"Study/", "Study/a.edf", "Study/a.edf.settings"}));
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, QString("Export to .zip"));
+        QCOMPARE(dialogs.boxes.first().text,
+                 QString("The archive holds the records without these files: they are not files of the records and "
+                         "are not read.\r\n\r\nStudy/a.log (a pipe)"));
+        QVERIFY(shot);
+        QCOMPARE(launcher.urls, QList<QUrl>{QUrl::fromLocalFile(home("Exports"))});
     }
 
     // An archive whose entry declares more than the largest file taken is

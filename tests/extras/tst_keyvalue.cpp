@@ -22,6 +22,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using Items = QMap<QString, QString>;
 using FileOp = std::function<void(KeyValueFile &)>;
 using TableOp = std::function<void(KeyValueTableWidget &)>;
@@ -493,6 +495,31 @@ private slots:
         QCOMPARE(widget.table()->rowCount(), 3);
         QCOMPARE(widget.keyEditors().at(1)->toPlainText(), QStringLiteral("new key"));
         QVERIFY(widget.newKeyEditor()->toPlainText().isEmpty());
+    }
+
+    // Another user's link at the file's name is not followed, for the file
+    // and for the table: nothing of what it leads to is shown.
+    void readsNoOtherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        const QString theirs = path(QStringLiteral("theirs"));
+        const QString xml = path(QStringLiteral("link.xml"));
+        const QString text = path(QStringLiteral("link.txt"));
+        for (const QString &link : {xml, text})
+            QVERIFY(QFile::link(theirs + (link == xml ? ".xml" : ".txt"), link));
+        {
+            KeyValueFile file(theirs + ".xml", false, false);
+            file.setValue("private", "value");
+            QVERIFY(file.saveAs(theirs + ".xml"));
+        }
+        write(theirs + ".txt", "private\nvalue\n");
+        QCOMPARE(readBack(theirs + ".xml"), Items({{"private", "value"}}));
+        QCOMPARE(KeyValueTableWidget(theirs + ".txt").items(), Items({{"private", "value"}}));
+        for (const QString &link : {xml, text})
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), 1002, 1002), 0);
+        QCOMPARE(readBack(xml), Items());
+        QCOMPARE(KeyValueTableWidget(text).items(), Items());
     }
 
     // ---- KeyValueTableWidget ----

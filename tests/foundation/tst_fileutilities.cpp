@@ -223,6 +223,38 @@ private slots:
         QVERIFY(!QDir(dst + "x" + dst).exists());
     }
 
+    // The files are copied through the safe open: another user's link in the
+    // source is not followed (nothing of what it leads to is copied), the
+    // user's own is; a file at a copy's name stays as it was.
+    void copyFolderStructureFollowsOnlyTheUsersLinks_data()
+    {
+        QTest::addColumn<uint>("linkOwner");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("another user's link") << 1002u << false;
+        QTest::newRow("the user's own link") << uint(::geteuid()) << true;
+    }
+    void copyFolderStructureFollowsOnlyTheUsersLinks()
+    {
+        QFETCH(uint, linkOwner);
+        QFETCH(bool, copied);
+        if (linkOwner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        QTemporaryDir dir;
+        const QString src = dir.filePath("rec") + "/";
+        const QString dst = dir.filePath("copy") + "/";
+        touch(src + "own.edf");
+        QVERIFY(krtest::putBytes(dir.filePath("private.edf"), "private"));
+        QVERIFY(QFile::link(dir.filePath("private.edf"), src + "linked.edf"));
+        QCOMPARE(::lchown(QFile::encodeName(src + "linked.edf").constData(), uid_t(linkOwner), gid_t(-1)), 0);
+        QVERIFY(QDir().mkpath(dst) && krtest::putBytes(dst + "own.edf", "already there"));
+
+        FileUtilities::CopyFolderStructure(src, dst, true);
+        QCOMPARE(krtest::bytesOf(dst + "own.edf"), QByteArray("already there"));
+        QCOMPARE(QFileInfo::exists(dst + "linked.edf"), copied);
+        if (copied)
+            QCOMPARE(krtest::bytesOf(dst + "linked.edf"), QByteArray("private"));
+    }
+
     void nameParts_data()
     {
         QTest::addColumn<QString>("path");

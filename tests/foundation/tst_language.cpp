@@ -1,9 +1,12 @@
+#include "KrAccounts.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 class TestLanguage : public QObject
 {
@@ -145,6 +148,22 @@ private slots:
             f.write(content);
         }
         QTEST(LanguageContext::AutoDetectLanguage(path), "expected");
+    }
+
+    // Another program's pipe at the settings file's name is not waited on:
+    // the language is the system's, at once.
+    void autoDetectWaitsOnNoPipe()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Settings.xml");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        QByteArray answer;
+        const int code = krtest::runAs(
+            ::geteuid(),
+            [&path](int out) { return krtest::writeText(out, LanguageContext::AutoDetectLanguage(path)) ? 0 : 1; },
+            &answer, 10000);
+        QVERIFY2(code == 0, "the language was not found within 10 s");
+        QCOMPARE(QString::fromUtf8(answer), LanguageContext::systemLanguage().startsWith("ru") ? "ru_RU" : "en_US");
     }
 };
 

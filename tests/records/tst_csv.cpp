@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 using recordstest::readAll;
 using recordstest::writeBytes;
@@ -145,6 +147,23 @@ private slots:
         QCOMPARE(t.headerCount(), columns);
         QCOMPARE(t.count(), rows);
         QVERIFY(!t.load(dir.filePath("missing.csv")));
+    }
+
+    // Another user's link at the table's name is not followed: what it
+    // leads to, a good table, is not loaded.
+    void loadFollowsNoOtherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        const QString theirs = dir.filePath("theirs.csv");
+        QVERIFY(writeBytes(theirs, "a;b;\n1;2;\n"));
+        NumericTableCSV t;
+        QVERIFY(t.load(theirs));
+        const QString link = dir.filePath("link.csv");
+        QVERIFY(QFile::link(theirs, link));
+        QCOMPARE(::lchown(QFile::encodeName(link).constData(), 1002, 1002), 0);
+        QVERIFY(!t.load(link));
+        QCOMPARE(t.count(), 0);
     }
 
     void cellsAndRanges()

@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 #include "KrTest.h"
+#include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 #include "records/tools/DiskVector.h"
 #include "records/tools/EDFConverter.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
+
+#include <unistd.h>
 
 namespace {
 QJsonObject mneRead(const QString &path)
@@ -152,6 +155,36 @@ private slots:
         QVERIFY(!other.Crop(junk, dir.filePath("c5.edf"), QList<EDFConverter::TimeSpan>{}));
         QVERIFY(other.lastError().startsWith("the file is not EDF(+) or BDF(+) compliant"));
         QCOMPARE(otherDone.count(), 1); // a refused source ends without finished()
+    }
+
+    // The converter's sources are opened as files that others may have put
+    // there: another user's link to a good record or text file is not
+    // followed. A crop of it is refused with the reason; a text file of it
+    // is passed over, and the result holds the other channels.
+    void sourcesFollowNoOtherUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        const auto hers = [](const QString &target, const QString &link) {
+            return QFile::link(target, link) && ::lchown(QFile::encodeName(link).constData(), 1002, 1002) == 0;
+        };
+        EDFConverter converter;
+        const QString record = dir.filePath("hers.edf");
+        QVERIFY(hers(krtest::dataPath("recx_10s4.edf"), record));
+        QVERIFY(!converter.Crop(record, dir.filePath("crop-hers.edf"), QList<EDFConverter::TimeSpan>{{0, 1}}));
+        QVERIFY2(converter.lastError().contains("another user's link"), qPrintable(converter.lastError()));
+        QVERIFY(!QFileInfo::exists(dir.filePath("crop-hers.edf")));
+
+        const QString folder = dir.filePath("text-hers");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(folder + "/ECG.txt", "1\t2\t3\t4\n"));
+        QVERIFY(writeBytes(dir.filePath("private.txt"), "5\t6\t7\t8\n"));
+        QVERIFY(hers(dir.filePath("private.txt"), folder + "/Private.txt"));
+        const QString out = dir.filePath("fromtext-hers.edf");
+        QVERIFY(converter.FromText(folder, out, 2, QString()));
+        EDFReader reader(out);
+        QVERIFY(reader.open());
+        QCOMPARE(reader.getChannelNames(), QStringList{"ECG"});
     }
 
     void cropAnnotations()

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 class TestRecordFileGroup : public QObject
 {
     Q_OBJECT
@@ -86,6 +91,102 @@ private slots:
     {
         RecordFileGroup group(dir.path() + "/src/r.edf");
         QVERIFY(group.moveTo(dir.path() + "/src/", nullptr));
+        QCOMPARE(filesIn("src"), (QStringList{"r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
+    }
+
+    // What stands at a name of the group: a regular file, or a link of the
+    // user's own or the superuser's to one, is a member; anything else is
+    // left out with the reason and stays where it is when the record moves
+    // (another user's link needs the superuser to be made).
+    void onlyRegularFilesAreMembers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: a member
+        QTest::newRow("a pipe at the sidecar's name") << "r.edf.settings" << "pipe" << "a pipe";
+        QTest::newRow("a socket at the text data's name") << "r.tdf" << "socket" << "a socket";
+        QTest::newRow("a folder at the log's name") << "r.log" << "folder" << "a folder";
+        QTest::newRow("a link to a device at the table's name") << "r.cnd" << "device" << "a device";
+        QTest::newRow("an own link that leads nowhere") << "r.pdf" << "nowhere" << "a link that leads nowhere";
+        QTest::newRow("an own link to a regular file") << "r.log" << "own link" << "";
+        QTest::newRow("another user's link to a regular file")
+            << "r.edf.settings" << "other's link" << "another user's link, which is not followed";
+        QTest::newRow("an own link through another user's link")
+            << "r.edf.settings" << "own link through other's" << "a link through another user's link, which is not followed";
+    }
+    void onlyRegularFilesAreMembers()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString path = dir.path() + "/src/" + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        QFile::remove(path);
+        make("elsewhere/file");
+        const QString elsewhere = dir.path() + "/elsewhere";
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(encoded.constData(), 0644), 0);
+        } else if (kind == "socket") {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+            qstrcpy(address.sun_path, encoded.constData());
+            QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(fd);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/null", path));
+        } else if (kind == "nowhere") {
+            QVERIFY(QFile::link(dir.path() + "/nowhere", path));
+        } else if (kind == "own link") {
+            QVERIFY(QFile::link(elsewhere + "/file", path));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("another user's link needs the superuser");
+            // Hers: a link to the file, or a folder link on the way to it.
+            const QString hers = kind == "other's link" ? path : dir.path() + "/her-folder";
+            QVERIFY(QFile::link(kind == "other's link" ? elsewhere + "/file" : elsewhere, hers));
+            QCOMPARE(::lchown(QFile::encodeName(hers).constData(), 1002, 1002), 0);
+            if (hers != path)
+                QVERIFY(QFile::link(hers + "/file", path));
+        }
+
+        RecordFileGroup group(dir.path() + "/src/r.edf");
+        QCOMPARE(group.names().contains(name), reason.isEmpty());
+        QStringList leftOut;
+        for (const RecordFileGroup::LeftOut &entry : group.leftOut())
+            leftOut << entry.name + ": " + entry.reason;
+        QCOMPARE(leftOut, reason.isEmpty() ? QStringList() : QStringList{name + ": " + reason});
+        QCOMPARE(group.leftOutLines(),
+                 reason.isEmpty() ? QStringList() : QStringList{path + " (" + reason + ")"});
+
+        // A move takes the members and leaves the rest as it stands.
+        struct stat before {};
+        QCOMPARE(::lstat(encoded.constData(), &before), 0);
+        QStringList failed;
+        QVERIFY2(group.moveTo(dir.path() + "/dst", &failed), qPrintable(failed.join('\n')));
+        struct stat after {};
+        QCOMPARE(::lstat(encoded.constData(), &after) == 0, !reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QFileInfo(dir.path() + "/dst/" + name).exists() || QFileInfo(dir.path() + "/dst/" + name).isSymLink(),
+                 reason.isEmpty());
+        QVERIFY(QFileInfo::exists(dir.path() + "/dst/r.edf"));
+    }
+
+    // A name that is left out counts when the record moves: at the other
+    // place it would become the record's file. Nothing moves then.
+    void aLeftOutNameTakenAtTheTargetStopsTheMove()
+    {
+        QVERIFY(QFile::remove(dir.path() + "/src/r.edf.settings"));
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.path() + "/src/r.edf.settings").constData(), 0644), 0);
+        make("dst/r.edf.settings");
+        RecordFileGroup group(dir.path() + "/src/r.edf");
+        QStringList failed;
+        QVERIFY(!group.moveTo(dir.path() + "/dst", &failed));
+        QCOMPARE(failed, QStringList{dir.path() + "/src/r.edf.settings"});
         QCOMPARE(filesIn("src"), (QStringList{"r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
     }
 };

@@ -1,9 +1,14 @@
 #include "FileBytes.h"
+#include "KrAccounts.h"
 #include "KrTest.h"
 #include "records/tdf/TextDataFile.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using recordstest::readAll;
 using recordstest::writeBytes;
@@ -269,6 +274,51 @@ private slots:
         file.close();
         TextDataFile none(dir.filePath("nothing.tdf"));
         QVERIFY(!none.openForRead());
+    }
+
+    // A text data file is opened as one that others may have put there:
+    // another user's link at its name is not followed (its file would read
+    // well), and a pipe there is not waited on.
+    void readsNoPlantedFile_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("another user's link") << "link";
+        QTest::newRow("a pipe") << "pipe";
+    }
+    void readsNoPlantedFile()
+    {
+        QFETCH(QString, planted);
+        const QString theirs = dir.filePath("theirs.tdf");
+        {
+            TextDataFile out(theirs);
+            QVERIFY(out.openForWrite({"A"}, 10.0));
+            for (int i = 0; i < 20; ++i)
+                QVERIFY(out.writeSamples({float(i)}));
+            QVERIFY(out.close());
+        }
+        QVERIFY(TextDataFile(theirs).openForRead());
+        const QString path = dir.filePath("planted.tdf");
+        const QByteArray name = QFile::encodeName(path);
+        QFile::remove(path);
+        if (planted == "link") {
+            if (::geteuid() != 0)
+                QSKIP("another user's link needs the superuser");
+            QVERIFY(QFile::link(theirs, path));
+            QCOMPARE(::lchown(name.constData(), 1002, 1002), 0);
+        } else {
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        }
+        const auto remove = qScopeGuard([name] { ::unlink(name.constData()); });
+        QByteArray answer;
+        const int code = krtest::runAs(
+            ::geteuid(),
+            [&path](int out) {
+                const bool read = TextDataFile(path).openForRead();
+                return krtest::writeText(out, read ? "read" : "refused") ? 0 : 1;
+            },
+            &answer, 10000);
+        QVERIFY2(code == 0, "the file was not refused within 10 s");
+        QCOMPARE(answer, QByteArray("refused"));
     }
 };
 

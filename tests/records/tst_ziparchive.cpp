@@ -2,6 +2,7 @@
 // archives made by zipfile, hostile archives, interrupted calls, archives on
 // the file systems of USB sticks and on a device that stores other bytes.
 #include "FileBytes.h"
+#include "KrAccounts.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrFolderSnapshot.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -855,6 +857,61 @@ private slots:
         QVERIFY(!ZipArchive::extractAll(path("a.zip"), path("target"), &error));
         QVERIFY2(error.contains("leads outside"), qPrintable(error));
         QCOMPARE(krtest::folderSnapshot(path("outside")), hashed({{"keep.txt", "outside"}}));
+    }
+
+    // The archive read and the files packed are opened as files that others
+    // may have put there: another user's link is not followed (what it leads
+    // to would read well), a pipe is not waited on. Each call is refused at
+    // once with the reason, naming the file, and writes nothing.
+    void plantedNamesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("planted");
+        for (const char *call : {"list", "extract all", "extract one", "pack"}) {
+            for (const char *planted : {"another user's link", "pipe"})
+                QTest::addRow("%s, %s", call, planted) << call << planted;
+        }
+    }
+    void plantedNamesAreRefusedAtOnce()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, planted);
+        writeFiles(path("source"), {{"r.edf", "record"}});
+        QVERIFY(ZipArchive::compressFolder(path("theirs.zip"), path("source")));
+        QVERIFY(QDir().mkdir(path("target")));
+        const bool packing = call == "pack";
+        const QString name = path(packing ? "planted.edf" : "planted.zip");
+        const QByteArray encoded = QFile::encodeName(name);
+        if (planted == "pipe") {
+            QCOMPARE(::mkfifo(encoded.constData(), 0644), 0);
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("another user's link needs the superuser");
+            QVERIFY(QFile::link(path(packing ? "source/r.edf" : "theirs.zip"), name));
+            QCOMPARE(::lchown(encoded.constData(), 1002, 1002), 0);
+        }
+        QByteArray answer;
+        const int code = krtest::runAs(
+            ::geteuid(),
+            [&](int out) {
+                QString error;
+                bool done = false;
+                if (call == "list")
+                    done = ZipArchive::entries(name, nullptr, &error);
+                else if (call == "extract all")
+                    done = ZipArchive::extractAll(name, path("target"), &error);
+                else if (call == "extract one")
+                    done = ZipArchive::extractEntry(name, "r.edf", path("target/r.edf"), &error);
+                else
+                    done = ZipArchive::compressFiles(path("out.zip"), {{name, "r.edf"}}, &error);
+                return krtest::writeText(out, done ? QStringLiteral("done") : QStringLiteral("refused: ") + error) ? 0
+                                                                                                                  : 1;
+            },
+            &answer, 10000);
+        QVERIFY2(code == 0, "the call did not end within 10 s");
+        QVERIFY2(answer.startsWith("refused: ") && answer.contains(encoded), answer.constData());
+        QVERIFY(QDir(path("target")).isEmpty());
+        QVERIFY(!QFileInfo::exists(path("out.zip")));
     }
 
     void interruptedCallsLeaveNothing_data()

@@ -1,0 +1,392 @@
+// The file actions of the records menu in a records tree that a group shares
+// (2775): the owner (uid 1000) copies, exports, moves, trashes and imports
+// while a colleague (uid 1002, in the same group) has put links to his private
+// files at the names of records' files, in the group folder and in a
+// sub-folder of her own (2755). Nothing he does hands her a byte of his
+// private files or follows her links, nothing waits on what she put there,
+// and he is told which name was left out and why.
+//
+// The users are this test's children with their user ids (root only).
+
+#include "KrAccounts.h"
+#include "KrFileSetups.h"
+#include "KrFolderSnapshot.h"
+#include "KrLockHolder.h"
+#include "KrTest.h"
+#include "ModalScript.h"
+#include "ScriptedDialogs.h"
+
+#include "browser/RecordsActions.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
+#include "browser/ZipActions.h"
+#include "foundation/LanguageContext.h"
+#include "kit/UserDialogs.h"
+#include "records/zip/ZipArchive.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using krtest::bytesOf;
+using krtest::putBytes;
+
+namespace {
+
+constexpr uid_t kOwner = 1000;
+constexpr uid_t kColleague = krtest::kOtherColleague;
+constexpr gid_t kClinic = krtest::kClinicGroup;
+const QByteArray kMarker = "the owner's private comment 5c1e9";
+
+bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+// A symbolic link of that user's.
+bool linkOf(uid_t uid, const QString &target, const QString &link)
+{
+    return QFile::link(target, link) && ::lchown(QFile::encodeName(link).constData(), uid, kClinic) == 0;
+}
+
+// The user of the link at the path and where it leads; empty when no link is there.
+QString linkAt(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return QString();
+    return QString::number(st.st_uid) + " -> " + QFileInfo(path).symLinkTarget();
+}
+
+bool present(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The bytes of every entry of an archive, one after the other.
+QByteArray unpacked(const QString &archive)
+{
+    QList<ZipArchive::Entry> entries;
+    if (!ZipArchive::entries(archive, &entries))
+        return QByteArray();
+    QTemporaryDir scratch;
+    QByteArray all;
+    int n = 0;
+    for (const ZipArchive::Entry &entry : std::as_const(entries)) {
+        const QString file = scratch.path() + QStringLiteral("/%1").arg(++n);
+        if (!entry.folder && ZipArchive::extractEntry(archive, entry.name, file))
+            all += bytesOf(file);
+    }
+    return all;
+}
+
+QStringList entryNames(const QString &archive)
+{
+    QList<ZipArchive::Entry> entries;
+    ZipArchive::entries(archive, &entries);
+    QStringList names;
+    for (const ZipArchive::Entry &entry : std::as_const(entries))
+        names << entry.name;
+    names.sort();
+    return names;
+}
+
+// Every regular file below the folder that the colleague may read and that
+// holds the marker, archives looked into. Links are hers, or lead to what
+// is checked where it lies.
+QStringList markedAndReadableByHer(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isSymLink() || !it.fileInfo().isFile())
+            continue;
+        QByteArray content = bytesOf(path);
+        if (path.endsWith(QLatin1String(".zip")))
+            content += unpacked(path);
+        if (content.contains(kMarker) && krtest::readableAs(path, kColleague, kClinic) == 1)
+            found << path;
+    }
+    return found;
+}
+
+// What the owner saw: every message box of the action, as "title | text"
+// (line breaks as " / "), or a line that says the action did not end.
+struct Seen
+{
+    int code = -1;
+    QStringList boxes;
+    QString text() const { return boxes.join(QLatin1Char('\n')); }
+};
+
+// The owner runs `act` on a records table of his over `root`, in a process
+// of his; message boxes are answered with their first button.
+Seen asOwner(const QString &root, const std::function<void(RecordsTableWidget &)> &act, int timeoutMs = 60000)
+{
+    QByteArray output;
+    Seen seen;
+    seen.code = krtest::runAs(
+        kOwner,
+        [&root, &act](int out) {
+            ScriptedDialogs dialogs(true);
+            RecordingLauncher launcher;
+            RecordsTableWidget table(nullptr);
+            table.setRootFolder(root);
+            act(table);
+            QStringList lines;
+            for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
+                lines << box.title + QStringLiteral(" | ") +
+                             QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+            return krtest::writeText(out, lines.join(QLatin1Char('\n'))) ? 0 : 1;
+        },
+        &output, timeoutMs);
+    seen.boxes = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return seen;
+}
+
+} // namespace
+
+class TestSharedRecords : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_home;    // the owner's home (0700)
+    QString m_private; // his private folder in it (0700)
+    QString m_secret;  // his private record's sidecar there
+    QString m_records; // his records tree (2775, the group's)
+    QString m_group;   // a group folder of it (2775)
+    QString m_hers;    // her own sub-folder of the group folder (2755)
+    QByteArray m_secretBytes;
+
+    QString records(const QString &relative) const { return m_records + QLatin1Char('/') + relative; }
+
+    // Her links, the private sidecar (of the mode asked for) unchanged, and
+    // nothing of it that she may read.
+    void verifyNothingHanded(const QStringList &herLinks)
+    {
+        QCOMPARE(bytesOf(m_secret), m_secretBytes);
+        for (const QString &link : herLinks)
+            QCOMPARE(linkAt(link), QString::number(kColleague) + " -> " + m_secret);
+        QCOMPARE(markedAndReadableByHer(m_records), QStringList());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the two accounts need the superuser");
+        LanguageContext::setLanguage("en_US");
+    }
+
+    // <dir>/home/private/secret.edf(.settings), secret.zip: the owner's, in
+    // his 0700 home. <dir>/records/group: his group folder (2775) with his
+    // record 100.edf and 100.log, and her link 100.edf.settings to his
+    // private sidecar; group/hers: her folder (2755) with her record
+    // mine.edf and her link mine.edf.settings to his private sidecar.
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        const QString base = QDir(m_dir->path()).canonicalPath();
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        m_home = base + "/home";
+        m_private = m_home + "/private";
+        m_secret = m_private + "/secret.edf.settings";
+        m_records = base + "/records";
+        m_group = m_records + "/group";
+        m_hers = m_group + "/hers";
+        QVERIFY(QDir().mkpath(m_private) && QDir().mkpath(m_hers) && QDir().mkpath(m_home + "/.local/share"));
+        m_secretBytes = "<Experiment><PatientComment>" + kMarker + "</PatientComment></Experiment>\n";
+        QVERIFY(putBytes(m_private + "/secret.edf", "the owner's private record"));
+        QVERIFY(putBytes(m_secret, m_secretBytes));
+        QString error;
+        QVERIFY2(ZipArchive::compressFiles(m_private + "/secret.zip", {{m_secret, "secret.edf.settings"}}, &error),
+                 qPrintable(error));
+        for (const QString &path : {m_home, m_home + "/.local", m_home + "/.local/share", m_private})
+            QVERIFY(setOwner(path, kOwner, kOwner, 0700));
+        for (const char *name : {"/secret.edf", "/secret.edf.settings", "/secret.zip"})
+            QVERIFY(setOwner(m_private + QLatin1String(name), kOwner, kOwner, 0644));
+        QVERIFY(setOwner(m_records, kOwner, kClinic, 02775) && setOwner(m_group, kOwner, kClinic, 02775));
+        QVERIFY(setOwner(m_hers, kColleague, kClinic, 02755));
+        QVERIFY(putBytes(m_group + "/100.edf", "the group's record") && putBytes(m_group + "/100.log", "its log"));
+        QVERIFY(setOwner(m_group + "/100.edf", kOwner, kClinic, 0664) &&
+                setOwner(m_group + "/100.log", kOwner, kClinic, 0664));
+        QVERIFY(linkOf(kColleague, m_secret, m_group + "/100.edf.settings"));
+        QVERIFY(putBytes(m_hers + "/mine.edf", "her record"));
+        QVERIFY(setOwner(m_hers + "/mine.edf", kColleague, kClinic, 0644));
+        QVERIFY(linkOf(kColleague, m_secret, m_hers + "/mine.edf.settings"));
+        QCOMPARE(markedAndReadableByHer(m_records), QStringList());
+    }
+
+    void cleanup() { m_dir.reset(); }
+
+    // "Export chosen to .zip" into the group folder packs the record
+    // without the sidecar she linked to his private one, whatever its mode,
+    // in the group folder and in her own folder, and tells him so.
+    void exportPacksNothingOfHis_data()
+    {
+        QTest::addColumn<QString>("record"); // relative to the records folder
+        QTest::addColumn<int>("secretMode");
+        QTest::newRow("a group record, the private sidecar 0644") << "group/100.edf" << 0644;
+        QTest::newRow("a group record, the private sidecar 0600") << "group/100.edf" << 0600;
+        QTest::newRow("her record in her own folder") << "group/hers/mine.edf" << 0644;
+    }
+    void exportPacksNothingOfHis()
+    {
+        QFETCH(QString, record);
+        QFETCH(int, secretMode);
+        QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const QString archive = m_group + "/out.zip";
+        const Seen seen = asOwner(m_records, [&](RecordsTableWidget &table) {
+            UserDialogs::setSaveFileName([&archive](QWidget *, const QString &, const QString &, const QString &,
+                                                    QString *, QFileDialog::Options) { return archive; });
+            table.findItem(records(record))->setCheckedState(true);
+            ExportToZipAction(&table).trigger();
+        });
+        QCOMPARE(seen.code, 0);
+        QCOMPARE(entryNames(archive).filter(".edf"), QStringList{record});
+        verifyNothingHanded({m_group + "/100.edf.settings", m_hers + "/mine.edf.settings"});
+        QCOMPARE(seen.boxes.size(), 1);
+        QVERIFY2(seen.boxes.first().startsWith("Export to .zip | ") &&
+                     seen.boxes.first().contains(record + ".settings (another user's link, which is not followed)"),
+                 qPrintable(seen.text()));
+    }
+
+    // "Copy" of the group record copies the record and its log, never the
+    // private sidecar through her link, and tells him so.
+    void copyMakesNoCopyOfHis_data()
+    {
+        QTest::addColumn<int>("secretMode");
+        QTest::newRow("the private sidecar 0644") << 0644;
+        QTest::newRow("the private sidecar 0600") << 0600;
+    }
+    void copyMakesNoCopyOfHis()
+    {
+        QFETCH(int, secretMode);
+        QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const Seen seen = asOwner(m_records, [this](RecordsTableWidget &table) {
+            CopyAction(table.findItem(m_group + "/100.edf"), &table).trigger();
+        });
+        QCOMPARE(seen.code, 0);
+        QCOMPARE(bytesOf(m_group + "/100 (1).edf"), QByteArray("the group's record"));
+        QCOMPARE(bytesOf(m_group + "/100 (1).log"), QByteArray("its log"));
+        QVERIFY(!present(m_group + "/100 (1).edf.settings"));
+        verifyNothingHanded({m_group + "/100.edf.settings"});
+        QCOMPARE(seen.boxes.size(), 1);
+        QVERIFY2(seen.boxes.first().startsWith("Copy record | ") &&
+                     seen.boxes.first().contains("group/100.edf.settings (another user's link, which is not followed)"),
+                 qPrintable(seen.text()));
+    }
+
+    // A paste or a move to the trash takes the record's own files; her link
+    // at its sidecar's name stays where it is, hers, and he is told.
+    void movesLeaveHerLinkWhereItIs_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("movedTo"); // where the record's files are afterwards
+        QTest::addColumn<QString>("title");
+        QTest::newRow("paste into the records folder") << "paste" << "records" << "Paste";
+        QTest::newRow("move to the trash") << "trash" << "trash" << "Remove records";
+    }
+    void movesLeaveHerLinkWhereItIs()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, movedTo);
+        QFETCH(QString, title);
+        const QString trash = m_home + "/.local/share";
+        const Seen seen = asOwner(m_records, [&](RecordsTableWidget &table) {
+            BaseItem *record = table.findItem(m_group + "/100.edf");
+            if (action == "paste") {
+                table.cutItems.insert(record);
+                PasteAction(table.rootItem, &table).trigger();
+            } else {
+                qputenv("XDG_DATA_HOME", QFile::encodeName(trash));
+                table.removeItems({record});
+            }
+        });
+        QCOMPARE(seen.code, 0);
+        const QString there = movedTo == "records" ? m_records : trash + "/Trash/files";
+        QCOMPARE(bytesOf(there + "/100.edf"), QByteArray("the group's record"));
+        QCOMPARE(bytesOf(there + "/100.log"), QByteArray("its log"));
+        QVERIFY(!present(there + "/100.edf.settings"));
+        QVERIFY(!present(m_group + "/100.edf"));
+        verifyNothingHanded({m_group + "/100.edf.settings"});
+        QCOMPARE(seen.boxes.size(), action == "trash" ? 2 : 1); // the trash asks first
+        QVERIFY2(seen.boxes.last().startsWith(title + " | These files are left as they are") &&
+                     seen.boxes.last().contains("group/100.edf.settings (another user's link, which is not followed)"),
+                 qPrintable(seen.text()));
+    }
+
+    // "Import from .zip" of what stands at the archive's name in the group
+    // folder: a pipe, her link to his private archive, a file that another
+    // program holds a lease on. Each is refused at once with the reason;
+    // nothing is unpacked and nothing waits.
+    void importRefusesAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // a part of the message
+        QTest::newRow("a pipe") << "pipe" << "pipe";
+        QTest::newRow("her link to his private archive") << "link" << "another user's link";
+        QTest::newRow("a file another program holds a lease on") << "lease" << "cannot be read";
+    }
+    void importRefusesAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString archive = m_group + "/in.zip";
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(archive).constData(), 0644), 0);
+            QVERIFY(setOwner(archive, kOwner, kClinic, 0644));
+        } else if (kind == "link") {
+            QVERIFY(linkOf(kColleague, m_private + "/secret.zip", archive));
+        } else {
+            // A copy of his archive that only he reads.
+            QVERIFY(QFile::copy(m_private + "/secret.zip", archive) && setOwner(archive, kOwner, kOwner, 0600));
+        }
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(m_records);
+        std::unique_ptr<krtest::LockHolder> lease;
+        if (kind == "lease") {
+            // Another program's write lease, which it does not give up when
+            // asked: an open that waits for it waits for the system's time.
+            lease = std::make_unique<krtest::LockHolder>(krtest::LockHolder::TakeLock([archive] {
+                ::signal(SIGIO, SIG_IGN);
+                const int fd = ::open(QFile::encodeName(archive).constData(), O_RDONLY | O_CLOEXEC);
+                return fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            }));
+            QVERIFY(lease->isHeld());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Seen seen = asOwner(
+            m_records,
+            [&](RecordsTableWidget &table) {
+                UserDialogs::setOpenFileName([&archive](QWidget *, const QString &, const QString &, const QString &,
+                                                        QString *, QFileDialog::Options) { return archive; });
+                ImportFromZipAction(table.findItem(m_group), &table).trigger();
+            },
+            20000);
+        QVERIFY2(seen.code == 0, "the import did not end");
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(seen.boxes.size(), 1);
+        QVERIFY2(seen.boxes.first().startsWith("Import from .zip | The archive was not imported.") &&
+                     seen.boxes.first().contains("in.zip") && seen.boxes.first().contains(reason),
+                 qPrintable(seen.text()));
+        lease.reset();
+        QCOMPARE(krtest::folderSnapshot(m_records), before);
+        verifyNothingHanded({m_group + "/100.edf.settings"});
+    }
+};
+
+KR_TEST_MAIN(TestSharedRecords)
+#include "tst_sharedrecords.moc"
