@@ -17,7 +17,7 @@
 #include "AnalysisTestUtil.h"
 #include "KrFileSetups.h"
 #include "KrPlanted.h"
-#include "KrRunAs.h"
+#include "KrAccounts.h"
 #include "KrTest.h"
 
 #include "analysis/Experiment.h"

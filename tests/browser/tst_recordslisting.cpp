@@ -12,7 +12,6 @@
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrLockHolder.h"
-#include "KrRunAs.h"
 #include "KrTest.h"
 
 #include "browser/RecordsTableWidget.h"
