@@ -47,7 +47,8 @@ struct Identity
 
 QMutex &liveMutex()
 {
-    static QMutex mutex;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QMutex &mutex = *new QMutex;
     return mutex;
 }
 
@@ -56,7 +57,8 @@ QMutex &liveMutex()
 // identity of the file made at its name.
 QHash<QString, Identity> &liveStages()
 {
-    static QHash<QString, Identity> stages;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QHash<QString, Identity> &stages = *new QHash<QString, Identity>;
     return stages;
 }
 
@@ -73,7 +75,8 @@ bool isLive(const struct stat &st)
 
 StagedFile::RenameHook &renameHook()
 {
-    static StagedFile::RenameHook hook;
+    // Never destroyed (see app/ProgramEnding.h).
+    static StagedFile::RenameHook &hook = *new StagedFile::RenameHook;
     return hook;
 }
 
@@ -82,7 +85,9 @@ StagedFile::RenameHook &renameHook()
 constexpr qsizetype kEndingBytes = 14;
 const QRegularExpression &endingForm()
 {
-    static const QRegularExpression form(QStringLiteral("^\\.(?:[0-9a-f]{8}|\\d{1,5})\\.part$"));
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &form =
+        *new QRegularExpression(QStringLiteral("^\\.(?:[0-9a-f]{8}|\\d{1,5})\\.part$"));
     return form;
 }
 
@@ -118,8 +123,9 @@ constexpr char kMarkTag[] = "ambrel-staged-write";
 // makes (".<name>.<digits>.part"); empty for any other name.
 QByteArray digitsOf(const QByteArray &fileName)
 {
-    static const QRegularExpression form(QStringLiteral("^\\..+\\.([0-9a-f]{8})\\.part$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &form = *new QRegularExpression(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8})\\.part$"), QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(fileName));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
@@ -145,7 +151,8 @@ bool hasMarkFor(int fd, const QByteArray &fileName)
     if (digits.isEmpty() || n <= 0)
         return false;
     const QList<QByteArray> parts = QByteArray(buffer, qsizetype(n)).split(' ');
-    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{32}$"));
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &token = *new QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"));
     return parts.size() == 3 && parts.at(0) == kMarkTag && token.match(QString::fromLatin1(parts.at(1))).hasMatch() &&
            parts.at(2) == digits;
 }
