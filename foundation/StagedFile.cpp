@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -177,9 +178,14 @@ void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &o
     ::rewinddir(dir);
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+        // Most names are not hidden ones ending in ".part": those are passed
+        // over without a closer look (the folder may hold 20 000 files, and
+        // every staged write into it looks).
+        const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (!name.startsWith('.') || !name.endsWith(".part"))
+            continue;
         if (!digitsOf(name).isEmpty() && ours(QFile::decodeName(name)))
-            names << name;
+            names << QByteArray(name.constData(), name.size());
     }
     ::closedir(dir);
     if (names.isEmpty())
@@ -284,7 +290,10 @@ void StagedFile::begin()
     if (replaces && m_writer != Writer::Draft && FileUtilities::isWriteProtected(m_destination, &m_error))
         return;
 
-    removeAbandonedTemporaries(m_destination);
+    // What writes ended by a kill left in the folder goes, whatever file
+    // they wrote: a folder outside the records tree is never listed, and
+    // the next write there may well be of another file.
+    removeAbandonedIn(QFileInfo(m_destination).absolutePath());
     const QString prefix = stagingPrefix(m_destination);
     // Owner-only while it is written; commit() gives it its access. A new
     // file without an asked-for access is made as the system makes new
