@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -801,6 +802,13 @@ private slots:
         QString stays;
         int go[2] = {-1, -1};
         pid_t writer = -1;
+        // The other program's write is let go however the test ends.
+        const auto letGo = qScopeGuard([&] {
+            if (go[1] >= 0)
+                ::close(go[1]);
+            if (writer > 0)
+                ::waitpid(writer, nullptr, 0);
+        });
         if (beside == QLatin1String("unmarked")) {
             stays = QStringLiteral(".notes.txt.0a1b2c3d.part");
             QVERIFY(krtest::putBytes(home + QLatin1Char('/') + stays, "the user's own"));
@@ -844,8 +852,10 @@ private slots:
         if (writer > 0) {
             QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
             ::close(go[1]);
+            go[1] = -1;
             int status = -1;
             QCOMPARE(::waitpid(writer, &status, 0), writer);
+            writer = -1;
             QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
             QVERIFY(QFileInfo::exists(home + QStringLiteral("/other-export.pdf")));
         }
