@@ -612,7 +612,7 @@ private slots:
         for (const QString &record : {killed, open, theirs})
             QVERIFY(writeAll(record, m_recorded) && writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
         // The live copies first: a write into the folder also removes what
-        // killed writes left there (see tst_fileutilities), so the leftovers
+        // killed writes left there (see tst_stagedfile), so the leftovers
         // are made last.
         const QString copies = where + QStringLiteral("/theirs-copy.txt");
         krtest::LockHolder otherWindow(krtest::LockHolder::TakeLock([theirs, copies] {
