@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -24,6 +26,29 @@ namespace {
 // The end without unwinding has begun (on the window's thread).
 std::atomic<bool> g_ending{false};
 QtMessageHandler g_previousHandler = nullptr;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+// Whether the user's logging rules show the warnings of the default category.
+std::atomic<bool> g_defaultWarningsShown{true};
+
+bool isDefaultCategory(const char *category)
+{
+    return !category || std::strcmp(category, "default") == 0;
+}
+
+// The user's logging rules (qtlogging.ini, QT_LOGGING_RULES) may turn
+// warnings off: Qt then drops a warning of the default category before any
+// handler sees it, the xcb plugin's word that the display is lost among
+// them. They stay on for the handler, which passes on only those the rules
+// show; whatever the rules turn off stays unseen.
+void keepDefaultWarnings(QLoggingCategory *category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (isDefaultCategory(category->categoryName())) {
+        g_defaultWarningsShown = category->isWarningEnabled();
+        category->setEnabled(QtWarningMsg, true);
+    }
+}
 
 bool onWindowThread()
 {
@@ -81,7 +106,8 @@ bool isLostDisplay(const QString &message)
 
 void onMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (g_previousHandler)
+    const bool shown = type != QtWarningMsg || !isDefaultCategory(context.category) || g_defaultWarningsShown;
+    if (g_previousHandler && shown)
         g_previousHandler(type, context, message);
     if (!isLostDisplay(message) || !onWindowThread())
         return;
@@ -183,7 +209,9 @@ bool ProgramEnding::closeOnTerminationSignals(QWidget *window)
     TerminationSignals::setLastCall([] { closeRecording(); });
     // exit() destroys the objects made before a handler only after it has
     // run: the handler is registered anew with every recording, once what
-    // its close uses exists.
+    // its close uses exists. What the close reaches that is made later (the
+    // first look at a folder's records since the start, say) is never
+    // destroyed (see ProgramEnding.h).
     if (CorvaneModel *model = CorvaneModel::Instance(); model && model->core())
         QObject::connect(model->core(), &RizevuCore::recordStarted, window, [] { registerAtExit(); });
     return TerminationSignals::install();
@@ -195,6 +223,7 @@ void ProgramEnding::endWhenDisplayGoes()
     std::call_once(once, [] {
         TerminationSignals::surviveBrokenPipes();
         g_previousHandler = qInstallMessageHandler(&onMessage);
+        g_previousFilter = QLoggingCategory::installFilter(&keepDefaultWarnings);
         registerAtExit();
     });
 }

@@ -26,7 +26,16 @@ class QWidget;
 // without destroying anything: a worker thread (a record's first open, an
 // analysis, an export) may still use what exit() would destroy under it. A
 // write to the lost connection fails instead of ending the process by
-// SIGPIPE, so the toolkit gets to say it. Where nothing runs on the way out
+// SIGPIPE, so the toolkit gets to say it. Its word reaches the program also
+// where the user's logging rules turn warnings off (it is then not shown,
+// nor is any other warning those rules turn off). Should exit() come
+// without the word, the same end runs from exit() itself, which by then has
+// destroyed the static objects made since that end was registered: so every
+// object of static storage duration that the recording's close reaches
+// (through the core, the model's sidecar, the staged writes, the write
+// guard and what it asks, the program's locks and messages) is made once on
+// the heap and never destroyed (`static T &t = *new T;`), and must stay so.
+// Where nothing runs on the way out
 // (kill -9, a power cut, a toolkit that calls _exit), the recording's files
 // are whole all the same, up to the last few seconds: see EDFWriter and
 // CorvaneModel.

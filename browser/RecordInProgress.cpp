@@ -63,8 +63,10 @@ QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
         bool settled = false; // listed when the modification lay two seconds back
         QMultiHash<QString, QString> byBase;
     };
-    static QMutex mutex;
-    static QHash<QString, Listing> listings;
+    // Never destroyed, as everything the recording's close reaches (see
+    // app/ProgramEnding.h).
+    static QMutex &mutex = *new QMutex;
+    static QHash<QString, Listing> &listings = *new QHash<QString, Listing>;
 
     const QFileInfo info(folder);
     const QDateTime modified = info.lastModified();
@@ -94,7 +96,8 @@ QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
 // lower case.
 QStringList recordBasesOf(const QString &name)
 {
-    static const QStringList suffixes = {
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QStringList &suffixes = *new QStringList{
         QStringLiteral(".edf"),     QStringLiteral(".bdf"),          QStringLiteral(".edf.settings"),
         QStringLiteral(".bdf.settings"), QStringLiteral(".raw.bdf"), QStringLiteral(".raw.bdf.settings"),
         QStringLiteral(".tdf"),     QStringLiteral(".log"),          QStringLiteral(".cnd"),
@@ -182,7 +185,8 @@ QString beingRecordedText(const Recorded &recorded)
 
 QList<const WriteScope *> &scopes()
 {
-    static QList<const WriteScope *> open;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QList<const WriteScope *> &open = *new QList<const WriteScope *>;
     return open;
 }
 

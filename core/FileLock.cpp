@@ -20,13 +20,15 @@ using Identity = QPair<dev_t, ino_t>;
 // The files this process holds locks on, as device and inode.
 QMutex &heldMutex()
 {
-    static QMutex mutex;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QMutex &mutex = *new QMutex;
     return mutex;
 }
 
 QList<Identity> &heldHere()
 {
-    static QList<Identity> held;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QList<Identity> &held = *new QList<Identity>;
     return held;
 }
 

@@ -6,7 +6,8 @@
 namespace {
 MonotonicClock::Source &currentSource()
 {
-    static MonotonicClock::Source source;
+    // Never destroyed (see app/ProgramEnding.h).
+    static MonotonicClock::Source &source = *new MonotonicClock::Source;
     return source;
 }
 } // namespace

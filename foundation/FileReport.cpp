@@ -28,7 +28,8 @@ struct State
 
 State &state()
 {
-    static State instance;
+    // Never destroyed (see app/ProgramEnding.h).
+    static State &instance = *new State;
     return instance;
 }
 

@@ -420,7 +420,8 @@ QString writeText(const char *source)
 
 FileUtilities::WriteGuard &writeGuard()
 {
-    static FileUtilities::WriteGuard guard;
+    // Never destroyed (see app/ProgramEnding.h).
+    static FileUtilities::WriteGuard &guard = *new FileUtilities::WriteGuard;
     return guard;
 }
 

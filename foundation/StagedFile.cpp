@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -47,7 +48,8 @@ struct Identity
 
 QMutex &liveMutex()
 {
-    static QMutex mutex;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QMutex &mutex = *new QMutex;
     return mutex;
 }
 
@@ -56,7 +58,8 @@ QMutex &liveMutex()
 // identity of the file made at its name.
 QHash<QString, Identity> &liveStages()
 {
-    static QHash<QString, Identity> stages;
+    // Never destroyed (see app/ProgramEnding.h).
+    static QHash<QString, Identity> &stages = *new QHash<QString, Identity>;
     return stages;
 }
 
@@ -73,7 +76,8 @@ bool isLive(const struct stat &st)
 
 StagedFile::RenameHook &renameHook()
 {
-    static StagedFile::RenameHook hook;
+    // Never destroyed (see app/ProgramEnding.h).
+    static StagedFile::RenameHook &hook = *new StagedFile::RenameHook;
     return hook;
 }
 
@@ -82,7 +86,9 @@ StagedFile::RenameHook &renameHook()
 constexpr qsizetype kEndingBytes = 14;
 const QRegularExpression &endingForm()
 {
-    static const QRegularExpression form(QStringLiteral("^\\.(?:[0-9a-f]{8}|\\d{1,5})\\.part$"));
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &form =
+        *new QRegularExpression(QStringLiteral("^\\.(?:[0-9a-f]{8}|\\d{1,5})\\.part$"));
     return form;
 }
 
@@ -118,8 +124,9 @@ constexpr char kMarkTag[] = "ambrel-staged-write";
 // makes (".<name>.<digits>.part"); empty for any other name.
 QByteArray digitsOf(const QByteArray &fileName)
 {
-    static const QRegularExpression form(QStringLiteral("^\\..+\\.([0-9a-f]{8})\\.part$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &form = *new QRegularExpression(
+        QStringLiteral("^\\..+\\.([0-9a-f]{8})\\.part$"), QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = form.match(QString::fromLatin1(fileName));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
@@ -145,7 +152,8 @@ bool hasMarkFor(int fd, const QByteArray &fileName)
     if (digits.isEmpty() || n <= 0)
         return false;
     const QList<QByteArray> parts = QByteArray(buffer, qsizetype(n)).split(' ');
-    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{32}$"));
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QRegularExpression &token = *new QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"));
     return parts.size() == 3 && parts.at(0) == kMarkTag && token.match(QString::fromLatin1(parts.at(1))).hasMatch() &&
            parts.at(2) == digits;
 }
@@ -170,9 +178,14 @@ void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &o
     ::rewinddir(dir);
     QList<QByteArray> names;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+        // Most names are not hidden ones ending in ".part": those are passed
+        // over without a closer look (the folder may hold 20 000 files, and
+        // every staged write into it looks).
+        const QByteArray name = QByteArray::fromRawData(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (!name.startsWith('.') || !name.endsWith(".part"))
+            continue;
         if (!digitsOf(name).isEmpty() && ours(QFile::decodeName(name)))
-            names << name;
+            names << QByteArray(name.constData(), name.size());
     }
     ::closedir(dir);
     if (names.isEmpty())
@@ -277,7 +290,10 @@ void StagedFile::begin()
     if (replaces && m_writer != Writer::Draft && FileUtilities::isWriteProtected(m_destination, &m_error))
         return;
 
-    removeAbandonedTemporaries(m_destination);
+    // What writes ended by a kill left in the folder goes, whatever file
+    // they wrote: a folder outside the records tree is never listed, and
+    // the next write there may well be of another file.
+    removeAbandonedIn(QFileInfo(m_destination).absolutePath());
     const QString prefix = stagingPrefix(m_destination);
     // Owner-only while it is written; commit() gives it its access. A new
     // file without an asked-for access is made as the system makes new

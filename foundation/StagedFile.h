@@ -45,9 +45,10 @@
 //     attribute with a random token and the name's digits; none where the
 //     file system keeps no extended attributes). The temporary files of
 //     earlier writes that no writer holds any more (a killed process) are
-//     removed when a new write of the same target begins and at a listing
-//     of their folder (removeAbandonedIn): only the user's own regular
-//     files right in the folder that carry the mark made for their name;
+//     removed when a new write into their folder begins, whatever file it
+//     writes, and at a listing of their folder (removeAbandonedIn): only
+//     the user's own regular files right in the folder that carry the mark
+//     made for their name;
 //     where the lock cannot tell whether another copy of the program writes
 //     one (no locks here, or a network or FUSE file system, which other
 //     machines may share), only once nothing has changed it for a day.
@@ -149,8 +150,9 @@ public:
     // file named alike, one that an earlier version left).
     static void removeAbandonedTemporaries(const QString &target);
     // The same for every target in the folder: what interrupted writes of
-    // any file there left. For a listing of the folder. The folder's last
-    // name is not followed when it is a link.
+    // any file there left. For a listing of the folder, and at the start
+    // of every staged write into it. The folder's last name is not
+    // followed when it is a link.
     static void removeAbandonedIn(const QString &folder);
     // The same in the folder open as `folderFd` (a descriptor of the folder
     // itself, as a listing opened it); it stays open.

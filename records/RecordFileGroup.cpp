@@ -16,9 +16,10 @@ namespace {
 
 const QStringList &baseSuffixes()
 {
-    static const QStringList suffixes = {QStringLiteral(".raw.bdf"), QStringLiteral(".raw.bdf.settings"),
-                                         QStringLiteral(".tdf"),     QStringLiteral(".log"),
-                                         QStringLiteral(".cnd"),     QStringLiteral(".pdf")};
+    // Never destroyed (see app/ProgramEnding.h).
+    static const QStringList &suffixes =
+        *new QStringList{QStringLiteral(".raw.bdf"), QStringLiteral(".raw.bdf.settings"), QStringLiteral(".tdf"),
+                         QStringLiteral(".log"),     QStringLiteral(".cnd"),              QStringLiteral(".pdf")};
     return suffixes;
 }
 

@@ -351,16 +351,19 @@ void MetaDescription::parseDefault(const QString &rawText)
         if (plainNumber(raw, number)) {
             raw = number;
         } else {
-            static const QRegularExpression letters(QStringLiteral("[A-Za-z]"));
+            // Never destroyed (see app/ProgramEnding.h).
+            static const QRegularExpression &letters = *new QRegularExpression(QStringLiteral("[A-Za-z]"));
             raw.remove(letters);
         }
         defaultValue = raw;
     } else if (type == QLatin1String("QString")) {
         defaultValue = TextHelper::trim(raw, QLatin1Char('"'));
     } else if (type == QLatin1String("QColor")) {
-        static const QRegularExpression hex(QStringLiteral("(\\#[a-fA-F0-9]+)"));
-        static const QRegularExpression global(QStringLiteral("Qt::(\\w+)"));
-        static const QRegularExpression quoted(QStringLiteral("\\(\\s*\"(\\w+)\"\\s*\\)"));
+        // Never destroyed (see app/ProgramEnding.h).
+        static const QRegularExpression &hex = *new QRegularExpression(QStringLiteral("(\\#[a-fA-F0-9]+)"));
+        static const QRegularExpression &global = *new QRegularExpression(QStringLiteral("Qt::(\\w+)"));
+        static const QRegularExpression &quoted =
+            *new QRegularExpression(QStringLiteral("\\(\\s*\"(\\w+)\"\\s*\\)"));
         QRegularExpressionMatch match = hex.match(raw);
         if (match.hasMatch()) {
             defaultValue = match.captured(1);

@@ -21,7 +21,8 @@ thread_local bool mayFinishHere = false;
 
 EDFReader::RecordingCheck &recordingCheck()
 {
-    static EDFReader::RecordingCheck check;
+    // Never destroyed (see app/ProgramEnding.h).
+    static EDFReader::RecordingCheck &check = *new EDFReader::RecordingCheck;
     return check;
 }
 } // namespace

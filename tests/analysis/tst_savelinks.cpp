@@ -563,7 +563,8 @@ private slots:
 
     // Saves killed before their first rename (three, on the local disk and
     // on a FUSE FAT stick, with locks and where none can be had) leave their
-    // filtered copies and sidecars beside the record. The next listing of
+    // filtered copies and sidecars beside the record (each save removes
+    // what the one before it left, where the locks tell). The next listing of
     // the folder removes them where their writers' locks tell they are
     // abandoned; where no lock can be had, once nothing has changed them for
     // a day. The filtered copy of the record open here and that of another
@@ -610,13 +611,9 @@ private slots:
         const QString theirs = where + QStringLiteral("/theirs.edf");
         for (const QString &record : {killed, open, theirs})
             QVERIFY(writeAll(record, m_recorded) && writeAll(record + QStringLiteral(".settings"), sidecarText(true)));
-        for (int kill = 0; kill < 3; ++kill) {
-            QVERIFY(krtest::killedBeforeRename([&] {
-                Experiment experiment(killed);
-                experiment.reload();
-                saveModelAsThePage(&experiment, killed);
-            }));
-        }
+        // The live copies first: a write into the folder also removes what
+        // killed writes left there (see tst_stagedfile), so the leftovers
+        // are made last.
         const QString copies = where + QStringLiteral("/theirs-copy.txt");
         krtest::LockHolder otherWindow(krtest::LockHolder::TakeLock([theirs, copies] {
             auto *window = new Experiment(theirs);
@@ -626,6 +623,13 @@ private slots:
         QVERIFY(otherWindow.isHeld());
         Experiment here(open);
         here.reload();
+        for (int kill = 0; kill < 3; ++kill) {
+            QVERIFY(krtest::killedBeforeRename([&] {
+                Experiment experiment(killed);
+                experiment.reload();
+                saveModelAsThePage(&experiment, killed);
+            }));
+        }
         const QStringList live = {QFileInfo(here.dataProvider()->copyPath()).fileName(),
                                   QFileInfo(QString::fromUtf8(readAll(copies))).fileName()};
         QVERIFY(!live.contains(QString()));

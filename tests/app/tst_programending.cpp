@@ -15,7 +15,9 @@
 // program. A start on a read-only home shows
 // its message box over the main window, with no splash left standing. The X
 // server gone while a day-long record opens ends the program with exit code
-// 1, never by a signal, the recording whole and the filtered copy gone.
+// 1, never by a signal, the recording whole and the filtered copy gone; so
+// does exit(1) without the toolkit's word, also where the user's logging
+// rules turn warnings off, with the sidecar written at the stop.
 
 #include "KrEdfBytes.h"
 #include "KrTest.h"
@@ -42,6 +44,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
 #include <unistd.h>
@@ -164,6 +167,13 @@ public:
             m_process.waitForReadyRead(100);
         return output().contains(text);
     }
+    // Sets a variable of the program's environment (before start()).
+    void setVariable(const QString &name, const QString &value)
+    {
+        QProcessEnvironment env = m_process.processEnvironment();
+        env.insert(name, value);
+        m_process.setProcessEnvironment(env);
+    }
     bool command(const QByteArray &line)
     {
         m_process.write(line + '\n');
@@ -250,6 +260,18 @@ void verifyWhole(const QString &base, const QStringList &labels, qint64 atLeastR
     const QList<QByteArray> lines = log.readAll().split('\n');
     QVERIFY(lines.size() >= 2);
     QVERIFY2(lines.at(lines.size() - 2).contains("\tStopRecord\t"), lines.at(lines.size() - 2).constData());
+}
+
+// Whether the file was changed last no earlier than `other`: written at the
+// same moment or after it.
+bool changedSince(const QString &path, const QString &other)
+{
+    struct stat a {};
+    struct stat b {};
+    if (::stat(QFile::encodeName(path).constData(), &a) != 0 || ::stat(QFile::encodeName(other).constData(), &b) != 0)
+        return false;
+    return a.st_mtim.tv_sec > b.st_mtim.tv_sec ||
+           (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -814,6 +836,77 @@ private slots:
         QVERIFY2(raw.recordCount >= 1, qPrintable(QString::number(raw.recordCount)));
         QCOMPARE(raw.fileBytes, raw.headerBytes + raw.recordCount * raw.recordBytes);
         QCOMPARE(hiddenTemporaries(folder), QStringList());
+    }
+
+    // The user's Qt logging rules turn warnings off (in their qtlogging.ini,
+    // or in QT_LOGGING_RULES) while a day-long record opens for the first
+    // time during a recording. The X server goes: the toolkit's word that
+    // the connection broke is not shown, and its exit(1) follows. Or exit(1)
+    // comes on the window's thread without any word before it. Either way
+    // the program ends with that exit code, never by a signal, after closing
+    // the recording whole and writing its sidecar at the stop, and shows
+    // nothing that the rules turn off.
+    void endWithWarningsOff_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("X server killed right after the click, qtlogging.ini") << "x" << "ini" << 0;
+        QTest::newRow("X server killed 1.5 s after the click, qtlogging.ini") << "x" << "ini" << 1500;
+        QTest::newRow("X server killed 3 s after the click, qtlogging.ini") << "x" << "ini" << 3000;
+        QTest::newRow("X server killed 1.5 s after the click, QT_LOGGING_RULES") << "x" << "env" << 1500;
+        QTest::newRow("exit(1) without a word right after the click") << "exit" << "ini" << 0;
+        QTest::newRow("exit(1) without a word 1.5 s after the click") << "exit" << "ini" << 1500;
+        QTest::newRow("exit(1) without a word 3 s after the click") << "exit" << "env" << 3000;
+    }
+    void endWithWarningsOff()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, rules);
+        QFETCH(int, afterMs);
+        QTemporaryDir home;
+        const QString record = dayRecordIn(home.path());
+        const QString data = dataIn(home.path());
+        const QByteArray warningsOff = "*.warning=false";
+        if (rules == "ini") {
+            const QString config = home.filePath(".config/QtProject");
+            QVERIFY(QDir().mkpath(config));
+            QFile ini(config + "/qtlogging.ini");
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            QVERIFY(ini.write("[Rules]\n" + warningsOff + "\n") > 0);
+        }
+        XServer session; // killed under the program in the first rows
+        QVERIFY2(!session.display().isEmpty(), "the virtual X server did not start");
+        Program program(home.path(), session.display());
+        if (rules == "env") {
+            const QString others = qEnvironmentVariable("QT_LOGGING_RULES");
+            program.setVariable("QT_LOGGING_RULES", (others.isEmpty() ? QString() : others + ';') + warningsOff);
+        }
+        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        const QString base = onlyRecord(data);
+        QTest::qWait(afterMs);
+        QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
+        if (how == "x")
+            session.kill();
+        else
+            program.sendAsync("exit 1");
+        QVERIFY2(program.waitForEnd(20000), program.output().constData());
+        const QString said = QString::fromLocal8Bit(program.output().right(800));
+        QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
+                 qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
+        QVERIFY2(program.process().exitCode() == 1,
+                 qPrintable(QStringLiteral("exit code %1: %2").arg(program.process().exitCode()).arg(said)));
+        QVERIFY2(!program.output().contains("X11 connection broke"), qPrintable(said));
+        // The toolkit's word reached the program, which ended before exit()
+        // ran; without the word, exit() ran and its handlers ended it.
+        QCOMPARE(program.output().contains("driver: exit() runs its handlers"), how == "exit");
+        verifyWhole(base, {"first label", "second label"}, 1);
+        EdfLayout raw;
+        QVERIFY(EdfLayout::read(base + ".raw.bdf", &raw));
+        QVERIFY2(raw.recordCount >= 1, qPrintable(QString::number(raw.recordCount)));
+        QCOMPARE(raw.fileBytes, raw.headerBytes + raw.recordCount * raw.recordBytes);
+        // Written at the stop, after the log's last line.
+        QVERIFY2(changedSince(base + ".edf.settings", base + ".log"), "the sidecar was not written at the stop");
     }
 };
 

@@ -829,8 +829,8 @@ private slots:
         QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList());
     }
 
-    // Another target's temporary files, and those of a write still going
-    // on, are no leftovers.
+    // A file named as another target's temporary file that carries no mark,
+    // and the temporary file of a write still going on, are no leftovers.
     void leftoversAreOnlyThoseOfTheTarget()
     {
         QTemporaryDir dir;

@@ -2,8 +2,10 @@
 // steps: a temporary file whose name another program takes over (a link to
 // the user's private file, another file, nothing) is never renamed or
 // written through; the ownership of a colleague's file is told only once it
-// was replaced; and the clean-up of a program that ends at once removes its
-// own temporary files only, while another thread writes.
+// was replaced; a killed write's temporary file goes with the next write
+// into its folder, whatever file that writes, and nothing of another user's
+// or of a write going on does; and the clean-up of a program that ends at
+// once removes its own temporary files only, while another thread writes.
 
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
@@ -18,6 +20,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -243,6 +246,98 @@ private slots:
         // Written and told, or neither.
         QCOMPARE(WEXITSTATUS(status), replaced ? 3 : 0);
         QCOMPARE(QFileInfo(file).ownerId(), replaced ? user : krtest::kNamedColleague);
+    }
+
+    // An export killed in a folder outside the records tree (a signal PDF
+    // into the home folder), which no listing ever looks at, leaves its
+    // temporary file: the next staged write into that folder removes it,
+    // whatever file it writes. Only that: a look-alike without the mark,
+    // another user's killed write and another program's write going on stay.
+    void killedExportIsClearedByAWriteOfAnotherName_data()
+    {
+        QTest::addColumn<QString>("beside");
+        QTest::newRow("nothing beside it") << QString();
+        QTest::newRow("an unmarked look-alike beside it") << QStringLiteral("unmarked");
+        QTest::newRow("another user's killed write beside it") << QStringLiteral("colleague");
+        QTest::newRow("another program's write going on beside it") << QStringLiteral("live");
+    }
+    void killedExportIsClearedByAWriteOfAnotherName()
+    {
+        QFETCH(QString, beside);
+        constexpr uid_t colleague = 1000;
+        if (beside == QLatin1String("colleague") && ::geteuid() != 0)
+            QSKIP("needs the superuser to write as another user");
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        // Others may pass and write there (the colleague's row).
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0777), 0);
+        const QString exported = home + QStringLiteral("/out-signal.pdf");
+        const QByteArray pdf(1 << 20, 'p');
+
+        // What lies beside it, which must stay; made first, so that no write
+        // made for it meets the killed export.
+        QString stays;
+        int go[2] = {-1, -1};
+        pid_t writer = -1;
+        // The other program's write is let go however the test ends.
+        const auto letGo = qScopeGuard([&] {
+            if (go[1] >= 0)
+                ::close(go[1]);
+            if (writer > 0)
+                ::waitpid(writer, nullptr, 0);
+        });
+        if (beside == QLatin1String("unmarked")) {
+            stays = QStringLiteral(".notes.txt.0a1b2c3d.part");
+            QVERIFY(krtest::putBytes(home + QLatin1Char('/') + stays, "the user's own"));
+        } else if (beside == QLatin1String("colleague")) {
+            QVERIFY(krtest::killedBeforeRename([&] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(colleague, colleague, colleague) != 0 ||
+                    ::setresuid(colleague, colleague, colleague) != 0)
+                    ::_exit(2);
+                FileUtilities::writeFileAtomically(home + QStringLiteral("/her-report.pdf"), pdf);
+            }));
+        } else if (beside == QLatin1String("live")) {
+            QVERIFY(::pipe(go) == 0);
+            writer = krtest::forkAlone();
+            if (writer == 0) {
+                ::close(go[1]);
+                StagedFile going(home + QStringLiteral("/other-export.pdf"));
+                char c = 0;
+                const bool told = ::read(go[0], &c, 1) == 1;
+                ::_exit(told && going.isReady() && going.commit() ? 0 : 1);
+            }
+            ::close(go[0]);
+            QVERIFY(writer > 0);
+            // Once its temporary file is there.
+            for (int waited = 0; krtest::hiddenEntries(home).size() < 2 && waited < 5000; waited += 10)
+                QThread::msleep(10);
+        }
+        const QStringList before = krtest::hiddenEntries(home);
+        QCOMPARE(before.size(), beside.isEmpty() ? 0 : 1);
+        if (stays.isEmpty() && !before.isEmpty())
+            stays = before.first();
+
+        QVERIFY(krtest::killedBeforeRename([&] { FileUtilities::writeFileAtomically(exported, pdf); }));
+        QStringList killed = krtest::hiddenEntries(home);
+        killed.removeAll(stays);
+        QCOMPARE(killed.size(), 1);
+        QVERIFY2(killed.first().startsWith(QStringLiteral(".out-signal.pdf.")), qPrintable(killed.first()));
+
+        QVERIFY(FileUtilities::writeFileAtomically(home + QStringLiteral("/out-table.csv"), "written"));
+        QCOMPARE(krtest::hiddenEntries(home), stays.isEmpty() ? QStringList() : QStringList{stays});
+        QVERIFY(!QFileInfo::exists(exported));
+        if (writer > 0) {
+            QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+            ::close(go[1]);
+            go[1] = -1;
+            int status = -1;
+            QCOMPARE(::waitpid(writer, &status, 0), writer);
+            writer = -1;
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QVERIFY(QFileInfo::exists(home + QStringLiteral("/other-export.pdf")));
+        }
     }
 
     // A program that ends at once removes the temporary files of its writes

@@ -4,12 +4,18 @@
 // command a line from the program's standard input:
 //
 //   name TEXT     types the subject's name on the device page
-//   record        clicks the record button
+//   record        clicks the record button; from then on, when exit()
+//                 runs its handlers, the first of them (registered after
+//                 the program's own, which come with the recording) says
+//                 "driver: exit() runs its handlers"
 //   key DIGIT     presses Ctrl+DIGIT (a record label's hot key)
 //   open PATH     drops the record file on the main window
 //   close         the window manager's close of the main window (X11)
 //   show          writes the texts of the record page's labels and their
 //                 tool tips ("driver: label TEXT", "driver: tip TEXT")
+//   exit CODE     calls exit(CODE) from the event loop of the window's
+//                 thread, as Qt's xcb plugin does when it finds its
+//                 connection broken, without its warning first
 //
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
@@ -41,6 +47,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +180,8 @@ private:
             for (QPushButton *button : controls ? controls->findChildren<QPushButton *>() : QList<QPushButton *>()) {
                 if (button->isVisible() && !button->text().isEmpty()) {
                     button->click();
+                    static std::once_flag once;
+                    std::call_once(once, [] { std::atexit([] { say(QStringLiteral("exit() runs its handlers")); }); });
                     return true;
                 }
             }
@@ -199,6 +209,10 @@ private:
         }
         if (command == QLatin1String("close"))
             return closeLikeTheWindowManager(window);
+        if (command == QLatin1String("exit")) {
+            say(QStringLiteral("exiting"));
+            std::exit(argument.toInt());
+        }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
             if (!page)
