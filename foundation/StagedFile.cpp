@@ -279,8 +279,24 @@ void StagedFile::begin()
         m_error = FileUtilities::writeRefusal(m_target);
     if (!m_error.isEmpty())
         return;
-    const QByteArray destination = QFile::encodeName(m_destination);
     struct stat st {};
+    // The user's own link at the name that leads to no file (a device, a
+    // pipe, a socket: settings linked to /dev/zero) is replaced itself, as
+    // the user's entry: what it leads to lies elsewhere, and a superuser's
+    // rename would put the file in the device's place.
+    const QByteArray given = QFile::encodeName(m_target);
+    if (::lstat(given.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::stat(QFile::encodeName(m_destination).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        const QFileInfo named(m_target);
+        const QString folder = FileUtilities::writeDestination(named.absolutePath() + QStringLiteral("/."), &code, &where);
+        if (folder.isEmpty()) {
+            m_error = FileUtilities::destinationError(m_target, code, where);
+            return;
+        }
+        m_destination = (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + named.fileName();
+    }
+    const QByteArray destination = QFile::encodeName(m_destination);
     m_replacesLink = ::lstat(destination.constData(), &st) == 0 && S_ISLNK(st.st_mode);
     const bool replaces = !m_replacesLink && ::stat(destination.constData(), &st) == 0;
     if (replaces && S_ISDIR(st.st_mode)) {

@@ -26,7 +26,9 @@
 
 #include <atomic>
 #include <grp.h>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +390,57 @@ private slots:
         c.reset();
         QCOMPARE(krtest::hiddenEntries(dir.path()), QStringList{QFileInfo(theirs).fileName()});
         QCOMPARE(bytesOf(theirs), QByteArray("another program's"));
+    }
+
+    // The user's own link at the file's name that leads to no file (a
+    // device, a pipe, a socket: a settings file linked to /dev/zero): the
+    // write replaces the link, the user's own entry, with a file of its
+    // data, and never what the link leads to, also where the user may
+    // replace it (the superuser, who could rename a file over /dev/zero).
+    void linkToNoFileIsReplacedItself_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a link to a device") << int(S_IFCHR);
+        QTest::newRow("a link to a pipe") << int(S_IFIFO);
+        QTest::newRow("a link to a socket") << int(S_IFSOCK);
+        QTest::newRow("a link to a link to a device") << int(S_IFLNK);
+    }
+    void linkToNoFileIsReplacedItself()
+    {
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        const QString base = QDir(dir.path()).canonicalPath();
+        const QString node = base + QStringLiteral("/dev/node");
+        const QString settings = base + QStringLiteral("/data/Settings.xml");
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/dev")) && QDir().mkpath(base + QStringLiteral("/data")));
+        const QByteArray nodeName = QFile::encodeName(node);
+        const mode_t type = kind == int(S_IFLNK) ? S_IFCHR : mode_t(kind);
+        if (type == S_IFCHR && ::geteuid() != 0)
+            QSKIP("a device node needs the superuser");
+        QVERIFY2(::mknod(nodeName.constData(), type | 0666, type == S_IFCHR ? makedev(1, 5) : 0) == 0,
+                 strerror(errno));
+        QString linkTarget = node;
+        if (kind == int(S_IFLNK)) {
+            linkTarget = base + QStringLiteral("/data/zero");
+            QVERIFY(QFile::link(node, linkTarget));
+        }
+        QVERIFY(QFile::link(linkTarget, settings));
+        struct stat before {};
+        QVERIFY(::lstat(nodeName.constData(), &before) == 0);
+
+        QString error;
+        QVERIFY2(FileUtilities::writeFileAtomically(settings, "<Settings/>", &error), qPrintable(error));
+
+        struct stat after {};
+        QVERIFY(::lstat(nodeName.constData(), &after) == 0);
+        QCOMPARE(after.st_mode & S_IFMT, type);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(!isLink(settings));
+        QCOMPARE(bytesOf(settings), QByteArray("<Settings/>"));
+        if (kind == int(S_IFLNK))
+            QVERIFY(isLink(linkTarget));
+        QCOMPARE(krtest::hiddenEntries(base + QStringLiteral("/dev")), QStringList());
+        QCOMPARE(krtest::hiddenEntries(base + QStringLiteral("/data")), QStringList());
     }
 };
 
