@@ -137,19 +137,7 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     m_recordsTable = new RecordsTableWidget(model, this);
     m_recordsTable->setContentsMargins(0, 8, 0, 0);
     m_recordsTable->setMinimumWidth(380);
-    // The tree reads each record's patient texts and segments through a
-    // model that changes nothing on disk.
-    m_recordsTable->setRecordReader([](const QString &path) {
-        RecordSummary summary;
-        Experiment experiment(path, Experiment::Access::ReadOnly);
-        if (!experiment.dataProvider() || !experiment.dataProvider()->isValid())
-            return summary;
-        experiment.reload();
-        summary.patientName = experiment.getPatientName();
-        summary.patientComment = experiment.getPatientComment();
-        summary.segments = experiment.segments();
-        return summary;
-    });
+    m_recordsTable->setRecordReader(&PageAmbrelViewRecord::recordSummary);
 
     // The table's open button and its rebuilds.
     connections << connect(m_recordsTable, &RecordsTableWidget::openRecord, this, [this] {
@@ -250,6 +238,19 @@ PageAmbrelViewRecord::PageAmbrelViewRecord(CorvaneModel *model, QWidget *parent)
     connections << connect(m_mainSplitter, &QSplitter::splitterMoved, this, &PageAmbrelViewRecord::applySplitterRule);
     setViewMode(0);
     emit m_mainSplitter->splitterMoved(0, 0);
+}
+
+RecordSummary PageAmbrelViewRecord::recordSummary(const QString &path)
+{
+    RecordSummary summary;
+    Experiment experiment(path, Experiment::Access::ReadOnly);
+    if (!experiment.dataProvider() || !experiment.dataProvider()->isValid())
+        return summary;
+    experiment.reload();
+    summary.patientName = experiment.getPatientName();
+    summary.patientComment = experiment.getPatientComment();
+    summary.segments = experiment.segments();
+    return summary;
 }
 
 PageAmbrelViewRecord::~PageAmbrelViewRecord()

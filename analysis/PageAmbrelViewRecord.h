@@ -2,6 +2,7 @@
 
 #include "app/window/Page.h"
 #include "app/Segment.h"
+#include "browser/RecordReader.h"
 #include "foundation/ConnectionHelper.h"
 
 #include <QList>
@@ -68,6 +69,11 @@ public:
     // it is being recorded (here or by another program): once the recording
     // has stopped, the record is opened afresh. Read when a record opens.
     static int recordingLookMs;
+
+    // What the records tree shows of a record: its patient texts and
+    // segments, read through a model that changes nothing on disk; empty
+    // when the record cannot be read.
+    static RecordSummary recordSummary(const QString &path);
 
 public slots:
     // Opens the record file (EDF or BDF) as the page's record: mode 1 on

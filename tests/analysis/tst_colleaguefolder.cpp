@@ -21,6 +21,7 @@
 #include "KrTest.h"
 
 #include "analysis/Experiment.h"
+#include "analysis/PageAmbrelViewRecord.h"
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordsTableWidget.h"
@@ -42,6 +43,8 @@ using krtest::Planted;
 using krtest::runAs;
 using krtest::writeText;
 
+using krtest::setOwner;
+
 namespace {
 
 constexpr uid_t kOwner = 1000;
@@ -50,12 +53,6 @@ constexpr gid_t kClinic = krtest::kClinicGroup;
 
 const QByteArray kMarker = "SECRET-DIAGNOSIS-4711";
 const QList<double> kEditedPeaks = {700.0, 1500.0, 2300.0, 3100.0};
-
-bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
-}
 
 bool isRegular(const QString &path)
 {
@@ -252,17 +249,7 @@ private slots:
             kOwner,
             [&root](int out) {
                 RecordsTableWidget table(nullptr);
-                table.setRecordReader([](const QString &path) {
-                    RecordSummary summary;
-                    Experiment experiment(path, Experiment::Access::ReadOnly);
-                    if (!experiment.dataProvider() || !experiment.dataProvider()->isValid())
-                        return summary;
-                    experiment.reload();
-                    summary.patientName = experiment.getPatientName();
-                    summary.patientComment = experiment.getPatientComment();
-                    summary.segments = experiment.segments();
-                    return summary;
-                });
+                table.setRecordReader(&PageAmbrelViewRecord::recordSummary);
                 table.setRootFolder(root);
                 return writeText(out, shownRows(table).join(QLatin1Char('\n'))) ? 0 : 1;
             },

@@ -35,6 +35,8 @@ using krtest::putBytes;
 using krtest::runAs;
 using krtest::writeText;
 
+using krtest::setOwner;
+
 namespace {
 
 constexpr uid_t kOwner = 1000;
@@ -119,12 +121,6 @@ std::unique_ptr<krtest::LockHolder> liveWriteOf(uid_t uid, const QString &target
     ::close(pipe[0]);
     *path = QString::fromUtf8(line);
     return holder;
-}
-
-bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
 }
 
 bool setBack(const QString &path, time_t seconds)

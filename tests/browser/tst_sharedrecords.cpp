@@ -14,6 +14,7 @@
 #include "KrLockHolder.h"
 #include "KrTest.h"
 #include "ModalScript.h"
+#include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/RecordsActions.h"
@@ -37,18 +38,14 @@
 using krtest::bytesOf;
 using krtest::putBytes;
 
+using krtest::setOwner;
+
 namespace {
 
 constexpr uid_t kOwner = 1000;
 constexpr uid_t kColleague = krtest::kOtherColleague;
 constexpr gid_t kClinic = krtest::kClinicGroup;
 const QByteArray kMarker = "the owner's private comment 5c1e9";
-
-bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
-{
-    const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
-}
 
 // A symbolic link of that user's.
 bool linkOf(uid_t uid, const QString &target, const QString &link)
@@ -86,17 +83,6 @@ QByteArray unpacked(const QString &archive)
             all += bytesOf(file);
     }
     return all;
-}
-
-QStringList entryNames(const QString &archive)
-{
-    QList<ZipArchive::Entry> entries;
-    ZipArchive::entries(archive, &entries);
-    QStringList names;
-    for (const ZipArchive::Entry &entry : std::as_const(entries))
-        names << entry.name;
-    names.sort();
-    return names;
 }
 
 // Every regular file below the folder that the colleague may read and that

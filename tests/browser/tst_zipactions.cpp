@@ -34,17 +34,6 @@ using Snapshot = QMap<QString, QByteArray>;
 
 namespace {
 
-QStringList entryNames(const QString &archive)
-{
-    QList<ZipArchive::Entry> entries;
-    ZipArchive::entries(archive, &entries);
-    QStringList names;
-    for (const ZipArchive::Entry &entry : std::as_const(entries))
-        names << entry.name;
-    names.sort();
-    return names;
-}
-
 // Every item below (and with) an item, as relative paths, sorted.
 QStringList itemTree(const RecordsTableWidget *table, const QTreeWidgetItem *top)
 {

@@ -77,6 +77,14 @@ inline int runAs(uid_t uid, const std::function<int(int out)> &work, QByteArray 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Gives the file (or the link itself) that owner and group, then the mode
+// (of what a link leads to); whether both took.
+inline bool setOwner(const QString &path, uid_t uid, gid_t gid, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::lchown(name.constData(), uid, gid) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
 // Writes the text whole to the descriptor (a child's report).
 inline bool writeText(int fd, const QString &text)
 {

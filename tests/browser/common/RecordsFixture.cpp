@@ -2,6 +2,7 @@
 
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
+#include "records/zip/ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -124,6 +125,17 @@ QString relativePath(const RecordsTableWidget *table, const QTreeWidgetItem *ite
     if (path + QLatin1Char('/') == root)
         return QString();
     return path.startsWith(root) ? path.mid(root.size()) : path;
+}
+
+QStringList entryNames(const QString &archive)
+{
+    QList<ZipArchive::Entry> entries;
+    ZipArchive::entries(archive, &entries);
+    QStringList names;
+    for (const ZipArchive::Entry &entry : std::as_const(entries))
+        names << entry.name;
+    names.sort();
+    return names;
 }
 
 QStringList childTexts(const QTreeWidgetItem *item)

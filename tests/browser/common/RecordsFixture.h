@@ -97,4 +97,6 @@ QStringList relativePaths(const RecordsTableWidget *table, const QList<Item *> &
     return result;
 }
 QStringList childTexts(const QTreeWidgetItem *item);
+// The names of an archive's entries, sorted.
+QStringList entryNames(const QString &archive);
 QList<RecordSegment> segmentsNamed(const QStringList &names, const QList<int> &offsets = {});
