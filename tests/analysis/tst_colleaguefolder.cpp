@@ -45,10 +45,11 @@ using krtest::writeText;
 
 using krtest::setOwner;
 
+using krtest::kColleague;
+using krtest::kOwner;
+
 namespace {
 
-constexpr uid_t kOwner = 1000;
-constexpr uid_t kColleague = krtest::kOtherColleague;
 constexpr gid_t kClinic = krtest::kClinicGroup;
 
 const QByteArray kMarker = "SECRET-DIAGNOSIS-4711";

@@ -17,6 +17,7 @@
 // only).
 
 #include "AnalysisTestUtil.h"
+#include "KrAccounts.h"
 #include "KrFileSetups.h"
 #include "KrForeignLocks.h"
 #include "KrFuseMount.h"
@@ -52,10 +53,11 @@ using analysistest::sidecarText;
 using analysistest::sidecarValue;
 using analysistest::writeAll;
 
+using krtest::kColleague;
+using krtest::kOwner;
+
 namespace {
 
-constexpr uid_t kOwner = 1000;
-constexpr uid_t kColleague = krtest::kOtherColleague;
 constexpr gid_t kClinic = krtest::kClinicGroup;
 
 QString providerText(const char *source)

@@ -40,10 +40,11 @@ using krtest::putBytes;
 
 using krtest::setOwner;
 
+using krtest::kColleague;
+using krtest::kOwner;
+
 namespace {
 
-constexpr uid_t kOwner = 1000;
-constexpr uid_t kColleague = krtest::kOtherColleague;
 constexpr gid_t kClinic = krtest::kClinicGroup;
 const QByteArray kMarker = "the owner's private comment 5c1e9";
 

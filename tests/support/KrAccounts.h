@@ -22,6 +22,11 @@
 
 namespace krtest {
 
+// The two accounts of a shared records tree: its owner and a colleague of
+// the same group (kClinicGroup).
+constexpr uid_t kOwner = 1000;
+constexpr uid_t kColleague = kOtherColleague;
+
 // Runs `work` in a child process as that user, in the clinic's group; it
 // writes what it reports to the descriptor it is given. The child's exit
 // code, or -1 when it did not end by itself within `timeoutMs` (it is
