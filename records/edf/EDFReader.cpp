@@ -108,18 +108,38 @@ bool EDFReader::openFile()
         return refuse(code == ENOENT ? QStringLiteral("the file does not exist") : why);
     }
     const bool mayFinish = m_mayFinish || mayFinishHere;
-    m_header = EdfLib::newHeader();
-    EdfLib::Header &h = *m_header;
     // The library reads the file of the descriptor, not whatever the name
-    // leads to by then.
-    const int rc = EdfLib::openRead(FileUtilities::descriptorPath(m_fd), &h, true);
-    if (rc < 0) {
-        // Every refusal of the library counts, including discontinuous files;
-        // only a file whose size does not match its header is read another way.
+    // leads to by then. Every refusal of the library counts, including
+    // discontinuous files; only a file whose size does not match its header
+    // is read another way.
+    //
+    // A recording grows while it is read: its writer appends a data record,
+    // then brings the header's count up to it. The library may find the
+    // count behind the file's size and refuse it, while the file holds what
+    // its header says by the time the reader looks itself: the library reads
+    // it again, a few times at most, as long as it moves. A file that stays
+    // as it was between two refusals is refused for what it is.
+    int rc = 0;
+    FileStamp refused;
+    for (int attempt = 1;; ++attempt) {
+        m_header = EdfLib::newHeader();
+        rc = EdfLib::openRead(FileUtilities::descriptorPath(m_fd), m_header.get(), true);
+        if (rc >= 0)
+            break;
         m_openResult = rc;
-        if (!openUnfinished(rc))
-            return false;
-    } else {
+        EdfLayout layout;
+        const bool laidOut = EdfLayout::read(m_fd, &layout);
+        if (laidOut && layout.isUnfinished()) {
+            if (!openUnfinished(layout))
+                return false;
+            break;
+        }
+        if (!laidOut || attempt == kReadsOfAGrowingFile || (refused.present && layout.stamp == refused))
+            return refuse(EdfLib::openErrorText(rc));
+        refused = layout.stamp;
+    }
+    EdfLib::Header &h = *m_header;
+    if (rc >= 0) {
         // The library holds the file open itself. The raw file of a
         // recording of this program is made true whatever this header says.
         if (mayFinish) {
@@ -213,11 +233,8 @@ void EDFReader::setRecordingCheck(RecordingCheck check)
 // lies: the header's count where it is lower than its whole records. Nothing
 // is written here; a reader that may finish does that after the open's
 // checks (finishInPlace). Any other file is refused with the library's reason.
-bool EDFReader::openUnfinished(int libraryCode)
+bool EDFReader::openUnfinished(const EdfLayout &layout)
 {
-    EdfLayout layout;
-    if (!EdfLayout::read(m_fd, &layout) || !layout.isUnfinished())
-        return refuse(EdfLib::openErrorText(libraryCode));
     int code = 0;
     QString reason;
     const qint64 whole = layout.wholeRecords();

@@ -154,8 +154,12 @@ public:
     static EDFFileInfo fileInfo(const QString &path);
 
 private:
+    // How often the library reads a file that grows as it is read.
+    static constexpr int kReadsOfAGrowingFile = 5;
+
     bool openFile();
-    bool openUnfinished(int libraryCode);
+    // Reads the file whose size does not match its header in place.
+    bool openUnfinished(const EdfLayout &layout);
     bool refuse(const QString &reason);
     void closeDescriptor();
     // Finishes the file read in place, a cut recording of this program;

@@ -14,6 +14,10 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <unistd.h>
+#include <fcntl.h>
+#include <atomic>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -788,6 +792,48 @@ private slots:
         QVERIFY2(r.open(), qPrintable(r.errorString()));
         QCOMPARE(r.samplesInFile(), 30);
         QCOMPARE(r.samplingRate(), 10.0f);
+    }
+
+    // A recording as its writer grows it: a data record is appended, then
+    // the header's count brought up to it. Every open succeeds, also when
+    // the count reaches the file's size between the library's look at the
+    // header and the reader's own (the file then holds what its header
+    // says: it is read as a whole file).
+    void growingRecordingOpensEveryTime()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("growing.edf"));
+        QVERIFY(recordstest::writeBytes(path, krtest::plainEdf(10, true, "1")));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        std::atomic<bool> stop{false};
+        std::unique_ptr<QThread> writer(QThread::create([&] {
+            for (int records = 10; !stop && records < 100000;) {
+                const char sample[2] = {0x10, 0x00};
+                if (::pwrite(fd, sample, 2, 512 + 2 * records) != 2)
+                    return;
+                ++records;
+                QThread::usleep(150);
+                const QByteArray count = QByteArray::number(records).leftJustified(8, ' ');
+                if (::pwrite(fd, count.constData(), 8, 236) != 8)
+                    return;
+                QThread::usleep(150);
+            }
+        }));
+        writer->start();
+        int failed = 0;
+        QString firstError;
+        for (int i = 0; i < 400; ++i) {
+            EDFReader r(path);
+            if (!r.open()) {
+                if (failed++ == 0)
+                    firstError = r.errorString();
+            }
+        }
+        stop = true;
+        QVERIFY(writer->wait(10000));
+        QVERIFY2(failed == 0, qPrintable(QStringLiteral("%1 of 400 opens failed: %2").arg(failed).arg(firstError)));
     }
 
     // Mutated headers and cut files never crash the reader: it refuses them or
