@@ -62,28 +62,10 @@ bool madeUpBySystem(int fd)
 
 // Opens a file to read as one that others may have put there
 // (FileUtilities::openForReading): never waiting on it, never through
-// another user's link, a regular file only.
-// A descriptor's own name ("/proc/self/fd/N", for this program's own open
-// file) is opened as the file it names, never by the name that file has.
+// another user's link, a regular file only; a descriptor's own name
+// ("/proc/self/fd/N") as the file it names.
 int openToRead(const QString &path, QString *error, int *code)
 {
-    const QString own = FileUtilities::descriptorPath(0).chopped(1);
-    bool number = false;
-    if (path.startsWith(own) && path.mid(own.size()).toInt(&number) >= 0 && number) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat st {};
-        const int failed = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-        if (failed == 0)
-            return fd;
-        if (fd >= 0)
-            ::close(fd);
-        if (code)
-            *code = failed;
-        if (error)
-            *error = fd >= 0 && failed == EINVAL ? FileUtilities::notAFileReason(path, st.st_mode, st.st_uid)
-                                                 : FileUtilities::systemText(failed);
-        return -1;
-    }
     return FileUtilities::openForReading(path, error, code);
 }
 

@@ -505,39 +505,6 @@ QString FileUtilities::writeDestination(const QString &path, int *code, QString 
     return reached.isEmpty() ? QStringLiteral("/") : reached;
 }
 
-namespace {
-
-// Opens a path that holds no symbolic link, refusing to follow one that was
-// put on it meanwhile (also on the way, where the system can tell).
-int openWithoutLinks(const QByteArray &name, int flags)
-{
-#ifdef SYS_openat2
-    struct
-    {
-        quint64 flags;
-        quint64 mode;
-        quint64 resolve;
-    } how{quint64(flags), 0, 0x04 /* RESOLVE_NO_SYMLINKS */};
-    for (;;) {
-        const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how);
-        if (fd >= 0)
-            return int(fd);
-        if (errno == EINTR)
-            continue;
-        if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
-            return -1;
-        break; // no such call here: the last name at least is not followed
-    }
-#endif
-    for (;;) {
-        const int fd = ::open(name.constData(), flags | O_NOFOLLOW);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
-    }
-}
-
-} // namespace
-
 bool FileUtilities::othersMayShare(int fd)
 {
     struct statfs fs {};
@@ -565,80 +532,6 @@ bool FileUtilities::othersMayShare(int fd)
         return true;
     default:
         return false;
-    }
-}
-
-int FileUtilities::openForReading(const QString &path, QString *error, int *code)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    const auto fail = [&](int number, const QString &text) {
-        if (code)
-            *code = number;
-        if (error)
-            *error = text;
-        return -1;
-    };
-    const QString untrusted =
-        writeText("%1 is another user's link; it is not followed.");
-    int walked = 0;
-    QString where;
-    const QString real = writeDestination(path, &walked, &where);
-    if (real.isEmpty()) {
-        if (walked == kUntrustedLink)
-            return fail(walked, untrusted.arg(QDir::toNativeSeparators(where)));
-        return fail(walked, writeText("The file %1 cannot be read: %2").arg(shown, systemText(walked)));
-    }
-    const QByteArray name = QFile::encodeName(real);
-    const int fd = openWithoutLinks(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int number = errno;
-        struct stat st {};
-        // What stands at the name says why rather than the system's number:
-        // a link left at the end of a walk is one not to be followed, and a
-        // socket cannot be opened at all.
-        if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISLNK(st.st_mode))
-                return fail(kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
-            return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, notAFileReason(path, st.st_mode, st.st_uid));
-        }
-        return fail(number, writeText("The file %1 cannot be read: %2").arg(shown, systemText(number)));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int number = errno;
-        ::close(fd);
-        return fail(number, writeText("The file %1 cannot be read: %2").arg(shown, systemText(number)));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, notAFileReason(path, st.st_mode, st.st_uid));
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
-QString FileUtilities::notAFileReason(const QString &path, unsigned mode, unsigned owner)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return QString();
-    case S_IFLNK:
-        return linkTrusted(owner) ? QString()
-                                  : writeText("%1 is another user's link; it is not followed.").arg(shown);
-    case S_IFIFO:
-        return writeText("%1 is a pipe, not a file; it is not read.").arg(shown);
-    case S_IFCHR:
-    case S_IFBLK:
-        return writeText("%1 is a device, not a file; it is not read.").arg(shown);
-    case S_IFSOCK:
-        return writeText("%1 is a socket, not a file; it is not read.").arg(shown);
-    case S_IFDIR:
-        return writeText("%1 is a folder, not a file; it is not read.").arg(shown);
-    default:
-        return writeText("%1 is no regular file; it is not read.").arg(shown);
     }
 }
 

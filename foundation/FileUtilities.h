@@ -3,8 +3,8 @@
 #include "foundation/StagedFile.h"
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QColor>
+#include <QFileDevice>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -173,12 +173,34 @@ public:
     // for anything else that is no regular file; the reason then is
     // notAFileReason()'s).
     static int openForReading(const QString &path, QString *error = nullptr, int *code = nullptr);
+    // Opens the file at the path for writing by the same rules: a regular
+    // file only (a pipe, a device, a socket is refused at once, never waited
+    // on), never through another user's link, neither on the way nor as the
+    // last name. `flags`: O_WRONLY or O_RDWR, with O_APPEND, O_CREAT (a new
+    // file as the system makes it), O_EXCL with O_CREAT (a new file of its
+    // own: nothing may stand at the name, not even the user's own link,
+    // which is never followed; only the folder is walked) and O_TRUNC
+    // (emptied once it is known to be a regular file) as asked. For writes into a file in place (a
+    // recording's log, a file the program appends to); a file replaced whole
+    // is a StagedFile. A descriptor's own name ("/proc/self/fd/<n>") opens
+    // the file open there, in both. The descriptor (close-on-exec), or -1
+    // with the reason, naming the path, in `error` and `code` as above.
+    static int openForWriting(const QString &path, int flags, QString *error = nullptr, int *code = nullptr);
+    // Opens the folder at the path (O_RDONLY, O_DIRECTORY, close-on-exec) by
+    // the same rule for links: the user's own and the superuser's are
+    // followed, anywhere on the path; another user's is not, and the folder
+    // is then not opened (kUntrustedLink, the reason naming that link). For
+    // work in a folder that must stay the one found (renameat(), openat()
+    // by the descriptor). -1 with the reason, naming the path, otherwise
+    // (ENOTDIR for what is no folder).
+    static int openFolder(const QString &path, QString *error = nullptr, int *code = nullptr);
     // Why nothing is read at the path when what stands at its name (`mode`
     // and `owner` as lstat or fstat give them) is no regular file, naming
     // the path and what it is: a pipe, a device, a socket, a folder, another
     // user's link. Every reader gives these words. Empty for a regular file
     // and for a link that is followed.
-    static QString notAFileReason(const QString &path, unsigned mode, unsigned owner);
+    // `writing`: the words of a write refused ("it is not written").
+    static QString notAFileReason(const QString &path, unsigned mode, unsigned owner, bool writing = false);
     // Whether the open file or folder lies on a file system that other
     // machines may share, or whose driver answers for opens this machine's
     // kernel does not see (network file systems, FUSE mounts such as a second

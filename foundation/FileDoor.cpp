@@ -1,0 +1,237 @@
+// The one way the program opens a file that others may have put at its name
+// (FileUtilities::openForReading, openForWriting): a regular file only,
+// never waited on, never through another user's link.
+
+#include "foundation/FileUtilities.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+QString doorText(const char *source)
+{
+    return QCoreApplication::translate("FileUtilities", source);
+}
+
+// Opens a path that holds no symbolic link, refusing to follow one that was
+// put on it meanwhile (also on the way, where the system can tell).
+int openWithoutLinks(const QByteArray &name, int flags, mode_t mode)
+{
+#ifdef SYS_openat2
+    struct
+    {
+        quint64 flags;
+        quint64 mode;
+        quint64 resolve;
+    } how{quint64(flags), (flags & O_CREAT) ? quint64(mode) : 0, 0x04 /* RESOLVE_NO_SYMLINKS */};
+    for (;;) {
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how);
+        if (fd >= 0)
+            return int(fd);
+        if (errno == EINTR)
+            continue;
+        if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
+            return -1;
+        break; // no such call here: the last name at least is not followed
+    }
+#endif
+    for (;;) {
+        const int fd = ::open(name.constData(), flags | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+// Whether the path names one of this process's own descriptors
+// ("/proc/self/fd/N", see FileUtilities::descriptorPath): the file open
+// there, whatever name it has now.
+bool isOwnDescriptor(const QString &path)
+{
+    static const QString own = FileUtilities::descriptorPath(0).chopped(1);
+    bool number = false;
+    return path.startsWith(own) && path.mid(own.size()).toInt(&number) >= 0 && number;
+}
+
+// The door itself: `flags` say how the file is opened (O_RDONLY, O_WRONLY
+// or O_RDWR, with O_APPEND, O_CREAT, O_EXCL and O_TRUNC as asked; or
+// O_DIRECTORY for a folder, read only).
+int openChecked(const QString &path, int flags, QString *error, int *code)
+{
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    const bool folder = flags & O_DIRECTORY;
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto fail = [&](int number, const QString &text) {
+        if (code)
+            *code = number;
+        if (error)
+            *error = text;
+        return -1;
+    };
+    const auto failed = [&](int number) {
+        return fail(number, (folder    ? doorText("The folder %1 cannot be opened: %2")
+                             : writing ? doorText("The file %1 cannot be written: %2")
+                                       : doorText("The file %1 cannot be read: %2"))
+                                .arg(shown, FileUtilities::systemText(number)));
+    };
+    // What stands at the name when it is not what was asked for.
+    const auto notWanted = [&](const struct stat &st) {
+        if (folder)
+            return fail(ENOTDIR, S_ISREG(st.st_mode) ? doorText("%1 is a file, not a folder.").arg(shown)
+                                                     : FileUtilities::notAFileReason(path, st.st_mode, st.st_uid));
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
+                    FileUtilities::notAFileReason(path, st.st_mode, st.st_uid, writing));
+    };
+    const auto wanted = [folder](const struct stat &st) { return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode); };
+    const QString untrusted = doorText("%1 is another user's link; it is not followed.");
+    // Truncated only once it is known to be a regular file.
+    const bool truncate = flags & O_TRUNC;
+    const int opened = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    QByteArray name;
+    int fd = -1;
+    if (isOwnDescriptor(path)) {
+        name = QFile::encodeName(path);
+        do
+            fd = ::open(name.constData(), opened & ~O_CREAT);
+        while (fd < 0 && errno == EINTR);
+    } else {
+        int walked = 0;
+        QString where;
+        // A new file's name is never followed, whoever's link stands there:
+        // only its folder is walked.
+        const bool newName = (flags & O_CREAT) && (flags & O_EXCL);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString walkedPath = !newName     ? path
+                                   : slash < 0  ? QStringLiteral(".")
+                                   : slash == 0 ? QStringLiteral("/")
+                                                : path.left(slash);
+        QString real = walkedPath == QLatin1String("/") ? walkedPath
+                                                        : FileUtilities::writeDestination(walkedPath, &walked, &where);
+        if (newName && !real.isEmpty()) {
+            struct stat st
+            {
+            };
+            const QByteArray folderName = QFile::encodeName(real);
+            if (::lstat(folderName.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+            real = (real == QLatin1String("/") ? QString() : real) + QLatin1Char('/') + path.mid(slash + 1);
+        }
+        if (real.isEmpty()) {
+            if (walked == FileUtilities::kUntrustedLink)
+                return fail(walked, untrusted.arg(QDir::toNativeSeparators(where)));
+            return failed(walked);
+        }
+        name = QFile::encodeName(real);
+        fd = openWithoutLinks(name, opened, 0666);
+        if (fd < 0) {
+            const int number = errno;
+            struct stat st
+            {
+            };
+            // What stands at the name says why rather than the system's
+            // number: a link left at the end of a walk is one not to be
+            // followed, a socket cannot be opened at all, and a pipe without
+            // a reader refuses a writer.
+            if (!newName && ::lstat(name.constData(), &st) == 0 && !wanted(st)) {
+                if (S_ISLNK(st.st_mode))
+                    return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+                return notWanted(st);
+            }
+            return failed(number);
+        }
+    }
+    if (fd < 0)
+        return failed(errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        const int number = errno;
+        ::close(fd);
+        return failed(number);
+    }
+    if (!wanted(st)) {
+        ::close(fd);
+        return notWanted(st);
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int number = errno;
+        ::close(fd);
+        return failed(number);
+    }
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0)
+        ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+int FileUtilities::openForReading(const QString &path, QString *error, int *code)
+{
+    return openChecked(path, O_RDONLY, error, code);
+}
+
+int FileUtilities::openForWriting(const QString &path, int flags, QString *error, int *code)
+{
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        flags = (flags & ~O_ACCMODE) | O_WRONLY;
+    return openChecked(path, flags & (O_ACCMODE | O_APPEND | O_CREAT | O_EXCL | O_TRUNC), error, code);
+}
+
+int FileUtilities::openFolder(const QString &path, QString *error, int *code)
+{
+    QString clean = path;
+    while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    if (clean == QLatin1String("/")) {
+        const int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            if (code)
+                *code = errno;
+            if (error)
+                *error = doorText("The folder %1 cannot be opened: %2").arg(clean, systemText(errno));
+        }
+        return fd;
+    }
+    return openChecked(clean, O_RDONLY | O_DIRECTORY, error, code);
+}
+
+QString FileUtilities::notAFileReason(const QString &path, unsigned mode, unsigned owner, bool writing)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return QString();
+    case S_IFLNK:
+        return linkTrusted(owner) ? QString() : doorText("%1 is another user's link; it is not followed.").arg(shown);
+    case S_IFIFO:
+        return (writing ? doorText("%1 is a pipe, not a file; it is not written.")
+                        : doorText("%1 is a pipe, not a file; it is not read."))
+            .arg(shown);
+    case S_IFCHR:
+    case S_IFBLK:
+        return (writing ? doorText("%1 is a device, not a file; it is not written.")
+                        : doorText("%1 is a device, not a file; it is not read."))
+            .arg(shown);
+    case S_IFSOCK:
+        return (writing ? doorText("%1 is a socket, not a file; it is not written.")
+                        : doorText("%1 is a socket, not a file; it is not read."))
+            .arg(shown);
+    case S_IFDIR:
+        return (writing ? doorText("%1 is a folder, not a file; it is not written.")
+                        : doorText("%1 is a folder, not a file; it is not read."))
+            .arg(shown);
+    default:
+        return (writing ? doorText("%1 is no regular file; it is not written.")
+                        : doorText("%1 is no regular file; it is not read."))
+            .arg(shown);
+    }
+}
