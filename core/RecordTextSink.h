@@ -27,8 +27,15 @@ public:
     // when the last lines or the header could not be written.
     virtual bool close() = 0;
     virtual QString path() const = 0;
+    // Whether the file written is still the one at its path: false once
+    // another program removed it, moved it away or put something else there.
+    virtual bool isAtItsName() { return true; }
+    // Why openForWrite() failed, in words for the user; empty when unknown.
+    virtual QString reason() const { return QString(); }
 
-    // The installed factory's sink, or a TextDataFile on `path`.
+    // The installed factory's sink, or a TextDataFile on `path`: a new file
+    // that the sink makes and writes through its own descriptor (nothing
+    // that stands at the name is written or followed).
     static std::unique_ptr<RecordTextSink> create(const QString &path);
     // An empty factory restores the TextDataFile.
     static void setFactory(Factory factory);

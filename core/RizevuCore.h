@@ -5,6 +5,7 @@
 // files. Lives on the main thread.
 
 #include "core/FileLock.h"
+#include "core/RecordOwnFile.h"
 #include "core/RizevuTypes.h"
 #include "devices/AbstractDevice.h"
 #include "devices/DeviceInfo.h"
@@ -18,6 +19,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -223,13 +225,17 @@ public:
     // succeeded; `reason` says why not. A failure is told once (recordFailed)
     // until a write of that file succeeds again; the recording goes on.
     void reportRecordFileWrite(const QString &path, bool written, const QString &reason);
+    // The application's file of the recording (`path`) no longer stands at
+    // its name: another program removed it, moved it away or put something
+    // else there. Told once (recordFailed); the recording goes on without it.
+    void reportRecordFileReplaced(const QString &path);
     QString lastRecordFileName() const { return recordBasePath; }
     // Whether the path is a file of the open recording (its EDF, raw BDF,
     // text data and computed-values files, log, sidecars, pulse-range file and
     // the files added to it, their names in any case), another record of its
     // name up to the case beside it (which would share those files), or a
     // folder that holds them; paths as written and as resolved. False while
-    // no recording is open. The writers hold these files by path until the stop.
+    // no recording is open. The writers hold these files until the stop.
     bool isPartOfRecording(const QString &path) const;
     void setDataFolder(QString folder) { dataFolder = folder; }
     QString getDataFolder() const { return dataFolder; }
@@ -276,7 +282,10 @@ signals:
     // it, another program removed or moved its EDF or raw BDF file, the device
     // it records was stopped or changed, or a file of it could not be
     // written; `path` is that file (for a recording that ended with its
-    // device, its EDF file), `reason` says what happened.
+    // device, its EDF file), `reason` says what happened. A file of the
+    // recording that another program removed, moved away or replaced (its
+    // log, its text data file, ...) is told here too; the recording goes on
+    // without it.
     void recordFailed(QString path, QString reason);
 
 private:
@@ -297,6 +306,13 @@ private:
     // its close: the recording ends and the user is told (endFailedRecording).
     void recordWriteFailed(const QString &path);
     void endFailedRecording();
+    // Tells the user once of a file of the recording (until a write of it
+    // succeeds again); during the start, once the start has been told.
+    void tellRecordFile(const QString &path, const QString &reason);
+    // A file the recording made (its log, text data file or computed-values
+    // table) that no longer stands at its name is told once; the recording
+    // goes on without it. Returns whether it was so.
+    bool dropsReplacedFile(const QString &path, bool atItsName);
     // The file of the open recording (its EDF or raw BDF file) that another
     // program removed, moved away or replaced since the start; empty when
     // both are where the writers put them.
@@ -394,6 +410,10 @@ private:
     std::unique_ptr<EDFWriter> rawWriter;
     std::unique_ptr<RecordTextSink> textDataFile;
     std::unique_ptr<CNDWriter> cndWriter;
+    // The log and the computed-values table, made at the start and written
+    // through these until the stop.
+    RecordOwnFile recordLog;
+    RecordOwnFile computedValuesFile;
     // Held on the EDF file (and the raw BDF file) from before the writers
     // open them until the stop has been told: every copy of the program
     // sees the record as being recorded, and the descriptors tell whether
@@ -405,6 +425,8 @@ private:
     bool recordCND = true;
     QString failedRecordFile; // a record file that failed, until its recording is ended
     QSet<QString> toldRecordFiles; // files of the recording whose failed write was told
+    bool startingRecord = false;   // what is told waits until the start has been told
+    QList<QPair<QString, QString>> toldDuringStart;
     // The device the open recording was started with, its rate and channel count.
     QString recordDeviceName;
     QString recordDeviceAddress;

@@ -10,10 +10,12 @@
 #include "records/csv/CNDWriter.h"
 #include "signal/spectrum/SpectrumAnalyzer.h"
 
+#include <QDebug>
 #include <QMetaEnum>
 #include <QMutexLocker>
 
 #include <cmath>
+#include <fcntl.h>
 
 namespace {
 
@@ -297,6 +299,13 @@ void RizevuCore::finishMeteringStep(const MeteringPass &pass, const RizevuDataRe
         return;
     if (!pass.rhythms.isEmpty()) {
         lastRhythms = pass.rhythms;
+        // A table that another program took away gets no more rows.
+        if (!pauseActive && cndWriter &&
+            dropsReplacedFile(computedValuesFile.path(), computedValuesFile.isAtItsName())) {
+            cndWriter->stopWriting();
+            cndWriter.release()->deleteLater();
+            computedValuesFile.close();
+        }
         if (!pauseActive && cndWriter)
             writeComputedValuesRow(pass);
     }
@@ -349,27 +358,40 @@ void RizevuCore::writeComputedValuesRow(const MeteringPass &pass)
 void RizevuCore::openComputedValues(const QStringList &channelNames, bool withAuxFiles)
 {
     cndWriter.reset();
-    if (!recordCND || !withAuxFiles)
+    computedValuesFile.close();
+    if (!recordCND || !withAuxFiles || channelNames.isEmpty())
         return;
+    // A new file of the recording's own, written through the descriptor
+    // that made it until the stop.
+    const QString path = recordBasePath + QStringLiteral(".cnd");
+    if (!computedValuesFile.create(path, O_WRONLY)) {
+        qWarning() << "The recording goes on without its computed values:" << path << computedValuesFile.reason();
+        reportRecordFileWrite(path, false, computedValuesFile.reason());
+        return;
+    }
     QStringList algorithmNames;
     for (CustomBCIAlgorithm *algorithm : std::as_const(customAlgorithms))
         algorithmNames.append(algorithm->name());
     cndWriter = std::make_unique<CNDWriter>();
-    cndWriter->start(recordBasePath + QStringLiteral(".cnd"), channelNames, algorithmNames, true);
+    cndWriter->start(computedValuesFile.descriptorPath(), channelNames, algorithmNames, true);
 }
 
 void RizevuCore::closeComputedValues(QStringList &paths)
 {
-    if (!cndWriter)
+    if (!cndWriter) {
+        computedValuesFile.close();
         return;
-    // Only a table whose file was open is reported as written, also when its
-    // last rows could not be written: the file holds the rows that reached it.
-    const bool wasWriting = cndWriter->isWriting();
+    }
+    // Only a table whose file was open, and is still at its name, is
+    // reported as written, also when its last rows could not be written: the
+    // file holds the rows that reached it.
+    const QString path = computedValuesFile.path();
+    const bool wasWriting = cndWriter->isWriting() && !dropsReplacedFile(path, computedValuesFile.isAtItsName());
     const bool finished = cndWriter->stopWriting();
-    const QString path = cndWriter->path();
-    if (wasWriting && !path.isEmpty())
+    if (wasWriting)
         paths << path;
     if (wasWriting && !finished)
         recordWriteFailed(path);
+    computedValuesFile.close();
     cndWriter.release()->deleteLater();
 }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
 #include <utility>
 
@@ -81,6 +82,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     recordBasePath = basePath;
     addedRecordFiles.clear();
     toldRecordFiles.clear();
+    toldDuringStart.clear();
 
     const QStringList names = getCurrentMontageChannelNames();
     const int rate = int(deviceFrequency);
@@ -115,6 +117,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     }
     edfWriter->setTimeSource(m_now);
     edfWriter->takeStartTime(nowMs());
+    startingRecord = true;
 
     if (recordRawEDF && withAuxFiles) {
         const QString rawPath = basePath + QStringLiteral(".raw.bdf");
@@ -138,12 +141,23 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
                 extra.insert(ch.name + QStringLiteral("_HPF"), QString::number(ch.HP, 'f', 2));
                 extra.insert(ch.name + QStringLiteral("_BSF"), QString::number(ch.BS, 'f', 2));
             }
-            if (!textDataFile->openForWrite(names, double(deviceFrequency), extra))
+            if (!textDataFile->openForWrite(names, double(deviceFrequency), extra)) {
+                // Told when the sink says why (another file at its name).
+                if (const QString reason = textDataFile->reason(); !reason.isEmpty())
+                    reportRecordFileWrite(textDataFile->path(), false, reason);
                 textDataFile.reset();
+            }
         }
     }
     const QStringList channelNames = getCurrentMontageChannelNames();
     openComputedValues(channelNames, withAuxFiles);
+    // The log is made now, a new file of the recording's own, and every
+    // entry goes through it until the stop: its name is never opened again.
+    const QString logPath = basePath + QStringLiteral(".log");
+    if (!recordLog.create(logPath, O_WRONLY | O_APPEND)) {
+        qWarning() << "The recording goes on without its log:" << logPath << recordLog.reason();
+        reportRecordFileWrite(logPath, false, recordLog.reason());
+    }
 
     recordOpen = true;
     emit isRecordingChanged(true);
@@ -172,7 +186,11 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     }
     pendingLogItems.clear();
 
+    startingRecord = false;
     emit recordStarted(edfWriter->path());
+    // Told after the start, so that it stands beside the running recording.
+    for (const auto &[path, reason] : std::exchange(toldDuringStart, {}))
+        emit recordFailed(path, reason);
     return true;
 }
 
@@ -180,22 +198,26 @@ bool RizevuCore::addLogItem(QVariant value, QString key, QDateTime time)
 {
     const QString valueText = value.toString();
     if (recordOpen && !recordBasePath.isEmpty()) {
-        QFile file(recordBasePath + QStringLiteral(".log"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Only through the log the start made: a log that could not be made
+        // was told then, one that another program took away is told once.
+        if (recordLog.isOpen() && !recordLog.wasReplaced()) {
             const QString line = QString::number(time.toMSecsSinceEpoch()) + QLatin1Char('\t') + safeLogText(key) +
                                  QLatin1Char('\t') + safeLogText(valueText) + QStringLiteral("\r\n");
             GlobalConsole::writeLine(line, QDateTime::fromMSecsSinceEpoch(nowMs()));
-            const QByteArray bytes = line.toUtf8();
-            // The line is written once it left the write buffer and the file
-            // closed without an error.
-            const bool written = file.write(bytes) == bytes.size() && file.flush();
-            file.close();
-            if (written && file.error() == QFileDevice::NoError)
+            switch (recordLog.append(line.toUtf8())) {
+            case RecordOwnFile::Write::Written:
                 return true;
+            case RecordOwnFile::Write::Replaced:
+                dropsReplacedFile(recordLog.path(), false);
+                break;
+            case RecordOwnFile::Write::Failed:
+                // A line the log cannot take (a full disk) ends the recording
+                // as a record file that cannot be written does; the log keeps
+                // its whole lines.
+                recordWriteFailed(recordLog.path());
+                break;
+            }
         }
-        // A line the log cannot take (a full disk) ends the recording as a
-        // record file that cannot be written does.
-        recordWriteFailed(file.fileName());
     } else {
         pendingLogItems.append(PendingLogItem{nowMs(), valueText, key, key == QLatin1String("Annotation")});
     }
@@ -246,13 +268,15 @@ QStringList RizevuCore::stopRecord()
         rawWriter.reset();
     }
     if (textDataFile) {
-        if (!textDataFile->close())
+        if (!dropsReplacedFile(textDataFile->path(), textDataFile->isAtItsName()) && !textDataFile->close())
             recordWriteFailed(textDataFile->path());
         textDataFile.reset();
     }
-    const QString logPath = recordBasePath + QStringLiteral(".log");
-    if (QFile::exists(logPath))
-        paths << logPath;
+    // The log is the record's when it is the file the start made, still at
+    // its name: whatever else stands there now is not.
+    if (recordLog.isOpen() && !dropsReplacedFile(recordLog.path(), recordLog.isAtItsName()))
+        paths << recordLog.path();
+    recordLog.close();
     recordOpen = false;
     emit isRecordingChanged(false);
     closeComputedValues(paths);
@@ -277,6 +301,13 @@ void RizevuCore::watchRecordWrites(bool textWritten)
 {
     if (!failedRecordFile.isEmpty())
         return;
+    // A text data file that another program took away is no full disk: the
+    // recording goes on without it.
+    if (textDataFile && dropsReplacedFile(textDataFile->path(), textDataFile->isAtItsName())) {
+        textDataFile->close(); // its own file, wherever it went now
+        textDataFile.reset();
+        textWritten = true;
+    }
     if (edfWriter && edfWriter->hasWriteFailed())
         recordWriteFailed(edfWriter->path());
     else if (rawWriter && rawWriter->hasWriteFailed())
@@ -336,11 +367,36 @@ void RizevuCore::reportRecordFileWrite(const QString &path, bool written, const 
         return;
     }
     qWarning() << "A file of the record was not written:" << file << reason;
+    tellRecordFile(path, tr("A file of the record cannot be written (%1): %2")
+                             .arg(reason, QDir::toNativeSeparators(path)));
+}
+
+void RizevuCore::reportRecordFileReplaced(const QString &path)
+{
+    qWarning() << "A file of the record is no longer at its name; nothing more is written to it:" << path;
+    tellRecordFile(path, tr("A file of the record was removed, moved or replaced by another program; nothing more "
+                            "is written to it: %1")
+                             .arg(QDir::toNativeSeparators(path)));
+}
+
+void RizevuCore::tellRecordFile(const QString &path, const QString &reason)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (toldRecordFiles.contains(file))
         return;
     toldRecordFiles.insert(file);
-    emit recordFailed(path, tr("A file of the record cannot be written (%1): %2")
-                                .arg(reason, QDir::toNativeSeparators(path)));
+    if (startingRecord)
+        toldDuringStart.append({path, reason});
+    else
+        emit recordFailed(path, reason);
+}
+
+bool RizevuCore::dropsReplacedFile(const QString &path, bool atItsName)
+{
+    if (atItsName)
+        return false;
+    reportRecordFileReplaced(path);
+    return true;
 }
 
 bool RizevuCore::pauseRecord()

@@ -1317,6 +1317,25 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>A file of the record cannot be written (%1): %2</source>
         <translation>A file of the record cannot be written (%1): %2</translation>
     </message>
+    <message>
+        <source>A file of the record was removed, moved or replaced by another program; nothing more is written to it: %1</source>
+        <translation>A file of the record was removed, moved or replaced by another program; nothing more is written to it: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecordOwnFile</name>
+    <message>
+        <source>another file stands at its name</source>
+        <translation>another file stands at its name</translation>
+    </message>
+    <message>
+        <source>its folder was replaced as the file was made</source>
+        <translation>its folder was replaced as the file was made</translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation>the file is not open</translation>
+    </message>
 </context>
 <context>
     <name>Generic</name>

@@ -1394,6 +1394,25 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>A file of the record cannot be written (%1): %2</source>
         <translation>Не удаётся записать файл записи (%1): %2</translation>
     </message>
+    <message>
+        <source>A file of the record was removed, moved or replaced by another program; nothing more is written to it: %1</source>
+        <translation>Файл записи удалён, перемещён или заменён другой программой; в него больше ничего не записывается: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecordOwnFile</name>
+    <message>
+        <source>another file stands at its name</source>
+        <translation>на его месте стоит другой файл</translation>
+    </message>
+    <message>
+        <source>its folder was replaced as the file was made</source>
+        <translation>его папка была заменена, пока файл создавался</translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation>файл не открыт</translation>
+    </message>
 </context>
 <context>
     <name>Generic</name>

@@ -532,7 +532,8 @@ private slots:
     // The disk fills up (here a file-size limit) while the last lines of a
     // text file of the recording wait in its write buffer: the recording ends
     // as it does when a record file cannot be written, and the user is told
-    // which file. The file keeps what reached it.
+    // which file. The file keeps what reached it; the log keeps whole lines
+    // (a line cut short is taken back).
     void lastBufferedLinesNotWritten_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -580,8 +581,17 @@ private slots:
         QCOMPARE(stopped.size(), 1);
         rig.tick(50);
         QCOMPARE(failed.size(), 1);
-        if (atStop)
+        if (text && atStop)
             QCOMPARE(QFileInfo(path).size(), before + 16);
+        if (!text) {
+            const QByteArray log = krtest::bytesOf(path);
+            if (atStop)
+                QCOMPARE(log.size(), before);
+            const QList<QByteArray> lines = log.split('\n');
+            QVERIFY(lines.size() > 1 && lines.last().isEmpty());
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                QVERIFY2(lines.at(i).endsWith('\r') && lines.at(i).count('\t') == 2, lines.at(i).left(100).constData());
+        }
         EDFReader edf(base + ".edf");
         QVERIFY2(edf.open(), qPrintable(edf.errorString()));
         if (text) {

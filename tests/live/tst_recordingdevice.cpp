@@ -12,6 +12,7 @@
 // back at another rate, another device or a search of the user ends it the
 // same way.
 
+#include "KrReplacedName.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "PageRig.h"
@@ -433,6 +434,57 @@ private slots:
         live.controls()->stopButton()->click();
         Recording::drain();
         QVERIFY(!live.core()->isRecording());
+    }
+
+    // Another user puts her link to the owner's private file at the name of
+    // the record's log while it records, at the window's start size: the
+    // recording goes on, the labels go into the record but not through her
+    // link, and the controls beside the live view say which file was
+    // replaced (the start of the reason and the file's name, the whole text
+    // as tooltip).
+    void replacedLogLeavesTheRecordingRunning()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        Recording live;
+        live.rig.window->showNormal();
+        live.rig.window->resize(900, 700);
+        krtest::ReplacedName scene(live.rig.dir.path());
+        QVERIFY(scene.isReady());
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runWithLabel(1000, QStringLiteral("before"), 1000);
+        const QString log = live.core()->lastRecordFileName() + QStringLiteral(".log");
+        QVERIFY(scene.apply(krtest::Replacement::ColleagueLink, log));
+        live.runWithLabel(1000, QStringLiteral("after"), 1500);
+        Recording::drain();
+        QVERIFY(live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.at(0).at(1).toString();
+        QVERIFY2(message.startsWith(QStringLiteral("A file of the record was removed, moved or replaced")) &&
+                     message.endsWith(QDir::toNativeSeparators(log)),
+                 qPrintable(message));
+        QLabel *failure = live.controls()->failureLabel();
+        QVERIFY(failure->isVisible());
+        verifyInside(failure, live.page());
+        QCOMPARE(failure->toolTip(), message);
+        const auto *elided = qobject_cast<ElidedLabel *>(failure);
+        const QString shown = elided ? elided->shownText() : failure->text();
+        QVERIFY2(failure->fontMetrics().horizontalAdvance(shown) <= failure->contentsRect().width(), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("A file of the record")) && shown.endsWith(QFileInfo(log).fileName()),
+                 qPrintable(shown));
+        krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-record-file-replaced"));
+
+        live.controls()->stopButton()->click();
+        Recording::drain();
+        QVERIFY(!live.core()->isRecording());
+        QCOMPARE(failed.size(), 1);
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        const Record record(live.edf);
+        QVERIFY(record.opened);
+        QVERIFY(record.has(QStringLiteral("before")) && record.has(QStringLiteral("after")));
+        QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
     }
 
     // The message speaks the user's language.
