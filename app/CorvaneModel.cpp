@@ -8,6 +8,7 @@
 #include "app/RecordLabelsModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "core/FileLock.h"
+#include "core/RecordOwnFile.h"
 #include "core/RizevuCore.h"
 #include "devices/belt/BeltKeySettings.h"
 #include "devices/belt/LinvaraDevice.h"
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QTimer>
+
+#include <fcntl.h>
 
 int CorvaneModel::heartRatePeriodMs = 2000;
 int CorvaneModel::countdownTickMs = 1000;
@@ -127,6 +130,7 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     connect(m_core, &RizevuCore::recordStopped, this, [this](const QStringList &paths, float) {
         m_sidecarTimer->stop();
         m_recordingEdf.clear();
+        closePulseRanges();
         writeSidecar(paths);
     });
     // A file is being recorded while a program holds the recording's lock on it.
@@ -412,26 +416,47 @@ void CorvaneModel::heartRateStep()
     emit newHeartRate(heartRate);
 }
 
+// The pulse-range file is made at the recording's first pulse range, a new
+// file of its own, and every line goes through it until the stop: its name
+// is never opened again, and once it names another file (or none), nothing
+// more is written and the user is told once. A file that could not be made
+// (another file at its name) is tried again at the next pulse range.
 void CorvaneModel::writePulseRange(int min, int max)
 {
     if (min <= 0 || !m_core || !m_core->isRecording())
         return;
     const QString path = m_core->lastRecordFileName() + QStringLiteral("-bp.csv");
-    QFile file(path);
+    if (!m_pulseRanges)
+        m_pulseRanges = std::make_unique<RecordOwnFile>();
+    if (m_pulseRanges->isOpen() && m_pulseRanges->path() != path)
+        m_pulseRanges->close();
+    if (!m_pulseRanges->isOpen() && !m_pulseRanges->create(path, O_WRONLY | O_APPEND)) {
+        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+        return;
+    }
     const int seconds = int(m_core->currentRecordDuration());
     const QByteArray line = QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8();
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
-    QString reason = file.errorString();
-    if (written) {
-        const qint64 before = file.size();
-        written = FileUtilities::writeWhole(file, line.constData(), line.size());
-        reason = file.errorString();
-        // A line cut short (a full disk) is taken back: the file keeps whole lines.
-        if (!written)
-            file.resize(before);
-        file.close();
+    // A line cut short (a full disk) is taken back: the file keeps whole lines.
+    switch (m_pulseRanges->append(line)) {
+    case RecordOwnFile::Write::Written:
+        m_core->reportRecordFileWrite(path, true, QString());
+        break;
+    case RecordOwnFile::Write::Failed:
+        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+        break;
+    case RecordOwnFile::Write::Replaced:
+        m_core->reportRecordFileReplaced(path);
+        break;
     }
-    m_core->reportRecordFileWrite(path, written, reason);
+}
+
+void CorvaneModel::closePulseRanges()
+{
+    if (!m_pulseRanges || !m_pulseRanges->isOpen())
+        return;
+    if (!m_pulseRanges->isAtItsName() && m_core)
+        m_core->reportRecordFileReplaced(m_pulseRanges->path());
+    m_pulseRanges->close();
 }
 
 // The sidecar belongs to the record's EDF file. The core lists that file

@@ -8,12 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class BeltKeySettings;
 class CorvaneSettings;
 class ECGProcessor;
 class PulseRangeCalculator;
 class QTimer;
 class RecordLabelsModel;
+class RecordOwnFile;
 class RizevuCore;
 
 // The one application model. Created by the start-up before any window, on
@@ -128,6 +131,8 @@ private:
     void onDeviceSearchStarted();
     void restartPulseRanges();
     void writePulseRange(int min, int max);
+    // The running recording's pulse-range file goes with its stop.
+    void closePulseRanges();
     void writeSidecar(const QStringList &paths);
     // The sidecar of the running recording, as the stop writes it, by the
     // recording's own staged write (the write guard keeps every other
@@ -144,6 +149,9 @@ private:
     QTimer *m_favoriteTimer = nullptr;
     QTimer *m_sidecarTimer = nullptr;
     QString m_recordingEdf; // the EDF file of the running recording
+    // The running recording's "-bp.csv": made at its first pulse range and
+    // written through until its stop.
+    std::unique_ptr<RecordOwnFile> m_pulseRanges;
     int m_countdown = 0;
     bool m_autoStartArmed = true;
     DeviceInfo m_favoriteToStart;

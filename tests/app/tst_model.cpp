@@ -4,6 +4,7 @@
 
 #include "FakeBle.h"
 #include "KrFileFaults.h"
+#include "KrReplacedName.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -94,6 +95,20 @@ struct ModelRig
         return DeviceInfo();
     }
     bool startGenerator() { return core()->startDevice(findGenerator(), {}, -1); }
+    // Starts the generator and half a second later a recording of it,
+    // "2024.05.06-10.11.12.345" in the records folder, and lets 3 s of it
+    // arrive; the record's base path, empty when either did not start.
+    QString recordThreeSeconds()
+    {
+        if (!startGenerator())
+            return QString();
+        run(500);
+        const QString base = model->recordsFolder() + QStringLiteral("2024.05.06-10.11.12.345");
+        if (!core()->startRecord(base, true))
+            return QString();
+        run(3000);
+        return base;
+    }
 
     // Lets `ms` of generator signal arrive, one tick (of `tickMs`) at a time.
     void run(int ms, int tickMs = GeneratorVirtualDevice::tickIntervalMs)
@@ -440,11 +455,8 @@ private slots:
         QFETCH(int, min);
         QFETCH(QByteArray, lines);
         ModelRig rig;
-        QVERIFY(rig.startGenerator());
-        rig.run(500);
-        const QString base = rig.model->recordsFolder() + "2024.05.06-10.11.12.345";
-        QVERIFY(rig.core()->startRecord(base, true));
-        rig.run(3000);
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
         if (paused)
             QVERIFY(rig.core()->pauseRecord());
         if (!recording)
@@ -463,12 +475,9 @@ private slots:
     void pulseRangeLineOnAFullDisk()
     {
         ModelRig rig;
-        QVERIFY(rig.startGenerator());
-        rig.run(500);
-        const QString base = rig.model->recordsFolder() + "2024.05.06-10.11.12.345";
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
         const QString csv = base + "-bp.csv";
-        QVERIFY(rig.core()->startRecord(base, true));
-        rig.run(3000);
         emit rig.model->pulseRangeCalculator->pulseRangeCalculated(61, 80);
         const QByteArray first = readAll(csv);
         QCOMPARE(first, QByteArray("3;80;61\r\n"));
@@ -502,6 +511,58 @@ private slots:
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
         QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
+    }
+
+    // The pulse-range file in a folder that a group shares: after its first
+    // line a colleague puts her link to the owner's private file, her pipe or
+    // a regular file of hers at its name, or removes or moves the file; or
+    // the name is taken before the first line (also by the user's own
+    // link). Nothing is written through the name, the user is told once
+    // which file, and the recording goes on to its stop with its sidecar.
+    void pulseRangeFileReplaced_data()
+    {
+        QTest::addColumn<bool>("beforeFirstLine");
+        QTest::addColumn<int>("how");
+        for (const auto &[name, how] : krtest::replacements())
+            QTest::addRow("after the first line, %s", name) << false << int(how);
+        for (const auto &[name, how] : krtest::takenNames())
+            QTest::addRow("before the first line, %s", name) << true << int(how);
+    }
+    void pulseRangeFileReplaced()
+    {
+        QFETCH(bool, beforeFirstLine);
+        QFETCH(int, how);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        ModelRig rig;
+        krtest::ReplacedName scene(rig.dir.path());
+        QVERIFY(scene.isReady());
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
+        const QString csv = base + "-bp.csv";
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        if (!beforeFirstLine) {
+            emit rig.model->pulseRangeCalculator->pulseRangeCalculated(61, 80);
+            QCOMPARE(readAll(csv), QByteArray("3;80;61\r\n"));
+        }
+        QVERIFY(scene.apply(krtest::Replacement(how), csv));
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(62, 81);
+        rig.run(1000);
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(63, 82);
+        rig.run(1000);
+        QVERIFY(rig.core()->isRecording());
+        const QStringList paths = rig.core()->stopRecord();
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), csv);
+        QVERIFY2(failed.at(0).at(1).toString().contains(QDir::toNativeSeparators(csv)),
+                 qPrintable(failed.at(0).at(1).toString()));
+        QVERIFY(!paths.contains(csv));
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QVERIFY2(reader.durationSeconds() >= 5.0, qPrintable(QString::number(reader.durationSeconds())));
+        QVERIFY(QFileInfo::exists(base + ".edf.settings"));
     }
 
     // A generator recording's sidecar holds the template and the subject
