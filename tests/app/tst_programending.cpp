@@ -17,9 +17,16 @@
 // server gone while a day-long record opens ends the program with exit code
 // 1, never by a signal, the recording whole and the filtered copy gone; so
 // does exit(1) without the toolkit's word, also where the user's logging
-// rules turn warnings off, with the sidecar written at the stop.
+// rules turn warnings off, with the sidecar written at the stop. A
+// colleague who puts her link to the owner's private notes, or her pipe,
+// at the names of the log and the pulse-range file of his recording in a
+// folder that their group shares gets nothing written through them: the
+// window answers, the recording grows, he is told once of each file, and
+// SIGTERM ends the program with the record whole.
 
+#include "KrAccounts.h"
 #include "KrEdfBytes.h"
+#include "KrFileBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
 #include "XWriteCut.h"
@@ -27,6 +34,7 @@
 #include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
+#include "devices/virtual/VirtualDevicesSettings.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLayout.h"
@@ -44,6 +52,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -196,8 +205,9 @@ private:
     QString m_display;
 };
 
-// Settings that start the generator (the favourite) and give two labels.
-void writeSettings(const QString &data)
+// Settings that start the generator (the favourite) and give two labels;
+// a pulse range every `pulseRangeSeconds` when given.
+void writeSettings(const QString &data, int pulseRangeSeconds = 0)
 {
     QVERIFY(QDir().mkpath(data));
     const QString previous = BaseCorvaneSettings::settingsFilePath;
@@ -207,6 +217,8 @@ void writeSettings(const QString &data)
         settings.setDeviceDebug(true);
         settings.setFavoriteDevice(GeneratorVirtualDevice::deviceName);
         settings.setRecordLabels(QStringLiteral("first label;Key_1\nsecond label;Key_2"));
+        if (pulseRangeSeconds > 0)
+            settings.setPulseRangeInterval(pulseRangeSeconds);
     }
     BaseCorvaneSettings::settingsFilePath = previous;
 }
@@ -232,8 +244,9 @@ bool logStopped(const QString &base)
 }
 
 // The record is whole: its header counts the data records the file holds,
-// the labels are in it, the subject in the sidecar and the stop in the log.
-void verifyWhole(const QString &base, const QStringList &labels, qint64 atLeastRecords)
+// the labels are in it, the subject in the sidecar and (`withLog`) the stop
+// in the log.
+void verifyWhole(const QString &base, const QStringList &labels, qint64 atLeastRecords, bool withLog = true)
 {
     const QString edf = base + ".edf";
     const krtest::EdfSize size = krtest::edfSize(edf);
@@ -254,6 +267,8 @@ void verifyWhole(const QString &base, const QStringList &labels, qint64 atLeastR
     PostProcessingSettings sidecar(edf + ".settings");
     sidecar.reload();
     QCOMPARE(sidecar.getPatientName(), QStringLiteral("Petrova"));
+    if (!withLog)
+        return;
 
     QFile log(base + ".log");
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -907,6 +922,130 @@ private slots:
         QCOMPARE(raw.fileBytes, raw.headerBytes + raw.recordCount * raw.recordBytes);
         // Written at the stop, after the log's last line.
         QVERIFY2(changedSince(base + ".edf.settings", base + ".log"), "the sidecar was not written at the stop");
+    }
+
+    // The owner (uid 1000) records the generator's ECG into his link to a
+    // folder that his group shares (2775), a pulse range every 2 s. Once the
+    // recording's pulse-range file is there, the colleague (uid 1002, of the
+    // same group) puts her link to his private notes (0600 in his 0700
+    // folder), or her pipe that no one reads, at the names of the record's
+    // log and pulse-range file. Then a label: the window carries it out and
+    // answers on, nothing reaches his notes, the recording grows, he is told
+    // once of each file, naming it, and SIGTERM ends the program with the
+    // record whole; her link or pipe stays as it is at both names.
+    void colleagueReplacesTheRecordingsFiles_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("her link to his private notes") << false;
+        QTest::newRow("her pipe") << true;
+    }
+    void colleagueReplacesTheRecordingsFiles()
+    {
+        QFETCH(bool, pipe);
+        using krtest::kClinicGroup;
+        using krtest::kColleague;
+        using krtest::kOwner;
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as the owner and to act as the colleague");
+        if (const QString why = programrun::filesFor(kOwner).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data, 2);
+        {
+            VirtualDevicesSettings generator(data + "VirtualDevices.xml");
+            generator.setSignalType(GeneratorVirtualDevice::ECG);
+        }
+        const QString shared = base.filePath("shared");
+        const QString notes = home + "/private/notes.txt";
+        const QByteArray notesBytes = "his private notes\n";
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
+        QVERIFY(krtest::putBytes(notes, notesBytes));
+        QVERIFY(QFile::link(shared, data + "Records"));
+        QVERIFY(programrun::chownTree(home, kOwner));
+        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
+        QVERIFY(krtest::setOwner(notes, kOwner, kOwner, 0600));
+        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+
+        Program program(home, m_x->display(), kOwner);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", 30000), program.output().constData());
+        QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        // Waits (a minute at most) until `done` holds.
+        const auto waitUntil = [&program](const std::function<bool()> &done) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done() && clock.elapsed() < 60000 && program.running())
+                program.process().waitForReadyRead(50);
+            return done();
+        };
+        QString record;
+        QVERIFY2(waitUntil([&] {
+                     record = onlyRecord(data);
+                     return !record.isEmpty() && QFileInfo::exists(record + "-bp.csv");
+                 }),
+                 program.output().constData());
+        const QString log = record + ".log";
+        const QString csv = record + "-bp.csv";
+        QVERIFY(QFileInfo::exists(log));
+        const QByteArray notesName = QFile::encodeName(notes);
+        QCOMPARE(krtest::runAs(kColleague,
+                               [&](int) {
+                                   for (const QString &path : {log, csv}) {
+                                       const QByteArray name = QFile::encodeName(path);
+                                       if (::unlink(name.constData()) != 0)
+                                           return 1;
+                                       // Her pipe, open to all to write (as her link is to all to follow).
+                                       if (pipe ? ::mkfifo(name.constData(), 0666) != 0 ||
+                                                      ::chmod(name.constData(), 0666) != 0
+                                                : ::symlink(notesName.constData(), name.constData()) != 0)
+                                           return 2;
+                                   }
+                                   return 0;
+                               }),
+                 0);
+        const QString edf = record + ".edf";
+        const qint64 edfBefore = QFileInfo(edf).size();
+
+        // The label is carried out: the window's thread does not wait on her
+        // pipe, and answers on.
+        program.sendAsync("key 1");
+        QVERIFY2(program.waitFor("driver: done key 1", 60000), program.output().right(3000).constData());
+        program.sendAsync("probe 1");
+        QVERIFY2(program.waitFor("driver: failed probe 1\n", 60000), program.output().right(3000).constData());
+        // He is told of each file, naming it; the recording grows.
+        const auto told = [&program](const QString &path) {
+            int lines = 0;
+            for (const QByteArray &line : program.output().split('\n'))
+                lines += line.contains("Recording failed:") && line.contains(path.toUtf8()) ? 1 : 0;
+            return lines;
+        };
+        QVERIFY2(waitUntil([&] { return told(log) > 0 && told(csv) > 0; }), program.output().right(3000).constData());
+        QVERIFY2(waitUntil([&] { return QFileInfo(edf).size() > edfBefore; }),
+                 qPrintable(QStringLiteral("%1 bytes, %2 before").arg(QFileInfo(edf).size()).arg(edfBefore)));
+        QVERIFY2(program.command("key 2"), program.output().right(3000).constData());
+        // One more pulse range, and the stop: still told once each.
+        const qsizetype toldAt = program.output().size();
+        QVERIFY(waitUntil([&] { return program.output().indexOf("-bp.csv", toldAt) >= 0; }));
+
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(program.waitForEnd(60000), program.output().right(3000).constData());
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        QCOMPARE(told(log), 1);
+        QCOMPARE(told(csv), 1);
+        QCOMPARE(krtest::bytesOf(notes), notesBytes);
+        for (const QString &path : {log, csv}) {
+            struct stat st
+            {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY2(st.st_uid == kColleague && (pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)), qPrintable(path));
+        }
+        // Read where it lies: the test's own reader does not follow his link.
+        verifyWhole(shared + "/" + QFileInfo(record).fileName(), {"first label", "second label"}, 2, false);
     }
 };
 

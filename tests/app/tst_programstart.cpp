@@ -11,7 +11,6 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -222,15 +221,6 @@ bool windowWithin(QProcess &process, const QString &home, uid_t user, const QStr
     return up;
 }
 
-bool chownTree(const QString &path, uid_t user)
-{
-    bool ok = ::chown(QFile::encodeName(path).constData(), user, user) == 0;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        ok = ::lchown(QFile::encodeName(it.next()).constData(), user, user) == 0 && ok;
-    return ok;
-}
-
 } // namespace
 
 class TestProgramStart : public QObject
@@ -410,7 +400,7 @@ private slots:
         const QByteArray lock = QFile::encodeName(data + ".ambrel.lock");
         if (setup == "readonly") {
             QVERIFY(QDir().mkpath(home));
-            QVERIFY(chownTree(home, user));
+            QVERIFY(programrun::chownTree(home, user));
             QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);
         } else {
             QVERIFY(QDir().mkpath(data));
@@ -420,7 +410,7 @@ private slots:
                 QFile file(data + ".ambrel.lock");
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
-            QVERIFY(chownTree(home, user));
+            QVERIFY(programrun::chownTree(home, user));
             if (setup == "root")
                 QCOMPARE(::chown(lock.constData(), 0, 0), 0);
             if (setup == "0444")
@@ -567,7 +557,7 @@ private slots:
         // first, for the memory it takes.
         const auto homeOfTheUser = [&base](const QString &name) {
             const QString home = programrun::homeBelow(base.path()) + "-" + name;
-            const bool made = QDir().mkpath(home + "/Documents/Tarvix/Ambrel") && chownTree(home, user);
+            const bool made = QDir().mkpath(home + "/Documents/Tarvix/Ambrel") && programrun::chownTree(home, user);
             return made ? home : QString();
         };
         qint64 usual = -1;
@@ -614,7 +604,7 @@ private slots:
         QVERIFY(!home.isEmpty());
         const QString data = home + "/Documents/Tarvix/Ambrel/";
         QVERIFY(QDir().mkpath(data));
-        QVERIFY(chownTree(home, user));
+        QVERIFY(programrun::chownTree(home, user));
         QCOMPARE(::chmod(QFile::encodeName(data).constData(), 0333), 0);
         QProcess process;
         QVERIFY(startWithWindow(process, home, user));

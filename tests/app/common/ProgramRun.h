@@ -183,6 +183,18 @@ inline void runAs(QProcess &process, uid_t user)
     });
 }
 
+// Gives the folder and everything below it (links themselves, not what
+// they lead to) to that user and his group; whether all took.
+inline bool chownTree(const QString &path, uid_t user)
+{
+    bool ok = ::chown(QFile::encodeName(path).constData(), user, user) == 0;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ok = ::lchown(QFile::encodeName(it.next()).constData(), user, user) == 0 && ok;
+    return ok;
+}
+
 // A folder that other users may pass through (a temporary folder is
 // its owner's alone): `base` + "/home".
 inline QString homeBelow(const QString &base)
