@@ -46,8 +46,8 @@ public:
     // opens by path: it opens the file made, whatever stands at the name.
     // Empty while no file is open.
     QString descriptorPath() const;
-    // Why the file could not be made or the last write failed; words for
-    // the user, without the path.
+    // Why the file could not be made or the last write failed, in words for
+    // the user (the safe open's own words name the path).
     QString reason() const { return m_reason; }
 
     // Whether the name still names the file made (checked now). Once false,

@@ -1025,7 +1025,8 @@ private slots:
         QVERIFY2(waitUntil([&] { return told(log) > 0 && told(csv) > 0; }), program.output().right(3000).constData());
         QVERIFY2(waitUntil([&] { return QFileInfo(edf).size() > edfBefore; }),
                  qPrintable(QStringLiteral("%1 bytes, %2 before").arg(QFileInfo(edf).size()).arg(edfBefore)));
-        QVERIFY2(program.command("key 2"), program.output().right(3000).constData());
+        program.sendAsync("key 2");
+        QVERIFY2(program.waitFor("driver: done key 2", 60000), program.output().right(3000).constData());
         // One more pulse range, and the stop: still told once each.
         const qsizetype toldAt = program.output().size();
         QVERIFY(waitUntil([&] { return program.output().indexOf("-bp.csv", toldAt) >= 0; }));
