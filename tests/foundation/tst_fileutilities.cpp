@@ -186,6 +186,54 @@ public:
         return krtest::bytesOf(path(QStringLiteral("hers/file.settings"))) == "HERS" &&
                krtest::bytesOf(path(QStringLiteral("hers/inner/rec.settings"))) == "HERS";
     }
+    // Puts what the row names at `leaf` in the shared folder: a file of the
+    // owner's, a folder, a pipe, a device, a socket; a link of the owner
+    // ("own"), of the superuser ("root's") or of the colleague ("her") to
+    // a file of theirs (`toFolder`: to a folder), as the name itself or on
+    // the way to it ("... on the way", the folder link "look"); a link to a
+    // file that is not there ("dangling"), the owner's link to a pipe; a
+    // path through a missing folder or through a file. The path to open, or
+    // an empty one when it could not be planted.
+    QString plant(const QString &what, const QString &leaf, bool toFolder) const
+    {
+        QString name = shared() + QLatin1Char('/') + leaf;
+        const QString folderOf = what.startsWith(QLatin1String("own"))    ? QStringLiteral("mine")
+                                 : what.startsWith(QLatin1String("root")) ? QStringLiteral("roots")
+                                                                          : QStringLiteral("hers");
+        const uid_t owner = folderOf == QLatin1String("mine")    ? krtest::kOwner
+                            : folderOf == QLatin1String("roots") ? uid_t(0)
+                                                                 : krtest::kColleague;
+        bool planted = true;
+        if (what == QLatin1String("a file")) {
+            planted = krtest::putBytes(name, "SECRET") && krtest::setOwner(name, krtest::kOwner, krtest::kClinicGroup, 0644);
+        } else if (what == QLatin1String("a pipe")) {
+            planted = krtest::plant(krtest::Planted::Pipe, name);
+        } else if (what == QLatin1String("a device")) {
+            planted = krtest::plant(krtest::Planted::Device, name);
+        } else if (what == QLatin1String("a socket")) {
+            planted = krtest::plant(krtest::Planted::Socket, name);
+        } else if (what == QLatin1String("a folder")) {
+            planted = krtest::plant(krtest::Planted::Folder, name);
+        } else if (what == QLatin1String("missing folder")) {
+            name = shared() + QStringLiteral("/gone/") + leaf;
+        } else if (what == QLatin1String("through a file")) {
+            planted = krtest::putBytes(shared() + QStringLiteral("/file"), "SECRET");
+            name = shared() + QStringLiteral("/file/") + leaf;
+        } else if (what == QLatin1String("own link to a pipe")) {
+            planted = krtest::plant(krtest::Planted::Pipe, path(QStringLiteral("mine/pipe"))) &&
+                      link(leaf, path(QStringLiteral("mine/pipe")), owner);
+        } else if (what.endsWith(QLatin1String("dangling link"))) {
+            planted = link(leaf, path(QStringLiteral("mine/missing.settings")), owner);
+        } else if (what.endsWith(QLatin1String("link on the way"))) {
+            planted = link(QStringLiteral("look"), path(folderOf + (toFolder ? QString() : QStringLiteral("/inner"))),
+                           owner);
+            name = shared() + QStringLiteral("/look/") + (toFolder ? QStringLiteral("inner") : leaf);
+        } else if (what.endsWith(QLatin1String("link"))) {
+            planted = link(leaf, path(folderOf + (toFolder ? QStringLiteral("/inner") : QStringLiteral("/file.settings"))),
+                           owner);
+        }
+        return planted ? name : QString();
+    }
     // A symbolic link of that user at the name in the shared folder.
     bool link(const QString &name, const QString &target, uid_t owner) const
     {
@@ -1367,50 +1415,15 @@ private slots:
         QFETCH(QString, reason);
         DoorTree tree;
         QVERIFY(tree.isReady());
-        const QString shared = tree.shared();
-        QString name = shared + QStringLiteral("/rec.settings");
-        const QString look = shared + QStringLiteral("/look");
-        const uid_t owner = krtest::kOwner;
-        if (planted == QLatin1String("a file")) {
-            QVERIFY(krtest::putBytes(name, "SECRET") && krtest::setOwner(name, owner, krtest::kClinicGroup, 0644));
-        } else if (planted == QLatin1String("own link")) {
-            QVERIFY(tree.link("rec.settings", tree.path("mine/file.settings"), owner));
-        } else if (planted == QLatin1String("own link on the way")) {
-            QVERIFY(tree.link("look", tree.path("mine/inner"), owner));
-            name = look + QStringLiteral("/rec.settings");
-        } else if (planted == QLatin1String("root's link")) {
-            QVERIFY(tree.link("rec.settings", tree.path("roots/file.settings"), 0));
-        } else if (planted == QLatin1String("root's link on the way")) {
-            QVERIFY(tree.link("look", tree.path("roots/inner"), 0));
-            name = look + QStringLiteral("/rec.settings");
-        } else if (planted == QLatin1String("her link")) {
-            QVERIFY(tree.link("rec.settings", tree.path("hers/file.settings"), krtest::kColleague));
-        } else if (planted == QLatin1String("her link on the way")) {
-            QVERIFY(tree.link("look", tree.path("hers/inner"), krtest::kColleague));
-            name = look + QStringLiteral("/rec.settings");
-        } else if (planted == QLatin1String("a pipe")) {
-            QVERIFY(krtest::plant(krtest::Planted::Pipe, name));
-        } else if (planted == QLatin1String("own link to a pipe")) {
-            QVERIFY(krtest::plant(krtest::Planted::Pipe, tree.path("mine/pipe")));
-            QVERIFY(tree.link("rec.settings", tree.path("mine/pipe"), owner));
-        } else if (planted == QLatin1String("a device")) {
-            QVERIFY(krtest::plant(krtest::Planted::Device, name));
-        } else if (planted == QLatin1String("a socket")) {
-            QVERIFY(krtest::plant(krtest::Planted::Socket, name));
-        } else if (planted == QLatin1String("a folder")) {
-            QVERIFY(krtest::plant(krtest::Planted::Folder, name));
-        } else if (planted == QLatin1String("missing folder")) {
-            name = shared + QStringLiteral("/gone/rec.settings");
-        } else if (planted == QLatin1String("through a file")) {
-            QVERIFY(krtest::putBytes(shared + QStringLiteral("/file"), "SECRET"));
-            name = shared + QStringLiteral("/file/rec.settings");
-        }
+        const QString name = tree.plant(planted, QStringLiteral("rec.settings"), false);
+        QVERIFY(!name.isEmpty());
+        const QString look = tree.shared() + QStringLiteral("/look");
         const QString expected = namedIn(reason, name, look);
 
         QList<DoorAnswer> first;
         for (const DoorWay &way : kDoorWays) {
             const QList<DoorAnswer> answers = doorAnswersAs(
-                owner, way,
+                krtest::kOwner, way,
                 {[&name] {
                      return doorAnswer([&name](QString *error, int *got) {
                          return FileUtilities::openForReading(name, error, got);
@@ -1486,32 +1499,13 @@ private slots:
         QFETCH(QString, reason);
         DoorTree tree;
         QVERIFY(tree.isReady());
-        const QString shared = tree.shared();
-        QString name = shared + QStringLiteral("/folder");
-        const QString look = shared + QStringLiteral("/look");
-        if (planted.startsWith(QLatin1String("a folder"))) {
-            QVERIFY(QDir().mkpath(name));
-            if (planted.endsWith(QLatin1Char('/')))
-                name += QLatin1Char('/');
-        } else if (planted == QLatin1String("own link")) {
-            QVERIFY(tree.link("folder", tree.path("mine/inner"), krtest::kOwner));
-        } else if (planted == QLatin1String("own link on the way")) {
-            QVERIFY(tree.link("look", tree.path("mine"), krtest::kOwner));
-            name = look + QStringLiteral("/inner");
-        } else if (planted == QLatin1String("root's link")) {
-            QVERIFY(tree.link("folder", tree.path("roots/inner"), 0));
-        } else if (planted == QLatin1String("her link")) {
-            QVERIFY(tree.link("folder", tree.path("hers/inner"), krtest::kColleague));
-        } else if (planted == QLatin1String("her link on the way")) {
-            QVERIFY(tree.link("look", tree.path("hers"), krtest::kColleague));
-            name = look + QStringLiteral("/inner");
-        } else if (planted == QLatin1String("a file")) {
-            QVERIFY(krtest::putBytes(name, "SECRET"));
-        } else if (planted == QLatin1String("own link to a file")) {
-            QVERIFY(tree.link("folder", tree.path("mine/file.settings"), krtest::kOwner));
-        } else if (planted == QLatin1String("a pipe")) {
-            QVERIFY(krtest::plant(krtest::Planted::Pipe, name));
-        }
+        const bool slash = planted.endsWith(QLatin1Char('/'));
+        const bool toFile = planted == QLatin1String("own link to a file");
+        const QString name = tree.plant(toFile ? QStringLiteral("own link") : slash ? planted.chopped(1) : planted,
+                                        QStringLiteral("folder"), !toFile) +
+                             (slash ? QStringLiteral("/") : QString());
+        QVERIFY(name != QLatin1String("/"));
+        const QString look = tree.shared() + QStringLiteral("/look");
         QByteArray folderInode;
         if (!opens.isEmpty()) {
             struct stat st {};
@@ -1548,10 +1542,10 @@ private slots:
         QTest::addColumn<QString>("made"); // the file made, below the tree; empty: none
         QTest::addColumn<int>("code");
         QTest::newRow("a new name") << "nothing" << "shared/new.settings" << 0;
-        QTest::newRow("a new name through her own folder link") << "own folder link" << "mine/inner/new.settings"
+        QTest::newRow("a new name through her own folder link") << "own link on the way" << "mine/inner/new.settings"
                                                                 << 0;
         QTest::newRow("a new name through her colleague's folder link")
-            << "her folder link" << "" << FileUtilities::kUntrustedLink;
+            << "her link on the way" << "" << FileUtilities::kUntrustedLink;
         QTest::newRow("an existing file") << "a file" << "" << int(EEXIST);
         QTest::newRow("her link") << "her link" << "" << int(EEXIST);
         QTest::newRow("her dangling link") << "her dangling link" << "" << int(EEXIST);
@@ -1571,27 +1565,9 @@ private slots:
             DoorTree tree;
             QVERIFY(tree.isReady());
             const QString shared = tree.shared();
-            QString name = shared + QStringLiteral("/new.settings");
+            const QString name = tree.plant(planted, QStringLiteral("new.settings"), false);
+            QVERIFY(!name.isEmpty());
             const QString missing = tree.path("mine/missing.settings");
-            if (planted == QLatin1String("own folder link")) {
-                QVERIFY(tree.link("look", tree.path("mine/inner"), owner));
-                name = shared + QStringLiteral("/look/new.settings");
-            } else if (planted == QLatin1String("her folder link")) {
-                QVERIFY(tree.link("look", tree.path("hers/inner"), krtest::kColleague));
-                name = shared + QStringLiteral("/look/new.settings");
-            } else if (planted == QLatin1String("a file")) {
-                QVERIFY(krtest::putBytes(name, "SECRET") && krtest::setOwner(name, owner, krtest::kClinicGroup, 0644));
-            } else if (planted == QLatin1String("her link")) {
-                QVERIFY(tree.link("new.settings", tree.path("hers/file.settings"), krtest::kColleague));
-            } else if (planted == QLatin1String("her dangling link")) {
-                QVERIFY(tree.link("new.settings", missing, krtest::kColleague));
-            } else if (planted == QLatin1String("own link")) {
-                QVERIFY(tree.link("new.settings", tree.path("mine/file.settings"), owner));
-            } else if (planted == QLatin1String("own dangling link")) {
-                QVERIFY(tree.link("new.settings", missing, owner));
-            } else if (planted == QLatin1String("a pipe")) {
-                QVERIFY(krtest::plant(krtest::Planted::Pipe, name));
-            }
             struct stat before {};
             QCOMPARE(::lstat(QFile::encodeName(name).constData(), &before) == 0, code == int(EEXIST));
             const QList<DoorAnswer> answers = doorAnswersAs(owner, way, {[&name] {
