@@ -10,9 +10,10 @@
 
 namespace benchsupport {
 
-// Ten minutes of synthetic ECG at `rate` Hz, repeated for the whole record,
-// written as the program writes its recordings, on every one of `leads`.
-inline bool writeEcgRecord(const QString &path, int rate, int hours, int leads = 1)
+// Ten minutes of synthetic ECG at `rate` Hz, repeated for the whole record
+// of `seconds`, written as the program writes its recordings, on every one
+// of `leads`.
+inline bool writeEcgSeconds(const QString &path, int rate, int seconds, int leads = 1)
 {
     const ecgsynth::Train train = ecgsynth::make(rate, 600.0, {0.80, 0.85, 0.90, 0.82}, 0.7, 0.1, 0.01);
     QStringList labels;
@@ -22,13 +23,19 @@ inline bool writeEcgRecord(const QString &path, int rate, int hours, int leads =
     if (!writer.isFileOpen())
         return false;
     QList<float> second(rate);
-    for (int s = 0; s < hours * 3600; ++s) {
+    for (int s = 0; s < seconds; ++s) {
         const int first = (s % 600) * rate;
         for (int k = 0; k < rate; ++k)
             second[k] = train.samples.at(first + k) * 1000.0f;
         writer.writeData(QList<QList<float>>(leads, second));
     }
     return writer.close();
+}
+
+// The same, `hours` long.
+inline bool writeEcgRecord(const QString &path, int rate, int hours, int leads = 1)
+{
+    return writeEcgSeconds(path, rate, hours * 3600, leads);
 }
 
 } // namespace benchsupport

@@ -1,6 +1,8 @@
 // The one way the program opens a file that others may have put at its name
-// (FileUtilities::openForReading, openForWriting): a regular file only,
-// never waited on, never through another user's link.
+// (FileUtilities::openForReading, openForWriting, openFolder): a regular
+// file only (a folder for openFolder), never waited on, never through
+// another user's link. A path without a link on it is opened in one step;
+// one with a link is walked name by name, each link looked at.
 
 #include "foundation/FileUtilities.h"
 
@@ -8,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,32 +25,56 @@ QString doorText(const char *source)
     return QCoreApplication::translate("FileUtilities", source);
 }
 
-// Opens a path that holds no symbolic link, refusing to follow one that was
-// put on it meanwhile (also on the way, where the system can tell).
-int openWithoutLinks(const QByteArray &name, int flags, mode_t mode)
+// Whether every safe open takes the walk, name by name (see
+// FileUtilities::setOpenNameByName).
+std::atomic<bool> &nameByNameAlways()
+{
+    static std::atomic<bool> always{false};
+    return always;
+}
+
+// Opens the path as it stands, in one step, refusing every symbolic link on
+// it, on the way or as the last name (ELOOP at the first one met). -1 with
+// errno otherwise; `unable` is set where the system cannot open so (ENOSYS
+// on a kernel without openat2(), EPERM from a filter of system calls,
+// E2BIG), and is not asked again then.
+int openAsItStands(const QByteArray &name, int flags, mode_t mode, bool *unable)
 {
 #ifdef SYS_openat2
-    struct
-    {
-        quint64 flags;
-        quint64 mode;
-        quint64 resolve;
-    } how{quint64(flags), (flags & O_CREAT) ? quint64(mode) : 0, 0x04 /* RESOLVE_NO_SYMLINKS */};
-    for (;;) {
-        const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how);
-        if (fd >= 0)
-            return int(fd);
-        if (errno == EINTR)
-            continue;
-        if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
-            return -1;
-        break; // no such call here: the last name at least is not followed
+    if (!*unable) {
+        open_how how{};
+        how.flags = quint64(flags);
+        how.mode = (flags & O_CREAT) ? quint64(mode) : 0;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        for (;;) {
+            const long fd = ::syscall(SYS_openat2, AT_FDCWD, name.constData(), &how, sizeof how);
+            if (fd >= 0)
+                return int(fd);
+            if (errno == EINTR)
+                continue;
+            if (errno != ENOSYS && errno != EPERM && errno != E2BIG)
+                return -1;
+            break;
+        }
     }
 #endif
+    *unable = true;
+    errno = ENOSYS;
+    return -1;
+}
+
+// Opens a path that the walk found free of links, refusing to follow one
+// that was put on it meanwhile (anywhere where the system can tell; as the
+// last name at least).
+int openWithoutLinks(const QByteArray &name, int flags, mode_t mode, bool *unable)
+{
+    const int fd = openAsItStands(name, flags, mode, unable);
+    if (fd >= 0 || !*unable)
+        return fd;
     for (;;) {
-        const int fd = ::open(name.constData(), flags | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
+        const int plain = ::open(name.constData(), flags | O_NOFOLLOW, mode);
+        if (plain >= 0 || errno != EINTR)
+            return plain;
     }
 }
 
@@ -94,19 +122,31 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
     // Truncated only once it is known to be a regular file.
     const bool truncate = flags & O_TRUNC;
     const int opened = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    QByteArray name;
-    int fd = -1;
-    if (isOwnDescriptor(path)) {
-        name = QFile::encodeName(path);
-        do
-            fd = ::open(name.constData(), opened & ~O_CREAT);
-        while (fd < 0 && errno == EINTR);
-    } else {
+    // Why the open of a path free of links failed: what stands at the name
+    // says why rather than the system's number when it is not what was
+    // asked for (a link left at the end of a walk is one not to be
+    // followed, a socket cannot be opened at all, and a pipe without a
+    // reader refuses a writer).
+    const bool newName = (flags & O_CREAT) && (flags & O_EXCL);
+    const auto refused = [&](int number, const QByteArray &name, const QString &real) {
+        struct stat st
+        {
+        };
+        if (!newName && ::lstat(name.constData(), &st) == 0 && !wanted(st)) {
+            if (S_ISLNK(st.st_mode))
+                return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+            return notWanted(st);
+        }
+        return failed(number);
+    };
+    bool unable = false;
+    // The walk, name by name: the user's and the superuser's links are
+    // followed, another user's is not.
+    const auto walk = [&]() {
         int walked = 0;
         QString where;
         // A new file's name is never followed, whoever's link stands there:
         // only its folder is walked.
-        const bool newName = (flags & O_CREAT) && (flags & O_EXCL);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QString walkedPath = !newName     ? path
                                    : slash < 0  ? QStringLiteral(".")
@@ -128,27 +168,34 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
                 return fail(walked, untrusted.arg(QDir::toNativeSeparators(where)));
             return failed(walked);
         }
-        name = QFile::encodeName(real);
-        fd = openWithoutLinks(name, opened, 0666);
-        if (fd < 0) {
-            const int number = errno;
-            struct stat st
-            {
-            };
-            // What stands at the name says why rather than the system's
-            // number: a link left at the end of a walk is one not to be
-            // followed, a socket cannot be opened at all, and a pipe without
-            // a reader refuses a writer.
-            if (!newName && ::lstat(name.constData(), &st) == 0 && !wanted(st)) {
-                if (S_ISLNK(st.st_mode))
-                    return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
-                return notWanted(st);
-            }
-            return failed(number);
-        }
+        const QByteArray name = QFile::encodeName(real);
+        const int fd = openWithoutLinks(name, opened, 0666, &unable);
+        return fd >= 0 ? fd : refused(errno, name, real);
+    };
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    if (isOwnDescriptor(path)) {
+        do
+            fd = ::open(name.constData(), opened & ~O_CREAT);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return failed(errno);
+    } else if (path.isEmpty() || path.endsWith(QLatin1Char('/')) ||
+               nameByNameAlways().load(std::memory_order_relaxed)) {
+        // No file's name (the walk says why), or walked as asked.
+        fd = walk();
+    } else {
+        // Where no link stands on the path (the usual case), it is opened in
+        // one step; at the first link met, or where the system cannot open
+        // so, it is walked.
+        fd = openAsItStands(name, opened, 0666, &unable);
+        if (fd < 0 && !unable && errno != ELOOP)
+            return refused(errno, name, path);
+        if (fd < 0)
+            fd = walk();
     }
     if (fd < 0)
-        return failed(errno);
+        return -1;
     struct stat st
     {
     };
@@ -166,9 +213,9 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
         ::close(fd);
         return failed(number);
     }
-    const int now = ::fcntl(fd, F_GETFL);
-    if (now >= 0)
-        ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    // Reads and writes wait for the disk as usual from now on (only the
+    // status flags are set: O_APPEND as asked).
+    ::fcntl(fd, F_SETFL, opened & ~O_NONBLOCK);
     return fd;
 }
 
@@ -202,6 +249,11 @@ int FileUtilities::openFolder(const QString &path, QString *error, int *code)
         return fd;
     }
     return openChecked(clean, O_RDONLY | O_DIRECTORY, error, code);
+}
+
+void FileUtilities::setOpenNameByName(bool always)
+{
+    nameByNameAlways().store(always, std::memory_order_relaxed);
 }
 
 QString FileUtilities::notAFileReason(const QString &path, unsigned mode, unsigned owner, bool writing)

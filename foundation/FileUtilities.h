@@ -194,6 +194,13 @@ public:
     // by the descriptor). -1 with the reason, naming the path, otherwise
     // (ENOTDIR for what is no folder).
     static int openFolder(const QString &path, QString *error = nullptr, int *code = nullptr);
+    // How the safe opens above find a file: in one step where no symbolic
+    // link stands on its path (the usual way), walking it name by name only
+    // where a link stands or the system cannot open so (a kernel without
+    // openat2(), a filter of system calls that refuses it). With `always`,
+    // every path is walked name by name: only to compare the two ways; the
+    // answers are the same.
+    static void setOpenNameByName(bool always);
     // Why nothing is read at the path when what stands at its name (`mode`
     // and `owner` as lstat or fstat give them) is no regular file, naming
     // the path and what it is: a pipe, a device, a socket, a folder, another

@@ -1,9 +1,12 @@
+#include "KrAccounts.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrPlanted.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,9 +18,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +58,194 @@ gid_t groupOf(const QString &path)
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_gid : gid_t(-1);
 }
+
+
+// The ways the safe open finds a file: in one step where the system opens
+// so (openat2), and name by name where it cannot: a kernel without openat2
+// (ENOSYS), a filter of system calls that refuses it (EPERM).
+struct DoorWay
+{
+    const char *name;
+    int openat2; // the stand-in's answer; 0: the system's
+};
+const DoorWay kDoorWays[] = {{"in one step", 0}, {"without openat2", ENOSYS}, {"openat2 filtered", EPERM}};
+
+// The reason with the path opened for %1 and the link on the way for %2.
+QString namedIn(const QString &reason, const QString &path, const QString &link)
+{
+    return QString(reason).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), link);
+}
+
+// What the door answered to one open.
+struct DoorAnswer
+{
+    bool opened = false;
+    int code = 0;
+    QString error;
+    QByteArray bytes; // read through the descriptor (a read), or what it is (a folder's inode)
+};
+
+QDataStream &operator<<(QDataStream &out, const DoorAnswer &a)
+{
+    return out << a.opened << a.code << a.error << a.bytes;
+}
+QDataStream &operator>>(QDataStream &in, DoorAnswer &a)
+{
+    return in >> a.opened >> a.code >> a.error >> a.bytes;
+}
+
+// Runs the opens as the records' owner (not the superuser, whose links are
+// followed as her own would be), each with the stand-in's answer for
+// openat2 as the way says; their answers in order, or an empty list when
+// the child failed.
+QList<DoorAnswer> doorAnswersAs(uid_t user, const DoorWay &way,
+                                const QList<std::function<DoorAnswer()>> &opens)
+{
+    krtest::SystemAnswers answers;
+    answers.openat2 = way.openat2;
+    const krtest::AnswersSet set(answers);
+    QByteArray said;
+    const int status = krtest::runAs(
+        user,
+        [&opens](int out) {
+            QByteArray bytes;
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            for (const auto &open : opens)
+                stream << open();
+            return ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size() ? 0 : 1;
+        },
+        &said);
+    QList<DoorAnswer> result;
+    if (status != 0)
+        return result;
+    QDataStream stream(said);
+    while (!stream.atEnd()) {
+        DoorAnswer answer;
+        stream >> answer;
+        result << answer;
+    }
+    return result;
+}
+
+// Opens with the door function given (a descriptor, -1 with the reason),
+// reading what it opened (a file's bytes) or telling it (a folder's inode).
+DoorAnswer doorAnswer(const std::function<int(QString *, int *)> &open)
+{
+    DoorAnswer answer;
+    const int fd = open(&answer.error, &answer.code);
+    answer.opened = fd >= 0;
+    if (fd < 0)
+        return answer;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        answer.bytes = "inode " + QByteArray::number(qulonglong(st.st_ino));
+    } else {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        answer.bytes = QByteArray(buffer, int(qMax<ssize_t>(n, 0)));
+    }
+    ::close(fd);
+    return answer;
+}
+
+// A folder that the records' owner shares with her clinic, and beside it
+// a folder of hers, one of a colleague and one of the superuser, each with
+// a file and a folder holding one, every file open to everyone's writes
+// (a link followed where it must not be is seen so); the names the door
+// tests open are planted in the shared folder. The superuser only.
+class DoorTree
+{
+public:
+    DoorTree()
+    {
+        const auto folder = [](const QString &path, uid_t owner, mode_t mode) {
+            return QDir().mkpath(path) && krtest::setOwner(path, owner, owner == 0 ? 0 : krtest::kClinicGroup, mode);
+        };
+        const auto file = [](const QString &path, const QByteArray &bytes, uid_t owner) {
+            return krtest::putBytes(path, bytes) &&
+                   krtest::setOwner(path, owner, owner == 0 ? 0 : krtest::kClinicGroup, 0666);
+        };
+        m_ready = m_dir.isValid() && ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0;
+        for (const auto &[name, owner, bytes] :
+             {std::tuple{QStringLiteral("mine"), krtest::kOwner, QByteArray("SECRET")},
+              std::tuple{QStringLiteral("hers"), krtest::kColleague, QByteArray("HERS")},
+              std::tuple{QStringLiteral("roots"), uid_t(0), QByteArray("SECRET")}}) {
+            const QString at = m_dir.filePath(name);
+            m_ready = m_ready && folder(at + QStringLiteral("/inner"), owner, 0755) && folder(at, owner, 0755) &&
+                      file(at + QStringLiteral("/file.settings"), bytes, owner) &&
+                      file(at + QStringLiteral("/inner/rec.settings"), bytes, owner);
+        }
+        m_ready = m_ready && folder(shared(), krtest::kOwner, 02775);
+    }
+    bool isReady() const { return m_ready; }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString shared() const { return path(QStringLiteral("shared")); }
+    // The colleague's files, as they must stay.
+    bool hersUntouched() const
+    {
+        return krtest::bytesOf(path(QStringLiteral("hers/file.settings"))) == "HERS" &&
+               krtest::bytesOf(path(QStringLiteral("hers/inner/rec.settings"))) == "HERS";
+    }
+    // Puts what the row names at `leaf` in the shared folder: a file of the
+    // owner's, a folder, a pipe, a device, a socket; a link of the owner
+    // ("own"), of the superuser ("root's") or of the colleague ("her") to
+    // a file of theirs (`toFolder`: to a folder), as the name itself or on
+    // the way to it ("... on the way", the folder link "look"); a link to a
+    // file that is not there ("dangling"), the owner's link to a pipe; a
+    // path through a missing folder or through a file. The path to open, or
+    // an empty one when it could not be planted.
+    QString plant(const QString &what, const QString &leaf, bool toFolder) const
+    {
+        QString name = shared() + QLatin1Char('/') + leaf;
+        const QString folderOf = what.startsWith(QLatin1String("own"))    ? QStringLiteral("mine")
+                                 : what.startsWith(QLatin1String("root")) ? QStringLiteral("roots")
+                                                                          : QStringLiteral("hers");
+        const uid_t owner = folderOf == QLatin1String("mine")    ? krtest::kOwner
+                            : folderOf == QLatin1String("roots") ? uid_t(0)
+                                                                 : krtest::kColleague;
+        bool planted = true;
+        if (what == QLatin1String("a file")) {
+            planted = krtest::putBytes(name, "SECRET") && krtest::setOwner(name, krtest::kOwner, krtest::kClinicGroup, 0644);
+        } else if (what == QLatin1String("a pipe")) {
+            planted = krtest::plant(krtest::Planted::Pipe, name);
+        } else if (what == QLatin1String("a device")) {
+            planted = krtest::plant(krtest::Planted::Device, name);
+        } else if (what == QLatin1String("a socket")) {
+            planted = krtest::plant(krtest::Planted::Socket, name);
+        } else if (what == QLatin1String("a folder")) {
+            planted = krtest::plant(krtest::Planted::Folder, name);
+        } else if (what == QLatin1String("missing folder")) {
+            name = shared() + QStringLiteral("/gone/") + leaf;
+        } else if (what == QLatin1String("through a file")) {
+            planted = krtest::putBytes(shared() + QStringLiteral("/file"), "SECRET");
+            name = shared() + QStringLiteral("/file/") + leaf;
+        } else if (what == QLatin1String("own link to a pipe")) {
+            planted = krtest::plant(krtest::Planted::Pipe, path(QStringLiteral("mine/pipe"))) &&
+                      link(leaf, path(QStringLiteral("mine/pipe")), owner);
+        } else if (what.endsWith(QLatin1String("dangling link"))) {
+            planted = link(leaf, path(QStringLiteral("mine/missing.settings")), owner);
+        } else if (what.endsWith(QLatin1String("link on the way"))) {
+            planted = link(QStringLiteral("look"), path(folderOf + (toFolder ? QString() : QStringLiteral("/inner"))),
+                           owner);
+            name = shared() + QStringLiteral("/look/") + (toFolder ? QStringLiteral("inner") : leaf);
+        } else if (what.endsWith(QLatin1String("link"))) {
+            planted = link(leaf, path(folderOf + (toFolder ? QStringLiteral("/inner") : QStringLiteral("/file.settings"))),
+                           owner);
+        }
+        return planted ? name : QString();
+    }
+    // A symbolic link of that user at the name in the shared folder.
+    bool link(const QString &name, const QString &target, uid_t owner) const
+    {
+        const QByteArray at = QFile::encodeName(shared() + QLatin1Char('/') + name);
+        return ::symlink(QFile::encodeName(target).constData(), at.constData()) == 0 &&
+               ::lchown(at.constData(), owner, owner == 0 ? 0 : krtest::kClinicGroup) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
 
 } // namespace
 
@@ -1176,6 +1369,250 @@ private slots:
         }
         for (const int bare : {EINVAL, ENXIO, EISDIR, ELOOP})
             QVERIFY2(!error.contains(qt_error_string(bare)), qPrintable(error));
+    }
+
+
+    // The safe open gives the same answers whichever way it finds the file:
+    // in one step where no link stands, or name by name (where a link
+    // stands, and always where the system has no openat2 or a filter
+    // refuses it). The user's own links and the superuser's are followed,
+    // on the way and as the last name; a colleague's is refused, naming it;
+    // what is no regular file is named. Opened to write, the same answers in
+    // the words of a write, and nothing is written through a refused name.
+    void doorAnswersTheSameEveryWay_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<int>("code"); // 0: opened, "SECRET" read
+        QTest::addColumn<QString>("reason"); // %1: the name opened, %2: the link on the way
+        const QString readText = QStringLiteral("The file %1 cannot be read: ");
+        const QString herLink = QStringLiteral("%1 is another user's link; it is not followed.");
+        QTest::newRow("a file") << "a file" << 0 << QString();
+        QTest::newRow("own link") << "own link" << 0 << QString();
+        QTest::newRow("own link on the way") << "own link on the way" << 0 << QString();
+        QTest::newRow("root's link") << "root's link" << 0 << QString();
+        QTest::newRow("root's link on the way") << "root's link on the way" << 0 << QString();
+        QTest::newRow("her link") << "her link" << FileUtilities::kUntrustedLink << herLink;
+        QTest::newRow("her link on the way") << "her link on the way" << FileUtilities::kUntrustedLink
+                                             << QStringLiteral("%2 is another user's link; it is not followed.");
+        QTest::newRow("a pipe") << "a pipe" << int(EINVAL) << "%1 is a pipe, not a file; it is not read.";
+        QTest::newRow("own link to a pipe") << "own link to a pipe" << int(EINVAL)
+                                            << "%1 is a pipe, not a file; it is not read.";
+        QTest::newRow("a device") << "a device" << int(EINVAL) << "%1 is a device, not a file; it is not read.";
+        QTest::newRow("a socket") << "a socket" << int(EINVAL) << "%1 is a socket, not a file; it is not read.";
+        QTest::newRow("a folder") << "a folder" << int(EISDIR) << "%1 is a folder, not a file; it is not read.";
+        QTest::newRow("a missing file") << "nothing" << int(ENOENT) << readText + qt_error_string(ENOENT);
+        QTest::newRow("a missing folder on the way") << "missing folder" << int(ENOENT)
+                                                     << readText + qt_error_string(ENOENT);
+        QTest::newRow("through a file as a folder") << "through a file" << int(ENOTDIR)
+                                                    << readText + qt_error_string(ENOTDIR);
+    }
+    void doorAnswersTheSameEveryWay()
+    {
+        if (::geteuid() != 0)
+            QSKIP("links of other users need root");
+        QFETCH(QString, planted);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        DoorTree tree;
+        QVERIFY(tree.isReady());
+        const QString name = tree.plant(planted, QStringLiteral("rec.settings"), false);
+        QVERIFY(!name.isEmpty());
+        const QString look = tree.shared() + QStringLiteral("/look");
+        const QString expected = namedIn(reason, name, look);
+
+        QList<DoorAnswer> first;
+        for (const DoorWay &way : kDoorWays) {
+            const QList<DoorAnswer> answers = doorAnswersAs(
+                krtest::kOwner, way,
+                {[&name] {
+                     return doorAnswer([&name](QString *error, int *got) {
+                         return FileUtilities::openForReading(name, error, got);
+                     });
+                 },
+                 [&name] {
+                     DoorAnswer answer = doorAnswer([&name](QString *error, int *got) {
+                         return FileUtilities::openForWriting(name, O_WRONLY, error, got);
+                     });
+                     answer.bytes.clear(); // a write's descriptor reads nothing
+                     return answer;
+                 }});
+            QVERIFY2(answers.size() == 2, way.name);
+            const DoorAnswer &read = answers.at(0);
+            const DoorAnswer &write = answers.at(1);
+            QVERIFY2(read.opened == (code == 0), qPrintable(QStringLiteral("%1: %2").arg(way.name, read.error)));
+            if (code == 0) {
+                QCOMPARE(read.bytes, QByteArray("SECRET"));
+                QVERIFY2(write.opened, qPrintable(write.error));
+            } else {
+                QCOMPARE(read.code, code);
+                QCOMPARE(read.error, expected);
+                QCOMPARE(write.code, code);
+                QCOMPARE(write.error, QString(expected)
+                                          .replace(QLatin1String("cannot be read"), QLatin1String("cannot be written"))
+                                          .replace(QLatin1String("it is not read."), QLatin1String("it is not written.")));
+                QVERIFY(!write.opened);
+            }
+            if (first.isEmpty())
+                first = answers;
+            for (int i = 0; i < 2; ++i) {
+                QCOMPARE(answers.at(i).opened, first.at(i).opened);
+                QCOMPARE(answers.at(i).code, first.at(i).code);
+                QCOMPARE(answers.at(i).error, first.at(i).error);
+            }
+        }
+        QVERIFY(tree.hersUntouched());
+        QCOMPARE(krtest::bytesOf(tree.path("mine/file.settings")), QByteArray("SECRET"));
+    }
+
+    // A folder is opened by the same rule for links, every way: the user's
+    // own links and the superuser's are followed, a colleague's is not (at
+    // the end or on the way), and what is no folder is named.
+    void openFolderFollowsOnlyTrustedLinks_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("opens");  // the folder opened, below the tree; empty: none
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason"); // %1: the path, %2: the link on the way
+        const QString herLink = QStringLiteral("%1 is another user's link; it is not followed.");
+        QTest::newRow("a folder") << "a folder" << "shared/folder" << 0 << QString();
+        QTest::newRow("a folder named with a slash") << "a folder/" << "shared/folder" << 0 << QString();
+        QTest::newRow("own link") << "own link" << "mine/inner" << 0 << QString();
+        QTest::newRow("own link on the way") << "own link on the way" << "mine/inner" << 0 << QString();
+        QTest::newRow("root's link") << "root's link" << "roots/inner" << 0 << QString();
+        QTest::newRow("her link") << "her link" << "" << FileUtilities::kUntrustedLink << herLink;
+        QTest::newRow("her link on the way") << "her link on the way" << "" << FileUtilities::kUntrustedLink
+                                             << QStringLiteral("%2 is another user's link; it is not followed.");
+        QTest::newRow("a file") << "a file" << "" << int(ENOTDIR) << "%1 is a file, not a folder.";
+        QTest::newRow("own link to a file") << "own link to a file" << "" << int(ENOTDIR)
+                                            << "%1 is a file, not a folder.";
+        QTest::newRow("a pipe") << "a pipe" << "" << int(ENOTDIR) << "%1 is a pipe, not a file; it is not read.";
+        QTest::newRow("nothing") << "nothing" << "" << int(ENOENT)
+                                 << QStringLiteral("The folder %1 cannot be opened: ") + qt_error_string(ENOENT);
+    }
+    void openFolderFollowsOnlyTrustedLinks()
+    {
+        if (::geteuid() != 0)
+            QSKIP("links of other users need root");
+        QFETCH(QString, planted);
+        QFETCH(QString, opens);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        DoorTree tree;
+        QVERIFY(tree.isReady());
+        const bool slash = planted.endsWith(QLatin1Char('/'));
+        const bool toFile = planted == QLatin1String("own link to a file");
+        const QString name = tree.plant(toFile ? QStringLiteral("own link") : slash ? planted.chopped(1) : planted,
+                                        QStringLiteral("folder"), !toFile) +
+                             (slash ? QStringLiteral("/") : QString());
+        QVERIFY(name != QLatin1String("/"));
+        const QString look = tree.shared() + QStringLiteral("/look");
+        QByteArray folderInode;
+        if (!opens.isEmpty()) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(tree.path(opens)).constData(), &st) == 0);
+            folderInode = "inode " + QByteArray::number(qulonglong(st.st_ino));
+        }
+        for (const DoorWay &way : kDoorWays) {
+            const QList<DoorAnswer> answers =
+                doorAnswersAs(krtest::kOwner, way, {[&name] {
+                                  return doorAnswer([&name](QString *error, int *got) {
+                                      return FileUtilities::openFolder(name, error, got);
+                                  });
+                              }});
+            QVERIFY2(answers.size() == 1, way.name);
+            const DoorAnswer &answer = answers.first();
+            QVERIFY2(answer.opened == !opens.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(way.name, answer.error)));
+            if (answer.opened) {
+                QCOMPARE(answer.bytes, folderInode);
+                continue;
+            }
+            QCOMPARE(answer.code, code);
+            QCOMPARE(answer.error, namedIn(reason, name, look));
+        }
+    }
+
+    // A new file of its own (O_CREAT with O_EXCL): nothing may stand at the
+    // name, not even the user's own link, which is never followed; only the
+    // folder is walked, by the rule for links. Nothing is written through
+    // what stands there.
+    void newFileOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("made"); // the file made, below the tree; empty: none
+        QTest::addColumn<int>("code");
+        QTest::newRow("a new name") << "nothing" << "shared/new.settings" << 0;
+        QTest::newRow("a new name through her own folder link") << "own link on the way" << "mine/inner/new.settings"
+                                                                << 0;
+        QTest::newRow("a new name through her colleague's folder link")
+            << "her link on the way" << "" << FileUtilities::kUntrustedLink;
+        QTest::newRow("an existing file") << "a file" << "" << int(EEXIST);
+        QTest::newRow("her link") << "her link" << "" << int(EEXIST);
+        QTest::newRow("her dangling link") << "her dangling link" << "" << int(EEXIST);
+        QTest::newRow("own link") << "own link" << "" << int(EEXIST);
+        QTest::newRow("own dangling link") << "own dangling link" << "" << int(EEXIST);
+        QTest::newRow("a pipe") << "a pipe" << "" << int(EEXIST);
+    }
+    void newFileOfItsOwn()
+    {
+        if (::geteuid() != 0)
+            QSKIP("links of other users need root");
+        QFETCH(QString, planted);
+        QFETCH(QString, made);
+        QFETCH(int, code);
+        const uid_t owner = krtest::kOwner;
+        for (const DoorWay &way : kDoorWays) {
+            DoorTree tree;
+            QVERIFY(tree.isReady());
+            const QString shared = tree.shared();
+            const QString name = tree.plant(planted, QStringLiteral("new.settings"), false);
+            QVERIFY(!name.isEmpty());
+            const QString missing = tree.path("mine/missing.settings");
+            struct stat before {};
+            QCOMPARE(::lstat(QFile::encodeName(name).constData(), &before) == 0, code == int(EEXIST));
+            const QList<DoorAnswer> answers = doorAnswersAs(owner, way, {[&name] {
+                                                                DoorAnswer answer;
+                                                                const int fd = FileUtilities::openForWriting(
+                                                                    name, O_WRONLY | O_CREAT | O_EXCL, &answer.error,
+                                                                    &answer.code);
+                                                                answer.opened = fd >= 0;
+                                                                if (fd >= 0 && ::write(fd, "MINE", 4) != 4)
+                                                                    answer.error = QStringLiteral("not written");
+                                                                if (fd >= 0)
+                                                                    ::close(fd);
+                                                                return answer;
+                                                            }});
+            QVERIFY2(answers.size() == 1, way.name);
+            const DoorAnswer &answer = answers.first();
+            QVERIFY2(answer.opened == !made.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(way.name, answer.error)));
+            if (answer.opened) {
+                QVERIFY2(answer.error.isEmpty(), qPrintable(answer.error));
+                const QString file = tree.path(made);
+                QVERIFY(!QFileInfo(file).isSymLink());
+                QCOMPARE(krtest::bytesOf(file), QByteArray("MINE"));
+                QCOMPARE(QFileInfo(file).ownerId(), owner);
+            } else {
+                QCOMPARE(answer.code, code);
+                QCOMPARE(answer.error,
+                         code == int(EEXIST)
+                             ? QStringLiteral("The file %1 cannot be written: %2").arg(name, qt_error_string(EEXIST))
+                             : QStringLiteral("%1 is another user's link; it is not followed.")
+                                   .arg(shared + QStringLiteral("/look")));
+                // What stood at the name stands there still, as it was.
+                struct stat after {};
+                if (code == int(EEXIST)) {
+                    QVERIFY(::lstat(QFile::encodeName(name).constData(), &after) == 0);
+                    QCOMPARE(after.st_ino, before.st_ino);
+                    QCOMPARE(after.st_mode, before.st_mode);
+                }
+            }
+            QVERIFY(tree.hersUntouched());
+            QCOMPARE(krtest::bytesOf(tree.path("mine/file.settings")), QByteArray("SECRET"));
+            QVERIFY(!QFileInfo::exists(missing) && !QFileInfo::exists(tree.path("hers/inner/new.settings")));
+            if (planted == QLatin1String("a file"))
+                QCOMPARE(krtest::bytesOf(name), QByteArray("SECRET"));
+        }
     }
 
     void cleanImage()

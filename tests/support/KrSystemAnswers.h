@@ -4,7 +4,8 @@
 // service (ENOLCK), modes and owners a file system cannot hold (ENOSYS from
 // a FUSE FAT driver, EPERM from the kernel's FAT and exFAT drivers or for
 // files shown as another user's), access control lists it does not keep
-// (ENOTSUP), a device that stores other bytes than it was given (pwrite).
+// (ENOTSUP), a device that stores other bytes than it was given (pwrite),
+// a kernel without openat2() (ENOSYS) or one whose filter refuses it.
 // Also pauses after each file the process creates, before each such file's
 // data are synced, and just before each rename, in which a test acts as
 // another program would (puts a link at the name), and a budget of bytes the
@@ -33,6 +34,9 @@
 #include <unistd.h>
 #include <utility>
 
+#ifndef SYS_openat2
+#define SYS_openat2 437
+#endif
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
@@ -60,6 +64,10 @@ struct SystemAnswers
     // as file systems without such a rename answer it (EINVAL); 0: the
     // system's answer.
     int noReplaceRename = 0;
+    // Error number for openat2(), as a kernel without it answers (ENOSYS)
+    // or a filter of system calls that refuses it (EPERM); 0: the system's
+    // answer.
+    int openat2 = 0;
     // A device that stores other bytes than it was given: pwrite() to a file
     // whose path contains this text stores the byte at the file offset
     // `damagedOffset` with its bits flipped, and answers that it wrote what
@@ -173,6 +181,40 @@ int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
         createdFiles()[{st.st_dev, st.st_ino}] = path;
     pauseAt(answers.afterCreate, path);
     return fd;
+}
+
+using SyscallCall = long (*)(long, ...);
+
+// The calls that syscall() answers (see SystemAnswers), and how many
+// arguments each takes after its number.
+struct AnsweredCall
+{
+    long number;
+    int arguments;
+};
+inline constexpr AnsweredCall kAnsweredCalls[] = {{SYS_openat2, 4}, {SYS_renameat2, 5}};
+
+// The arguments of an answered call; -1 for a call passed on unread.
+inline int argumentsOf(long number)
+{
+    for (const AnsweredCall &call : kAnsweredCalls) {
+        if (call.number == number)
+            return call.arguments;
+    }
+    return -1;
+}
+
+// The system's syscall(), found on first use. No guarded static: the guard
+// of one may itself wait in syscall() (futex), which comes back here.
+inline SyscallCall systemSyscall()
+{
+    static std::atomic<SyscallCall> real{nullptr};
+    SyscallCall found = real.load(std::memory_order_acquire);
+    if (!found) {
+        found = systemCall<SyscallCall>("syscall");
+        real.store(found, std::memory_order_release);
+    }
+    return found;
 }
 
 using PwriteCall = ssize_t (*)(int, const void *, size_t, off_t);
@@ -297,21 +339,89 @@ int fsync(int fd)
     return real(fd);
 }
 
-long syscall(long number, ...)
+// syscall() is reached through the route below: the calls answered here
+// (krtest::kAnsweredCalls) come to krAnsweredSyscall(), which reads exactly
+// the arguments each takes; every other call goes on to the system's
+// syscall() untouched, its registers and stack as the caller left them,
+// since what it passes differs from call to call (futex takes three to six
+// as its operation asks) and reading more than were given is undefined.
+long krAnsweredSyscall(long number, ...)
 {
+    long a[6] = {};
     va_list list;
     va_start(list, number);
-    long a[6];
-    for (long &value : a)
-        value = va_arg(list, long);
+    for (int i = 0; i < krtest::argumentsOf(number); ++i)
+        a[i] = va_arg(list, long);
     va_end(list);
-    if (number == SYS_renameat2 && (a[4] & RENAME_NOREPLACE) && krtest::systemAnswers().noReplaceRename) {
-        errno = krtest::systemAnswers().noReplaceRename;
+    const krtest::SystemAnswers &answers = krtest::systemAnswers();
+    if (number == SYS_openat2 && answers.openat2) {
+        errno = answers.openat2;
         return -1;
     }
-    static const auto real = krtest::systemCall<long (*)(long, ...)>("syscall");
-    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+    if (number == SYS_renameat2 && (a[4] & RENAME_NOREPLACE) && answers.noReplaceRename) {
+        errno = answers.noReplaceRename;
+        return -1;
+    }
+    return krtest::systemSyscall()(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
+
+// Where a syscall() with this number goes: krAnsweredSyscall() or the
+// system's. Called from the route with the caller's registers kept.
+const void *krSyscallRoute(long number)
+{
+    if (krtest::argumentsOf(number) >= 0)
+        return reinterpret_cast<const void *>(&krAnsweredSyscall);
+    return reinterpret_cast<const void *>(krtest::systemSyscall());
+}
+
+#if defined(__x86_64__)
+// syscall(): the number comes in %rdi, the arguments in the other argument
+// registers and, the sixth, on the stack. The registers that may hold them
+// (and %rax, the count of vector registers of a variable call) are kept
+// across the question where to go; the stack is left as it came.
+__asm__(R"(
+    .text
+    .globl syscall
+    .type syscall, @function
+syscall:
+    .cfi_startproc
+    pushq %rdi
+    .cfi_adjust_cfa_offset 8
+    pushq %rsi
+    .cfi_adjust_cfa_offset 8
+    pushq %rdx
+    .cfi_adjust_cfa_offset 8
+    pushq %rcx
+    .cfi_adjust_cfa_offset 8
+    pushq %r8
+    .cfi_adjust_cfa_offset 8
+    pushq %r9
+    .cfi_adjust_cfa_offset 8
+    pushq %rax
+    .cfi_adjust_cfa_offset 8
+    call krSyscallRoute
+    movq %rax, %r11
+    popq %rax
+    .cfi_adjust_cfa_offset -8
+    popq %r9
+    .cfi_adjust_cfa_offset -8
+    popq %r8
+    .cfi_adjust_cfa_offset -8
+    popq %rcx
+    .cfi_adjust_cfa_offset -8
+    popq %rdx
+    .cfi_adjust_cfa_offset -8
+    popq %rsi
+    .cfi_adjust_cfa_offset -8
+    popq %rdi
+    .cfi_adjust_cfa_offset -8
+    jmp *%r11
+    .cfi_endproc
+    .size syscall, .-syscall
+)");
+#else
+#error "The system-call stand-in passes syscall() on for x86-64 only."
+#endif
 
 int rename(const char *from, const char *to)
 {
