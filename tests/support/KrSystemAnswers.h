@@ -6,7 +6,8 @@
 // files shown as another user's), access control lists it does not keep
 // (ENOTSUP), a device that stores other bytes than it was given (pwrite).
 // Also pauses after each file the process creates, before each such file's
-// data are synced, and just before each rename, in which a test acts as
+// data are synced, and just before each rename (also one by the system
+// call renameat2 with folders' descriptors), in which a test acts as
 // another program would (puts a link at the name), and a budget of bytes the
 // process may read, past which every read fails (EIO) and the excess is
 // noted. The calls are answered in this process: the test program defines
@@ -54,6 +55,9 @@ struct SystemAnswers
     std::function<void(const char *path)> beforeSync;
     // Called in rename() just before the system renames, with both names.
     std::function<void(const char *from, const char *to)> beforeRename;
+    // Called in renameat2() (the system call) just before the system
+    // renames, with both folders' descriptors and names, whatever its flags.
+    std::function<void(int fromFolder, const char *from, int toFolder, const char *to)> beforeRenameAt;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
     // Error number for renameat2() asked not to replace (RENAME_NOREPLACE),
@@ -305,6 +309,12 @@ long syscall(long number, ...)
     for (long &value : a)
         value = va_arg(list, long);
     va_end(list);
+    if (number == SYS_renameat2 && krtest::systemAnswers().beforeRenameAt) {
+        const int code = errno;
+        krtest::systemAnswers().beforeRenameAt(int(a[0]), reinterpret_cast<const char *>(a[1]), int(a[2]),
+                                               reinterpret_cast<const char *>(a[3]));
+        errno = code;
+    }
     if (number == SYS_renameat2 && (a[4] & RENAME_NOREPLACE) && krtest::systemAnswers().noReplaceRename) {
         errno = krtest::systemAnswers().noReplaceRename;
         return -1;
