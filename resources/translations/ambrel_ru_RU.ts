@@ -831,6 +831,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>no regular file</source>
         <translation>не обычный файл</translation>
     </message>
+    <message>
+        <source>another program is saving or moving this record; try again when it has finished</source>
+        <translation>другая программа сохраняет или перемещает эту запись; повторите, когда она закончит</translation>
+    </message>
 </context>
 <context>
     <name>RenameAction</name>

@@ -168,6 +168,19 @@ class TestSharedRecords : public QObject
         QCOMPARE(markedAndReadableByHer(m_records), QStringList());
     }
 
+    // In place of her link at the group record's sidecar: his own link,
+    // which leads to her link (in her folder) to his private sidecar. Her
+    // link's path.
+    QStringList chainAtTheSidecar()
+    {
+        const QString sidecar = m_group + "/100.edf.settings";
+        const QString hers = m_hers + "/theirs.settings";
+        if (!QFile::remove(sidecar) || !linkOf(kColleague, m_secret, hers) || !QFile::link(hers, sidecar) ||
+            ::lchown(QFile::encodeName(sidecar).constData(), kOwner, kClinic) != 0)
+            qWarning() << "the chain of links could not be made";
+        return {hers};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -225,15 +238,20 @@ private slots:
     {
         QTest::addColumn<QString>("record"); // relative to the records folder
         QTest::addColumn<int>("secretMode");
-        QTest::newRow("a group record, the private sidecar 0644") << "group/100.edf" << 0644;
-        QTest::newRow("a group record, the private sidecar 0600") << "group/100.edf" << 0600;
-        QTest::newRow("her record in her own folder") << "group/hers/mine.edf" << 0644;
+        QTest::addColumn<bool>("throughHisLink"); // his own link at the group record's sidecar leads to hers
+        QTest::newRow("a group record, the private sidecar 0644") << "group/100.edf" << 0644 << false;
+        QTest::newRow("a group record, the private sidecar 0600") << "group/100.edf" << 0600 << false;
+        QTest::newRow("her record in her own folder") << "group/hers/mine.edf" << 0644 << false;
+        QTest::newRow("a group record, his own link to her link") << "group/100.edf" << 0644 << true;
     }
     void exportPacksNothingOfHis()
     {
         QFETCH(QString, record);
         QFETCH(int, secretMode);
+        QFETCH(bool, throughHisLink);
         QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const QStringList herLinks = (throughHisLink ? chainAtTheSidecar() : QStringList{m_group + "/100.edf.settings"})
+                                     << m_hers + "/mine.edf.settings";
         const QString archive = m_group + "/out.zip";
         const Seen seen = asOwner(m_records, [&](RecordsTableWidget &table) {
             UserDialogs::setSaveFileName([&archive](QWidget *, const QString &, const QString &, const QString &,
@@ -243,7 +261,7 @@ private slots:
         });
         QCOMPARE(seen.code, 0);
         QCOMPARE(entryNames(archive).filter(".edf"), QStringList{record});
-        verifyNothingHanded({m_group + "/100.edf.settings", m_hers + "/mine.edf.settings"});
+        verifyNothingHanded(herLinks);
         QCOMPARE(seen.boxes.size(), 1);
         QVERIFY2(seen.boxes.first().startsWith("Export to .zip | ") &&
                      seen.boxes.first().contains(record + ".settings (another user's link, which is not followed)"),
@@ -255,13 +273,17 @@ private slots:
     void copyMakesNoCopyOfHis_data()
     {
         QTest::addColumn<int>("secretMode");
-        QTest::newRow("the private sidecar 0644") << 0644;
-        QTest::newRow("the private sidecar 0600") << 0600;
+        QTest::addColumn<bool>("throughHisLink"); // his own link at the name leads to hers
+        QTest::newRow("the private sidecar 0644") << 0644 << false;
+        QTest::newRow("the private sidecar 0600") << 0600 << false;
+        QTest::newRow("his own link to her link, the private sidecar 0644") << 0644 << true;
     }
     void copyMakesNoCopyOfHis()
     {
         QFETCH(int, secretMode);
+        QFETCH(bool, throughHisLink);
         QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const QStringList herLinks = throughHisLink ? chainAtTheSidecar() : QStringList{m_group + "/100.edf.settings"};
         const Seen seen = asOwner(m_records, [this](RecordsTableWidget &table) {
             CopyAction(table.findItem(m_group + "/100.edf"), &table).trigger();
         });
@@ -269,7 +291,7 @@ private slots:
         QCOMPARE(bytesOf(m_group + "/100 (1).edf"), QByteArray("the group's record"));
         QCOMPARE(bytesOf(m_group + "/100 (1).log"), QByteArray("its log"));
         QVERIFY(!present(m_group + "/100 (1).edf.settings"));
-        verifyNothingHanded({m_group + "/100.edf.settings"});
+        verifyNothingHanded(herLinks);
         QCOMPARE(seen.boxes.size(), 1);
         QVERIFY2(seen.boxes.first().startsWith("Copy record | ") &&
                      seen.boxes.first().contains("group/100.edf.settings (another user's link, which is not followed)"),
