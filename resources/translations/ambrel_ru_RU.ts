@@ -796,6 +796,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>These files are left as they are: they are not files of the record, and nothing of them is read or followed.</source>
         <translation>Эти файлы оставлены как есть: это не файлы записи, программа их не читает и по ним не переходит.</translation>
     </message>
+    <message>
+        <source>already there: a record never takes a file it did not bring</source>
+        <translation>уже есть на этом месте: запись не берёт себе файлы, которых у неё не было</translation>
+    </message>
 </context>
 <context>
     <name>RecordFileGroup</name>
