@@ -775,6 +775,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Эти файлы не удалось переместить в корзину:</translation>
     </message>
     <message>
+        <source>Not listed</source>
+        <translation>Не показана</translation>
+    </message>
+    <message>
+        <source>What the records folder holds is not listed: %1</source>
+        <translation>Содержимое папки записей не показано: %1</translation>
+    </message>
+    <message>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
     </message>
