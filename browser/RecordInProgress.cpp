@@ -39,15 +39,6 @@ struct Recorded
     bool elsewhere = false;
 };
 
-// Whether the file name, in the folder of the record file named `record`,
-// is one of the recording's files (see RizevuCore::isPartOfRecording) or
-// another record of its name up to the case.
-bool claims(const QString &record, const QString &name)
-{
-    return RecordFileGroup::isNameOf(record, name) || RecordFileGroup::isTwinOf(record, name) ||
-           name.compare(QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv"), Qt::CaseInsensitive) == 0;
-}
-
 // The EDF files of a folder, by their complete base name in lower case.
 // Asked for every path of a bulk action (a removal of many records, the
 // records of an export), a folder of thousands of records would be listed
@@ -92,7 +83,8 @@ QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
     return it->byBase.values(lowerBase);
 }
 
-// The bases of the records whose files the name would be (see claims()), in
+// The bases of the records whose files the name would be (see
+// RecordFileGroup::claims()), in
 // lower case.
 QStringList recordBasesOf(const QString &name)
 {
@@ -119,7 +111,7 @@ QString recordedRecordClaiming(const QString &folder, const QString &name)
     for (const QString &base : recordBasesOf(name)) {
         for (const QString &record : edfFilesOf(folder, base)) {
             const QString path = folder + QLatin1Char('/') + record;
-            if (claims(record, name) && FileLock::hasRecordingLockElsewhere(path))
+            if (RecordFileGroup::claims(record, name) && FileLock::hasRecordingLockElsewhere(path))
                 return path;
         }
     }

@@ -6,6 +6,8 @@
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/FileCopy.h"
+#include "foundation/FileUtilities.h"
+#include "foundation/HeldFolder.h"
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
@@ -18,81 +20,15 @@
 
 namespace {
 
-bool taken(const QString &path)
+QString actionsText(const char *source)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return QCoreApplication::translate("RecordsActions", source);
 }
 
-// A member's name in the group of a record whose base name is newBase: only
-// the leading base name changes ("f.edf" renamed to "g" is "g.edf").
-QString memberFor(const RecordFileGroup &group, const QString &name, const QString &newBase)
+// A folder's path with the reason why it was not opened.
+QString folderLine(const HeldFolder &folder)
 {
-    return newBase + name.mid(group.baseName().size());
-}
-
-// The record file's path, with the reason when something other than the
-// record's file stands at its name.
-QString recordLine(const RecordFileGroup &group)
-{
-    for (const QString &line : group.leftOutLines()) {
-        if (line.startsWith(group.recordPath() + QStringLiteral(" (")))
-            return line;
-    }
-    return group.recordPath();
-}
-
-// The names of the group whose new names are taken in the folder. Names are
-// compared ignoring case, as the group collects them; the group's own names do
-// not count. What was left out of the group counts too: it stays under its
-// name, and a file at its new name would become one of the record's files.
-QStringList clashes(const RecordFileGroup &group, const QString &newBase)
-{
-    QSet<QString> present;
-    const QStringList entries =
-        QDir(group.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries)
-        present.insert(entry.toLower());
-    const QStringList names = group.takenNames();
-    for (const QString &name : names)
-        present.remove(name.toLower());
-    QStringList result;
-    for (const QString &name : names) {
-        const QString newName = memberFor(group, name, newBase);
-        if (present.contains(newName.toLower()))
-            result << group.folder() + QLatin1Char('/') + newName;
-    }
-    return result;
-}
-
-// Renames every member of the group to the new base name, all or nothing.
-bool renameGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
-{
-    if (!group.hasRecordFile()) {
-        *failed << recordLine(group);
-        return false;
-    }
-    const QStringList taken = clashes(group, newBase);
-    if (!taken.isEmpty()) {
-        *failed << taken;
-        return false;
-    }
-    const QString folder = group.folder() + QLatin1Char('/');
-    QStringList done;
-    for (const QString &name : group.names()) {
-        if (QFile::rename(folder + name, folder + memberFor(group, name, newBase))) {
-            done << name;
-            continue;
-        }
-        qWarning() << "Cannot rename" << folder + name;
-        *failed << folder + name;
-        for (auto it = done.crbegin(); it != done.crend(); ++it) {
-            if (!QFile::rename(folder + memberFor(group, *it, newBase), folder + *it))
-                *failed << folder + memberFor(group, *it, newBase);
-        }
-        return false;
-    }
-    return true;
+    return folder.path() + QStringLiteral(" (") + folder.error() + QLatin1Char(')');
 }
 
 // Copies every member of the group under the new base name, all or nothing.
@@ -103,7 +39,7 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     const QString folder = group.folder() + QLatin1Char('/');
     QStringList made;
     for (const QString &name : group.names()) {
-        const QString copy = folder + memberFor(group, name, newBase);
+        const QString copy = folder + group.nameFor(name, newBase);
         QString why;
         if (FileCopy::toNewFile(folder + name, copy, &why)) {
             made << copy;
@@ -125,6 +61,52 @@ void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QSt
 }
 
 } // namespace
+
+QStringList takenLines(const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths)
+        lines << path + QStringLiteral(" (") +
+                     actionsText("already there: a record never takes a file it did not bring") + QLatin1Char(')');
+    return lines;
+}
+
+bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed)
+{
+    const HeldFolder from(QFileInfo(path).absolutePath());
+    const HeldFolder to(targetFolder);
+    for (const HeldFolder *folder : {&from, &to}) {
+        if (!folder->isOpen()) {
+            *failed << (folder->isMissing() ? path : folderLine(*folder));
+            return false;
+        }
+    }
+    int code = 0;
+    if (!HeldFolder::renameToNew(from, QFileInfo(path).fileName(), to, newName, &code)) {
+        qWarning() << "Cannot move" << path << "to" << targetFolder << FileUtilities::systemText(code);
+        *failed << path;
+        return false;
+    }
+    to.sync();
+    from.sync();
+    return true;
+}
+
+bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut)
+{
+    const QString path = RecordsTableWidget::itemPath(item);
+    if (auto *folder = dynamic_cast<const FolderItem *>(item))
+        return moveFolder(path, targetFolder, folder->name(), failed);
+    RecordFileGroup group(path);
+    const QStringList stay = group.leftOutLines();
+    QStringList taken;
+    if (!group.moveTo(targetFolder, failed, &taken)) {
+        *failed << takenLines(taken);
+        return false;
+    }
+    *leftOut << stay;
+    return true;
+}
 
 void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines)
 {
@@ -160,20 +142,21 @@ void CopyAction::run()
     const RecordFileGroup group(RecordsTableWidget::itemPath(record));
     QStringList failed;
     if (!group.hasRecordFile()) {
-        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), {recordLine(group)});
+        reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), {group.recordLine()});
         return;
     }
+    // The first name at which every file the copy may have is free.
     QString newBase;
     for (int n = 1;; ++n) {
         newBase = QStringLiteral("%1 (%2)").arg(group.baseName(), QString::number(n));
-        if (clashes(group, newBase).isEmpty())
+        if (group.takenFor(newBase).isEmpty())
             break;
     }
     if (!copyGroup(group, newBase, &failed)) {
         reportAndRefresh(m_table, tr("Copy record"), tr("These files could not be copied:"), failed);
         return;
     }
-    m_table->addFileItem(static_cast<BaseItem *>(record->parent()), memberFor(group, record->key(), newBase));
+    m_table->addFileItem(static_cast<BaseItem *>(record->parent()), group.nameFor(record->key(), newBase));
     if (!group.leftOut().isEmpty())
         m_table->reportFailedFiles(tr("Copy record"),
                                    tr("The copy holds the record without these files: they are not files of the "
@@ -210,8 +193,7 @@ void RenameAction::run()
     if (record) {
         const RecordFileGroup group(path);
         for (const QString &name : group.names())
-            renamedTo << group.folder() + QLatin1Char('/') +
-                             memberFor(group, name, QFileInfo(chosen).completeBaseName());
+            renamedTo << group.folder() + QLatin1Char('/') + group.nameFor(name, QFileInfo(chosen).completeBaseName());
     }
     if (RecordInProgress::refuse(renamedTo, tr("Rename")))
         return;
@@ -226,14 +208,13 @@ void RenameAction::run()
     QStringList leftOut;
     bool renamed = false;
     if (record) {
-        const RecordFileGroup group(path);
-        renamed = renameGroup(group, QFileInfo(chosen).completeBaseName(), &failed);
+        RecordFileGroup group(path);
         leftOut = group.leftOutLines();
+        QStringList taken;
+        renamed = group.renameTo(QFileInfo(chosen).completeBaseName(), &failed, &taken);
+        failed << takenLines(taken);
     } else {
-        const QString target = info.absolutePath() + QLatin1Char('/') + chosen;
-        renamed = !taken(target) && QDir().rename(path, target);
-        if (!renamed)
-            failed << path;
+        renamed = moveFolder(path, info.absolutePath(), chosen, &failed);
     }
     if (!renamed) {
         reportAndRefresh(m_table, tr("Rename"), tr("These files or folders could not be renamed:"), failed);
@@ -265,9 +246,15 @@ void CreateFolderAction::run()
     // sidecar and pulse ranges are written later, at that very name).
     if (RecordInProgress::refuse({parentFolder + QLatin1Char('/') + name}, tr("Create folder")))
         return;
-    if (!QDir(parentFolder).mkdir(name)) {
-        reportAndRefresh(m_table, tr("Create folder"), tr("This folder could not be created:"),
-                         {parentFolder + QLatin1Char('/') + name});
+    // In the folder found by the rule for links, never through another
+    // user's link on its path.
+    const HeldFolder parent(parentFolder);
+    int code = 0;
+    if (!parent.isOpen() || !parent.makeFolder(name, &code)) {
+        qWarning() << "Cannot create the folder" << name << "in" << parentFolder << FileUtilities::systemText(code);
+        reportAndRefresh(
+            m_table, tr("Create folder"), tr("This folder could not be created:"),
+            {parent.isOpen() || parent.isMissing() ? parentFolder + QLatin1Char('/') + name : folderLine(parent)});
         return;
     }
     // The dialog's event loop may have rebuilt the tree: the item is found again.
@@ -343,26 +330,13 @@ void PasteAction::run()
         if (item->parent() == destination)
             continue;
         const QString path = RecordsTableWidget::itemPath(item);
-        if (auto *folder = dynamic_cast<FolderItem *>(item)) {
-            if (target == path || target.startsWith(path + QLatin1Char('/'))) {
-                failed << path + QStringLiteral(" (") +
-                              tr("a folder cannot be moved into itself or into one of its sub-folders") +
-                              QLatin1Char(')');
-                continue;
-            }
-            const QString moved = target + QLatin1Char('/') + folder->name();
-            if (taken(moved) || !QDir().rename(path, moved)) {
-                qWarning() << "Cannot move" << path << "to" << target;
-                failed << path;
-                continue;
-            }
-        } else {
-            RecordFileGroup group(path);
-            const QStringList stay = group.leftOutLines();
-            if (!group.moveTo(target, &failed))
-                continue;
-            leftOut << stay;
+        if (dynamic_cast<FolderItem *>(item) && (target == path || target.startsWith(path + QLatin1Char('/')))) {
+            failed << path + QStringLiteral(" (") +
+                          tr("a folder cannot be moved into itself or into one of its sub-folders") + QLatin1Char(')');
+            continue;
         }
+        if (!moveOnDisk(item, target, &failed, &leftOut))
+            continue;
         m_table->moveItem(item, target);
     }
     m_table->cutItems.clear();

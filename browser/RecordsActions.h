@@ -14,6 +14,23 @@ class QTreeWidgetItem;
 // the records left as it was; nothing when the list is empty.
 void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines);
 
+// Lines for a message of what stands at the other place at names of a
+// record's files (RecordFileGroup::moveTo, renameTo): the path and why it
+// stops the record.
+QStringList takenLines(const QStringList &paths);
+
+// Moves the folder at the path into the target folder under the new name,
+// only while nothing is there (HeldFolder::renameToNew); both folders are
+// opened by the rule for links. On failure the folder's path (with the
+// reason where a folder could not be opened) is appended to failed.
+bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed);
+
+// Moves a record item's whole file group (RecordFileGroup::moveTo) or a
+// folder item's folder into the target folder. What stands at a record's
+// names without being its file stays, and is listed in `leftOut`; what is
+// in the way at the target is listed in failed (takenLines()).
+bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut);
+
 // Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
 // theme, and draws it again on every theme change while the entry lives.
 void setThemedActionIcon(QAction *action, const QString &resourcePath);

@@ -6,6 +6,7 @@
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/HeldFolder.h"
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,13 +134,6 @@ int openSubfolder(int folderFd, const FolderEntries::Sub &sub)
     return fd;
 }
 
-// Opens a folder of the listing by its path.
-int openFolder(const QString &path, bool followLastLink)
-{
-    return ::open(QFile::encodeName(path).constData(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (followLastLink ? 0 : O_NOFOLLOW));
-}
-
 } // namespace
 
 RecordsTableWidget::RecordsTableWidget(CorvaneModel *model, QWidget *parent) : QWidget(parent), model(model)
@@ -193,11 +188,17 @@ void RecordsTableWidget::refresh()
     tree->resetColumns();
     tree->addTopLevelItem(rootItem);
     // An empty path would list the working folder. The root is the folder
-    // the user chose, also where a link of the path leads.
-    const int fd = rootFolder.isEmpty() ? -1 : openFolder(rootFolder, true);
+    // the user chose, also where a link of the path leads: the user's own
+    // links and the superuser's are followed, another user's is not.
+    QString error;
+    int code = 0;
+    const int fd = rootFolder.isEmpty() ? -1 : FileUtilities::openFolder(rootFolder, &error, &code);
     if (fd >= 0) {
         listTree(rootItem, fd, true);
         ::close(fd);
+    } else if (!rootFolder.isEmpty() && code != ENOENT) {
+        rootItem->setContentsNotShown(tr("Not listed"),
+                                      tr("What the records folder holds is not listed: %1").arg(error));
     }
     rootItem->setExpanded(true);
     tree->setSortingEnabled(true);
@@ -209,7 +210,7 @@ FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &n
     parent->addCheckableChild(item);
     if (recursive) {
         // A folder just made here: listed, nothing in it removed.
-        const int fd = openFolder(itemPath(item), false);
+        const int fd = FileUtilities::openFolder(itemPath(item));
         if (fd >= 0) {
             listTree(item, fd, false);
             ::close(fd);
@@ -536,9 +537,14 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
     for (const Collected &c : std::as_const(collected)) {
         bool moved = false;
         if (c.folder) {
-            moved = QFileInfo(c.path).isDir() && Platform::moveToTrash(c.path);
+            // The trash takes a path: only one that leads to the folder by
+            // the rule for links.
+            const HeldFolder folder(c.path);
+            moved = folder.isOpen() && Platform::moveToTrash(c.path);
             if (!moved)
-                failed << c.path;
+                failed << (folder.isOpen() || folder.isMissing()
+                               ? c.path
+                               : c.path + QStringLiteral(" (") + folder.error() + QLatin1Char(')'));
         } else {
             RecordFileGroup group(c.path);
             moved = group.moveToTrash(&failed);

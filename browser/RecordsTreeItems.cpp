@@ -114,7 +114,7 @@ void FolderItem::setName(const QString &name)
     setData(0, Qt::UserRole, name);
 }
 
-void FolderItem::setContentsNotShown(const QString &note, const QString &reason)
+void BaseItem::setContentsNotShown(const QString &note, const QString &reason)
 {
     setText(1, note);
     QFont font = this->font(1);

@@ -40,6 +40,9 @@ public:
     void setThemedIcon(const QString &resourcePath);
     // Selects or deselects the item, sets its box and updates the set.
     void setChecked(bool checked, QSet<BaseItem *> &set);
+    // Shows a folder (or the records folder) as one whose contents are not
+    // listed: a short note in column 1 and the reason as the row's tool tip.
+    void setContentsNotShown(const QString &note, const QString &reason);
 
     QString key() const;
     // The box in column 3; null for an item without one (the root item).
@@ -72,9 +75,6 @@ public:
     QString name() const { return m_name; }
     // A new name: column 0, the key and the kept name.
     void setName(const QString &name);
-    // Shows the folder as one whose contents are not listed: a short note
-    // in column 1 and the reason as the row's tool tip.
-    void setContentsNotShown(const QString &note, const QString &reason);
 
 private:
     QString m_name;

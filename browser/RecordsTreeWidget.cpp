@@ -4,12 +4,9 @@
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
-#include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -132,7 +129,7 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     QStringList leftOut;
     QList<BaseItem *> moved;
     for (BaseItem *item : items) {
-        if (moveOnDisk(item, targetFolder, &failed, &leftOut))
+        if (::moveOnDisk(item, targetFolder, &failed, &leftOut))
             moved << item;
     }
     if (!failed.isEmpty()) {
@@ -178,24 +175,4 @@ BaseItem *RecordsTreeWidget::acceptedTarget(const QDropEvent *event, const QList
         }
     }
     return target;
-}
-
-bool RecordsTreeWidget::moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed,
-                                   QStringList *leftOut) const
-{
-    const QString path = RecordsTableWidget::itemPath(item);
-    if (auto *folder = dynamic_cast<FolderItem *>(item)) {
-        const QString destination = targetFolder + QLatin1Char('/') + folder->name();
-        const QFileInfo there(destination);
-        if (QFileInfo(path).isDir() && !there.exists() && !there.isSymLink() && QDir().rename(path, destination))
-            return true;
-        *failed << path;
-        return false;
-    }
-    RecordFileGroup group(path);
-    const QStringList stay = group.leftOutLines();
-    if (!group.moveTo(targetFolder, failed))
-        return false;
-    *leftOut << stay;
-    return true;
 }

@@ -46,9 +46,6 @@ private:
     // null for another drag, for no items, and when the target is one of the
     // items or lies below one, or already holds one of them directly.
     BaseItem *acceptedTarget(const QDropEvent *event, const QList<BaseItem *> &items) const;
-    // Moves the item's folder or record files; what stands at a record's
-    // names without being its file stays, and is listed in `leftOut`.
-    bool moveOnDisk(BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut) const;
 
     RecordsTableWidget *m_table;
     mutable QPointer<QMimeData> m_dragData;

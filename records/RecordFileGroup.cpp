@@ -1,6 +1,7 @@
 #include "records/RecordFileGroup.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/NameLock.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -71,26 +75,29 @@ QString groupText(const char *source)
     return QCoreApplication::translate("RecordFileGroup", source);
 }
 
-// Why the entry at the path is no file of a record, as the user would name
-// it; empty for a regular file, or for a symbolic link of the user's own or
-// the superuser's that leads to one (FileUtilities::linkTrusted). `gone`:
-// nothing is at the path any more.
-QString notAFileOfTheRecord(const QString &path, bool *gone)
+// Why the entry of the held folder is no file of a record, as the user
+// would name it; empty for a regular file, or for a symbolic link of the
+// user's own or the superuser's that leads to one through links of theirs
+// alone (FileUtilities::linkTrusted). `gone`: nothing is at the name any more.
+QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool *gone)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    *gone = ::lstat(name.constData(), &st) != 0;
+    *gone = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0;
     if (*gone)
         return QString();
     if (S_ISLNK(st.st_mode)) {
         if (!FileUtilities::linkTrusted(st.st_uid))
             return groupText("another user's link, which is not followed");
+        // The chain, link by link, from this very folder: the user's and the
+        // superuser's links are followed, another user's is where it ends.
         int code = 0;
-        const QString destination = FileUtilities::writeDestination(path, &code);
+        const QString destination = FileUtilities::writeDestination(folder.pathOf(name), &code);
         if (destination.isEmpty() && code == FileUtilities::kUntrustedLink)
             return groupText("a link through another user's link, which is not followed");
-        if (destination.isEmpty() || ::stat(QFile::encodeName(destination).constData(), &st) != 0)
+        if (destination.isEmpty() || ::lstat(QFile::encodeName(destination).constData(), &st) != 0)
             return groupText("a link that leads nowhere");
+        if (S_ISLNK(st.st_mode))
+            return groupText("another user's link, which is not followed");
     }
     if (S_ISREG(st.st_mode))
         return QString();
@@ -105,6 +112,13 @@ QString notAFileOfTheRecord(const QString &path, bool *gone)
     return groupText("no regular file");
 }
 
+// Whether the entry of the held folder is a regular file, or leads to one.
+bool isFileIn(const HeldFolder &folder, const QString &name)
+{
+    struct stat st {};
+    return ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 RecordFileGroup::RecordFileGroup(const QString &recordPath)
@@ -114,25 +128,34 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
     m_fileName = info.fileName();
     m_baseName = info.completeBaseName();
 
-    // Pipes, devices, sockets, folders and links that lead nowhere too: what
-    // stands at a name of the group is told, not passed over.
-    const QFileInfoList entries =
-        QDir(m_folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isFile() && isTwinOf(m_fileName, entry.fileName()))
-            m_twins << entry.fileName();
+    m_held = HeldFolder(m_folder);
+    if (!m_held.isOpen()) {
+        // Not a missing record: a folder that is not opened (another user's
+        // link on its path) says why.
+        if (!m_held.isMissing())
+            m_leftOut.append({m_fileName, m_held.error()});
+        return;
+    }
+    // Hidden names are no record's files. Pipes, devices, sockets, folders
+    // and links that lead nowhere are: what stands at a name of the group
+    // is told, not passed over.
+    QStringList entries = m_held.entryNames();
+    entries.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+    std::sort(entries.begin(), entries.end());
+    for (const QString &entry : std::as_const(entries)) {
+        if (isTwinOf(m_fileName, entry) && isFileIn(m_held, entry))
+            m_twins << entry;
     }
 
     const QString sidecar = m_fileName + QStringLiteral(".settings");
     QStringList sidecars;
     QStringList others;
     bool recordPresent = false;
-    for (const QFileInfo &info : entries) {
-        const QString entry = info.fileName();
+    for (const QString &entry : std::as_const(entries)) {
         if (entry != m_fileName && !matches(entry))
             continue;
         bool gone = false;
-        const QString reason = notAFileOfTheRecord(m_folder + QLatin1Char('/') + entry, &gone);
+        const QString reason = notAFileOfTheRecord(m_held, entry, &gone);
         if (gone)
             continue;
         if (!reason.isEmpty())
@@ -157,11 +180,46 @@ QStringList RecordFileGroup::leftOutLines() const
     return lines;
 }
 
+QString RecordFileGroup::recordLine() const
+{
+    for (const LeftOut &entry : m_leftOut) {
+        if (entry.name == m_fileName)
+            return recordPath() + QStringLiteral(" (") + entry.reason + QLatin1Char(')');
+    }
+    return recordPath();
+}
+
 QStringList RecordFileGroup::takenNames() const
 {
     QStringList result = m_names;
     for (const LeftOut &entry : m_leftOut)
         result << entry.name;
+    return result;
+}
+
+QStringList RecordFileGroup::takenFor(const QString &newBase) const
+{
+    if (!m_held.isOpen())
+        return {};
+    // The record's own pulse ranges stay with its old name: a rename that
+    // changes only the case does not stand in its own way.
+    return claimedIn(m_held, nameFor(m_fileName, newBase), takenNames() << m_baseName + QStringLiteral("-bp.csv"));
+}
+
+QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) const
+{
+    return newBase + member.mid(m_baseName.size());
+}
+
+QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, const QString &recordFileName, const QStringList &own)
+{
+    QStringList result;
+    const QStringList entries = folder.entryNames();
+    for (const QString &entry : entries) {
+        if (claims(recordFileName, entry) && !own.contains(entry))
+            result << folder.path() + QLatin1Char('/') + entry;
+    }
+    result.sort();
     return result;
 }
 
@@ -211,61 +269,126 @@ QStringList RecordFileGroup::recordedDataNames() const
     return result;
 }
 
-bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed)
+bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, QStringList *taken)
 {
     const QString target = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
     if (target == m_folder)
         return true;
     QStringList problems;
+    HeldFolder held(target);
     if (!hasRecordFile()) {
-        problems << recordPath();
-    } else if (!QFileInfo(target).isDir()) {
+        problems << recordLine();
+    } else if (held.isMissing()) {
         problems = paths();
-    } else {
-        for (const QString &name : takenNames()) {
-            if (taken(target + QLatin1Char('/') + name))
-                problems << m_folder + QLatin1Char('/') + name;
-        }
-    }
-    if (problems.isEmpty()) {
-        QStringList moved;
-        for (const QString &name : std::as_const(m_names)) {
-            const QString from = m_folder + QLatin1Char('/') + name;
-            if (!QFile::rename(from, target + QLatin1Char('/') + name)) {
-                qWarning() << "Cannot move" << from << "to" << target;
-                problems << from;
-                break;
-            }
-            moved << name;
-        }
-        if (problems.isEmpty()) {
-            m_folder = target;
-            return true;
-        }
-        // Put back what was moved, so that the record stays in one folder.
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-            const QString there = target + QLatin1Char('/') + *it;
-            if (!QFile::rename(there, m_folder + QLatin1Char('/') + *it)) {
-                qWarning() << "Cannot move back" << there;
-                problems << there;
-            }
-        }
+    } else if (!held.isOpen()) {
+        problems << target + QStringLiteral(" (") + held.error() + QLatin1Char(')');
+    } else if (held.isSameFolderAs(m_held)) {
+        return true;
+    } else if (moveMembers(
+                   held, [](const QString &name) { return name; }, &problems, taken ? taken : &problems)) {
+        m_held = std::move(held);
+        m_folder = target;
+        return true;
     }
     if (failed)
         *failed << problems;
     return false;
 }
 
+bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStringList *taken)
+{
+    QStringList problems;
+    if (!hasRecordFile()) {
+        problems << recordLine();
+    } else if (moveMembers(
+                   m_held, [this, &newBase](const QString &name) { return nameFor(name, newBase); }, &problems,
+                   taken ? taken : &problems)) {
+        m_fileName = nameFor(m_fileName, newBase);
+        m_baseName = newBase;
+        for (QString &name : m_names)
+            name = nameFor(name, newBase);
+        return true;
+    }
+    if (failed)
+        *failed << problems;
+    return false;
+}
+
+bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QString(const QString &)> &rename,
+                                  QStringList *failed, QStringList *taken)
+{
+    // No other copy of the program saves or moves the record meanwhile.
+    const NameLock locked(m_held.pathOf(m_fileName));
+    if (locked.state() == NameLock::State::Busy) {
+        *failed << recordPath() + QStringLiteral(" (") +
+                       groupText("another program is saving or moving this record; try again when it has finished") +
+                       QLatin1Char(')');
+        return false;
+    }
+    // Whatever stands at a name the record would claim there, whether the
+    // record has such a file or not: its own files and what was left out
+    // of them stay out of the count where the record stays in its folder.
+    const bool sameFolder = to.isSameFolderAs(m_held);
+    const QStringList ownNames = takenNames();
+    const QStringList own =
+        sameFolder ? QStringList(ownNames) << m_baseName + QStringLiteral("-bp.csv") : QStringList();
+    const QStringList inTheWay = claimedIn(to, rename(m_fileName), own);
+    if (!inTheWay.isEmpty()) {
+        // A name the record has here is one of its files that cannot move;
+        // any other is what stands there.
+        for (const QString &path : inTheWay) {
+            const QString name = path.mid(to.path().size() + 1);
+            if (!sameFolder && ownNames.contains(name))
+                *failed << m_folder + QLatin1Char('/') + name;
+            else
+                *taken << path;
+        }
+        return false;
+    }
+    QStringList moved;
+    for (const QString &name : std::as_const(m_names)) {
+        int code = 0;
+        if (!HeldFolder::renameToNew(m_held, name, to, rename(name), &code)) {
+            qWarning() << "Cannot move" << m_folder + QLatin1Char('/') + name << "to" << to.path()
+                       << FileUtilities::systemText(code);
+            if (code == EEXIST && sameFolder)
+                *taken << to.path() + QLatin1Char('/') + rename(name);
+            else
+                *failed << m_folder + QLatin1Char('/') + name;
+            // Put back what was moved, so that the record stays whole.
+            for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+                if (!HeldFolder::renameToNew(to, rename(*it), m_held, *it)) {
+                    qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
+                    *failed << to.path() + QLatin1Char('/') + rename(*it);
+                }
+            }
+            return false;
+        }
+        moved << name;
+    }
+    to.sync();
+    if (!sameFolder)
+        m_held.sync();
+    return true;
+}
+
 bool RecordFileGroup::moveToTrash(QStringList *failed)
 {
     if (!hasRecordFile()) {
         if (failed)
-            *failed << recordPath();
+            *failed << recordLine();
         return false;
     }
     QStringList problems;
     QList<QPair<QString, QString>> trashed; // original path, path in the trash
     for (const QString &path : paths()) {
+        // The trash takes a path: only while it still leads to the folder
+        // held, by the rule for links.
+        if (!m_held.isStillAtItsPath()) {
+            qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
+            problems << path;
+            break;
+        }
         QString inTrash;
         if (!Platform::moveToTrash(path, &inTrash)) {
             qWarning() << "Cannot move to the trash:" << path;
@@ -300,6 +423,13 @@ bool RecordFileGroup::isTwinOf(const QString &recordFileName, const QString &fil
     const QFileInfo other(fileName);
     return fileName != recordFileName && isRecordSuffix(other.suffix()) &&
            other.completeBaseName().compare(QFileInfo(recordFileName).completeBaseName(), Qt::CaseInsensitive) == 0;
+}
+
+bool RecordFileGroup::claims(const QString &recordFileName, const QString &fileName)
+{
+    return isNameOf(recordFileName, fileName) || isTwinOf(recordFileName, fileName) ||
+           fileName.compare(QFileInfo(recordFileName).completeBaseName() + QStringLiteral("-bp.csv"),
+                            Qt::CaseInsensitive) == 0;
 }
 
 bool RecordFileGroup::isFileOf(const QString &recordPath, const QString &path, bool recordedDataOnly)
@@ -341,4 +471,3 @@ QStringList RecordFileGroup::spellings(const QString &path)
     }
     return resolved == written ? QStringList{written} : QStringList{written, resolved};
 }
-

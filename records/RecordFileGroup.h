@@ -1,8 +1,12 @@
 #pragma once
 
+#include "foundation/HeldFolder.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The files that belong to one recording, found in the record's folder:
 //   - the record file itself (for example "2024.03.01-10.15.30.123.edf");
@@ -24,13 +28,19 @@
 // Every member but the ".pdf" report holds recorded data.
 //
 // A member is a regular file, or a symbolic link of the user's own or the
-// superuser's that leads to one. Whatever else stands at a name of the group
-// (another user's symbolic link, which is never followed, wherever it lies;
-// a pipe, a device, a socket, a folder, a link that leads nowhere) is no file
-// of the record: it is left out (see leftOut()), and nothing that acts on the
-// group reads, copies, packs, moves or trashes it; it stays where it is.
+// superuser's that leads to one, through links of theirs alone. Whatever
+// else stands at a name of the group (another user's symbolic link, which is
+// never followed, wherever it lies, also at the end of a chain of the user's
+// own links; a pipe, a device, a socket, a folder, a link that leads
+// nowhere) is no file of the record: it is left out (see leftOut()), and
+// nothing that acts on the group reads, copies, packs, moves or trashes it;
+// it stays where it is.
 //
-// The folder is listed once, at construction; the moves work on that list.
+// The folder is opened once, at construction, by the same rule for links
+// (FileUtilities::openFolder): a folder whose path passes through another
+// user's link has no members, and the record's name is left out with the
+// reason. The folder is held and listed then; the moves work on that list,
+// in that folder, whatever its path leads to by then.
 class RecordFileGroup
 {
 public:
@@ -57,12 +67,20 @@ public:
     // The same as lines for a message: the path, then the reason in brackets.
     QStringList leftOutLines() const;
     // Every name of the group that is taken in the folder: the members and
-    // what was left out. A move, a rename or a copy of the group needs them
-    // all free at the other place, so that nothing there becomes one of the
-    // record's files.
+    // what was left out.
     QStringList takenNames() const;
+    // What stands in the folder at a name that the record would claim were
+    // its base name newBase (see claims()), other than what is taken by the
+    // record itself now: paths in the folder. A rename or a copy to that
+    // name needs it empty, so that nothing there becomes one of the record's
+    // files.
+    QStringList takenFor(const QString &newBase) const;
     QStringList paths() const;
     bool hasRecordFile() const { return !m_names.isEmpty() && m_names.first() == m_fileName; }
+    // The record file's path for a message that it is missing, with the
+    // reason in brackets when something else stands at its name or its
+    // folder is not opened.
+    QString recordLine() const;
 
     // Whether a file name (not a path) of this folder belongs to the group,
     // present or not.
@@ -71,17 +89,38 @@ public:
     bool holdsRecordedData(const QString &fileName) const;
     QStringList recordedDataNames() const;
 
-    // Both moves refuse a group whose record file is missing (its path is then
-    // the one listed in failed). What was left out stays where it is.
+    // The moves and the rename refuse a group whose record file is missing
+    // (its path is then the one listed in failed, with the reason when
+    // something else stands there). What was left out stays where it is.
     //
-    // Moves every member into the folder under its own name, all or nothing:
-    // nothing moves when one of the names is taken there (of the members and
-    // of what was left out); when a move fails on
-    // the way, the members already moved are moved back. On failure the paths
-    // of the files that could not be moved (and of any that could not be moved
-    // back, at their new place) are appended to failed. Moving into the
-    // group's own folder does nothing and succeeds.
-    bool moveTo(const QString &targetFolder, QStringList *failed = nullptr);
+    // Moves every member into the folder under its own name, all or nothing.
+    // Nothing moves while anything stands there at a name that the record
+    // claims (see claims(): any of its files' names in any case, its pulse
+    // ranges, a record of its name up to the case), whether the record has
+    // such a file now or not: the path of the record's own file is appended
+    // to failed where one of its names is taken there, the path of what
+    // stands there to `taken` (to failed when `taken` is null) for any other
+    // name. A missing target folder fails every member; one that cannot be
+    // opened for another reason (another user's link on its path) is listed
+    // with the reason.
+    //
+    // The target folder is opened by the rule for links and held; the
+    // check and the moves are made while the record is locked (NameLock)
+    // against other copies of the program, and no move replaces what
+    // appears at its name meanwhile (HeldFolder::renameToNew). When a move
+    // fails on the way, the members already moved are moved back. On failure
+    // the paths of the files that could not be moved (and of any that could
+    // not be moved back, at their new place) are appended to failed. Moving
+    // into the group's own folder does nothing and succeeds.
+    bool moveTo(const QString &targetFolder, QStringList *failed = nullptr, QStringList *taken = nullptr);
+    // Renames every member in its folder for the base name newBase (only the
+    // leading base name of each changes: "f.edf.settings" of "f" renamed to
+    // "g" is "g.edf.settings"), all or nothing and on the same terms as
+    // moveTo(): nothing is renamed while takenFor(newBase) is not empty, and
+    // what stands at the new names is listed in `taken`.
+    bool renameTo(const QString &newBase, QStringList *failed = nullptr, QStringList *taken = nullptr);
+    // A member's name for the base name newBase.
+    QString nameFor(const QString &member, const QString &newBase) const;
 
     // Moves every member to the system trash, all or nothing in the same way:
     // when one member cannot be trashed, those already trashed are brought
@@ -99,6 +138,12 @@ public:
     // base name is the record's up to the case: beside it, the two records
     // would claim the same files.
     static bool isTwinOf(const QString &recordFileName, const QString &fileName);
+    // Whether a file of that name beside the record named recordFileName
+    // would be taken for one of the record's, or stands in its way: a name
+    // of its files (isNameOf), its pulse ranges (base + "-bp.csv", which the
+    // record page reads as the record's), in any case, or a twin record
+    // (isTwinOf).
+    static bool claims(const QString &recordFileName, const QString &fileName);
     // Whether the path names a file of the record as isNameOf() says, in the
     // record's folder, the path and the folder each as written or as
     // resolved (see spellings()).
@@ -109,6 +154,16 @@ public:
     static QStringList spellings(const QString &path);
 
 private:
+    // What stands at the paths in a held folder, other than what the
+    // record itself has at them (`own`), that a record named recordFileName
+    // would claim.
+    static QStringList claimedIn(const HeldFolder &folder, const QString &recordFileName, const QStringList &own);
+    // Renames the members to their new names in `to` (the names given by
+    // `rename`), all or nothing; the record held locked meanwhile.
+    bool moveMembers(const HeldFolder &to, const std::function<QString(const QString &)> &rename,
+                     QStringList *failed, QStringList *taken);
+
+    HeldFolder m_held;
     QString m_folder;
     QString m_fileName;
     QString m_baseName;

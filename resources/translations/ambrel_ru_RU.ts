@@ -775,6 +775,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Эти файлы не удалось переместить в корзину:</translation>
     </message>
     <message>
+        <source>Not listed</source>
+        <translation>Не показана</translation>
+    </message>
+    <message>
+        <source>What the records folder holds is not listed: %1</source>
+        <translation>Содержимое папки записей не показано: %1</translation>
+    </message>
+    <message>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
     </message>
@@ -795,6 +803,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>These files are left as they are: they are not files of the record, and nothing of them is read or followed.</source>
         <translation>Эти файлы оставлены как есть: это не файлы записи, программа их не читает и по ним не переходит.</translation>
+    </message>
+    <message>
+        <source>already there: a record never takes a file it did not bring</source>
+        <translation>уже есть на этом месте: запись не берёт себе файлы, которых у неё не было</translation>
     </message>
 </context>
 <context>
@@ -830,6 +842,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>no regular file</source>
         <translation>не обычный файл</translation>
+    </message>
+    <message>
+        <source>another program is saving or moving this record; try again when it has finished</source>
+        <translation>другая программа сохраняет или перемещает эту запись; повторите, когда она закончит</translation>
     </message>
 </context>
 <context>

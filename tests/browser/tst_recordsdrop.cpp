@@ -9,7 +9,6 @@
 #include "kit/StyleHelper.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QMimeData>
 
 #include <memory>
@@ -18,50 +17,6 @@ class TestRecordsDrop : public QObject, RecordsTableHarness
 {
     Q_OBJECT
 
-    void select(const QStringList &relatives)
-    {
-        table->tree->clearSelection();
-        for (const QString &relative : relatives)
-            item(relative)->setSelected(true);
-    }
-    // The drag data the tree makes of its selection, as a drag starts it.
-    std::unique_ptr<QMimeData> ownData() const
-    {
-        return std::unique_ptr<QMimeData>(
-            table->tree->model()->mimeData(table->tree->selectionModel()->selectedIndexes()));
-    }
-    // A viewport position on an item's row: "centre", "upper edge" or "lower edge".
-    QPoint positionOn(const QString &relative, const QString &where = "centre") const
-    {
-        BaseItem *target = item(relative);
-        table->tree->scrollToItem(target);
-        const QRect rect = table->tree->visualItemRect(target);
-        const int x = rect.left() + 60;
-        if (where == "upper edge")
-            return QPoint(x, rect.top() + 1);
-        if (where == "lower edge")
-            return QPoint(x, rect.bottom() - 1);
-        return QPoint(x, rect.center().y());
-    }
-    // A drag reaches the tree only when it accepts the entering drag.
-    bool dragEnterAccepted(const QPoint &pos, const QMimeData *data) const
-    {
-        QDragEnterEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &event);
-        return event.isAccepted();
-    }
-    bool dragMoveAccepted(const QPoint &pos, const QMimeData *data) const
-    {
-        QDragMoveEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &event);
-        return event.isAccepted() && event.dropAction() == Qt::MoveAction;
-    }
-    bool drop(const QPoint &pos, const QMimeData *data) const
-    {
-        QDropEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(table->tree->viewport(), &event);
-        return event.isAccepted();
-    }
     // The snapshot with every path below `from` moved below `to` ("" for the records folder).
     static QMap<QString, QByteArray> moved(const QMap<QString, QByteArray> &snapshot, const QStringList &from,
                                           const QString &to)

@@ -13,13 +13,16 @@
 #include "KrFolderSnapshot.h"
 #include "KrLockHolder.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
 #include "ModalScript.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
 
+#include "browser/FilenameDialog.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
+#include "browser/RecordsTreeWidget.h"
 #include "browser/ZipActions.h"
 #include "foundation/LanguageContext.h"
 #include "kit/UserDialogs.h"
@@ -27,7 +30,11 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 
 #include <csignal>
 #include <fcntl.h>
@@ -107,8 +114,16 @@ QStringList markedAndReadableByHer(const QString &folder)
     return found;
 }
 
+// Lines an action in the owner's process adds to what he saw (see asOwner).
+QStringList &notes()
+{
+    static QStringList lines;
+    return lines;
+}
+
 // What the owner saw: every message box of the action, as "title | text"
-// (line breaks as " / "), or a line that says the action did not end.
+// (line breaks as " / "), then the notes the action added, or a line that
+// says the action did not end.
 struct Seen
 {
     int code = -1;
@@ -134,6 +149,7 @@ Seen asOwner(const QString &root, const std::function<void(RecordsTableWidget &)
             for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
                 lines << box.title + QStringLiteral(" | ") +
                              QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+            lines << notes();
             return krtest::writeText(out, lines.join(QLatin1Char('\n'))) ? 0 : 1;
         },
         &output, timeoutMs);
@@ -168,12 +184,26 @@ class TestSharedRecords : public QObject
         QCOMPARE(markedAndReadableByHer(m_records), QStringList());
     }
 
+    // In place of her link at the group record's sidecar: his own link,
+    // which leads to her link (in her folder) to his private sidecar. Her
+    // link's path.
+    QStringList chainAtTheSidecar()
+    {
+        const QString sidecar = m_group + "/100.edf.settings";
+        const QString hers = m_hers + "/theirs.settings";
+        if (!QFile::remove(sidecar) || !linkOf(kColleague, m_secret, hers) || !QFile::link(hers, sidecar) ||
+            ::lchown(QFile::encodeName(sidecar).constData(), kOwner, kClinic) != 0)
+            qWarning() << "the chain of links could not be made";
+        return {hers};
+    }
+
 private slots:
     void initTestCase()
     {
         if (::geteuid() != 0)
             QSKIP("the two accounts need the superuser");
         LanguageContext::setLanguage("en_US");
+        krtest::installLook();
     }
 
     // <dir>/home/private/secret.edf(.settings), secret.zip: the owner's, in
@@ -225,15 +255,20 @@ private slots:
     {
         QTest::addColumn<QString>("record"); // relative to the records folder
         QTest::addColumn<int>("secretMode");
-        QTest::newRow("a group record, the private sidecar 0644") << "group/100.edf" << 0644;
-        QTest::newRow("a group record, the private sidecar 0600") << "group/100.edf" << 0600;
-        QTest::newRow("her record in her own folder") << "group/hers/mine.edf" << 0644;
+        QTest::addColumn<bool>("throughHisLink"); // his own link at the group record's sidecar leads to hers
+        QTest::newRow("a group record, the private sidecar 0644") << "group/100.edf" << 0644 << false;
+        QTest::newRow("a group record, the private sidecar 0600") << "group/100.edf" << 0600 << false;
+        QTest::newRow("her record in her own folder") << "group/hers/mine.edf" << 0644 << false;
+        QTest::newRow("a group record, his own link to her link") << "group/100.edf" << 0644 << true;
     }
     void exportPacksNothingOfHis()
     {
         QFETCH(QString, record);
         QFETCH(int, secretMode);
+        QFETCH(bool, throughHisLink);
         QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const QStringList herLinks = (throughHisLink ? chainAtTheSidecar() : QStringList{m_group + "/100.edf.settings"})
+                                     << m_hers + "/mine.edf.settings";
         const QString archive = m_group + "/out.zip";
         const Seen seen = asOwner(m_records, [&](RecordsTableWidget &table) {
             UserDialogs::setSaveFileName([&archive](QWidget *, const QString &, const QString &, const QString &,
@@ -243,7 +278,7 @@ private slots:
         });
         QCOMPARE(seen.code, 0);
         QCOMPARE(entryNames(archive).filter(".edf"), QStringList{record});
-        verifyNothingHanded({m_group + "/100.edf.settings", m_hers + "/mine.edf.settings"});
+        verifyNothingHanded(herLinks);
         QCOMPARE(seen.boxes.size(), 1);
         QVERIFY2(seen.boxes.first().startsWith("Export to .zip | ") &&
                      seen.boxes.first().contains(record + ".settings (another user's link, which is not followed)"),
@@ -255,13 +290,17 @@ private slots:
     void copyMakesNoCopyOfHis_data()
     {
         QTest::addColumn<int>("secretMode");
-        QTest::newRow("the private sidecar 0644") << 0644;
-        QTest::newRow("the private sidecar 0600") << 0600;
+        QTest::addColumn<bool>("throughHisLink"); // his own link at the name leads to hers
+        QTest::newRow("the private sidecar 0644") << 0644 << false;
+        QTest::newRow("the private sidecar 0600") << 0600 << false;
+        QTest::newRow("his own link to her link, the private sidecar 0644") << 0644 << true;
     }
     void copyMakesNoCopyOfHis()
     {
         QFETCH(int, secretMode);
+        QFETCH(bool, throughHisLink);
         QVERIFY(::chmod(QFile::encodeName(m_secret).constData(), mode_t(secretMode)) == 0);
+        const QStringList herLinks = throughHisLink ? chainAtTheSidecar() : QStringList{m_group + "/100.edf.settings"};
         const Seen seen = asOwner(m_records, [this](RecordsTableWidget &table) {
             CopyAction(table.findItem(m_group + "/100.edf"), &table).trigger();
         });
@@ -269,7 +308,7 @@ private slots:
         QCOMPARE(bytesOf(m_group + "/100 (1).edf"), QByteArray("the group's record"));
         QCOMPARE(bytesOf(m_group + "/100 (1).log"), QByteArray("its log"));
         QVERIFY(!present(m_group + "/100 (1).edf.settings"));
-        verifyNothingHanded({m_group + "/100.edf.settings"});
+        verifyNothingHanded(herLinks);
         QCOMPARE(seen.boxes.size(), 1);
         QVERIFY2(seen.boxes.first().startsWith("Copy record | ") &&
                      seen.boxes.first().contains("group/100.edf.settings (another user's link, which is not followed)"),
@@ -372,6 +411,116 @@ private slots:
         lease.reset();
         QCOMPARE(krtest::folderSnapshot(m_records), before);
         verifyNothingHanded({m_group + "/100.edf.settings"});
+    }
+
+    // His records folder is his own link to the group's pub/records; she
+    // puts her link to his private folder in its place. The listing does
+    // not go through her link and says why; no action goes through it,
+    // also on an item listed before she put it there: his private files
+    // stay as they are, and he is told why.
+    void rootThroughHerLink_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("told"); // how what he saw begins
+        QTest::newRow("listing") << "listing" << "note | Not listed | <p>What the records folder holds is not listed: ";
+        QTest::newRow("rename of a record listed before")
+            << "rename" << "Rename | These files or folders could not be renamed: /  / secret.edf (";
+        QTest::newRow("trash of a record listed before")
+            << "trash" << "Remove records | These files could not be moved to the trash: /  / secret.edf (";
+        QTest::newRow("a new folder in the records folder")
+            << "new folder" << "Create folder | This folder could not be created: /  / ";
+    }
+    void rootThroughHerLink()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, told);
+        // pub: the group's (2775); pub/records: its records, with a record
+        // named as his private one; pub/swap: her link to his private folder.
+        const QString pub = QFileInfo(m_records).absolutePath() + "/pub";
+        const QString shared = pub + "/records";
+        const QString root = m_home + "/Records";
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(setOwner(pub, kOwner, kClinic, 02775) && setOwner(shared, kOwner, kClinic, 02775));
+        QVERIFY(putBytes(shared + "/secret.edf", "the group's record"));
+        QVERIFY(setOwner(shared + "/secret.edf", kOwner, kClinic, 0664));
+        QVERIFY(linkOf(kColleague, m_private, pub + "/swap"));
+        QVERIFY(QFile::link(shared, root) && ::lchown(QFile::encodeName(root).constData(), kOwner, kOwner) == 0);
+        const QMap<QString, QByteArray> privateBefore = krtest::folderSnapshot(m_private);
+        const QString trash = m_home + "/.local/share";
+
+        const Seen seen = asOwner(QString(), [&](RecordsTableWidget &table) {
+            qputenv("XDG_DATA_HOME", QFile::encodeName(trash));
+            // She puts her link in place of pub/records (her link keeps its owner).
+            const auto herSwap = [&] {
+                return ::rename(QFile::encodeName(shared).constData(),
+                                QFile::encodeName(pub + "/records.before").constData()) == 0 &&
+                       ::rename(QFile::encodeName(pub + "/swap").constData(), QFile::encodeName(shared).constData()) ==
+                           0;
+            };
+            const bool listedBefore = action == "rename" || action == "trash";
+            if (!listedBefore && !herSwap())
+                notes() << "the swap failed";
+            table.setRootFolder(root);
+            if (listedBefore && (!table.findItem(root + "/secret.edf") || !herSwap()))
+                notes() << "not listed before the swap";
+            ModalScript script;
+            script.add([](QWidget *window) {
+                if (auto *dialog = qobject_cast<FilenameDialog *>(window)) {
+                    dialog->lineEdit()->setText("renamed");
+                    dialog->okButton()->click();
+                }
+            });
+            if (action == "listing") {
+                notes() << "note | " + table.rootItem->text(1) + " | " + table.rootItem->toolTip(1) + " | " +
+                               QString::number(table.rootItem->childCount());
+            } else if (action == "rename") {
+                RenameAction(table.findItem(root + "/secret.edf"), &table).trigger();
+            } else if (action == "trash") {
+                table.removeItems({table.findItem(root + "/secret.edf")});
+            } else {
+                CreateFolderAction(table.rootItem, &table).trigger();
+            }
+        });
+        QCOMPARE(seen.code, 0);
+        QStringList boxes = seen.boxes;
+        if (action == "trash" && !boxes.isEmpty())
+            boxes.removeFirst(); // the question
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(told), qPrintable(seen.text()));
+        QVERIFY2(boxes.first().contains(shared + " is another user's link; it is not followed."),
+                 qPrintable(seen.text()));
+        if (action == "listing")
+            QVERIFY2(boxes.first().endsWith(" | 0"), qPrintable(seen.text()));
+        QCOMPARE(krtest::folderSnapshot(m_private), privateBefore);
+        QCOMPARE(linkAt(shared), QString::number(kColleague) + " -> " + m_private);
+        QCOMPARE(krtest::allEntries(trash + "/Trash/files"), QStringList());
+    }
+
+    // How the records folder behind her link looks to him: the records
+    // folder says it is not listed, and why, in its tool tip.
+    void rootThroughHerLinkScreenshot()
+    {
+        const QString pub = QFileInfo(m_records).absolutePath() + "/pub";
+        QVERIFY(QDir().mkpath(pub));
+        QVERIFY(linkOf(kColleague, m_private, pub + "/records"));
+        RecordsTableWidget table(nullptr);
+        table.resize(560, 320);
+        table.setRootFolder(pub + "/records");
+        QCOMPARE(table.rootItem->childCount(), 0);
+        QCOMPARE(table.rootItem->text(1), QString("Not listed"));
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        table.tree->setColumnWidth(0, 200);
+        const QRect rect = table.tree->visualItemRect(table.rootItem);
+        const QPoint at(table.tree->header()->sectionViewportPosition(1) + 20, rect.center().y());
+        bool tipShown = true;
+        QVERIFY(krtest::saveScreenshots(&table, "records-table-root-not-listed", [&] {
+            QToolTip::showText(table.tree->viewport()->mapToGlobal(at), table.rootItem->toolTip(1),
+                               table.tree->viewport());
+            tipShown = tipShown && QToolTip::isVisible();
+        }));
+        QVERIFY(tipShown);
+        QToolTip::hideText();
     }
 };
 

@@ -1,4 +1,6 @@
 // The files of one recording and moving them as one.
+#include "KrFileBytes.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "records/RecordFileGroup.h"
 
@@ -113,6 +115,17 @@ private slots:
             << "r.edf.settings" << "other's link" << "another user's link, which is not followed";
         QTest::newRow("an own link through another user's link")
             << "r.edf.settings" << "own link through other's" << "a link through another user's link, which is not followed";
+        // A chain is judged link by link: the user's own link that leads to
+        // another user's link ends there, whatever lies behind hers.
+        const QString hers = "another user's link, which is not followed";
+        QTest::newRow("an own link to another user's link to a regular file")
+            << "r.edf.settings" << "own link to other's link to a file" << hers;
+        QTest::newRow("an own link to another user's link to itself")
+            << "r.log" << "own link to other's link to a loop" << hers;
+        QTest::newRow("an own link to another user's link to a pipe")
+            << "r.edf.settings" << "own link to other's link to a pipe" << hers;
+        QTest::newRow("an own link to another user's link to a folder")
+            << "r.tdf" << "own link to other's link to a folder" << hers;
     }
     void onlyRegularFilesAreMembers()
     {
@@ -142,6 +155,22 @@ private slots:
             QVERIFY(QFile::link(dir.path() + "/nowhere", path));
         } else if (kind == "own link") {
             QVERIFY(QFile::link(elsewhere + "/file", path));
+        } else if (kind.startsWith("own link to other's link")) {
+            if (::geteuid() != 0)
+                QSKIP("another user's link needs the superuser");
+            const QString hers = dir.path() + "/her-link";
+            QString behind = elsewhere + "/file";
+            if (kind.endsWith("loop")) {
+                behind = hers;
+            } else if (kind.endsWith("pipe")) {
+                behind = elsewhere + "/pipe";
+                QCOMPARE(::mkfifo(QFile::encodeName(behind).constData(), 0644), 0);
+            } else if (kind.endsWith("folder")) {
+                behind = elsewhere;
+            }
+            QVERIFY(QFile::link(behind, hers));
+            QCOMPARE(::lchown(QFile::encodeName(hers).constData(), 1002, 1002), 0);
+            QVERIFY(QFile::link(hers, path));
         } else {
             if (::geteuid() != 0)
                 QSKIP("another user's link needs the superuser");
@@ -188,6 +217,69 @@ private slots:
         QVERIFY(!group.moveTo(dir.path() + "/dst", &failed));
         QCOMPARE(failed, QStringList{dir.path() + "/src/r.edf.settings"});
         QCOMPARE(filesIn("src"), (QStringList{"r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
+    }
+
+    // What appears at a new name between the check and the move (another
+    // program's file) is never replaced, also where the file system has no
+    // rename that keeps what stands at the new name: nothing of the record
+    // moves, it stays whole, and the path in the way is named. Without
+    // such a file the move and the rename go through there too and leave
+    // nothing behind.
+    void aNameThatAppearsMeanwhileIsKept_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("renameKeepsNames"); // false: EINVAL for RENAME_NOREPLACE
+        QTest::addColumn<bool>("appears");
+        for (const char *operation : {"move", "rename"}) {
+            for (const bool keeps : {true, false}) {
+                for (const bool appears : {true, false})
+                    QTest::addRow("%s, %s, %s", operation,
+                                  keeps ? "a rename that keeps names" : "a file system without one",
+                                  appears ? "the log's new name taken meanwhile" : "nothing appears")
+                        << QString(operation) << keeps << appears;
+            }
+        }
+    }
+    void aNameThatAppearsMeanwhileIsKept()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, renameKeepsNames);
+        QFETCH(bool, appears);
+        const bool move = operation == "move";
+        const QString inTheWay = dir.path() + (move ? "/dst/r.log" : "/src/q.log");
+        bool planted = false;
+        krtest::SystemAnswers answers;
+        answers.noReplaceRename = renameKeepsNames ? 0 : EINVAL;
+        answers.beforeRenameAt = [&](int, const char *from, int, const char *) {
+            if (appears && !planted && QByteArray(from) == "r.log") {
+                planted = true;
+                QFile file(inTheWay);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write("another program's") == 17);
+            }
+        };
+        RecordFileGroup group(dir.path() + "/src/r.edf");
+        QStringList failed;
+        QStringList taken;
+        bool done = false;
+        {
+            const krtest::AnswersSet set(answers);
+            done = move ? group.moveTo(dir.path() + "/dst", &failed, &taken) : group.renameTo("q", &failed, &taken);
+        }
+        QCOMPARE(planted, appears);
+        if (!appears) {
+            QVERIFY2(done, qPrintable(failed.join('\n')));
+            QCOMPARE(filesIn(move ? "dst" : "src"), move ? QStringList({"keep.txt", "r.edf", "r.edf.settings", "r.log"})
+                                                          : QStringList({"q.edf", "q.edf.settings", "q.log", "r-bp.csv"}));
+            QCOMPARE(group.recordPath(), dir.path() + (move ? "/dst/r.edf" : "/src/q.edf"));
+            return;
+        }
+        QVERIFY(!done);
+        QCOMPARE(move ? failed : taken, QStringList{move ? dir.path() + "/src/r.log" : inTheWay});
+        QCOMPARE(krtest::bytesOf(inTheWay), QByteArray("another program's"));
+        QCOMPARE(filesIn("src"), move ? QStringList({"r-bp.csv", "r.edf", "r.edf.settings", "r.log"})
+                                      : QStringList({"q.log", "r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
+        QCOMPARE(krtest::bytesOf(dir.path() + "/src/r.log"), QByteArray("src/r.log"));
+        QCOMPARE(filesIn("dst"), move ? QStringList({"keep.txt", "r.log"}) : QStringList{"keep.txt"});
     }
 };
 

@@ -7,7 +7,8 @@
 // (ENOTSUP), a device that stores other bytes than it was given (pwrite),
 // a kernel without openat2() (ENOSYS) or one whose filter refuses it.
 // Also pauses after each file the process creates, before each such file's
-// data are synced, and just before each rename, in which a test acts as
+// data are synced, and just before each rename (also one by the system
+// call renameat2 with folders' descriptors), in which a test acts as
 // another program would (puts a link at the name), and a budget of bytes the
 // process may read, past which every read fails (EIO) and the excess is
 // noted. The calls are answered in this process: the test program defines
@@ -58,6 +59,9 @@ struct SystemAnswers
     std::function<void(const char *path)> beforeSync;
     // Called in rename() just before the system renames, with both names.
     std::function<void(const char *from, const char *to)> beforeRename;
+    // Called in renameat2() (the system call) just before the system
+    // renames, with both folders' descriptors and names, whatever its flags.
+    std::function<void(int fromFolder, const char *from, int toFolder, const char *to)> beforeRenameAt;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
     // Error number for renameat2() asked not to replace (RENAME_NOREPLACE),
@@ -354,6 +358,12 @@ long krAnsweredSyscall(long number, ...)
         a[i] = va_arg(list, long);
     va_end(list);
     const krtest::SystemAnswers &answers = krtest::systemAnswers();
+    if (number == SYS_renameat2 && answers.beforeRenameAt) {
+        const int code = errno;
+        answers.beforeRenameAt(int(a[0]), reinterpret_cast<const char *>(a[1]), int(a[2]),
+                               reinterpret_cast<const char *>(a[3]));
+        errno = code;
+    }
     if (number == SYS_openat2 && answers.openat2) {
         errno = answers.openat2;
         return -1;

@@ -4,7 +4,9 @@
 #include "browser/RecordsTreeWidget.h"
 #include "records/zip/ZipArchive.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDropEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -116,6 +118,52 @@ QList<QTreeWidgetItem *> RecordsTableHarness::items(const QStringList &relatives
     for (const QString &relative : relatives)
         result << item(relative);
     return result;
+}
+
+void RecordsTableHarness::select(const QStringList &relatives)
+{
+    table->tree->clearSelection();
+    for (const QString &relative : relatives)
+        item(relative)->setSelected(true);
+}
+
+std::unique_ptr<QMimeData> RecordsTableHarness::ownData() const
+{
+    return std::unique_ptr<QMimeData>(table->tree->model()->mimeData(table->tree->selectionModel()->selectedIndexes()));
+}
+
+QPoint RecordsTableHarness::positionOn(const QString &relative, const QString &where) const
+{
+    BaseItem *target = item(relative);
+    table->tree->scrollToItem(target);
+    const QRect rect = table->tree->visualItemRect(target);
+    const int x = rect.left() + 60;
+    if (where == QLatin1String("upper edge"))
+        return QPoint(x, rect.top() + 1);
+    if (where == QLatin1String("lower edge"))
+        return QPoint(x, rect.bottom() - 1);
+    return QPoint(x, rect.center().y());
+}
+
+bool RecordsTableHarness::dragEnterAccepted(const QPoint &pos, const QMimeData *data) const
+{
+    QDragEnterEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->tree->viewport(), &event);
+    return event.isAccepted();
+}
+
+bool RecordsTableHarness::dragMoveAccepted(const QPoint &pos, const QMimeData *data) const
+{
+    QDragMoveEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->tree->viewport(), &event);
+    return event.isAccepted() && event.dropAction() == Qt::MoveAction;
+}
+
+bool RecordsTableHarness::drop(const QPoint &pos, const QMimeData *data) const
+{
+    QDropEvent event(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->tree->viewport(), &event);
+    return event.isAccepted();
 }
 
 QString relativePath(const RecordsTableWidget *table, const QTreeWidgetItem *item)

@@ -26,6 +26,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMimeData>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidgetItem>
@@ -78,6 +80,19 @@ protected:
     // The item at a path relative to the records folder ("" for the root item).
     BaseItem *item(const QString &relative) const;
     QList<QTreeWidgetItem *> items(const QStringList &relatives) const;
+
+    // Drags in the shown table: the selection made of these items alone;
+    // the drag data the tree makes of its selection, as a drag starts it; a
+    // viewport position on an item's row ("centre", "upper edge" or "lower
+    // edge"); and the events of a drag at a position, each whether the tree
+    // accepted it (a drag reaches the tree only when it accepts the
+    // entering drag).
+    void select(const QStringList &relatives);
+    std::unique_ptr<QMimeData> ownData() const;
+    QPoint positionOn(const QString &relative, const QString &where = QStringLiteral("centre")) const;
+    bool dragEnterAccepted(const QPoint &pos, const QMimeData *data) const;
+    bool dragMoveAccepted(const QPoint &pos, const QMimeData *data) const;
+    bool drop(const QPoint &pos, const QMimeData *data) const;
 
     std::unique_ptr<RecordsFixture> fixture;
     std::unique_ptr<RecordsTableWidget> table;

@@ -58,7 +58,7 @@ static QPixmap grabInTheme(QWidget *widget)
     return pixmap;
 }
 
-bool saveScreenshots(QWidget *widget, const QString &name)
+bool saveScreenshots(QWidget *widget, const QString &name, const std::function<void()> &inTheme)
 {
     if (!widget)
         return false;
@@ -68,6 +68,11 @@ bool saveScreenshots(QWidget *widget, const QString &name)
     bool written = true;
     for (const char *theme : {"light", "dark"}) {
         style->selectTheme(theme);
+        if (inTheme) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            inTheme();
+        }
         const QString path = screenshotDir() + QLatin1Char('/') + name + QLatin1Char('-') + theme
                              + QStringLiteral(".png");
         if (!grabInTheme(widget).save(path)) {

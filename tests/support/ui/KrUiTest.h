@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QWidget;
 
@@ -30,8 +32,10 @@ QString screenshotDir();
 // that overlap it are drawn over it where they stand on the screen. A menu or
 // list can also be passed itself to be grabbed as its own window. The theme
 // selected before the call is selected again afterwards. Returns whether both
-// files were written.
-bool saveScreenshots(QWidget *widget, const QString &name);
+// files were written. `inTheme`, when given, is called in each theme once
+// the theme's change has reached every widget, right before the grab: a
+// change of theme closes tool tips, which it may show again.
+bool saveScreenshots(QWidget *widget, const QString &name, const std::function<void()> &inTheme = {});
 
 // What the widget paints itself (and its children), over transparency: no
 // window background is added, unlike QWidget::grab().

@@ -1,0 +1,203 @@
+// Moves, renames and copies of a record where something already stands at
+// the other place under a name that the record's files would have there: a
+// colleague's own sidecar of her copy of the record, the user's own sidecar
+// of a record deleted in a file manager, a link, a pipe, a folder, pulse
+// ranges, a name in other case, a twin record. The record never takes what
+// it did not bring: a paste, a drag or a rename is refused with a message
+// that names what stands there, a copy takes the next name at which all its
+// files are free.
+//
+// The colleague's files are made by the superuser (uid 1002); without it
+// those rows are skipped.
+
+#include "KrAccounts.h"
+#include "KrFolderSnapshot.h"
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "ModalScript.h"
+#include "RecordsFixture.h"
+#include "ScriptedDialogs.h"
+
+#include "browser/FilenameDialog.h"
+#include "browser/RecordsActions.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeWidget.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kHerSidecar = "<Experiment><PatientComment>EVE-PLANT-77</PatientComment></Experiment>\n";
+
+// What stands at a path: its kind, owner and content (a link: where it leads).
+QString standing(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    QString kind = S_ISREG(st.st_mode)    ? QStringLiteral("file ") + krtest::bytesOf(path)
+                   : S_ISLNK(st.st_mode)  ? QStringLiteral("link to ") + QFileInfo(path).symLinkTarget()
+                   : S_ISFIFO(st.st_mode) ? QStringLiteral("pipe")
+                   : S_ISDIR(st.st_mode)  ? QStringLiteral("folder")
+                                          : QStringLiteral("other");
+    return kind + QStringLiteral(" of ") + QString::number(st.st_uid);
+}
+
+} // namespace
+
+class TestRecordMoves : public QObject, RecordsTableHarness
+{
+    Q_OBJECT
+
+    // Puts the waiting thing at `base` + its suffix in the folder (relative);
+    // returns its path relative to the records folder, or an empty text
+    // when it cannot be made here.
+    QString plant(const QString &kind, const QString &folder, const QString &base)
+    {
+        const QString sidecar = folder + '/' + base + ".edf.settings";
+        const QString full = fixture->path(sidecar);
+        QDir().mkpath(fixture->path(folder));
+        if (kind == "her sidecar") {
+            if (::geteuid() != 0)
+                return QString();
+            fixture->write(sidecar, kHerSidecar);
+            return krtest::setOwner(full, krtest::kColleague, krtest::kClinicGroup, 0644) ? sidecar : QString();
+        }
+        if (kind == "his own old sidecar") {
+            fixture->write(sidecar, "<Experiment><PatientComment>another recording</PatientComment></Experiment>\n");
+            return sidecar;
+        }
+        if (kind == "her link") {
+            if (::geteuid() != 0)
+                return QString();
+            fixture->write("hers.settings", kHerSidecar);
+            return QFile::link(fixture->path("hers.settings"), full) &&
+                           ::lchown(QFile::encodeName(full).constData(), krtest::kColleague, krtest::kClinicGroup) == 0
+                       ? sidecar
+                       : QString();
+        }
+        if (kind == "a pipe")
+            return ::mkfifo(QFile::encodeName(full).constData(), 0644) == 0 ? sidecar : QString();
+        const QString other = folder + '/' + base +
+                              (kind == "a folder"       ? ".tdf"
+                               : kind == "pulse ranges" ? "-bp.csv"
+                               : kind == "other case"   ? ".EDF.Settings"
+                                                        : ".bdf");
+        if (kind == "a folder")
+            return QDir().mkpath(fixture->path(other)) ? other : QString();
+        fixture->write(other, "waiting: " + kind.toUtf8());
+        return other;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme("light");
+        LanguageContext::setLanguage("en_US");
+    }
+
+    // The record From/100 (its EDF file and log, no sidecar yet) and an
+    // empty folder To.
+    void init()
+    {
+        fixture = std::make_unique<RecordsFixture>();
+        fixture->write("From/100.edf", "the owner's record 100");
+        fixture->write("From/100.log", "its log");
+        QVERIFY(QDir().mkpath(fixture->path("To")));
+    }
+
+    void cleanup() { release(); }
+
+    void nothingWaitingAtANewNameIsTaken_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("kind");
+        const QStringList kinds = {"her sidecar", "his own old sidecar", "her link",   "a pipe",
+                                   "a folder",    "pulse ranges",        "other case", "a twin BDF"};
+        for (const char *action : {"paste", "drag", "rename", "copy"}) {
+            for (const QString &kind : kinds)
+                QTest::addRow("%s, %s", action, qPrintable(kind)) << QString(action) << kind;
+        }
+    }
+    void nothingWaitingAtANewNameIsTaken()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, kind);
+        // Where the record's files would go: To/100 for the moves, From/200
+        // for the rename, From/100 (1) for the copy.
+        const QString folder = action == "paste" || action == "drag" ? "To" : "From";
+        const QString base = action == "rename" ? "200" : action == "copy" ? "100 (1)" : "100";
+        const QString waiting = plant(kind, folder, base);
+        if (waiting.isEmpty())
+            QSKIP("this cannot be made here (another user's files need the superuser)");
+        const QString waitingBefore = standing(fixture->path(waiting));
+        makeTable();
+        QVERIFY(showTable());
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(fixture->root().chopped(1));
+        ScriptedDialogs dialogs;
+        ModalScript script;
+        bool shot = false;
+        dialogs.onBox = [&shot, action, kind](QMessageBox *box) {
+            if (action == "paste" && kind == "her sidecar")
+                shot = krtest::saveScreenshots(box, "record-move-name-taken");
+        };
+
+        if (action == "paste") {
+            table->cutItems.insert(item("From/100.edf"));
+            PasteAction(item("To"), table.get()).trigger();
+        } else if (action == "drag") {
+            select({"From/100.edf"});
+            const auto data = ownData();
+            QVERIFY(dragEnterAccepted(positionOn("To"), data.get()));
+            QVERIFY(drop(positionOn("To"), data.get()));
+        } else if (action == "rename") {
+            script.add([](QWidget *window) {
+                if (auto *dialog = qobject_cast<FilenameDialog *>(window)) {
+                    dialog->lineEdit()->setText("200");
+                    dialog->okButton()->click();
+                }
+            });
+            RenameAction(item("From/100.edf"), table.get()).trigger();
+            QCOMPARE(script.stepsLeft(), 0);
+        } else {
+            CopyAction(item("From/100.edf"), table.get()).trigger();
+        }
+
+        // What waited stands as it stood, and is no file of the record.
+        QCOMPARE(standing(fixture->path(waiting)), waitingBefore);
+        if (action == "copy") {
+            // The copy goes to the next name at which all its files are free.
+            QMap<QString, QByteArray> expected = before;
+            expected.insert("From/100 (2).edf", before.value("From/100.edf"));
+            expected.insert("From/100 (2).log", before.value("From/100.log"));
+            QCOMPARE(krtest::folderSnapshot(fixture->root().chopped(1)), expected);
+            QVERIFY(dialogs.boxes.isEmpty());
+            QVERIFY(item("From/100 (2).edf"));
+            return;
+        }
+        // A move or rename is refused whole, and the message names what
+        // stands there.
+        QCOMPARE(krtest::folderSnapshot(fixture->root().chopped(1)), before);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        const QString title = action == "paste" ? "Paste" : action == "drag" ? "Move records" : "Rename";
+        QCOMPARE(dialogs.boxes.first().title, title);
+        QVERIFY2(dialogs.boxes.first().text.endsWith("\r\n\r\n" + waiting +
+                                                     " (already there: a record never takes a file it did not bring)"),
+                 qPrintable(dialogs.boxes.first().text));
+        QVERIFY(item("From/100.edf"));
+        QVERIFY(!item("To/100.edf") && !item("From/200.edf"));
+        QCOMPARE(shot, action == "paste" && kind == "her sidecar");
+    }
+};
+
+KR_TEST_MAIN(TestRecordMoves)
+#include "tst_recordmoves.moc"
