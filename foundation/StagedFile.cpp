@@ -662,13 +662,32 @@ bool StagedFile::renameOver(const QString &from, const QString &to, QString *err
 
 namespace {
 
+// Whether the empty file at the name was made to take the name for a rename
+// (see StagedFile::renameToNew): it is made with no permission bits at all,
+// in the same step that creates it, which no file a user makes has. Where
+// the file system keeps no such bits of its own (FAT and exFAT drivers show
+// every file alike), it cannot be told: a file of the user's own there is
+// taken for one; those file systems keep no extended attributes either,
+// which is how they are told apart.
+bool madeToTakeTheName(const QByteArray &name, const struct stat &st)
+{
+    if ((st.st_mode & 07777) == 0)
+        return true;
+    char buffer[1];
+    return ::lgetxattr(name.constData(), "user.ambrel.none", buffer, 0) < 0 &&
+           (errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS);
+}
+
 // Whether the name holds the empty file of a rename that never came, while
-// `held` is taken on it: no writer holds it, or where the system gives no
-// locks, nothing changed it for a day.
+// `held` is taken on it: the user's own, made for that (see above), and no
+// writer holds it, or where the system gives no locks, nothing changed it
+// for a day. Any other empty file (a colleague's, one the user made) is a
+// file like any other.
 bool leftByRename(const QByteArray &name, const NameLock &held)
 {
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 || st.st_uid != ::geteuid() ||
+        !madeToTakeTheName(name, st))
         return false;
     return held.isHeld() || (held.state() == NameLock::State::NoLocks &&
                              ::time(nullptr) - st.st_mtime >= kAbandonedAfterSeconds);
@@ -711,7 +730,9 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
         // first with an empty file of this program's own, held locked while
         // the rename replaces it, so that no other program takes it for one
         // an interrupted rename left.
-        const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // It has no permission bits, which tells it apart from any file a
+        // user makes (see madeToTakeTheName()).
+        const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
         code = fd < 0 ? errno : 0;
         if (fd >= 0) {
             const NameLock::State state = NameLock::lockOpenFile(fd, to);

@@ -186,9 +186,13 @@ public:
     // `descriptor` as above.
     static bool renameToNew(const QString &from, const QString &to, QString *error = nullptr, int descriptor = -1);
     // Whether the file at `path` is what a renameToNew() killed between
-    // taking the name and its rename left: an empty regular file that no
+    // taking the name and its rename left: an empty regular file of the
+    // user's own without any permission bits, as renameToNew() makes it
+    // (where the file system keeps no such bits, any empty file of the
+    // user's), that no
     // writer holds, or where the system gives no locks, one that nothing
-    // has changed for a day. renameToNew() replaces it.
+    // has changed for a day. renameToNew() replaces it; any other file at
+    // the name (a colleague's empty file, one the user made) stays.
     static bool isLeftByInterruptedRename(const QString &path);
 
     // For tests: called in commit() and the renames just before the rename,

@@ -1097,6 +1097,11 @@ private slots:
         }
         QTest::newRow("renames refused, no locks, left a day ago") << false << QStringLiteral("no locks, old") << true;
         QTest::newRow("renames refused, no locks, left just now") << false << QStringLiteral("no locks, new") << false;
+        // Empty files that no save made: a colleague's in the folder their
+        // group shares, and one the user made, both a day old and held by
+        // no one. They are files like any other.
+        QTest::newRow("renames refused, a colleague's empty file") << false << QStringLiteral("colleague's") << false;
+        QTest::newRow("renames refused, the user's own empty file") << false << QStringLiteral("user's own") << false;
     }
     void saveAsAfterOneKilledTakingTheName()
     {
@@ -1126,7 +1131,13 @@ private slots:
                        : why;
         };
         std::unique_ptr<krtest::LockHolder> going;
-        if (left == QLatin1String("held")) {
+        if (left == QLatin1String("colleague's") || left == QLatin1String("user's own")) {
+            QVERIFY(::close(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644)) == 0);
+            if (left == QLatin1String("colleague's"))
+                QVERIFY(::chown(QFile::encodeName(target).constData(), krtest::kOtherColleague, kClinic) == 0);
+            const struct timespec dayAgo[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(target).constData(), dayAgo, 0) == 0);
+        } else if (left == QLatin1String("held")) {
             going = std::make_unique<krtest::LockHolder>(krtest::LockHolder::TakeLock([target] {
                 const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
                 return fd >= 0 && NameLock::lockOpenFile(fd, target) == NameLock::State::Held;
