@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -84,6 +86,27 @@ QString withFilterSuffix(const QString &path, const QString &filter, const QStri
     return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
 }
 
+// Runs the save dialog: the chosen file's full path, and the filter chosen
+// (when a file was), or an empty text.
+QString runSaveDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                      QString *selectedFilter, QFileDialog::Options options)
+{
+    std::unique_ptr<QFileDialog> made =
+        UserDialogs::makeSaveDialog(parent, caption, dir, filter, *selectedFilter, options);
+    // The parent may go while the dialog runs (a page closed meanwhile),
+    // and the dialog with it.
+    const QPointer<QFileDialog> dialog(made.get());
+    const int result = dialog->exec();
+    if (!dialog) {
+        (void)made.release();
+        return QString();
+    }
+    if (result != QDialog::Accepted)
+        return QString();
+    *selectedFilter = dialog->selectedNameFilter();
+    return dialog->selectedUrls().value(0).toLocalFile();
+}
+
 } // namespace
 
 bool UserDialogs::canShowDialogs()
@@ -119,7 +142,7 @@ QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const
         if (saveFileNameFunction())
             name = saveFileNameFunction()(parent, caption, proposed, filter, &chosen, options);
         else if (canShowDialogs())
-            name = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen, options);
+            name = runSaveDialog(parent, caption, proposed, filter, &chosen, options);
         if (selectedFilter)
             *selectedFilter = chosen;
         if (name.isEmpty())
@@ -148,6 +171,26 @@ QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, 
     if (!canShowDialogs())
         return QString();
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+}
+
+std::unique_ptr<QFileDialog> UserDialogs::makeSaveDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                                         const QString &filter, const QString &selectedFilter,
+                                                         QFileDialog::Options options)
+{
+    // In the order of QFileDialog::getSaveFileName(): the options only once
+    // the dialog is made on the proposal, then the file again, save mode and
+    // the filter.
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, dir, filter);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOptions(options | fileOptions());
+    const QFileInfo proposed(dir);
+    if (!dir.isEmpty() && !proposed.isDir())
+        dialog->selectFile(proposed.fileName());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!selectedFilter.isEmpty())
+        dialog->selectNameFilter(selectedFilter);
+    return dialog;
 }
 
 void UserDialogs::setOpenFileName(OpenFileNameFunction function)

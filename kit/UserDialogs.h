@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -60,6 +61,15 @@ public:
     static QString existingDirectory(QWidget *parent = nullptr, const QString &caption = QString(),
                                      const QString &dir = QString(),
                                      QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+
+    // The save dialog that saveFileName() runs, made as it makes it but not
+    // shown: Qt's own in save mode, with `options` (fileOptions() added), the
+    // caption, the filters, `selectedFilter` chosen when it is one of them
+    // (else the first), and the file that `dir` names proposed. A caller
+    // runs it with exec(); a test may show it without waiting and look at it.
+    static std::unique_ptr<QFileDialog> makeSaveDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                                       const QString &filter, const QString &selectedFilter,
+                                                       QFileDialog::Options options);
 
     static void setOpenFileName(OpenFileNameFunction function);
     static void setSaveFileName(SaveFileNameFunction function);
