@@ -86,6 +86,28 @@ QString withFilterSuffix(const QString &path, const QString &filter, const QStri
     return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
 }
 
+// The proposed file with the suffix of the filter the dialog shows first
+// (the caller's choice when it is one of the filters, else the first) on
+// it, unless it ends in one of that filter's suffixes already. The dialog
+// takes everything after the name's last dot for a suffix and puts the
+// filter's in its place when a filter is chosen: without a suffix of its
+// own, part of a record's name ("2026.12.15-08.57.10.132-RR") would go.
+QString proposalWithSuffix(const QString &path, const QString &filter, const QString &chosen)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || info.isDir())
+        return path;
+    const QStringList filters = filterList(filter);
+    const QString shown = filters.contains(chosen) ? chosen : filters.value(0);
+    const QStringList suffixes = filterSuffixes(shown);
+    for (const QString &suffix : suffixes) {
+        if (name.size() > suffix.size() + 1 && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            return path;
+    }
+    return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
+}
+
 // Runs the save dialog: the chosen file's full path, and the filter chosen
 // (when a file was), or an empty text.
 QString runSaveDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
@@ -138,6 +160,7 @@ QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const
     QString chosen = selectedFilter ? *selectedFilter : QString();
     QString proposed = dir;
     for (;;) {
+        proposed = proposalWithSuffix(proposed, filter, chosen);
         QString name;
         if (saveFileNameFunction())
             name = saveFileNameFunction()(parent, caption, proposed, filter, &chosen, options);
