@@ -4,7 +4,9 @@
 #include "app/FontableWidget.h"
 #include "app/ProgramEnding.h"
 #include "app/settings/BaseCorvaneSettings.h"
+#include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
@@ -27,6 +29,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -193,7 +196,16 @@ CorvaneModel *AmbrelStartup::start()
         break;
     }
 
-    return new CorvaneModel(folder, nullptr);
+    auto *model = new CorvaneModel(folder, nullptr);
+    // A settings file that is there but could not be read is told once the
+    // window shows; the saves it refuses meanwhile tell nothing more.
+    const QString unread = model->settings() ? model->settings()->readError() : QString();
+    if (!unread.isEmpty()) {
+        m_unreadSettings = model->settings()->getFilepath();
+        m_unreadSettingsReason = unread;
+        FileReport::failureTold(m_unreadSettings);
+    }
+    return model;
 }
 
 DataFolderGuard::Result AmbrelStartup::waitForOtherCopy(const QString &folder, qint64 previous, QString *error,
@@ -289,12 +301,19 @@ void AmbrelStartup::finishSplash(QWidget *window)
     // where a message box of the start (a settings file that cannot be
     // written) comes up under the splash.
     m_splash->close();
-    if (!window || !m_tellNoLock)
+    if (!window)
         return;
-    m_tellNoLock = false;
-    const QString folder = QDir::toNativeSeparators(dataFolder());
-    const QString reason = m_noLockReason;
-    QTimer::singleShot(0, window, [folder, reason] { tellNoLock(folder, reason); });
+    if (m_tellNoLock) {
+        m_tellNoLock = false;
+        const QString folder = QDir::toNativeSeparators(dataFolder());
+        const QString reason = m_noLockReason;
+        QTimer::singleShot(0, window, [folder, reason] { tellNoLock(folder, reason); });
+    }
+    if (!m_unreadSettings.isEmpty()) {
+        const QString path = std::exchange(m_unreadSettings, QString());
+        const QString reason = m_unreadSettingsReason;
+        QTimer::singleShot(0, window, [path, reason] { tellUnreadSettings(path, reason); });
+    }
 }
 
 void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
@@ -306,6 +325,24 @@ void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
                                     "keep only one copy of the program open.")
             .arg(folder, reason),
         QCoreApplication::translate("AmbrelStartup", "The data folder cannot be locked"), QMessageBox::Warning);
+}
+
+QString AmbrelStartup::unreadSettingsText(const QString &path, const QString &reason)
+{
+    return QCoreApplication::translate("AmbrelStartup",
+                                       "The settings could not be read from\r\n%1\r\n\r\n%2\r\n\r\n"
+                                       "The program works with the default settings. What stands at that name "
+                                       "is left as it is, so settings changed now hold only until the program "
+                                       "ends. Once it is removed or renamed, the next change of a setting writes "
+                                       "a new settings file.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+void AmbrelStartup::tellUnreadSettings(const QString &path, const QString &reason)
+{
+    AppHelper::warningMessage(unreadSettingsText(path, reason),
+                              QCoreApplication::translate("AmbrelStartup", "Settings not read"),
+                              QMessageBox::Warning);
 }
 
 bool AmbrelStartup::closeOnTerminationSignals(QWidget *window)

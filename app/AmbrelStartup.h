@@ -82,12 +82,24 @@ public:
 
     // Closes the splash now that `window` is shown (also when it is null),
     // before any event is processed, so that no message box that the event
-    // loop brings up stands under the splash.
+    // loop brings up stands under the splash. Over the window, the boxes
+    // that the start has to show follow from the event loop: the data
+    // folder that cannot be locked, the settings file that could not be
+    // read.
     void finishSplash(QWidget *window);
 
     // The message box that says that the data folder (in native spelling)
     // cannot be locked, and why.
     static void tellNoLock(const QString &folder, const QString &reason);
+
+    // A settings file that is there but could not be read at the start (a
+    // pipe, a device, a folder, another user's link, a file this user may
+    // not read) is left as it is (see KRSettings::setLeavesUnreadFile):
+    // the program works with the defaults and saves no setting while it is
+    // there. The message box that says so, naming the file and why, once;
+    // and its text.
+    static void tellUnreadSettings(const QString &path, const QString &reason);
+    static QString unreadSettingsText(const QString &path, const QString &reason);
 
     // SIGTERM, SIGINT and SIGHUP close `window` (see ProgramEnding).
     // Returns whether the signals are caught.
@@ -124,6 +136,9 @@ private:
     // The data folder could not be locked, and why: told once the window shows.
     bool m_tellNoLock = false;
     QString m_noLockReason;
+    // The settings file that could not be read, and why: told once the window shows.
+    QString m_unreadSettings;
+    QString m_unreadSettingsReason;
     QTranslator m_qtTranslator;
     QTranslator m_qtBaseTranslator;
 };

@@ -68,6 +68,10 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     FileUtilities::createIfNotExists(m_montagesFolder);
 
     m_settings = new CorvaneSettings(nullptr);
+    // What stands at the settings file's name and cannot be read (a pipe, a
+    // device, another user's link, a folder, a file she may not read) is
+    // left as it is: the start tells her, and nothing is saved over it.
+    m_settings->setLeavesUnreadFile(true);
     m_settings->reload();
     adoptInterfaceLanguage();
 

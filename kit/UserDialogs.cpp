@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -84,6 +86,49 @@ QString withFilterSuffix(const QString &path, const QString &filter, const QStri
     return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
 }
 
+// The proposed file with the suffix of the filter the dialog shows first
+// (the caller's choice when it is one of the filters, else the first) on
+// it, unless it ends in one of that filter's suffixes already. The dialog
+// takes everything after the name's last dot for a suffix and puts the
+// filter's in its place when a filter is chosen: without a suffix of its
+// own, part of a record's name ("2026.12.15-08.57.10.132-RR") would go.
+QString proposalWithSuffix(const QString &path, const QString &filter, const QString &chosen)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty() || info.isDir())
+        return path;
+    const QStringList filters = filterList(filter);
+    const QString shown = filters.contains(chosen) ? chosen : filters.value(0);
+    const QStringList suffixes = filterSuffixes(shown);
+    for (const QString &suffix : suffixes) {
+        if (name.size() > suffix.size() + 1 && name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+            return path;
+    }
+    return suffixes.isEmpty() ? path : path + QLatin1Char('.') + suffixes.first();
+}
+
+// Runs the save dialog: the chosen file's full path, and the filter chosen
+// (when a file was), or an empty text.
+QString runSaveDialog(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                      QString *selectedFilter, QFileDialog::Options options)
+{
+    std::unique_ptr<QFileDialog> made =
+        UserDialogs::makeSaveDialog(parent, caption, dir, filter, *selectedFilter, options);
+    // The parent may go while the dialog runs (a page closed meanwhile),
+    // and the dialog with it.
+    const QPointer<QFileDialog> dialog(made.get());
+    const int result = dialog->exec();
+    if (!dialog) {
+        (void)made.release();
+        return QString();
+    }
+    if (result != QDialog::Accepted)
+        return QString();
+    *selectedFilter = dialog->selectedNameFilter();
+    return dialog->selectedUrls().value(0).toLocalFile();
+}
+
 } // namespace
 
 bool UserDialogs::canShowDialogs()
@@ -115,11 +160,12 @@ QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const
     QString chosen = selectedFilter ? *selectedFilter : QString();
     QString proposed = dir;
     for (;;) {
+        proposed = proposalWithSuffix(proposed, filter, chosen);
         QString name;
         if (saveFileNameFunction())
             name = saveFileNameFunction()(parent, caption, proposed, filter, &chosen, options);
         else if (canShowDialogs())
-            name = QFileDialog::getSaveFileName(parent, caption, proposed, filter, &chosen, options);
+            name = runSaveDialog(parent, caption, proposed, filter, &chosen, options);
         if (selectedFilter)
             *selectedFilter = chosen;
         if (name.isEmpty())
@@ -148,6 +194,26 @@ QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, 
     if (!canShowDialogs())
         return QString();
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
+}
+
+std::unique_ptr<QFileDialog> UserDialogs::makeSaveDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                                         const QString &filter, const QString &selectedFilter,
+                                                         QFileDialog::Options options)
+{
+    // In the order of QFileDialog::getSaveFileName(): the options only once
+    // the dialog is made on the proposal, then the file again, save mode and
+    // the filter.
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, dir, filter);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOptions(options | fileOptions());
+    const QFileInfo proposed(dir);
+    if (!dir.isEmpty() && !proposed.isDir())
+        dialog->selectFile(proposed.fileName());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    if (!selectedFilter.isEmpty())
+        dialog->selectNameFilter(selectedFilter);
+    return dialog;
 }
 
 void UserDialogs::setOpenFileName(OpenFileNameFunction function)

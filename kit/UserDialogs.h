@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -44,7 +45,13 @@ public:
                                 QString *selectedFilter = nullptr, QFileDialog::Options options = {});
     // The full path of the file to write (the dialog has asked before an
     // existing file is replaced); an empty text when cancelled. `dir` may name
-    // the proposed file.
+    // the proposed file: the dialog proposes it with the suffix of the filter
+    // it shows first (`selectedFilter` when it is one of the filters, else
+    // the first) on it, unless it ends in one of that filter's suffixes
+    // ("a.EDF" with "*.edf *.bdf"), so that choosing another filter replaces
+    // that suffix and no part of the name ("2026.12.15-08.57.10.132-RR"
+    // becomes "2026.12.15-08.57.10.132-RR.xlsx"). A replacement function is
+    // given the proposal so made.
     //
     // A name typed without a suffix (a dot and letters and digits at its
     // end) gets the first suffix that the chosen filter names ("*.xlsx",
@@ -60,6 +67,15 @@ public:
     static QString existingDirectory(QWidget *parent = nullptr, const QString &caption = QString(),
                                      const QString &dir = QString(),
                                      QFileDialog::Options options = QFileDialog::ShowDirsOnly);
+
+    // The save dialog that saveFileName() runs, made as it makes it but not
+    // shown: Qt's own in save mode, with `options` (fileOptions() added), the
+    // caption, the filters, `selectedFilter` chosen when it is one of them
+    // (else the first), and the file that `dir` names proposed. A caller
+    // runs it with exec(); a test may show it without waiting and look at it.
+    static std::unique_ptr<QFileDialog> makeSaveDialog(QWidget *parent, const QString &caption, const QString &dir,
+                                                       const QString &filter, const QString &selectedFilter,
+                                                       QFileDialog::Options options);
 
     static void setOpenFileName(OpenFileNameFunction function);
     static void setSaveFileName(SaveFileNameFunction function);

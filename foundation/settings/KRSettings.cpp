@@ -12,10 +12,31 @@
 #include <QIODevice>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+
 AbstractSettings::AbstractSettings(QObject *parent)
     : QObject(parent)
 {
 }
+
+namespace {
+
+// What stands at the name itself (a link as the link), as a stamp of
+// its device and inode only.
+FileStamp nameStamp(const QString &path)
+{
+    FileStamp stamp;
+    stamp.taken = true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        stamp.present = true;
+        stamp.device = quint64(st.st_dev);
+        stamp.inode = quint64(st.st_ino);
+    }
+    return stamp;
+}
+
+} // namespace
 
 QVariant AbstractSettings::getValue(QString)
 {
@@ -43,6 +64,7 @@ void KRSettings::setFilepath(QString path)
     m_path = path;
     m_stamp = FileStamp();
     m_refused = FileStamp();
+    m_refusedName = FileStamp();
     m_describedStamp = FileStamp();
     emit filePathChanged();
 }
@@ -181,9 +203,14 @@ QString KRSettings::madeFor(const QString &) const
 // are kept as a copy before the first write over it.
 bool KRSettings::keepDamagedCopyBefore(const QString &path)
 {
-    // Nor is a file whose read was refused written over while it is there.
+    // Nor is a file whose read was refused written over while it is there
+    // (nor, when it was left, what stood at the name itself).
+    const auto stillThere = [this, &path] {
+        return m_refused.sameFile(FileStamp::of(path)) ||
+               (m_refusedName.present && m_refusedName.sameFile(nameStamp(path)));
+    };
     if (m_refused.present && QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath() &&
-        m_refused.sameFile(FileStamp::of(path))) {
+        stillThere()) {
         m_saveError = tr("The file %1 was not read, so it is not written over: %2")
                           .arg(QDir::toNativeSeparators(path), m_refusedWhy);
         return false;
@@ -221,15 +248,18 @@ bool KRSettings::reload()
     bool refused = false;
     const bool read = FileStamp::read(m_path, FileStamp::kMostSettingsBytes, &bytes, &stamp, &why, &refused);
     m_refused = FileStamp();
+    m_refusedName = FileStamp();
     m_readError.clear();
     if (!read && stamp.present) {
         m_readError = why;
         // A file that is there but cannot be read (or is no regular file) is
         // a failure, not an empty settings file: report it and change nothing.
         qWarning() << "Cannot read settings file" << m_path << why;
-        // One refused for its size or its file system is left as it is.
-        if (refused) {
+        // One refused for its size or its file system is left as it is, and
+        // so is anything unread when the owner asks for that.
+        if (refused || m_leaveUnread) {
             m_refused = stamp;
+            m_refusedName = m_leaveUnread ? nameStamp(m_path) : FileStamp();
             m_refusedWhy = why;
         }
         return false;

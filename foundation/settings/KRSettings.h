@@ -79,6 +79,13 @@ public:
     // file: the checks and the rename are one step (see PairedCommit).
     // Off by default.
     void setRefusesChangedFile(bool refuse) { m_refuseChanged = refuse; }
+    // With `leave` on, whatever stands at the file's name that reload()
+    // found there but could not read (a pipe, a device, a folder, another
+    // user's link, a file this user may not read) is left as it is: no save
+    // writes over it while it is there, each fails with readError()'s
+    // reason. Once it is gone, a save writes the file anew. Off by default:
+    // a save then replaces it (a link itself, never what it leads to).
+    void setLeavesUnreadFile(bool leave) { m_leaveUnread = leave; }
     // The file as this object last read or wrote it, with the digest of its
     // bytes; taken only with the refusal on, not before the first reload()
     // or save(), nor after setFilepath().
@@ -171,10 +178,12 @@ private:
     QString m_readInPart; // the file the last reload read only in part, until it is kept
     // The file at m_path that the last reload refused to read, and why.
     FileStamp m_refused;
+    FileStamp m_refusedName; // what stood at the name itself then (a link as the link), when left
     QString m_refusedWhy;
     QString m_readError;
     QString m_saveError;
     bool m_refuseChanged = false;
+    bool m_leaveUnread = false;
     FileStamp m_stamp; // the file at m_path as last read or written
     FileStamp m_describedStamp; // the file madeFor() names, as it was when m_path was read
 };

@@ -1205,6 +1205,24 @@ cannot be locked (%2).&#xd;
 A second copy of the program started on it will not be noticed: keep only one copy of the program open.</translation>
     </message>
     <message>
+        <source>Settings not read</source>
+        <translation>Settings not read</translation>
+    </message>
+    <message>
+        <source>The settings could not be read from&#xd;
+%1&#xd;
+&#xd;
+%2&#xd;
+&#xd;
+The program works with the default settings. What stands at that name is left as it is, so settings changed now hold only until the program ends. Once it is removed or renamed, the next change of a setting writes a new settings file.</source>
+        <translation>The settings could not be read from&#xd;
+%1&#xd;
+&#xd;
+%2&#xd;
+&#xd;
+The program works with the default settings. What stands at that name is left as it is, so settings changed now hold only until the program ends. Once it is removed or renamed, the next change of a setting writes a new settings file.</translation>
+    </message>
+    <message>
         <source>The program is already running</source>
         <translation>The program is already running</translation>
     </message>

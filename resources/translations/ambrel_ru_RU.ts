@@ -1298,6 +1298,24 @@ A second copy of the program started on it will not be noticed: keep only one co
 Вторая копия программы, запущенная с этой папкой, не будет замечена: держите открытой только одну копию программы.</translation>
     </message>
     <message>
+        <source>Settings not read</source>
+        <translation>Настройки не прочитаны</translation>
+    </message>
+    <message>
+        <source>The settings could not be read from&#xd;
+%1&#xd;
+&#xd;
+%2&#xd;
+&#xd;
+The program works with the default settings. What stands at that name is left as it is, so settings changed now hold only until the program ends. Once it is removed or renamed, the next change of a setting writes a new settings file.</source>
+        <translation>Не удалось прочитать настройки из&#xd;
+%1&#xd;
+&#xd;
+%2&#xd;
+&#xd;
+Программа работает с настройками по умолчанию. То, что находится под этим именем, остаётся как есть, поэтому изменённые сейчас настройки действуют только до закрытия программы. Когда это будет удалено или переименовано, следующее изменение настройки запишет новый файл настроек.</translation>
+    </message>
+    <message>
         <source>The program is already running</source>
         <translation>Программа уже запущена</translation>
     </message>

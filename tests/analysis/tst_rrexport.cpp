@@ -337,13 +337,13 @@ private slots:
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("proposal");
         QTest::newRow("edf") << "/data/rec.edf"
-                             << "/data/rec-RR";
+                             << "/data/rec-RR.xlsx";
         QTest::newRow("upper-case EDF") << "/data/rec.EDF"
-                                        << "/data/rec-RR";
+                                        << "/data/rec-RR.xlsx";
         QTest::newRow("bdf") << "/data/rec.bdf"
-                             << "/data/rec-RR";
+                             << "/data/rec-RR.xlsx";
         QTest::newRow("dotted base name") << "/data/2024.05.06-10.11.12.345.edf"
-                                          << "/data/2024.05.06-10.11.12.345-RR";
+                                          << "/data/2024.05.06-10.11.12.345-RR.xlsx";
     }
 
     // Never the record itself; the spreadsheet filter is preselected under
@@ -584,7 +584,7 @@ private slots:
         answerSaveDialog(target, &proposed, &preselected);
         RRIntervalExport::exportRRIntervals(context(open.get()), {segmentOfA(1)});
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
-        QCOMPARE(proposed, QFileInfo(recordA()).path() + "/100-RR");
+        QCOMPARE(proposed, QFileInfo(recordA()).path() + "/100-RR.xlsx");
         QCOMPARE(preselected, QStringLiteral("Spreadsheet (*.xlsx)"));
         QCOMPARE(settings()->getExportRRFormat(), QStringLiteral("CSV"));
         QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));

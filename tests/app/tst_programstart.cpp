@@ -522,17 +522,24 @@ private slots:
     }
 
     // Whatever stands at Settings.xml (another program's pipe, the user's
-    // link to a zero device, as /dev/zero is), the window comes as it comes
-    // without it, and the program holds no more memory than then: the
-    // language is read from the file as the settings are, and what they
-    // refuse is not read (the debug output says why). The program runs as
-    // a user of its own, and the device is one of the test's, made for it:
-    // nothing the program writes can replace a file of the system.
+    // link to a zero device, as /dev/zero is, a device, a colleague's link,
+    // a folder), the window comes as it comes without it, and the program
+    // holds no more memory than then: the language is read from the file as
+    // the settings are, and what they refuse is not read (the debug output
+    // says why). One box over the window says that the settings could not
+    // be read; what stands at the name is left as it is: nothing is written
+    // into the pipe or the device, nor over the link or the folder. The
+    // program runs as a user of its own, and the device is one of the
+    // test's, made for it: nothing the program writes can replace a file of
+    // the system.
     void plantedSettingsFile_data()
     {
         QTest::addColumn<QString>("planted");
         QTest::newRow("a pipe") << "pipe";
         QTest::newRow("a link to a zero device") << "zero";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("another user's link") << "colleague";
+        QTest::newRow("a folder") << "folder";
     }
     void plantedSettingsFile()
     {
@@ -540,6 +547,7 @@ private slots:
         if (::geteuid() != 0)
             QSKIP("needs the superuser to make a device and to run the program as another user");
         constexpr uid_t user = 1000;
+        constexpr uid_t colleague = 1002;
         if (const QString why = programrun::filesFor(user).unreachable; !why.isEmpty())
             QSKIP(qPrintable(why));
         std::unique_ptr<programrun::XServer> x;
@@ -573,11 +581,40 @@ private slots:
         QVERIFY(!home.isEmpty());
         const QString settings = home + "/Documents/Tarvix/Ambrel/Settings.xml";
         const QByteArray name = QFile::encodeName(settings);
-        if (planted == "pipe")
+        // The colleague's own settings, which their link leads to.
+        const QString theirs = base.path() + "/colleague/Settings.xml";
+        const QByteArray theirBytes = "<CorvaneSettings><ColorTheme>Light</ColorTheme></CorvaneSettings>\n";
+        if (planted == "pipe") {
             QCOMPARE(::mkfifo(name.constData(), 0644), 0);
-        else
+        } else if (planted == "zero") {
             QVERIFY(QFile::link(zero, settings));
-        QCOMPARE(::lchown(name.constData(), user, user), 0);
+        } else if (planted == "device") {
+            QCOMPARE(::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        } else if (planted == "colleague") {
+            QVERIFY(QDir().mkpath(QFileInfo(theirs).path()));
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(theirBytes), qint64(theirBytes.size()));
+            file.close();
+            QVERIFY(chownTree(QFileInfo(theirs).path(), colleague));
+            QVERIFY(QFile::link(theirs, settings));
+        } else {
+            QCOMPARE(::mkdir(name.constData(), 0755), 0);
+        }
+        QCOMPARE(::lchown(name.constData(), planted == "colleague" ? colleague : user,
+                          planted == "colleague" ? colleague : user),
+                 0);
+        struct stat before {};
+        QCOMPARE(::lstat(name.constData(), &before), 0);
+        struct stat zeroBefore {};
+        QCOMPARE(::stat(QFile::encodeName(zero).constData(), &zeroBefore), 0);
+        // A reader on the pipe: whatever the program wrote into it would wait there.
+        const int reader = planted == "pipe" ? ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const auto closeReader = qScopeGuard([reader] {
+            if (reader >= 0)
+                ::close(reader);
+        });
+
         QProcess process;
         const auto end = qScopeGuard([&process] { stop(process); });
         QByteArray said;
@@ -587,6 +624,39 @@ private slots:
         QVERIFY2(usual > 0 && peak > 0 && peak < usual + usual / 2,
                  qPrintable(QStringLiteral("%1 KiB against %2 KiB without the planted file").arg(peak).arg(usual)));
         QVERIFY2(said.contains("The settings file is not read for the language:"), said.constData());
+        // The box over the window (answered by the driver, or closed
+        // unanswered offscreen), once; no other box about the file.
+        const auto boxLine = [&display](const char *title) {
+            return display.isEmpty() ? QByteArray("Message box closed unanswered: \"") + title + '"'
+                                     : QByteArray("driver: box ") + title + " |";
+        };
+        QVERIFY2(waitForOutput(process, said, boxLine("Settings not read"), 20000), said.constData());
+        stop(process);
+        said += process.readAll();
+        QVERIFY2(said.count(boxLine("Settings not read")) == 1, said.constData());
+        QVERIFY2(!said.contains(boxLine("File not saved")), said.constData());
+        // A save of the start (the language she uses) was refused, not
+        // written over what stands there.
+        QVERIFY2(!said.contains("File not saved:") || said.contains("so it is not written over"), said.constData());
+
+        struct stat after {};
+        QCOMPARE(::lstat(name.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing was written into the pipe
+        }
+        struct stat zeroAfter {};
+        QCOMPARE(::stat(QFile::encodeName(zero).constData(), &zeroAfter), 0);
+        QCOMPARE(zeroAfter.st_ino, zeroBefore.st_ino);
+        QVERIFY(S_ISCHR(zeroAfter.st_mode));
+        if (planted == "colleague") {
+            QFile file(theirs);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), theirBytes);
+        }
     }
 
     // Where the data folder cannot be locked at all (a folder its user may

@@ -2,7 +2,9 @@
 // language kept by the first save, and the splash picture.
 
 #include "FakeBle.h"
+#include "KrFileBytes.h"
 #include "KrFileSetups.h"
+#include "KrPlanted.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -12,6 +14,7 @@
 #include "app/FontableWidget.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileReport.h"
 #include "foundation/LanguageContext.h"
 #include "platform/Platform.h"
 
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSplashScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +34,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -410,6 +416,140 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts.first().contains("/home/anna/Documents/Tarvix/Ambrel/"));
         QVERIFY(texts.first().contains("(Permission denied)"));
+    }
+
+    // A settings file the start cannot read (a pipe, a device, the user's
+    // own link to one, another user's link, a folder): once the window
+    // shows, one box names the file and why and says that the defaults are
+    // used. What stands at the name is left as it is: nothing is written
+    // into the pipe or the device, nor over the link or the folder, also
+    // when a setting changes; once it is gone, the next change writes a
+    // new settings file.
+    void unreadSettingsAtStart_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("why"); // "<file>" stands for the settings file
+        QTest::newRow("a pipe") << "pipe" << "<file> is a pipe, not a file; it is not read.";
+        QTest::newRow("a device") << "device" << "<file> is a device, not a file; it is not read.";
+        QTest::newRow("the user's own link to a device") << "link to device"
+                                                         << "<file> is a device, not a file; it is not read.";
+        QTest::newRow("another user's link") << "colleague's link"
+                                             << "<file> is another user's link; it is not followed.";
+        QTest::newRow("a folder") << "folder" << "<file> is a folder, not a file; it is not read.";
+    }
+    void unreadSettingsAtStart()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, why);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to make a device and another user's link");
+        krtest::FakeBleScope ble;
+        krtest::installLook();
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        const QString settings = data + "Settings.xml";
+        const QByteArray name = QFile::encodeName(settings);
+        QFile::remove(settings);
+        QDir(settings).removeRecursively();
+        QTemporaryDir elsewhere;
+        const QString device = elsewhere.filePath("zero");
+        const QString colleagues = elsewhere.filePath("colleague-settings.xml");
+        const QByteArray theirs = "<CorvaneSettings><ColorTheme>Light</ColorTheme></CorvaneSettings>\n";
+        if (planted == "pipe") {
+            QVERIFY(krtest::plant(krtest::Planted::Pipe, settings));
+        } else if (planted == "device") {
+            if (::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                QSKIP("no device can be made here");
+        } else if (planted == "link to device") {
+            if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                QSKIP("no device can be made here");
+            QVERIFY(QFile::link(device, settings));
+        } else if (planted == "colleague's link") {
+            QFile file(colleagues);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(theirs);
+            file.close();
+            QCOMPARE(::chown(QFile::encodeName(colleagues).constData(), krtest::kOtherColleague,
+                             krtest::kOtherColleague),
+                     0);
+            QVERIFY(krtest::plant(krtest::Planted::ColleagueLink, settings, colleagues));
+        } else {
+            QVERIFY(krtest::plant(krtest::Planted::Folder, settings));
+        }
+        struct stat planted0 {};
+        QCOMPARE(::lstat(name.constData(), &planted0), 0);
+        // A reader on the pipe sees whatever the program would write into it.
+        const int reader = planted == "pipe" ? ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const auto closeReader = qScopeGuard([reader] {
+            if (reader >= 0)
+                ::close(reader);
+        });
+        const auto standsAsPlanted = [&] {
+            struct stat now {};
+            return ::lstat(name.constData(), &now) == 0 && now.st_ino == planted0.st_ino &&
+                   now.st_dev == planted0.st_dev && now.st_mode == planted0.st_mode &&
+                   now.st_uid == planted0.st_uid;
+        };
+
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&boxes, &planted](QMessageBox *box) {
+            if (planted == "pipe")
+                krtest::saveScreenshots(box, "startup-settings-unread");
+            boxes << box->windowTitle() + "|" + box->text();
+        });
+        const auto restore = qScopeGuard([] { AppHelper::setDialogAnswerer({}); });
+        AmbrelStartup startup;
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        QVERIFY(model);
+        // The box in English, whatever language the start chose.
+        LanguageContext::setLanguage("en_US");
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        startup.finishSplash(&window);
+        QTRY_COMPARE(boxes.size(), 1);
+        const QString expected =
+            "Settings not read|The settings could not be read from\r\n" + QDir::toNativeSeparators(settings) +
+            "\r\n\r\n" + QString(why).replace("<file>", QDir::toNativeSeparators(settings)) +
+            "\r\n\r\nThe program works with the default settings. What stands at that name is left as it is, so "
+            "settings changed now hold only until the program ends. Once it is removed or renamed, the next change "
+            "of a setting writes a new settings file.";
+        QCOMPARE(boxes.first(), expected);
+        QCOMPARE(model->settings()->getColorTheme(), StyleHelper::Dark);
+
+        // A change of a setting: nothing written, nothing more told.
+        model->settings()->setColorTheme(StyleHelper::Light);
+        QCoreApplication::processEvents();
+        QCOMPARE(FileReport::pendingCount(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(!model->settings()->saveError().isEmpty());
+        QVERIFY(standsAsPlanted());
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // no writer ever came, and no byte
+        }
+        if (planted == "link to device") {
+            struct stat node {};
+            QCOMPARE(::lstat(QFile::encodeName(device).constData(), &node), 0);
+            QVERIFY(S_ISCHR(node.st_mode));
+        }
+        if (planted == "colleague's link")
+            QCOMPARE(krtest::bytesOf(colleagues), theirs);
+
+        // Gone: the next change writes the settings file anew.
+        if (planted == "folder")
+            QVERIFY(QDir(settings).removeRecursively());
+        else
+            QCOMPARE(::unlink(name.constData()), 0);
+        model->settings()->setColorTheme(StyleHelper::Dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(model->settings()->saveError().isEmpty(), qPrintable(model->settings()->saveError()));
+        QFile written(settings);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("<ColorTheme>"));
+        model.reset();
+        QFile::remove(settings);
     }
 
     void languageScan_data()

@@ -318,19 +318,27 @@ private slots:
     // pipe is refused at once, never waited on. Nothing of the private file
     // is read, the next change writes a file of the user's own in its
     // place, and the private file stays as it was. The user's own link is
-    // followed as ever.
+    // followed as ever. A settings object that leaves what it could not read
+    // (setLeavesUnreadFile) writes nothing over the link or the pipe while
+    // it is there, each save failing with the reason; once it is gone, the
+    // next change writes the file.
     void plantedNameInASharedFolder_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::newRow("a colleague's link") << QStringLiteral("colleague link");
-        QTest::newRow("a pipe") << QStringLiteral("pipe");
-        QTest::newRow("the user's own link") << QStringLiteral("own link");
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("a colleague's link") << QStringLiteral("colleague link") << false;
+        QTest::newRow("a pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("the user's own link") << QStringLiteral("own link") << false;
+        QTest::newRow("a colleague's link, left") << QStringLiteral("colleague link") << true;
+        QTest::newRow("a colleague's link to nothing, left") << QStringLiteral("dangling link") << true;
+        QTest::newRow("a pipe, left") << QStringLiteral("pipe") << true;
     }
     void plantedNameInASharedFolder()
     {
         if (::geteuid() != 0)
             QSKIP("a colleague's link needs root");
         QFETCH(QString, planted);
+        QFETCH(bool, leave);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString shared = path(QStringLiteral("planted/%1/shared").arg(tag));
         const QString hidden = path(QStringLiteral("planted/%1/private").arg(tag));
@@ -347,12 +355,15 @@ private slots:
         if (planted == QLatin1String("pipe")) {
             QVERIFY(::mkfifo(name.constData(), 0666) == 0);
         } else {
-            QVERIFY(QFile::link(secret, file));
+            QVERIFY(QFile::link(planted == QLatin1String("dangling link") ? hidden + "/gone.xml" : secret, file));
             const uid_t owner = planted == QLatin1String("own link") ? ::geteuid() : krtest::kOtherColleague;
             QVERIFY(::lchown(name.constData(), owner, owner) == 0);
         }
+        struct stat planted0 {};
+        QVERIFY(::lstat(name.constData(), &planted0) == 0);
         Boxes boxes;
         FixtureSettings s(file);
+        s.setLeavesUnreadFile(leave);
         QElapsedTimer took;
         took.start();
         const bool read = s.reload();
@@ -369,13 +380,26 @@ private slots:
                                                                 ? "%1 is a pipe, not a file; it is not read."
                                                                 : "%1 is another user's link; it is not followed.")
                                     .arg(QDir::toNativeSeparators(file)));
-        s.setCount(9);
+        if (leave) {
+            s.setCount(9);
+            struct stat now {};
+            QVERIFY(::lstat(name.constData(), &now) == 0);
+            QCOMPARE(now.st_ino, planted0.st_ino);
+            QCOMPARE(now.st_mode, planted0.st_mode);
+            QCOMPARE(s.saveError(),
+                     QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
+                         .arg(QDir::toNativeSeparators(file), s.readError()));
+            QCOMPARE(readAll(secret), secretBytes);
+            QCOMPARE(boxes.about(file).size(), 1); // "File not saved", once
+            QVERIFY(::unlink(name.constData()) == 0);
+        }
+        s.setCount(leave ? 10 : 9);
         struct stat st {};
         QVERIFY(::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode));
-        QVERIFY(readAll(file).contains("<Count>9</Count>"));
+        QVERIFY(readAll(file).contains(leave ? "<Count>10</Count>" : "<Count>9</Count>"));
         QVERIFY(!readAll(file).contains("SECRET"));
         QCOMPARE(readAll(secret), secretBytes);
-        QVERIFY(boxes.about(file).isEmpty());
+        QCOMPARE(boxes.about(file).size(), leave ? 1 : 0);
     }
 };
 

@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -163,6 +165,8 @@ private slots:
         QFETCH(int, callerOptions);
         QFETCH(QString, answers);
         QFETCH(QString, given);
+        // The caller preselects no filter: the dialog shows the first.
+        const QString firstSuffix = filter.section(QLatin1String("*."), 1, 1).section(QRegularExpression("[ )]"), 0, 0);
         QTemporaryDir dir;
         const QString folder = dir.path() + '/';
         if (!existing.isEmpty()) {
@@ -205,9 +209,11 @@ private slots:
         QCOMPARE(asked.size(), answers.isEmpty() ? 0 : answers.count('|') + 1);
         for (const QString &question : std::as_const(asked))
             QVERIFY2(question.contains(QDir::toNativeSeparators(folder + existing)), qPrintable(question));
-        // Each dialog after a "No" proposes the name it asked about.
+        // The first dialog proposes the caller's name with the suffix of the
+        // filter it shows; each dialog after a "No" proposes the name it
+        // asked about.
         QCOMPARE(proposals.size(), typed.count('|') + 1);
-        QCOMPARE(proposals.first(), folder + "proposal");
+        QCOMPARE(proposals.first(), folder + "proposal." + firstSuffix);
         for (int i = 1; i < proposals.size(); ++i)
             QCOMPARE(proposals.at(i), folder + existing);
         // The dialog's choice reaches the caller, and the next dialog.
@@ -217,6 +223,61 @@ private slots:
         if (!existing.isEmpty())
             QCOMPARE(QFile(folder + existing).size(), 4);
         QCOMPARE(everything(folder), existing.isEmpty() ? QStringList() : QStringList{existing});
+    }
+
+    // The name a save dialog proposes: the caller's, with the suffix of the
+    // filter the dialog shows first (the caller's choice when it is one of
+    // the filters, else the first), unless it ends in one of that filter's
+    // suffixes; Qt's own dialog, made as the program makes it, shows it
+    // whole. A folder, or a filter that names no suffix, gets none.
+    void proposalGetsTheShownFiltersSuffix_data()
+    {
+        QTest::addColumn<QString>("proposal"); // relative to a fresh folder that holds "Study/"
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("preselected");
+        QTest::addColumn<QString>("shown"); // the proposal the dialog gets
+        const QString rr = "Spreadsheet (*.xlsx);;CSV (*.csv)";
+        const QString edf = "EDF Files (*.edf *.bdf)";
+        QTest::newRow("a recorded record's RR export") << "2026.12.15-08.57.10.132-RR" << rr << ""
+                                                       << "2026.12.15-08.57.10.132-RR.xlsx";
+        QTest::newRow("CSV preselected") << "2026.12.15-08.57.10.132-RR" << rr << "CSV (*.csv)"
+                                         << "2026.12.15-08.57.10.132-RR.csv";
+        QTest::newRow("a preselection that is none of the filters") << "rr" << rr << "Text (*.txt)" << "rr.xlsx";
+        QTest::newRow("its suffix on already") << "2026.12.15-08.57.10.132.pdf" << "*.pdf" << ""
+                                               << "2026.12.15-08.57.10.132.pdf";
+        QTest::newRow("its suffix in capitals") << "up.EDF" << edf << "" << "up.EDF";
+        QTest::newRow("the filter's second suffix") << "raw.bdf" << edf << "" << "raw.bdf";
+        QTest::newRow("another filter's suffix") << "rr.csv" << rr << "" << "rr.csv.xlsx";
+        QTest::newRow("only a dot and the suffix") << ".pdf" << "*.pdf" << "" << ".pdf.pdf";
+        QTest::newRow("a folder") << "Study" << "Архив (*.zip)" << "" << "Study";
+        QTest::newRow("a filter that names no suffix") << "notes" << "All files (*)" << "" << "notes";
+    }
+    void proposalGetsTheShownFiltersSuffix()
+    {
+        QFETCH(QString, proposal);
+        QFETCH(QString, filter);
+        QFETCH(QString, preselected);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("Study"));
+        const QString folder = dir.path() + '/';
+        QString given = "(no dialog)";
+        QString named;
+        UserDialogs::setSaveFileName([&](QWidget *parent, const QString &caption, const QString &proposed,
+                                         const QString &filters, QString *selected, QFileDialog::Options options) {
+            given = proposed;
+            std::unique_ptr<QFileDialog> dialog =
+                UserDialogs::makeSaveDialog(parent, caption, proposed, filters, *selected, options);
+            dialog->show();
+            auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+            named = edit ? edit->text() : "(no name field)";
+            return QString();
+        });
+        const auto restore = qScopeGuard([] { UserDialogs::setSaveFileName({}); });
+        QString selected = preselected;
+        QVERIFY(UserDialogs::saveFileName(nullptr, "Save", folder + proposal, filter, &selected).isEmpty());
+        QCOMPARE(given, folder + shown);
+        QCOMPARE(named, shown == "Study" ? QString() : shown); // a folder is opened, no file named
     }
 
     // Qt's dialog with the options the program's dialogs get, shown over a
