@@ -390,6 +390,9 @@ class TestProgramEnding : public QObject
     // it did not start or end.
     qint64 idleEndMs(const QString &how)
     {
+        QElapsedTimer took;
+        took.start();
+        auto tell = qScopeGuard([&took] { qInfo("the end without the open measured in %lld ms", took.elapsed()); });
         QTemporaryDir home;
         const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
@@ -424,8 +427,11 @@ class TestProgramEnding : public QObject
     {
         if (m_dayRecord.isEmpty() && m_records.isValid()) {
             const QString path = m_records.filePath("day.edf");
+            QElapsedTimer took;
+            took.start();
             if (writeDayRecord(path))
                 m_dayRecord = path;
+            qInfo("the day-long record made in %lld ms", took.elapsed());
         }
         return m_dayRecord;
     }
