@@ -517,24 +517,14 @@ private slots:
         const QString mine = rig.recordsFolder() + QStringLiteral("mine.edf");
         QVERIFY(analysistest::writeSyntheticRecord(mine, 250, 30, 1));
         const QString other = rig.recordsFolder() + QStringLiteral("other.edf");
-        // Long enough for several rounds of listing and opening, also in a
-        // slow (sanitized) build.
-        const krtest::OtherRecorder recorder{append, updates, 24};
-        const pid_t child = krtest::forkAlone();
-        QVERIFY(child >= 0);
-        if (child == 0)
-            recorder.run(QFile::encodeName(other));
-        auto reap = qScopeGuard([child] {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        });
-        int status = 0;
+        // It writes half a data record as each round of listing and opening
+        // begins, so that every round meets a file that has just grown.
+        const krtest::OtherRecorder recorder{append, updates};
+        krtest::PacedRecorder writing(recorder, other);
+        QVERIFY(writing.started());
         int opened = 0;
-        QElapsedTimer clock;
-        clock.start();
-        pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0) {
-            QVERIFY(clock.elapsed() < 60000);
+        for (int round = 0; round < writing.steps(); ++round) {
+            QVERIFY(writing.step());
             rig.page->recordsTable()->refresh();
             rig.page->openFile(other);
             if (rig.page->openExperiment() && rig.page->openExperiment()->recordPath() == other)
@@ -543,10 +533,8 @@ private slots:
             rig.page->openFile(mine);
             QTest::qWait(100);
         }
-        reap.dismiss();
-        QCOMPARE(ended, child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        QVERIFY(opened > 3);
+        QVERIFY(writing.finished());
+        QVERIFY2(opened > 3, qPrintable(QString::number(opened)));
         QVERIFY(krtest::bytesOf(other) == recorder.expected());
     }
 

@@ -394,8 +394,16 @@ private slots:
         QVERIFY(rig.startGenerator());
         PulseRangeCalculator *ranges = rig.model->pulseRangeCalculator;
         ranges->stop(); // every interval of the run stays in the values
+        // The device feeds a tick every 10 ms. While the buffer holds only a
+        // few beats, the step runs after every tick, at every place in the
+        // beat where the buffer may end; later, with the buffer's length
+        // the only other change, every seventh tick does: 70 ms is no
+        // divisor of the beat at any of these rhythms, so the buffer's end
+        // still comes round every part of the beat.
         for (int ms = 10; ms <= 12000; ms += 10) {
             rig.run(10, 10);
+            if (ms > 4000 && ms % 70 != 0)
+                continue;
             QVERIFY(rig.heartRateStep());
             const PulseRangeSample range = ranges->calculateRange();
             QVERIFY2(range.min == 0 || (qAbs(range.min - bpm) <= 2 && qAbs(range.max - bpm) <= 2),

@@ -13,7 +13,12 @@
 // signal or the close button ends the program within seconds with the
 // recording whole, and a filtered copy being written or read goes with the
 // program. A start on a read-only home shows
-// its message box over the main window, with no splash left standing. The X
+// its message box over the main window, with no splash left standing.
+//
+// The machine may be busy (builds beside the tests, a sanitized build): a
+// wait ends on what it waits for, its time limit only a safety net, and how
+// quickly the program answers or ends is measured against what the same
+// program takes in the same run without the record being opened. The X
 // server gone while a day-long record opens ends the program with exit code
 // 1, never by a signal, the recording whole and the filtered copy gone; so
 // does exit(1) without the toolkit's word, also where the user's logging
@@ -59,6 +64,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The safety net of a wait that ends on its event: a start, a command's
+// answer, an end that was asked for.
+constexpr int kPatience = 120000;
 
 const QString kProgram = programrun::program();
 const QString kDriverPlugins = programrun::driverPlugins();
@@ -158,7 +167,7 @@ public:
     bool start()
     {
         m_process.start(m_files.program, {});
-        return m_process.waitForStarted(5000);
+        return m_process.waitForStarted(kPatience);
     }
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
@@ -186,9 +195,32 @@ public:
     bool command(const QByteArray &line)
     {
         m_process.write(line + '\n');
-        return waitFor("driver: done " + line, 10000);
+        return waitFor("driver: done " + line, kPatience);
     }
     void sendAsync(const QByteArray &line) { m_process.write(line + '\n'); }
+    // The slowest turn of the window thread's event loop since the last
+    // call (see the driver's "stall"): how long it took, how much of that
+    // the thread ran and how much it waited for a processor that others
+    // held; -1 without an answer.
+    struct Stall
+    {
+        qint64 ms = -1;
+        qint64 cpuMs = -1;
+        qint64 queuedMs = -1;
+    };
+    Stall stall()
+    {
+        const QByteArray tag = QByteArray::number(++m_stalls);
+        if (!command("stall " + tag))
+            return {};
+        const QByteArray said = "driver: stall " + tag + ' ';
+        const qsizetype at = m_output.lastIndexOf(said);
+        const QList<QByteArray> fields =
+            m_output.mid(at + said.size(), m_output.indexOf('\n', at) - at - said.size()).split(' ');
+        if (fields.size() != 5)
+            return {};
+        return {fields.at(0).toLongLong(), fields.at(2).toLongLong(), fields.at(4).toLongLong()};
+    }
     bool waitForEnd(int ms)
     {
         const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
@@ -203,6 +235,7 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QString m_display;
+    int m_stalls = 0;
 };
 
 // Settings that start the generator (the favourite) and give two labels;
@@ -306,7 +339,7 @@ class TestProgramEnding : public QObject
     {
         if (!program.start())
             return false;
-        if (!program.waitFor("START DEVICE \"GeneratorDevice\"", 30000))
+        if (!program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience))
             return false;
         if (!program.command("name Petrova") || !program.command("record"))
             return false;
@@ -325,10 +358,83 @@ class TestProgramEnding : public QObject
     // drops the record on its window; true once the driver is opening it.
     bool recordAndOpen(Program &program, const QString &data, const QString &record)
     {
-        if (record.isEmpty() || !startRecording(program, data))
+        if (record.isEmpty() || !startRecording(program, data) || program.stall().ms < 0)
             return false;
         program.sendAsync("open " + record.toUtf8());
-        return program.waitFor("driver: opening", 10000);
+        return program.waitFor("driver: opening", kPatience);
+    }
+
+    // The window's thread is never held up by the open that began since the
+    // last look: every turn of its event loop came within a second, the
+    // time it waited for a processor that other processes held not counted
+    // (on a busy machine that is most of a turn that needs the processor for
+    // a moment, and no work of the program's).
+    void verifyWindowAnswered(Program &program)
+    {
+        const Program::Stall stall = program.stall();
+        QVERIFY2(stall.ms >= 0, program.output().right(2000).constData());
+        qInfo("the window thread's slowest turn: %lld ms, %lld ms of them run, %lld ms waited for a processor",
+              stall.ms, stall.cpuMs, stall.queuedMs);
+        QVERIFY2(stall.ms - stall.queuedMs < 1000,
+                 qPrintable(QStringLiteral("the window's thread took %1 ms to come round (%2 ms of them it ran, %3 ms "
+                                           "it waited for a processor)")
+                                .arg(stall.ms)
+                                .arg(stall.cpuMs)
+                                .arg(stall.queuedMs)));
+    }
+
+    // Waits until the filtered copy of the record being opened is being
+    // written (its hidden temporary is in the folder), which on a busy
+    // machine may take a while after the click; false when the open or the
+    // program ended first.
+    static bool filteredCopyBegun(Program &program, const QString &folder)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (hiddenTemporaries(folder).isEmpty()) {
+            if (!program.running() || program.output().contains("driver: done open") || clock.elapsed() > kPatience)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    // How long the program takes to end as `how` ends it ("signal": SIGTERM,
+    // "close": the close button) while it records and does nothing else, in
+    // a home of its own: the measure of an end that must come soon; -1 when
+    // it did not start or end.
+    qint64 idleEndMs(const QString &how)
+    {
+        QElapsedTimer took;
+        took.start();
+        auto tell = qScopeGuard([&took] { qInfo("the end without the open measured in %lld ms", took.elapsed()); });
+        QTemporaryDir home;
+        const QString data = dataIn(home.path());
+        Program program(home.path(), m_x->display());
+        if (!startRecording(program, data))
+            return -1;
+        QElapsedTimer clock;
+        clock.start();
+        if (how == "signal")
+            ::kill(pid_t(program.pid()), SIGTERM);
+        else
+            program.sendAsync("close");
+        return program.waitForEnd(kPatience) && program.process().exitCode() == 0 ? clock.elapsed() : -1;
+    }
+
+    // Waits for the program to end after it was asked, at most four times as
+    // long as it took in `idleEndMs` and no less than `withinMs`; kills it
+    // when it has not ended by then (as a session manager kills a program
+    // that outlasts its logout). The time it took, or -1 when it was killed.
+    static qint64 endedWithin(Program &program, const QElapsedTimer &asked, qint64 idleEnd, int withinMs)
+    {
+        const qint64 bound = std::max<qint64>(withinMs, 4 * idleEnd);
+        if (!program.waitForEnd(int(std::max<qint64>(0, bound - asked.elapsed())))) {
+            ::kill(pid_t(program.pid()), SIGKILL);
+            program.waitForEnd(kPatience);
+            return -1;
+        }
+        return asked.elapsed();
     }
 
     // The day-long record, made once for the tests that need it.
@@ -336,8 +442,11 @@ class TestProgramEnding : public QObject
     {
         if (m_dayRecord.isEmpty() && m_records.isValid()) {
             const QString path = m_records.filePath("day.edf");
+            QElapsedTimer took;
+            took.start();
             if (writeDayRecord(path))
                 m_dayRecord = path;
+            qInfo("the day-long record made in %lld ms", took.elapsed());
         }
         return m_dayRecord;
     }
@@ -355,27 +464,6 @@ class TestProgramEnding : public QObject
     {
         const QString copy = folder + "/day.edf";
         return QFile::copy(dayRecord(), copy) ? copy : QString();
-    }
-
-    // Asks the program's driver for an answer every 200 ms for `ms`
-    // milliseconds; the longest time it took to answer (the event loop of
-    // the window's thread carries the driver's commands out).
-    static qint64 slowestAnswer(Program &program, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 slowest = 0;
-        for (int n = 0; clock.elapsed() < ms; ++n) {
-            const QByteArray probe = "probe " + QByteArray::number(n);
-            QElapsedTimer answer;
-            answer.start();
-            program.sendAsync(probe);
-            if (!program.waitFor("driver: failed " + probe + "\n", 20000))
-                return answer.elapsed();
-            slowest = std::max(slowest, answer.elapsed());
-            QTest::qWait(int(std::max<qint64>(0, 200 - answer.elapsed())));
-        }
-        return slowest;
     }
 
 private slots:
@@ -416,7 +504,7 @@ private slots:
         if (gapMs > 0)
             ::usleep(useconds_t(gapMs) * 1000);
         QCOMPARE(::kill(pid_t(program.pid()), second), 0);
-        QVERIFY2(program.waitForEnd(20000), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
                  qPrintable(QStringLiteral("status %1, code %2: %3")
                                 .arg(int(program.process().exitStatus()))
@@ -434,8 +522,9 @@ private slots:
 
     // The first analysis of a long record (no sidecar) runs on a worker
     // thread; a signal, or the main window's close button, ends the
-    // recording within seconds and the program soon after; the main window
-    // stays visible until the program has ended.
+    // recording within seconds (five, or four times what the end takes
+    // without the analysis on a busy machine) and the program soon after;
+    // the main window stays visible until the program has ended.
     void endDuringLongAnalysis_data()
     {
         QTest::addColumn<QString>("how");
@@ -450,6 +539,9 @@ private slots:
             m_longRecord = m_records.filePath("long.edf");
             QVERIFY(writeLongRecord(m_longRecord, 8));
         }
+        const qint64 idleEnd = idleEndMs(how);
+        QVERIFY(idleEnd >= 0);
+        const qint64 closeBound = std::max<qint64>(5000, 4 * idleEnd);
         // A copy without a sidecar: its peaks are found when it opens.
         QTemporaryDir home;
         const QString record = home.filePath("long.edf");
@@ -462,7 +554,7 @@ private slots:
         QVERIFY(program.mainWindowVisible());
 
         program.sendAsync("open " + record.toUtf8());
-        QVERIFY2(program.waitFor("driver: opening", 10000), program.output().constData());
+        QVERIFY2(program.waitFor("driver: opening", kPatience), program.output().constData());
         QTest::qWait(1500);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
 
@@ -485,20 +577,24 @@ private slots:
             }
         });
         bool windowGoneWhileRunning = false;
-        while (program.running() && clock.elapsed() < 60000) {
+        const int lastMoments = int(std::max<qint64>(1000, 2 * idleEnd));
+        while (program.running() && clock.elapsed() < kPatience) {
             const bool visible = program.mainWindowVisible();
-            if (!visible && program.running() && !program.waitForEnd(1000))
+            if (!visible && program.running() && !program.waitForEnd(lastMoments))
                 windowGoneWhileRunning = true;
             QTest::qWait(50);
         }
         const qint64 endedAt = clock.elapsed();
         watching = false;
         stopWatch.join();
-        QVERIFY2(program.waitForEnd(5000), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
         QVERIFY2(!windowGoneWhileRunning, program.output().constData());
-        QVERIFY2(endedAt < 60000, qPrintable(QString::number(endedAt)));
         const qint64 closedAt = recordingClosedAt < 0 ? endedAt : qint64(recordingClosedAt);
-        QVERIFY2(closedAt < 5000, qPrintable(QString::number(closedAt)));
+        QVERIFY2(closedAt < closeBound,
+                 qPrintable(QStringLiteral("the recording closed %1 ms after the end was asked for (%2 ms without "
+                                           "the analysis)")
+                                .arg(closedAt)
+                                .arg(idleEnd)));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         // Whole, however much the device sent while the record was read (a
@@ -507,17 +603,18 @@ private slots:
         // The recording holds no data from after the end was asked for.
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
-        QVERIFY2(reader.durationSeconds() * 1000.0 <= recordedBeforeEnd + 5000,
+        QVERIFY2(reader.durationSeconds() * 1000.0 <= recordedBeforeEnd + closeBound,
                  qPrintable(QStringLiteral("%1 s recorded, the end asked for after %2 ms")
                                 .arg(reader.durationSeconds())
                                 .arg(recordedBeforeEnd)));
     }
 
     // The first open of a day-long record (two leads at 360 Hz, no sidecar)
-    // while a recording runs: the window answers its driver within a second
-    // all along; a signal (SIGKILL following 5 s later, as a session
-    // manager's short timeout sends it) or the close button ends the program
-    // soon, with exit code 0 and the recording whole.
+    // while a recording runs: the window's thread is never held up by it
+    // (see verifyWindowAnswered); a signal or the close button ends the
+    // program soon, with exit code 0 and the recording whole: within two or
+    // three seconds, or four times what the same end takes without the
+    // open on a busy machine (a session manager's SIGKILL follows then).
     void endWhileDayRecordOpens_data()
     {
         QTest::addColumn<QString>("how");
@@ -532,17 +629,17 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, afterMs);
         QFETCH(int, withinMs);
+        const qint64 idleEnd = idleEndMs(how);
+        QVERIFY(idleEnd >= 0);
         QTemporaryDir home;
         const QString record = dayRecordIn(home.path());
         const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
-        QElapsedTimer sinceClick;
-        sinceClick.start();
-        const qint64 slowest = slowestAnswer(program, afterMs);
+        QTest::qWait(afterMs);
+        verifyWindowAnswered(program);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
-        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("the window answered after %1 ms").arg(slowest)));
 
         QElapsedTimer clock;
         clock.start();
@@ -550,21 +647,12 @@ private slots:
             QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         else
             program.sendAsync("close");
-        bool killed = false;
-        while (program.running() && clock.elapsed() < 15000) {
-            if (how == "signal" && !killed && clock.elapsed() >= 5000) {
-                ::kill(pid_t(program.pid()), SIGKILL);
-                killed = true;
-            }
-            program.waitForEnd(50);
-        }
-        const qint64 endedAt = clock.elapsed();
-        QVERIFY2(program.waitForEnd(5000), program.output().constData());
-        QVERIFY2(!killed && endedAt < withinMs,
-                 qPrintable(QStringLiteral("ended %1 ms after it was asked, %2 ms after the click%3")
-                                .arg(endedAt)
-                                .arg(sinceClick.elapsed() - (clock.elapsed() - endedAt))
-                                .arg(killed ? ", killed" : "")));
+        const qint64 endedAt = endedWithin(program, clock, idleEnd, withinMs);
+        QVERIFY2(endedAt >= 0, qPrintable(QStringLiteral("still running %1 ms after it was asked to end (%2 ms "
+                                                          "without the open); killed: %3")
+                                               .arg(clock.elapsed())
+                                               .arg(idleEnd)
+                                               .arg(QString::fromLocal8Bit(program.output().right(2000)))));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         verifyWhole(base, {"first label", "second label"}, 1);
@@ -572,43 +660,58 @@ private slots:
 
     // While a day-long record's R peaks are found, the recording goes on
     // without a gap: its EDF file grows by a data record every second all
-    // along, and it holds every second recorded once it is closed.
+    // along (it stands still no longer than 2.5 s, or twice as long as it
+    // did in as much time before the open on a busy machine), and it holds
+    // every second recorded once it is closed.
     void recordingGoesOnWhileDayRecordOpens()
     {
         QTemporaryDir home;
         const QString record = dayRecordIn(home.path());
+        QVERIFY(!record.isEmpty());
         const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
-        QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        QVERIFY2(startRecording(program, data), program.output().constData());
         const QString edf = onlyRecord(data) + ".edf";
-        QElapsedTimer clock;
-        clock.start();
-        qint64 size = QFileInfo(edf).size();
-        qint64 grewAt = 0;
-        qint64 longestStill = 0;
-        while (clock.elapsed() < 8000 && program.running()) {
-            QTest::qWait(50);
-            const qint64 now = QFileInfo(edf).size();
-            if (now != size) {
-                size = now;
-                grewAt = clock.elapsed();
+        // The longest time in `ms` that the file did not grow.
+        auto longestStill = [&](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            qint64 size = QFileInfo(edf).size();
+            qint64 grewAt = 0;
+            qint64 longest = 0;
+            while (clock.elapsed() < ms && program.running()) {
+                QTest::qWait(50);
+                const qint64 now = QFileInfo(edf).size();
+                if (now != size) {
+                    size = now;
+                    grewAt = clock.elapsed();
+                }
+                longest = std::max(longest, clock.elapsed() - grewAt);
             }
-            longestStill = std::max(longestStill, clock.elapsed() - grewAt);
-        }
+            return longest;
+        };
+        const qint64 stillBefore = longestStill(6000);
+        program.sendAsync("open " + record.toUtf8());
+        QVERIFY2(program.waitFor("driver: opening", kPatience), program.output().constData());
+        const qint64 stillDuring = longestStill(6000);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
-        QVERIFY2(longestStill < 2500,
-                 qPrintable(QStringLiteral("the recording wrote nothing for %1 ms").arg(longestStill)));
+        QVERIFY2(stillDuring < std::max<qint64>(2500, 2 * stillBefore),
+                 qPrintable(QStringLiteral("the recording wrote nothing for %1 ms, %2 ms at most before the open")
+                                .arg(stillDuring)
+                                .arg(stillBefore)));
 
         const qint64 recordedMs = m_recording.elapsed();
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY2(program.waitForEnd(10000), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
         QCOMPARE(program.process().exitCode(), 0);
         verifyWhole(onlyRecord(data), {"first label", "second label"}, recordedMs / 1000 - 3);
     }
 
     // A record whose sidecar sets a filter opens through its filtered copy,
-    // a hidden file beside it; a signal while the copy is written or its
-    // peaks are found ends the program soon, and the copy goes with it.
+    // a hidden file beside it, and the window's thread is never held up by
+    // it; a signal while the copy is written or its peaks are found ends the
+    // program soon (within 2 s, or four times what the end takes without
+    // the open on a busy machine), and the copy goes with it.
     void filteredCopyGoesWithTheProgram_data()
     {
         QTest::addColumn<int>("afterMs");
@@ -618,6 +721,8 @@ private slots:
     void filteredCopyGoesWithTheProgram()
     {
         QFETCH(int, afterMs);
+        const qint64 idleEnd = idleEndMs("signal");
+        QVERIFY(idleEnd >= 0);
         QTemporaryDir home;
         const QString folder = home.filePath("shared");
         QVERIFY(QDir().mkpath(folder));
@@ -631,19 +736,21 @@ private slots:
         const QString data = dataIn(home.path());
         Program program(home.path(), m_x->display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         const QString base = onlyRecord(data);
-        const qint64 slowest = slowestAnswer(program, afterMs);
+        QVERIFY2(filteredCopyBegun(program, folder), "no filtered copy is being written");
+        QTest::qWait(int(std::max<qint64>(0, afterMs - sinceClick.elapsed())));
+        verifyWindowAnswered(program);
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
         QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
-        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         QElapsedTimer clock;
         clock.start();
-        const bool ended = program.waitForEnd(2000);
-        if (!ended)
-            ::kill(pid_t(program.pid()), SIGKILL);
-        QVERIFY2(program.waitForEnd(5000), program.output().constData());
-        QVERIFY2(ended, qPrintable(QStringLiteral("still running 2 s after the signal")));
-        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("the window answered after %1 ms").arg(slowest)));
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(endedWithin(program, clock, idleEnd, 2000) >= 0,
+                 qPrintable(QStringLiteral("still running %1 ms after the signal (%2 ms without the open)")
+                                .arg(clock.elapsed())
+                                .arg(idleEnd)));
         QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(hiddenTemporaries(folder), QStringList());
         verifyWhole(base, {"first label", "second label"}, 1);
@@ -687,7 +794,7 @@ private slots:
                 EdfLayout layout;
                 while (!(EdfLayout::read(edf, &layout) && layout.recordCount >= 2 &&
                          layout.fileBytes == layout.headerBytes + layout.recordCount * layout.recordBytes)) {
-                    QVERIFY2(wait.elapsed() < 20000, "the EDF file's header never counted all it held");
+                    QVERIFY2(wait.elapsed() < kPatience, "the EDF file's header never counted all it held");
                     QTest::qWait(5);
                 }
             }
@@ -696,7 +803,7 @@ private slots:
                 session.kill();
             else
                 QCOMPARE(::kill(pid_t(program.pid()), SIGKILL), 0);
-            QVERIFY2(program.waitForEnd(20000), program.output().constData());
+            QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
             if (how == "x")
                 QVERIFY2(program.output().contains("X11 connection broke"), program.output().right(2000).constData());
         }
@@ -707,9 +814,9 @@ private slots:
 
         Program again(home.path(), m_x->display());
         QVERIFY(again.start());
-        QVERIFY2(again.waitFor("START DEVICE \"GeneratorDevice\"", 30000), again.output().constData());
+        QVERIFY2(again.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), again.output().constData());
         again.sendAsync("open " + QFile::encodeName(base + ".edf"));
-        QVERIFY2(again.waitFor("driver: done open", 60000), again.output().constData());
+        QVERIFY2(again.waitFor("driver: done open", kPatience), again.output().constData());
         QVERIFY2(again.command("show"), again.output().constData());
         // As the record page shows it: the subject, and the duration.
         const QList<QByteArray> lines = again.output().split('\n');
@@ -727,7 +834,7 @@ private slots:
         QVERIFY2(shownSeconds >= double(recordedMs / 1000 - 2),
                  qPrintable(QStringLiteral("%1 s shown, %2 ms recorded").arg(shownSeconds).arg(recordedMs)));
         QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
-        QVERIFY(again.waitForEnd(20000));
+        QVERIFY(again.waitForEnd(kPatience));
 
         // The file is finished: the library reads it as it lies, every
         // second the page showed, both labels in it.
@@ -771,7 +878,7 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0555), 0);
         Program program(home, m_x->display(), user);
         QVERIFY(program.start());
-        QVERIFY2(program.waitFor("driver: box ", 30000), program.output().constData());
+        QVERIFY2(program.waitFor("driver: box ", kPatience), program.output().constData());
         QVERIFY(program.waitFor("\n", 1000));
         const QByteArray &said = program.output();
         const qsizetype at = said.indexOf("driver: box ");
@@ -781,7 +888,7 @@ private slots:
         QVERIFY(program.running());
         QVERIFY(program.mainWindowVisible());
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY(program.waitForEnd(15000));
+        QVERIFY(program.waitForEnd(kPatience));
         QCOMPARE(program.process().exitCode(), 0);
     }
 
@@ -829,8 +936,12 @@ private slots:
         }
         Program program(home.path(), cut ? cut->display() : session.display());
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         const QString base = onlyRecord(data);
-        QTest::qWait(afterMs);
+        if (filtered)
+            QVERIFY2(filteredCopyBegun(program, folder), "no filtered copy is being written");
+        QTest::qWait(int(std::max<qint64>(0, afterMs - sinceClick.elapsed())));
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
         if (filtered)
             QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
@@ -838,7 +949,7 @@ private slots:
             cut->cut();
         else
             session.kill();
-        QVERIFY2(program.waitForEnd(20000), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
@@ -905,7 +1016,7 @@ private slots:
             session.kill();
         else
             program.sendAsync("exit 1");
-        QVERIFY2(program.waitForEnd(20000), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));

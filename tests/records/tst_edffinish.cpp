@@ -527,20 +527,17 @@ private slots:
         QFETCH(bool, updates);
         QTemporaryDir dir;
         const QString path = dir.filePath("other.edf");
-        krtest::OtherRecorder recorder{append, updates};
+        const krtest::OtherRecorder recorder{append, updates};
         // Even a log as the program writes it beside the file.
         QVERIFY(writeRecordingLog(dir.filePath("other")));
-        const pid_t child = krtest::forkAlone();
-        QVERIFY(child >= 0);
-        if (child == 0)
-            recorder.run(QFile::encodeName(path));
         EDFReader::setRecordingCheck([](const QString &) { return false; });
+        // Half a data record is written as each round of listing and opening
+        // begins.
+        krtest::PacedRecorder writing(recorder, path);
+        QVERIFY(writing.started());
         int opened = 0;
-        int status = 0;
-        QElapsedTimer clock;
-        clock.start();
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            QVERIFY(clock.elapsed() < 30000);
+        for (int round = 0; round < writing.steps(); ++round) {
+            QVERIFY(writing.step());
             {
                 EDFDataProvider listing(path);
             }
@@ -551,8 +548,8 @@ private slots:
             }
             QTest::qWait(130);
         }
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        QVERIFY(opened > 3);
+        QVERIFY(writing.finished());
+        QVERIFY2(opened > 3, qPrintable(QString::number(opened)));
         QVERIFY(readAll(path) == recorder.expected());
     }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +23,40 @@ void isolateHome()
     qputenv("XDG_CACHE_HOME", path + "/.cache");
     qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
     QDir().mkpath(home.path() + QStringLiteral("/Documents"));
+}
+
+QStringList partArguments(const QObject &test, int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString part = qEnvironmentVariable("KR_TEST_PART");
+    const qsizetype colon = part.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return arguments;
+    // Functions named on the command line (not options or their values) win.
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (!arguments.at(i).startsWith(QLatin1Char('-')) &&
+            !(i > 1 && arguments.at(i - 1).startsWith(QLatin1Char('-'))))
+            return arguments;
+    }
+    const QString how = part.left(colon);
+    const QStringList named = part.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (how == QLatin1String("only"))
+        return arguments + named;
+    const QStringList special{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                              QStringLiteral("init"), QStringLiteral("cleanup")};
+    const QMetaObject *meta = test.metaObject();
+    for (int m = meta->methodOffset(); m < meta->methodCount(); ++m) {
+        const QMetaMethod method = meta->method(m);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || special.contains(name) || name.endsWith(QLatin1String("_data")) ||
+            named.contains(name))
+            continue;
+        arguments << name;
+    }
+    return arguments;
 }
 
 QString sharedDataPath(const QString &relative)

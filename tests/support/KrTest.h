@@ -46,6 +46,14 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// The command line of a test program that runs as several CTest entries
+// (kr_test_parts in tests/CMakeLists.txt): where KR_TEST_PART is
+// "only:f,g" the program runs those test functions, where it is
+// "except:f,g" every other one of its object's, so that a function added
+// later runs in the last part. Without it, or with functions named on the
+// command line, the arguments as they are.
+QStringList partArguments(const QObject &test, int argc, char **argv);
+
 } // namespace krtest
 
 #define KR_TEST_MAIN(TestObject)                                                                                       \
@@ -54,5 +62,5 @@ private:
         krtest::isolateHome();                                                                                         \
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return QTest::qExec(&tc, krtest::partArguments(tc, argc, argv));                                               \
     }

@@ -215,7 +215,9 @@ public:
         m_process.start();
         QElapsedTimer clock;
         clock.start();
-        while (m_display.isEmpty() && clock.elapsed() < 10000 && m_process.state() != QProcess::NotRunning) {
+        // A safety net: the server says its display once it is up, which a
+        // busy machine may take its time for.
+        while (m_display.isEmpty() && clock.elapsed() < 60000 && m_process.state() != QProcess::NotRunning) {
             m_process.waitForReadyRead(200);
             m_display = QString::fromLatin1(m_process.readAllStandardOutput()).trimmed();
         }

@@ -16,6 +16,15 @@
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
+//   stall TAG     says "driver: stall TAG MS cpu CPU queued QUEUED": how
+//                 long the event loop of the window's thread (or a local
+//                 loop in it) took to come round, as a timer that asks for
+//                 a turn every 10 ms sees it, at its slowest turn since the
+//                 last "stall" (or the start); CPU of those milliseconds the
+//                 thread ran, QUEUED it was ready but waited for a processor
+//                 that other processes held (a busy machine). The slowest
+//                 turn is the one longest without that wait: the time the
+//                 program itself kept its window from answering
 //
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
@@ -29,6 +38,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGenericPlugin>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,12 +56,51 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
+
+// The calling thread's time so far: on a processor, and ready to run but
+// waiting for one (the scheduler's statistics; 0 where the kernel keeps
+// none), in nanoseconds.
+struct ThreadTimes
+{
+    qint64 running = 0;
+    qint64 queued = 0;
+};
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    char text[128] = {};
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        long long running = 0;
+        long long queued = 0;
+        if (n > 0 && std::sscanf(text, "%lld %lld", &running, &queued) == 2)
+            return {running, queued};
+    }
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    times.running = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return times;
+}
+
+// One turn of the event loop: from one tick of the turn timer to the next.
+struct Turn
+{
+    qint64 ms = 0;
+    qint64 runningMs = 0;
+    qint64 queuedMs = 0;
+    qint64 ownMs() const { return ms - queuedMs; }
+};
 
 void say(const QString &line)
 {
@@ -111,6 +160,18 @@ public:
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, &Driver::readInput);
         qApp->installEventFilter(this);
+        m_sinceTurn.start();
+        m_turnTimes = threadTimes();
+        auto *turns = new QTimer(this);
+        turns->setTimerType(Qt::PreciseTimer);
+        connect(turns, &QTimer::timeout, this, [this] {
+            const Turn turn = currentTurn();
+            if (turn.ownMs() > m_slowestTurn.ownMs())
+                m_slowestTurn = turn;
+            m_sinceTurn.restart();
+            m_turnTimes = threadTimes();
+        });
+        turns->start(10);
     }
 
 protected:
@@ -213,6 +274,17 @@ private:
             say(QStringLiteral("exiting"));
             std::exit(argument.toInt());
         }
+        if (command == QLatin1String("stall")) {
+            const Turn now = currentTurn();
+            const Turn slowest = now.ownMs() > m_slowestTurn.ownMs() ? now : m_slowestTurn;
+            say(QStringLiteral("stall %1 %2 cpu %3 queued %4")
+                    .arg(argument)
+                    .arg(slowest.ms)
+                    .arg(slowest.runningMs)
+                    .arg(slowest.queuedMs));
+            m_slowestTurn = Turn();
+            return true;
+        }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
             if (!page)
@@ -232,6 +304,17 @@ private:
 
     QSocketNotifier *m_input = nullptr;
     QByteArray m_pending;
+    // The turn that runs since the turn timer last fired.
+    Turn currentTurn() const
+    {
+        const ThreadTimes times = threadTimes();
+        return {m_sinceTurn.elapsed(), (times.running - m_turnTimes.running) / 1000000,
+                (times.queued - m_turnTimes.queued) / 1000000};
+    }
+
+    QElapsedTimer m_sinceTurn;  // since the turn timer last fired
+    ThreadTimes m_turnTimes;    // the thread's times then
+    Turn m_slowestTurn;         // since the last "stall"
 };
 
 } // namespace
