@@ -34,18 +34,13 @@
 
 namespace {
 
+using krtest::ramp;
 using krtest::writeRecordingLog;
 using recordstest::openOnPage;
 using recordstest::PageOpen;
 using recordstest::readAll;
 using recordstest::writeBytes;
 using recordstest::writeCutRecording;
-
-// The samples of a recording written here.
-float ramp(int channel, int k)
-{
-    return float((k % 700) * (channel == 0 ? 1 : -2));
-}
 
 // A plain EDF header of signals with these samples per data record (1 s
 // each), its record count field as given.

@@ -21,16 +21,12 @@
 
 namespace {
 
+using krtest::InZone;
+using krtest::ramp;
 using recordstest::openOnPage;
 using recordstest::PageOpen;
 using recordstest::readAll;
 using recordstest::writeBytes;
-using krtest::InZone;
-
-float ramp(int channel, int k)
-{
-    return float((k % 700) * (channel == 0 ? 1 : -2));
-}
 
 // Records 10 s of two channels at 250 Hz into `path` with the program's
 // writer, its start taken at `startMs` on the clock of the zone the program

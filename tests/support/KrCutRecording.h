@@ -49,6 +49,14 @@ private:
     QByteArray m_before;
 };
 
+// The samples of the recordings the tests write with the program's writer:
+// channel 0 rises by 1 uV a sample, channel 1 falls by 2, both over again
+// every 700 samples.
+inline float ramp(int channel, int k)
+{
+    return float((k % 700) * (channel == 0 ? 1 : -2));
+}
+
 // Writes "<base>.log" as a recording begins it: its device, then a "Date"
 // line (the local date and time as the recording writes it, in the zone the
 // program runs in now) and a "Timestamp" line noting its start (ms since the
