@@ -56,17 +56,43 @@ qint64 offsetAt(qint64 instant)
     return qint64(QDateTime::fromMSecsSinceEpoch(instant, Qt::LocalTime).offsetFromUtc()) * 1000;
 }
 
-// The start that the log's "Timestamp" line notes, in ms since the epoch;
-// -1 without one. Only the log's beginning is read: the line is among the
-// first the recording writes. A line counts only whole: when its end lies
-// within what was read, or the log ends with it.
-qint64 loggedStart(const QString &log, QString *why)
+// A local date and time as the log writes it (Qt's ISO form without a zone,
+// "2024-06-01T10:00:00.123") read as if it were UTC, in ms: the clock's
+// reading. -1 for any other text.
+qint64 readingMs(const QByteArray &text)
 {
+    const QString t = QString::fromLatin1(text);
+    if (t.size() < 19 || t.at(10) != QLatin1Char('T'))
+        return -1;
+    const QDate date = QDate::fromString(t.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(t.mid(11), Qt::ISODateWithMs);
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+}
+
+// What a recording's log notes of its start: the instant of its
+// "Timestamp" line (-1 without one) and, from its first "Date" line that
+// reads as a local date and time, that reading and the instant that begins
+// its line (-1 without one).
+struct LoggedStart
+{
+    qint64 instant = -1;
+    qint64 dateAt = -1;
+    qint64 dateReading = -1;
+};
+
+// Only the log's beginning is read: the lines are among the first the
+// recording writes. A line counts only whole: when its end lies within what
+// was read, or the log ends with it.
+LoggedStart loggedStart(const QString &log, QString *why)
+{
+    LoggedStart logged;
     QString error;
     const int fd = FileUtilities::openForReading(log, &error);
     if (fd < 0) {
         no(why, error);
-        return -1;
+        return logged;
     }
     QByteArray bytes;
     struct stat st {};
@@ -101,16 +127,25 @@ qint64 loggedStart(const QString &log, QString *why)
     ::close(fd);
     for (const QByteArray &line : bytes.split('\n')) {
         const QList<QByteArray> fields = line.trimmed().split('\t');
-        if (fields.size() == 3 && fields.at(1) == "Timestamp") {
-            bool ok = false;
+        if (fields.size() != 3)
+            continue;
+        bool ok = false;
+        if (logged.instant < 0 && fields.at(1) == "Timestamp") {
             const qint64 ms = fields.at(2).toLongLong(&ok);
             if (ok && ms > 0)
-                return ms;
+                logged.instant = ms;
+        } else if (logged.dateReading < 0 && fields.at(1) == "Date") {
+            const qint64 at = fields.at(0).toLongLong(&ok);
+            const qint64 reading = readingMs(fields.at(2));
+            if (ok && at > 0 && reading >= 0) {
+                logged.dateAt = at;
+                logged.dateReading = reading;
+            }
         }
     }
-    if (why && why->isEmpty())
+    if (logged.instant < 0 && why && why->isEmpty())
         *why = QStringLiteral("the log %1 notes no start").arg(log);
-    return -1;
+    return logged;
 }
 
 #ifdef Q_OS_LINUX
@@ -162,11 +197,19 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
             return no(why, QStringLiteral("not the signals of the program's recordings"));
     }
     const QString log = logOf(path);
-    const qint64 logged = loggedStart(log, why);
-    if (logged < 0)
+    const LoggedStart logged = loggedStart(log, why);
+    if (logged.instant < 0)
         return false;
-    for (const qint64 start : startInstants(h)) {
-        if (qAbs(start - logged) <= kStartToleranceMs)
+    // The recording's own clock, where the log tells it: its "Date" line is
+    // the clock's reading at the start, taken with the "Timestamp" line.
+    std::optional<qint64> offset;
+    if (logged.dateReading >= 0) {
+        offset = logged.dateReading - logged.dateAt;
+        if (qAbs(logged.dateAt - logged.instant) > kStartToleranceMs || qAbs(*offset) > kMostOffsetMs)
+            return no(why, QStringLiteral("the log %1 gives no local time of its start").arg(log));
+    }
+    for (const qint64 start : startInstants(h, offset)) {
+        if (qAbs(start - logged.instant) <= kStartToleranceMs)
             return true;
     }
     return no(why, QStringLiteral("the log %1 is of another start").arg(log));
@@ -179,11 +222,13 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
 #endif
 }
 
-QList<qint64> startInstants(const EdfLib::Header &h)
+QList<qint64> startInstants(const EdfLib::Header &h, std::optional<qint64> offsetMs)
 {
     const qint64 wall = wallMs(h);
     if (wall < 0)
         return {};
+    if (offsetMs)
+        return {wall - *offsetMs};
     // The offsets a day before and after: they differ only around a change
     // of the clock.
     QList<qint64> instants;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace EdfRecordingFinish {
 
@@ -26,9 +27,11 @@ constexpr qint64 kQuietMs = 10000;
 // its header (the writer takes its start first, the log a moment later).
 constexpr qint64 kStartToleranceMs = 5000;
 
-// How much of a recording's log is read for its "Timestamp" line, which is
-// among the first lines the recording writes.
+// How much of a recording's log is read for its "Date" and "Timestamp"
+// lines, which are among the first lines the recording writes.
 constexpr qint64 kLogBytesRead = 64 * 1024;
+// How far a clock's local time may be from UTC: no zone's is further.
+constexpr qint64 kMostOffsetMs = 14 * 3600 * 1000;
 
 // Why a cut recording of this program was not finished (by finish()).
 enum class Hold {
@@ -50,18 +53,26 @@ enum class Hold {
 // the whole digital range at one rate, the writer's annotation signals); and
 // the log's "Timestamp" line notes the start that the header gives. The
 // header holds the local time of the start without its zone, the log the
-// instant: a local time that occurs twice (the hour repeated when summer
-// time ends) matches either instant, one that does not occur (the hour
-// skipped when it begins) the instant of either offset around it. Only a
-// whole line of the log's first kLogBytesRead bytes counts: one that ends
-// within them, or the log's last. False with the reason otherwise.
+// instant. The recording's clock is told by the log's "Date" line, written
+// with the "Timestamp" line at the start: its local date and time less the
+// instant that begins it is how far that clock was ahead of UTC, wherever
+// the file is opened now. The header's start on that clock must be the
+// logged instant, within kStartToleranceMs; a "Date" line that is no local
+// reading of the start (taken at another instant, or further from UTC than
+// any clock) makes the log another start's. Only a log without a "Date" line
+// that reads as a local date and time leaves it to the zone the program runs
+// in now (see startInstants). Only a whole line of the log's first
+// kLogBytesRead bytes counts: one that ends within them, or the log's last.
+// False with the reason otherwise.
 bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &header,
                     QString *why);
 
 // Every instant (ms since the epoch) that the header's local start time may
-// denote: one for most times, two in the hour that occurs twice, and for a
-// time that does not occur, the instants of the offsets before and after it.
-QList<qint64> startInstants(const EdfLib::Header &header);
+// denote. On a clock `offsetMs` ahead of UTC, the one instant. Without it,
+// in the zone the program runs in now: one for most times, two in the hour
+// that occurs twice, and for a time that does not occur, the instants of
+// the offsets before and after it.
+QList<qint64> startInstants(const EdfLib::Header &header, std::optional<qint64> offsetMs = std::nullopt);
 
 // Whether two headers are of the same recording: the EDF file and its raw
 // BDF file started together, with the same signals at the same rate.

@@ -34,18 +34,13 @@
 
 namespace {
 
+using krtest::ramp;
 using krtest::writeRecordingLog;
 using recordstest::openOnPage;
 using recordstest::PageOpen;
 using recordstest::readAll;
 using recordstest::writeBytes;
 using recordstest::writeCutRecording;
-
-// The samples of a recording written here.
-float ramp(int channel, int k)
-{
-    return float((k % 700) * (channel == 0 ? 1 : -2));
-}
 
 // A plain EDF header of signals with these samples per data record (1 s
 // each), its record count field as given.
@@ -375,11 +370,14 @@ private slots:
     }
 
     // The header holds the start's local time without its zone, the log
-    // the instant: where the clock is set back (the hour repeated when
-    // summer time ends) the time means two instants, where it is set
-    // forward (the hour skipped) none, and either of the offsets around it
-    // may have been meant. The log noting any of them within 5 s makes the
-    // file the program's, as a log of an ordinary time does.
+    // the instant. A log without a "Date" line does not tell the
+    // recording's clock: the zone the program runs in now is taken. Where
+    // its clock is set back (the hour repeated when summer time ends) the
+    // time means two instants, where it is set forward (the hour skipped)
+    // none, and either of the offsets around it may have been meant. The
+    // log noting any of them within 5 s makes the file the program's, as a
+    // log of an ordinary time does. (Logs with a "Date" line, and other
+    // zones: tst_edffinishzones.)
     void startInAClockChange_data()
     {
         QTest::addColumn<QByteArray>("start"); // the header's, "dd.MM.yyhh.mm.ss"
@@ -405,17 +403,7 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QString, logged);
         QFETCH(bool, finished);
-        const bool hadZone = qEnvironmentVariableIsSet("TZ");
-        const QByteArray zone = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        ::tzset();
-        const auto restore = qScopeGuard([&] {
-            if (hadZone)
-                qputenv("TZ", zone);
-            else
-                qunsetenv("TZ");
-            ::tzset();
-        });
+        const krtest::InZone zone("Europe/Berlin");
         QTemporaryDir dir;
         const QString base = dir.filePath("rec");
         const QString edf = writeCutRecording(base, ".edf", 2, 700, false);
@@ -428,7 +416,8 @@ private slots:
                                          months[date.month() - 1] + '-' + QByteArray::number(date.year());
         QVERIFY(readAll(edf).mid(88, 10) == "Startdate ");
         QVERIFY(overwrite(edf, 168, start) && overwrite(edf, 98, recordingDate));
-        QVERIFY(writeRecordingLog(base, QDateTime::fromString(logged, Qt::ISODate).toMSecsSinceEpoch()));
+        const QByteArray ms = QByteArray::number(QDateTime::fromString(logged, Qt::ISODate).toMSecsSinceEpoch());
+        QVERIFY(writeBytes(base + ".log", ms + "\tTimestamp\t" + ms + "\r\n"));
         EDFReader::setRecordingCheck([](const QString &) { return false; });
         const PageOpen o = openOnPage(edf);
         QVERIFY2(o.opened, qPrintable(o.reason));
