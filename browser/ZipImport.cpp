@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -68,10 +69,11 @@ public:
             }
             m_name = name;
             const int fd = ::openat(targetFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            // Only the folder just made: this user's, 0700 and empty.
+            // Only the folder just made: this user's, 0700 (where the file
+            // system keeps modes) and empty.
             struct stat st {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700 &&
-                isEmpty(fd)) {
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() &&
+                ((st.st_mode & 0777) == 0700 || !keepsModes(fd)) && isEmpty(fd)) {
                 m_fd = fd;
                 m_identity = {st.st_dev, st.st_ino};
                 m_path = target + QLatin1Char('/') + QFile::decodeName(name);
@@ -98,6 +100,26 @@ public:
     void keep() { m_keep = true; }
 
 private:
+    // Whether the file system gives every file the mode it was made with:
+    // not FAT, exFAT or NTFS, which show the mode of the whole mount (and
+    // its one owner), nor a FUSE mount, whose driver may do so too.
+    static bool keepsModes(int fd)
+    {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0)
+            return true;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0x4d44UL:     // FAT
+        case 0x2011BAB0UL: // exFAT
+        case 0x5346544EUL: // NTFS
+        case 0x7366746EUL: // NTFS (ntfs3)
+        case 0x65735546UL: // FUSE
+            return false;
+        default:
+            return true;
+        }
+    }
+
     static bool isEmpty(int fd)
     {
         const int copy = ::dup(fd);
