@@ -80,9 +80,9 @@ private:
     bool holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held);
 
     QString m_archive;
-    int m_fd = -1;    // the archive, once prepare() opened it
-    QString m_target; // canonical
-    int m_targetFd = -1; // the target, once prepare() opened it
+    int m_fd = -1;                          // the archive, once prepare() opened it
+    QString m_target;                       // canonical
+    int m_targetFd = -1;                    // the target, once prepare() opened it
     std::unique_ptr<HeldFolders> m_folders; // below it
     QList<ZipArchive::Entry> m_entries;
     QList<ZipArchive::Refusal> m_refused;

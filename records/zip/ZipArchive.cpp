@@ -627,7 +627,8 @@ bool ZipArchive::extractAll(int fd, const QString &archive, HeldFolders &target,
         QString problem = status == UNZ_OK ? QString() : damaged(archive);
         const QString relative = withoutSlash(entry.name);
         const int folderFd =
-            problem.isEmpty() ? target.open(entry.folder ? relative : HeldFolders::folderOf(relative), true, &problem) : -1;
+            problem.isEmpty() ? target.open(entry.folder ? relative : HeldFolders::folderOf(relative), true, &problem)
+                              : -1;
         if (folderFd >= 0 && !entry.folder) {
             const QByteArray name = HeldFolders::nameOf(relative);
             const int out = createFile(folderFd, name, target.shown(relative), &problem);

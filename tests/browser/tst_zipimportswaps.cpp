@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #ifndef RENAME_EXCHANGE
@@ -248,6 +249,17 @@ class TestZipImportSwaps : public QObject
         return after;
     }
 
+    // Runs `work` as the owner, in a child of his, with her there to be
+    // asked; its exit code, and what it wrote in `output`.
+    int asOwnerBesideHer(const std::function<int(int out, const Colleague &her)> &work, QByteArray *output,
+                         int timeoutMs)
+    {
+        const Colleague her(m_target);
+        if (!her.isRunning())
+            return -1;
+        return krtest::runAs(kOwner, [&](int out) { return work(out, her); }, output, timeoutMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -302,12 +314,9 @@ private slots:
         const QStringList archives{archiveOf("first", first), archiveOf("second", second)};
         QVERIFY(!archives.contains(QString()));
         const Snapshot outsideBefore = outside();
-        const Colleague her(m_target);
-        QVERIFY(her.isRunning());
         QByteArray output;
-        const int code = krtest::runAs(
-            kOwner,
-            [&](int out) {
+        const int code = asOwnerBesideHer(
+            [&](int out, const Colleague &her) {
                 QStringList lines;
                 for (int i = 0; i < kImports; ++i) {
                     const Files &files = i % 2 ? second : first;
@@ -329,7 +338,9 @@ private slots:
                     else if (imported && after != withFiles(before, files))
                         lines << QStringLiteral("BAD %1: imported, but not whole in the target").arg(i);
                     else if (!imported && (import.error().isEmpty() || after != before))
-                        lines << QStringLiteral("BAD %1: refused (%2), but the target changed").arg(i).arg(import.error());
+                        lines << QStringLiteral("BAD %1: refused (%2), but the target changed")
+                                     .arg(i)
+                                     .arg(import.error());
                     else
                         lines << (imported ? QStringLiteral("imported") : QStringLiteral("refused"));
                 }
@@ -390,12 +401,9 @@ private slots:
         QVERIFY(!archive.isEmpty());
         const Snapshot outsideBefore = outside();
         const Snapshot targetBefore = krtest::folderSnapshot(m_target);
-        const Colleague her(m_target);
-        QVERIFY(her.isRunning());
         QByteArray output;
-        const int code = krtest::runAs(
-            kOwner,
-            [&](int out) {
+        const int code = asOwnerBesideHer(
+            [&](int out, const Colleague &her) {
                 const QRegularExpression pattern(QRegularExpression::anchoredPattern(name));
                 int seen = 0;
                 QString a;
@@ -407,7 +415,8 @@ private slots:
                         return;
                     a = swapped == "sub" ? QStringLiteral("sub") : QString();
                     const QString prefix = swapped == "staging" ? ".import-" : ".replaced-";
-                    for (const QString &entry : QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+                    const QStringList names = QDir(m_target).entryList(QDir::AllEntries | QDir::Hidden);
+                    for (const QString &entry : names)
                         a = a.isEmpty() && entry.startsWith(prefix) ? entry : a;
                     if (a.isEmpty() || !her.exchange(a, ".alt"))
                         report = QStringLiteral("no exchange of ") + swapped;

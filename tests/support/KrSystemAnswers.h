@@ -366,7 +366,8 @@ int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned
         errno = krtest::systemAnswers().noReplaceRename;
         return -1;
     }
-    static const auto real = krtest::systemCall<int (*)(int, const char *, int, const char *, unsigned int)>("renameat2");
+    using Rename = int (*)(int, const char *, int, const char *, unsigned int);
+    static const auto real = krtest::systemCall<Rename>("renameat2");
     return real(fromDir, from, toDir, to, flags);
 }
 
