@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/zip/HeldFolders.h"
 #include "records/zip/ZipArchive.h"
 
 #include <QList>
@@ -24,12 +25,25 @@ class NameLock;
 //
 // run() unpacks everything into a hidden staging folder inside the target
 // (the same file system), then moves the files into place. A replaced file is
-// kept aside until every file is in place. On any failure what was moved is
-// moved back, the replaced files are restored, the folders it created are
-// removed, and the target is as it was. While it replaces the files of a
-// record, it holds the record and its sidecar as "Save changes" does (see
-// RecordSave); while another program saves the record or writes its sidecar,
-// the import is refused with that reason and changes nothing.
+// kept aside, in a second hidden folder, until every file is in place. On any
+// failure what was moved is moved back, the replaced files are restored, the
+// folders it created are removed, and the target is as it was. While it
+// replaces the files of a record, it holds the record and its sidecar as
+// "Save changes" does (see RecordSave); while another program saves the
+// record or writes its sidecar, the import is refused with that reason and
+// changes nothing.
+//
+// The target is opened once, by prepare(), and every folder below it that
+// the import looks into, makes or writes in is opened once from its
+// parent's descriptor, never through a symbolic link, and reached through
+// that descriptor from then on (see HeldFolders); so are the two hidden
+// folders. Files are created, moved and removed relative to those
+// descriptors, never by a path walked again: another user who renames or
+// exchanges names in a shared target meanwhile (puts her link to another
+// user's private folder at a folder's name) cannot make the import write,
+// replace or remove anything outside the target. A folder of the target that
+// was moved or replaced during the import makes it stop, with the folder
+// named, and puts everything back.
 class ZipImport
 {
 public:
@@ -66,8 +80,10 @@ private:
     bool holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held);
 
     QString m_archive;
-    int m_fd = -1;    // the archive, once prepare() opened it
-    QString m_target; // canonical
+    int m_fd = -1;                          // the archive, once prepare() opened it
+    QString m_target;                       // canonical
+    int m_targetFd = -1;                    // the target, once prepare() opened it
+    std::unique_ptr<HeldFolders> m_folders; // below it
     QList<ZipArchive::Entry> m_entries;
     QList<ZipArchive::Refusal> m_refused;
     QStringList m_existing;

@@ -14,13 +14,15 @@
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStorageInfo>
 #include <QStringDecoder>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -79,24 +81,6 @@ QString decodeName(const QByteArray &raw, bool utf8Flag)
 QString withoutSlash(const QString &name)
 {
     return name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
-}
-
-// Whether a canonical path is the canonical folder itself or lies below it.
-bool inside(const QString &canonicalPath, const QString &canonicalFolder)
-{
-    if (canonicalPath.isEmpty())
-        return false;
-    if (canonicalPath == canonicalFolder)
-        return true;
-    const QString prefix =
-        canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
-    return canonicalPath.startsWith(prefix);
-}
-
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 // The folders and files below a folder, depth first in name order, folders
@@ -213,15 +197,19 @@ QString refusalList(const QString &archive, const QList<ZipArchive::Refusal> &re
            QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
-bool enoughSpace(const QString &folder, quint64 needed, QString *error)
+// Whether the file system of the folder open as `folderFd` (shown as
+// `folder`) has room for that many bytes; true when it cannot be told.
+bool enoughSpace(int folderFd, const QString &folder, quint64 needed, QString *error)
 {
-    const QStorageInfo storage(folder);
-    if (!storage.isValid() || storage.bytesAvailable() < 0 || needed <= quint64(storage.bytesAvailable()))
+    struct statvfs vfs {};
+    if (::fstatvfs(folderFd, &vfs) != 0)
+        return true;
+    const quint64 available = quint64(vfs.f_bavail) * quint64(vfs.f_frsize);
+    if (needed <= available)
         return true;
     return fail(error, tr("The archive needs %1 MB, but only %2 MB are free in %3.")
                            .arg(QString::number(double(needed) / 1e6, 'f', 1),
-                                QString::number(double(storage.bytesAvailable()) / 1e6, 'f', 1),
-                                QDir::toNativeSeparators(folder)));
+                                QString::number(double(available) / 1e6, 'f', 1), QDir::toNativeSeparators(folder)));
 }
 
 // The buffers of an extraction, made once for all its entries.
@@ -231,26 +219,26 @@ struct Chunks
     QByteArray output = QByteArray(kChunk, Qt::Uninitialized);
 };
 
-// Writes the current entry to the target, which must not exist. Reads the
-// raw data and inflates it here, so that no byte past the declared size is
-// written and the CRC is checked by this code.
-QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, Chunks &chunks, qint64 *done,
+// Writes the current entry into the new file open as `fd` (named `target`
+// in messages), which stays open; the caller removes it when this fails.
+// Reads the raw data and inflates it here, so that no byte past the
+// declared size is written and the CRC is checked by this code.
+QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &target, Chunks &chunks, qint64 *done,
                        qint64 total, const Progress &progress)
 {
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
         return tr("%1: the entry is damaged.").arg(entry.name);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
         unzCloseCurrentFile(zip);
-        return tr("Cannot create %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+        return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
     }
     const bool inflating = method == Z_DEFLATED;
     z_stream stream{};
     if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         unzCloseCurrentFile(zip);
-        out.remove();
         return tr("%1: the entry is damaged.").arg(entry.name);
     }
     QByteArray &input = chunks.input;
@@ -326,17 +314,33 @@ QString extractCurrent(unzFile zip, const Entry &entry, const QString &target, C
     out.close();
     if (problem.isEmpty() && out.error() != QFileDevice::NoError)
         problem = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
-    if (!problem.isEmpty())
-        out.remove();
     return problem;
 }
 
-void undo(const QStringList &files, const QStringList &folders)
+// A new file of its own at the name in the folder: never anything that
+// stands there already, not even a link. -1 with the reason otherwise.
+int createFile(int folderFd, const QByteArray &name, const QString &shown, QString *error)
 {
-    for (auto it = files.crbegin(); it != files.crend(); ++it)
-        QFile::remove(*it);
-    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
-        QDir().rmdir(*it);
+    const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = errno;
+        fail(error, code == EEXIST ? tr("%1 exists already.").arg(QDir::toNativeSeparators(shown))
+                                   : tr("Cannot create %1: %2").arg(QDir::toNativeSeparators(shown),
+                                                                    FileUtilities::systemText(code)));
+    }
+    return fd;
+}
+
+// Removes the files written, while they are the ones written, then the
+// folders made.
+void undo(HeldFolders &target, const QList<ZipArchive::Written> &written)
+{
+    for (auto it = written.crbegin(); it != written.crend(); ++it) {
+        const int folderFd = target.open(HeldFolders::folderOf(it->name), false);
+        if (folderFd >= 0)
+            HeldFolders::removeIf(folderFd, HeldFolders::nameOf(it->name), it->identity);
+    }
+    target.removeMade();
 }
 
 quint64 declaredTotal(const QList<Entry> &entries)
@@ -375,27 +379,6 @@ QString ZipArchive::nameRefusal(const QString &name)
             return tr("empty or \".\" part in the path");
     }
     return QString();
-}
-
-bool ZipArchive::makeFolders(const QString &canonicalBase, const QString &relativePath, QStringList *created,
-                             QString *error)
-{
-    QString path = canonicalBase;
-    for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        path += QLatin1Char('/') + part;
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink()) {
-            if (!info.isDir())
-                return fail(error, tr("%1 exists and is not a folder.").arg(QDir::toNativeSeparators(path)));
-            if (!inside(info.canonicalFilePath(), canonicalBase))
-                return fail(error, tr("%1 leads outside the target folder.").arg(QDir::toNativeSeparators(path)));
-            continue;
-        }
-        if (!QDir().mkdir(path))
-            return fail(error, tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(path)));
-        created->append(path);
-    }
-    return true;
 }
 
 QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
@@ -551,19 +534,32 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
     }
     if (entry.folder)
         return fail(error, tr("%1 is a folder.").arg(entryName));
-    if (taken(targetFile))
+    const QFileInfo target(targetFile);
+    const int folderFd = FileUtilities::openFolder(target.absolutePath(), error);
+    if (folderFd < 0)
+        return false;
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    const QByteArray name = QFile::encodeName(target.fileName());
+    if (HeldFolders::identityAt(folderFd, name, nullptr))
         return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(targetFile)));
-    if (!enoughSpace(QFileInfo(targetFile).absolutePath(), entry.uncompressedSize, error))
+    if (!enoughSpace(folderFd, target.absolutePath(), entry.uncompressedSize, error))
         return false;
     int status = unzGoToFirstFile(reader.file());
     for (qsizetype i = 0; i < index && status == UNZ_OK; ++i)
         status = unzGoToNextFile(reader.file());
     if (status != UNZ_OK)
         return fail(error, damaged(archive));
+    const int out = createFile(folderFd, name, targetFile, error);
+    if (out < 0)
+        return false;
+    const HeldFolders::Identity made = HeldFolders::identityOf(out);
     qint64 done = 0;
     Chunks chunks;
-    const QString problem = extractCurrent(reader.file(), entry, targetFile, chunks, &done,
+    const QString problem = extractCurrent(reader.file(), entry, out, targetFile, chunks, &done,
                                            qint64(qMin(entry.uncompressedSize, quint64(LLONG_MAX))), progress);
+    ::close(out);
+    if (!problem.isEmpty())
+        HeldFolders::removeIf(folderFd, name, made);
     return problem.isEmpty() || fail(error, problem);
 }
 
@@ -584,6 +580,21 @@ bool ZipArchive::extractAll(int fd, const QString &archive, const QString &targe
     const QString base = QFileInfo(targetFolder).canonicalFilePath();
     if (base.isEmpty() || !QFileInfo(base).isDir())
         return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
+    const int folderFd = FileUtilities::openFolder(base, error);
+    if (folderFd < 0)
+        return false;
+    bool extracted = false;
+    {
+        HeldFolders target(folderFd, base);
+        extracted = extractAll(fd, archive, target, error, progress);
+    }
+    ::close(folderFd);
+    return extracted;
+}
+
+bool ZipArchive::extractAll(int fd, const QString &archive, HeldFolders &target, QString *error,
+                            const Progress &progress, QList<Written> *written)
+{
     Reader reader(fd);
     QList<Entry> list;
     if (!openAndList(reader, archive, &list, error))
@@ -591,18 +602,23 @@ bool ZipArchive::extractAll(int fd, const QString &archive, const QString &targe
     const QList<Refusal> refused = refusals(list);
     if (!refused.isEmpty())
         return fail(error, refusalList(archive, refused));
+    // Nothing is written over: no file of an entry's name may exist, and
+    // every folder on the way that exists must be a real folder.
     for (const Entry &entry : std::as_const(list)) {
-        const QString path = base + QLatin1Char('/') + withoutSlash(entry.name);
-        const QFileInfo info(path);
-        if (entry.folder ? (info.exists() && !info.isDir()) || (info.isSymLink() && !info.isDir()) : taken(path))
-            return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(path)));
+        const QString relative = withoutSlash(entry.name);
+        int code = 0;
+        QString why;
+        const int folderFd = target.open(entry.folder ? relative : HeldFolders::folderOf(relative), false, &why, &code);
+        if (folderFd < 0 && code != ENOENT)
+            return fail(error, why);
+        if (folderFd >= 0 && !entry.folder && HeldFolders::identityAt(folderFd, HeldFolders::nameOf(relative), nullptr))
+            return fail(error, tr("%1 exists already.").arg(target.shown(relative)));
     }
     const quint64 total = declaredTotal(list);
-    if (!enoughSpace(base, total, error))
+    if (!enoughSpace(target.open(QString(), false), target.shown(QString()), total, error))
         return false;
 
-    QStringList written;
-    QStringList created;
+    QList<Written> files;
     qint64 done = 0;
     Chunks chunks; // one pair of buffers for all entries: an archive may hold tens of thousands
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -610,21 +626,26 @@ bool ZipArchive::extractAll(int fd, const QString &archive, const QString &targe
         const int status = i == 0 ? unzGoToFirstFile(reader.file()) : unzGoToNextFile(reader.file());
         QString problem = status == UNZ_OK ? QString() : damaged(archive);
         const QString relative = withoutSlash(entry.name);
-        if (problem.isEmpty()) {
-            const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
-            makeFolders(base, entry.folder ? relative : relative.left(qMax<qsizetype>(slash, 0)), &created, &problem);
-        }
-        if (problem.isEmpty() && !entry.folder) {
-            const QString path = base + QLatin1Char('/') + relative;
-            problem = extractCurrent(reader.file(), entry, path, chunks, &done, qint64(qMin(total, quint64(LLONG_MAX))),
-                                     progress);
-            if (problem.isEmpty())
-                written << path;
+        const int folderFd =
+            problem.isEmpty() ? target.open(entry.folder ? relative : HeldFolders::folderOf(relative), true, &problem)
+                              : -1;
+        if (folderFd >= 0 && !entry.folder) {
+            const QByteArray name = HeldFolders::nameOf(relative);
+            const int out = createFile(folderFd, name, target.shown(relative), &problem);
+            if (out >= 0) {
+                const Written file{relative, HeldFolders::identityOf(out)};
+                files << file;
+                problem = extractCurrent(reader.file(), entry, out, target.shown(relative), chunks, &done,
+                                         qint64(qMin(total, quint64(LLONG_MAX))), progress);
+                ::close(out);
+            }
         }
         if (!problem.isEmpty()) {
-            undo(written, created);
+            undo(target, files);
             return fail(error, problem);
         }
     }
+    if (written)
+        *written = files;
     return true;
 }

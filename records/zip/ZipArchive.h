@@ -30,10 +30,15 @@
 // than the library can unpack whole (see refusals()), and an archive whose
 // declared size exceeds the free space. No entry is written past its declared size; a CRC
 // error, damaged data, a truncated entry or a full disk fail the call and
-// remove what it wrote. Nothing existing is ever overwritten.
+// remove what it wrote. Nothing existing is ever overwritten. The target is
+// opened once and every folder below it is made, opened and written in
+// through a descriptor held from then on (see HeldFolders.h), never through
+// a symbolic link and never by its path again.
 //
 // Every call returns whether it succeeded; on failure `error` (when given)
 // receives a readable reason naming the file or entry.
+
+#include "records/zip/HeldFolders.h"
 
 #include <QList>
 #include <QString>
@@ -128,23 +133,32 @@ public:
                              QString *error = nullptr, const Progress &progress = {});
     // Writes every entry below the target folder, which must exist. Folders
     // on the way are created as needed; an existing one must be a real
-    // folder (not a symbolic link). Refused when any entry is refused, when
-    // any file to write exists already, or when the declared total exceeds
-    // the free space. On failure everything written or created is removed.
+    // folder (not a symbolic link, whoever's). Refused when any entry is
+    // refused, when any file to write exists already, or when the declared
+    // total exceeds the free space. On failure everything written or
+    // created is removed.
     static bool extractAll(const QString &archive, const QString &targetFolder, QString *error = nullptr,
                            const Progress &progress = {});
     // The same of the archive open as `fd` (see open()), named `archive` in
     // messages; it stays open.
     static bool extractAll(int fd, const QString &archive, const QString &targetFolder, QString *error = nullptr,
                            const Progress &progress = {});
+    // A file that extraction wrote: its path relative to the target, and
+    // the file made there.
+    struct Written
+    {
+        QString name;
+        HeldFolders::Identity identity;
+    };
+    // The same into the folders held below a folder (see HeldFolders): the
+    // target is opened once and every folder made (mkdirat), opened and
+    // written in through the descriptors it holds, every file created new
+    // (never through what stands at its name) and written through its own
+    // descriptor, and removed on failure only while its name still names
+    // the file made. `written` (when given) gets the files written.
+    static bool extractAll(int fd, const QString &archive, HeldFolders &target, QString *error = nullptr,
+                           const Progress &progress = {}, QList<Written> *written = nullptr);
 
     // Why a name alone is refused (see refusals()); empty when it is not.
     static QString nameRefusal(const QString &name);
-
-    // Creates the missing folders of a relative path below a canonical base
-    // folder, one level at a time, and appends each one it created to
-    // `created`. An existing part must be a folder whose canonical path lies
-    // inside the base, so a symbolic link there cannot lead out.
-    static bool makeFolders(const QString &canonicalBase, const QString &relativePath, QStringList *created,
-                            QString *error = nullptr);
 };

@@ -1002,6 +1002,18 @@ Restart now?</translation>
         <source>the directory of the archive</source>
         <translation>the directory of the archive</translation>
     </message>
+    <message>
+        <source>%1 is a symbolic link; it is not followed.</source>
+        <translation>%1 is a symbolic link; it is not followed.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened: %2</source>
+        <translation>The folder %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>Another program moved or replaced the folder %1 meanwhile.</source>
+        <translation>Another program moved or replaced the folder %1 meanwhile.</translation>
+    </message>
 </context>
 <context>
     <name>ZipImport</name>
@@ -1044,6 +1056,14 @@ Restart now?</translation>
     <message>
         <source>Another program is saving or writing %1; try again when it has finished.</source>
         <translation>Another program is saving or writing %1; try again when it has finished.</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link in the target folder; it is not followed</source>
+        <translation>%1 is a symbolic link in the target folder; it is not followed</translation>
+    </message>
+    <message>
+        <source>Another program moved or replaced the folder %1 during the import.</source>
+        <translation>Another program moved or replaced the folder %1 during the import.</translation>
     </message>
 </context>
 <context>

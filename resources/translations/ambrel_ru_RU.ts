@@ -1064,6 +1064,18 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>the directory of the archive</source>
         <translation>каталога архива</translation>
     </message>
+    <message>
+        <source>%1 is a symbolic link; it is not followed.</source>
+        <translation>%1 — символическая ссылка; по ней не переходят.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened: %2</source>
+        <translation>Не удаётся открыть папку %1: %2</translation>
+    </message>
+    <message>
+        <source>Another program moved or replaced the folder %1 meanwhile.</source>
+        <translation>Другая программа тем временем переместила или заменила папку %1.</translation>
+    </message>
 </context>
 <context>
     <name>ZipImport</name>
@@ -1106,6 +1118,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>Another program is saving or writing %1; try again when it has finished.</source>
         <translation>Другая программа сохраняет или записывает %1; повторите попытку, когда она закончит.</translation>
+    </message>
+    <message>
+        <source>%1 is a symbolic link in the target folder; it is not followed</source>
+        <translation>%1 — символическая ссылка в папке назначения; по ней не переходят</translation>
+    </message>
+    <message>
+        <source>Another program moved or replaced the folder %1 during the import.</source>
+        <translation>Другая программа переместила или заменила папку %1 во время импорта.</translation>
     </message>
 </context>
 <context>

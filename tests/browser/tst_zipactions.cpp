@@ -26,9 +26,15 @@
 #include <QScopeGuard>
 #include <QTextCodec>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <memory>
+
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
 
 using Snapshot = QMap<QString, QByteArray>;
 
@@ -288,6 +294,11 @@ private slots:
         QTest::newRow("symlink") << QJsonArray{record, link} << QJsonArray{} << "link: symbolic link";
         QTest::newRow("through a link in the target") << QJsonArray{record, krtest::zipEntry("outside/x.edf", data)}
                                                       << QJsonArray{} << "outside leads outside the target folder";
+        // The import places files only in the target's own folders, never
+        // through a link, however near it leads.
+        QTest::newRow("through a link in the target that leads into it")
+            << QJsonArray{record, krtest::zipEntry("inside/x.edf", data)} << QJsonArray{}
+            << "inside is a symbolic link in the target folder; it is not followed";
         QTest::newRow("a file where the target has a folder")
             << QJsonArray{record, krtest::zipEntry("Deep", data)} << QJsonArray{} << "a folder of this name exists";
         QTest::newRow("bad CRC after a good entry")
@@ -305,6 +316,7 @@ private slots:
         QVERIFY(krtest::makeZip(home("Archives/hostile.zip"), {{"entries", entries}, {"patch", patch}}));
         QVERIFY(QDir().mkpath(home("Outside")));
         QVERIFY(QFile::link(home("Outside"), fixture->path("Study/outside")));
+        QVERIFY(QFile::link(fixture->path("Study/Deep"), fixture->path("Study/inside")));
         table->refresh();
         const bool absoluteExisted = QFileInfo::exists("/tmp/abs");
         const Snapshot before = krtest::folderSnapshot(QDir::homePath());
@@ -650,6 +662,51 @@ private slots:
         QCOMPARE(dialogs.boxes.first().text,
                  QString("The archive was not imported.\r\n\r\nThe archive holds entries that cannot be imported."
                          "\r\n\r\nПациент/r.edf: larger than 4.29 GB, the largest file that is unpacked"));
+        QVERIFY(shot);
+        QCOMPARE(krtest::folderSnapshot(QDir::homePath()), before);
+        QCOMPARE(visibleTree(), treeBefore);
+    }
+
+    // A folder of the target that another program exchanges with a link to
+    // a folder outside while the import moves the files into place: the
+    // import stops, names the folder and puts everything back; nothing is
+    // written outside, and the tree is as it was.
+    void importStopsWhenAFolderIsExchanged()
+    {
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        QVERIFY(krtest::makeZip(home("Archives/deep.zip"),
+                                {{"entries", QJsonArray{krtest::zipEntry("Deep/new.edf", "a new record"),
+                                                        krtest::zipEntry("Deep/new.edf.settings", "its sidecar")}}}));
+        QVERIFY(QDir().mkpath(home("Outside")));
+        QVERIFY(krtest::putBytes(home("Outside/keep.txt"), "outside the records"));
+        QVERIFY(QFile::link(home("Outside"), fixture->path("Study/.alt")));
+        const QString deepPath = QFileInfo(fixture->path("Study/Deep")).canonicalFilePath();
+        const QByteArray deep = QFile::encodeName(deepPath);
+        const QByteArray alt = QFile::encodeName(fixture->path("Study/.alt"));
+        const Snapshot before = krtest::folderSnapshot(QDir::homePath());
+        const QStringList treeBefore = visibleTree();
+        bool exchanged = false;
+        krtest::SystemAnswers answers;
+        answers.beforeRenameAt = [&](int, const char *from, int, const char *) {
+            if (!exchanged && QFileInfo(QFile::decodeName(from)).fileName() == "new.edf")
+                exchanged = ::renameat2(AT_FDCWD, deep.constData(), AT_FDCWD, alt.constData(), RENAME_EXCHANGE) == 0;
+        };
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot](QMessageBox *box) { shot = krtest::saveScreenshots(box, "zip-import-folder-exchanged"); };
+        {
+            const krtest::AnswersSet set(answers);
+            importInto("Study", home("Archives/deep.zip"));
+        }
+        QVERIFY(exchanged);
+        QCOMPARE(::renameat2(AT_FDCWD, deep.constData(), AT_FDCWD, alt.constData(), RENAME_EXCHANGE), 0);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, QString("Import from .zip"));
+        QCOMPARE(dialogs.boxes.first().text,
+                 QString("The archive was not imported; the folder is unchanged.\r\n\r\nAnother program moved or "
+                         "replaced the folder %1 during the import.")
+                     .arg(deepPath));
         QVERIFY(shot);
         QCOMPARE(krtest::folderSnapshot(QDir::homePath()), before);
         QCOMPARE(visibleTree(), treeBefore);

@@ -9,7 +9,10 @@
 // Also pauses after each file the process creates, before each such file's
 // data are synced, and just before each rename (also one by the system
 // call renameat2 with folders' descriptors), in which a test acts as
-// another program would (puts a link at the name), and a budget of bytes the
+// another program would (puts a link at the name); pauses after each folder
+// made and before each removal (mkdirat, unlinkat, unlink and rmdir);
+// answers for hard links (linkat) as file systems without them give;
+// a kernel without openat2(); and a budget of bytes the
 // process may read, past which every read fails (EIO) and the excess is
 // noted. The calls are answered in this process: the test program defines
 // them, and every caller in it (the program's libraries are linked in)
@@ -59,19 +62,31 @@ struct SystemAnswers
     std::function<void(const char *path)> beforeSync;
     // Called in rename() just before the system renames, with both names.
     std::function<void(const char *from, const char *to)> beforeRename;
-    // Called in renameat2() (the system call) just before the system
-    // renames, with both folders' descriptors and names, whatever its flags.
+    // Called in renameat2() and renameat() (the system call and the
+    // library's functions, which the toolkit's renames call too) just before
+    // the system renames, with both folders' descriptors and names, whatever
+    // the flags.
     std::function<void(int fromFolder, const char *from, int toFolder, const char *to)> beforeRenameAt;
     // The bytes the process may read with read() in all, -1: no limit.
     long long readBudget = -1;
     // Error number for renameat2() asked not to replace (RENAME_NOREPLACE),
     // as file systems without such a rename answer it (EINVAL); 0: the
-    // system's answer.
+    // system's answer. Both the system call and the library's function
+    // answer so.
     int noReplaceRename = 0;
     // Error number for openat2(), as a kernel without it answers (ENOSYS)
     // or a filter of system calls that refuses it (EPERM); 0: the system's
     // answer.
     int openat2 = 0;
+    // Error number for linkat(), as file systems without hard links answer
+    // it (EPERM); 0: the system's answer.
+    int linkAt = 0;
+    // Called in mkdirat() just after it made the folder, with its name as
+    // given (relative to the folder's descriptor).
+    std::function<void(const char *name)> afterMkdir;
+    // Called in unlinkat(), unlink() and rmdir() just before the system
+    // removes, with the name as given.
+    std::function<void(const char *name)> beforeRemove;
     // A device that stores other bytes than it was given: pwrite() to a file
     // whose path contains this text stores the byte at the file offset
     // `damagedOffset` with its bits flipped, and answers that it wrote what
@@ -164,6 +179,33 @@ inline void pauseAt(const std::function<void(const char *)> &pause, const char *
     const int code = errno;
     inPause = true;
     pause(path);
+    inPause = false;
+    errno = code;
+}
+
+// Calls a pause with both names, as pauseAt() does.
+inline void pauseAt(const std::function<void(const char *, const char *)> &pause, const char *from, const char *to)
+{
+    static thread_local bool inPause = false;
+    if (!pause || inPause)
+        return;
+    const int code = errno;
+    inPause = true;
+    pause(from, to);
+    inPause = false;
+    errno = code;
+}
+
+// Calls a pause with both folders' descriptors and names, as pauseAt() does.
+inline void pauseAt(const std::function<void(int, const char *, int, const char *)> &pause, int fromFolder,
+                    const char *from, int toFolder, const char *to)
+{
+    static thread_local bool inPause = false;
+    if (!pause || inPause)
+        return;
+    const int code = errno;
+    inPause = true;
+    pause(fromFolder, from, toFolder, to);
     inPause = false;
     errno = code;
 }
@@ -309,6 +351,14 @@ int openat(int dirfd, const char *path, int flags, ...)
     return krtest::pausedAfter(dirfd, path, flags, [&] { return real(dirfd, path, flags, mode); });
 }
 
+// The same where the caller was built with large-file offsets.
+int openat64(int dirfd, const char *path, int flags, ...)
+{
+    KR_CREATION_MODE(mode, flags)
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int, ...)>("openat64");
+    return krtest::pausedAfter(dirfd, path, flags, [&] { return real(dirfd, path, flags, mode); });
+}
+
 ssize_t read(int fd, void *buffer, size_t count)
 {
     static const auto real = krtest::systemCall<ssize_t (*)(int, void *, size_t)>("read");
@@ -358,12 +408,9 @@ long krAnsweredSyscall(long number, ...)
         a[i] = va_arg(list, long);
     va_end(list);
     const krtest::SystemAnswers &answers = krtest::systemAnswers();
-    if (number == SYS_renameat2 && answers.beforeRenameAt) {
-        const int code = errno;
-        answers.beforeRenameAt(int(a[0]), reinterpret_cast<const char *>(a[1]), int(a[2]),
-                               reinterpret_cast<const char *>(a[3]));
-        errno = code;
-    }
+    if (number == SYS_renameat2)
+        krtest::pauseAt(answers.beforeRenameAt, int(a[0]), reinterpret_cast<const char *>(a[1]), int(a[2]),
+                        reinterpret_cast<const char *>(a[3]));
     if (number == SYS_openat2 && answers.openat2) {
         errno = answers.openat2;
         return -1;
@@ -439,6 +486,65 @@ int rename(const char *from, const char *to)
         pause(from, to);
     static const auto real = krtest::systemCall<int (*)(const char *, const char *)>("rename");
     return real(from, to);
+}
+
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
+{
+    krtest::pauseAt(krtest::systemAnswers().beforeRenameAt, fromDir, from, toDir, to);
+    if ((flags & RENAME_NOREPLACE) && krtest::systemAnswers().noReplaceRename) {
+        errno = krtest::systemAnswers().noReplaceRename;
+        return -1;
+    }
+    using Rename = int (*)(int, const char *, int, const char *, unsigned int);
+    static const auto real = krtest::systemCall<Rename>("renameat2");
+    return real(fromDir, from, toDir, to, flags);
+}
+
+int renameat(int fromDir, const char *from, int toDir, const char *to)
+{
+    krtest::pauseAt(krtest::systemAnswers().beforeRenameAt, fromDir, from, toDir, to);
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int, const char *)>("renameat");
+    return real(fromDir, from, toDir, to);
+}
+
+int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
+{
+    if (const int error = krtest::systemAnswers().linkAt) {
+        errno = error;
+        return -1;
+    }
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int, const char *, int)>("linkat");
+    return real(fromDir, from, toDir, to, flags);
+}
+
+int mkdirat(int dirfd, const char *name, mode_t mode)
+{
+    static const auto real = krtest::systemCall<int (*)(int, const char *, mode_t)>("mkdirat");
+    const int made = real(dirfd, name, mode);
+    if (made == 0)
+        krtest::pauseAt(krtest::systemAnswers().afterMkdir, name);
+    return made;
+}
+
+int unlinkat(int dirfd, const char *name, int flags)
+{
+    krtest::pauseAt(krtest::systemAnswers().beforeRemove, name);
+    static const auto real = krtest::systemCall<int (*)(int, const char *, int)>("unlinkat");
+    return real(dirfd, name, flags);
+}
+
+int unlink(const char *name)
+{
+    krtest::pauseAt(krtest::systemAnswers().beforeRemove, name);
+    static const auto real = krtest::systemCall<int (*)(const char *)>("unlink");
+    return real(name);
+}
+
+int rmdir(const char *name)
+{
+    krtest::pauseAt(krtest::systemAnswers().beforeRemove, name);
+    static const auto real = krtest::systemCall<int (*)(const char *)>("rmdir");
+    return real(name);
 }
 
 int fchmod(int fd, mode_t mode)
