@@ -232,6 +232,7 @@ bool KRSettings::reload()
             m_refused = stamp;
             m_refusedWhy = why;
         }
+        emit readRefused();
         return false;
     }
     if (!m_refuseChanged)
