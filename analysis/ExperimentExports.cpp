@@ -130,7 +130,7 @@ bool Experiment::calculatePulseRanges()
         QString why;
         if (standsAt(path) && !FileUtilities::readWholeFile(path, &old, &why)) {
             m_pulseRangesNotRead = why;
-            qDebug().noquote() << "Experiment: the pulse-range file is not written over what was not read:" << why;
+            qDebug().noquote() << "Experiment: cannot write the pulse-range file over what was not read:" << why;
         } else {
             QString error;
             // A file of the record's: no more readable than the record.

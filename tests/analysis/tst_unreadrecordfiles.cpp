@@ -46,6 +46,9 @@ namespace {
 
 const QByteArray kMarker = "SECRET-DIAGNOSIS-4711";
 
+// What stands at the name: her link to a private file of the user's, a pipe, a folder.
+const QList<Planted> kKinds = {Planted::ColleagueLink, Planted::Pipe, Planted::Folder};
+
 // What stands at the name, as far as a write could change it: its kind and
 // mode, owner and inode; where a link leads; a folder's entries.
 QString entryAt(const QString &path)
@@ -247,7 +250,7 @@ private slots:
         QTest::addColumn<int>("how");
         const QList<QPair<Opening, const char *>> openings = {
             {Opening::Click, "click"}, {Opening::DoubleClick, "double click"}, {Opening::OpenDialog, "open dialog"}};
-        for (const Planted kind : {Planted::ColleagueLink, Planted::Pipe, Planted::Folder}) {
+        for (const Planted kind : kKinds) {
             for (const auto &opening : openings)
                 QTest::addRow("%s, %s", krtest::describe(kind), opening.second) << int(kind) << int(opening.first);
         }
@@ -302,7 +305,7 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("change");
-        for (const Planted kind : {Planted::ColleagueLink, Planted::Pipe, Planted::Folder}) {
+        for (const Planted kind : kKinds) {
             for (const char *change : {"peak edit", "subject", "segment added in the tree", "Save changes"})
                 QTest::addRow("%s, %s", krtest::describe(kind), change) << int(kind) << QString::fromLatin1(change);
         }
@@ -385,7 +388,7 @@ private slots:
     void pulseRangeFileNotRead_data()
     {
         QTest::addColumn<int>("kind");
-        for (const Planted kind : {Planted::ColleagueLink, Planted::Pipe, Planted::Folder})
+        for (const Planted kind : kKinds)
             QTest::addRow("%s", krtest::describe(kind)) << int(kind);
     }
     void pulseRangeFileNotRead()
