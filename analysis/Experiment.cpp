@@ -6,18 +6,24 @@
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 #include "foundation/NumericHelpers.h"
 #include "foundation/settings/AbstractMetaDescription.h"
 #include "records/providers/EDFDataProvider.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/spectrum/SpectrumAnalyzer.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,12 +113,29 @@ Experiment::Experiment(QString recordPath, Access access)
     }
     connect(this, &Experiment::changedSpectrumOffset, this, &Experiment::recalculateInCurrentDimension);
     connect(this, &KRSettings::reloaded, this, &Experiment::onReloaded);
+    connect(this, &KRSettings::readRefused, this, &Experiment::onSidecarRefused);
+    // The file at the sidecar's name is the model's own once it wrote it:
+    // from then on it is saved as any sidecar read.
+    connect(this, &KRSettings::saved, this, [this] {
+        if (!m_unreadSidecarKept)
+            return;
+        m_unreadSidecarKept.reset();
+        m_reacted = !m_readOnly;
+    });
 }
 
 Experiment::~Experiment()
 {
     if (m_reacted)
         saveRRDataAndSegments();
+}
+
+bool Experiment::standsAt(const QString &path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return !(S_ISLNK(st.st_mode) && FileUtilities::linkTrusted(st.st_uid) && !QFileInfo::exists(path));
 }
 
 KR_SETTING(Experiment, Experiment::RRAlgorithm, RRDetector, m_rrDetector)
@@ -181,6 +204,12 @@ void Experiment::recalculate(DimensionRR d)
 // keeps the one ChannelIndex reaction.
 void Experiment::onReloaded()
 {
+    m_unreadSidecarKept.reset();
+    reactToSidecar();
+}
+
+void Experiment::reactToSidecar()
+{
     m_segments = SidecarText::readSegmentsData(getSegmentsData());
     if (!m_readOnly)
         applyRecordFilters();
@@ -190,6 +219,32 @@ void Experiment::onReloaded()
         m_channelReaction = true;
     }
     m_reacted = !m_readOnly;
+}
+
+// The record is shown as one without a sidecar. The sidecar's name is kept
+// from every staged write (the model's saves and the save of a filtered
+// record alike) while anything stands there; a save of the model's own at the
+// free name, or a sidecar read after all, ends that.
+void Experiment::onSidecarRefused()
+{
+    if (!m_readOnly) {
+        const QString sidecar = getFilepath();
+        const QString why = readError();
+        m_unreadSidecarKept = std::make_unique<RecordInProgress::WriteScope>(
+            QStringList{sidecar}, [sidecar, why](const QString &) {
+                return standsAt(sidecar) ? QCoreApplication::translate(
+                                               "KRSettings", "The file %1 was not read, so it is not written over: %2")
+                                               .arg(QDir::toNativeSeparators(sidecar), why)
+                                         : QString();
+            });
+    }
+    // The peaks found afresh are kept in the model, not written; nor is
+    // anything saved when the model goes.
+    const bool autoSave = getAutoSave();
+    setAutoSave(false);
+    reactToSidecar();
+    setAutoSave(autoSave);
+    m_reacted = false;
 }
 
 void Experiment::onChannelIndexChanged()

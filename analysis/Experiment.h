@@ -14,9 +14,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class EDFDataProvider;
 class QIODevice;
+namespace RecordInProgress {
+class WriteScope;
+}
 class SpectrumAnalyzer;
 struct AnalysisSheet;
 namespace QXlsx {
@@ -40,6 +44,18 @@ class Document;
 // peaks (it reads them from the sidecar only) and shows no message. The model
 // of the record being recorded is always read-only: its sidecar is the
 // recording's to write when it stops.
+//
+// A sidecar that stands at its name but is not read (another user's link, a
+// pipe, a folder, a file this user may not read: reload() gives false and
+// readError() says why) leaves the model as a record without a sidecar
+// leaves it: one segment, no filters, and (but for a read-only model) its R
+// peaks detected afresh and kept in the model. Nothing is written at that
+// name while anything stands there: every staged write of it (a save of the
+// model, the save of a filtered record) is refused with the reason through
+// the write guard (RecordInProgress::writeRefusal), so that the user is told
+// that the changes are not saved; once the name is free, the model's next
+// save writes a sidecar of the user's own. Destroyed, such a model writes
+// nothing: a record only looked at changes nothing.
 //
 // Times are milliseconds from the record start (doubles, kept to 0.001 ms);
 // intervals are whole milliseconds, converted to the user's unit only in the
@@ -256,7 +272,15 @@ public:
     // are skipped, and so are lines whose maximum or minimum is not a whole
     // number from 0 to 60050 (the pulse of a 1 ms interval, plus 50 in the
     // blood-pressure mode).
+    // What stands at the file's name but is not read (another user's link, a
+    // pipe, a folder) is never written over either: the model (unless it is
+    // read-only, which shows none) computes the ranges from its series and
+    // gives those, and pulseRangesNotRead() says why the file was not read.
     QList<PulseRangeSample> pulseRanges();
+    // Why what stands at the pulse-range file's name was not read when the
+    // ranges were last asked for or computed; empty when it was read, or
+    // nothing stands there.
+    QString pulseRangesNotRead() const { return m_pulseRangesNotRead; }
     // One line: timeMs / 1000 (integer division), ";", max, ";", min, CR LF.
     static bool writePulseRangeLine(QIODevice &file, qint64 timeMs, const PulseRangeSample &sample);
 
@@ -308,6 +332,16 @@ private:
     void connectApplicationSettings();
     QList<SpectrumBand> templateBands() const;
     void onReloaded();
+    // reload() found a sidecar that it did not read.
+    void onSidecarRefused();
+    // Segments, filters and peaks from the keys as they are now.
+    void reactToSidecar();
+    // The pulse-range lines of the filtered series, as the file holds them.
+    QByteArray pulseRangeLines() const;
+    // Whether something stands at the name that a read may have refused:
+    // anything at all but the user's own link that leads to no file yet
+    // (a write makes the file it names).
+    static bool standsAt(const QString &path);
     void onChannelIndexChanged();
     void applyRecordFilters();
     void recalculateInCurrentDimension();
@@ -349,6 +383,12 @@ private:
     // could not be written; valid while m_pulseRangesUnwritten is set.
     QList<int> m_pulseRangesSource;
     bool m_pulseRangesUnwritten = false;
+    // The lines of that computation, given in place of a file that is not read.
+    QByteArray m_pulseRangesKept;
+    QString m_pulseRangesNotRead;
+    // Keeps every staged write off the name of a sidecar that was not read,
+    // while anything stands there.
+    std::unique_ptr<RecordInProgress::WriteScope> m_unreadSidecarKept;
     SpectrumAnalyzer *m_spectrumAnalyzer = nullptr;
     EDFDataProvider *m_provider = nullptr;
     ConnectionHelper m_connections;

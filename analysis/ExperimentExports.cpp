@@ -85,10 +85,37 @@ bool Experiment::writePulseRangeLine(QIODevice &file, qint64 timeMs, const Pulse
     return file.write(bytes) == bytes.size();
 }
 
+QByteArray Experiment::pulseRangeLines() const
+{
+    QByteArray bytes;
+    QBuffer lines(&bytes);
+    lines.open(QIODevice::WriteOnly);
+    QList<float> stretch;
+    qint64 stretchMs = 0;
+    qint64 totalMs = 0; // every interval, rejected ones too
+    for (int v : std::as_const(m_filteredRR)) {
+        totalMs += qAbs(qint64(v));
+        if (v <= 0)
+            continue;
+        stretch.append(float(v));
+        stretchMs += v;
+        if (stretchMs > kPulseRangeStretchMs) {
+            writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+            stretch.clear();
+            stretchMs = 0;
+        }
+    }
+    if (stretchMs > 0)
+        writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
+    lines.close();
+    return bytes;
+}
+
 bool Experiment::calculatePulseRanges()
 {
     const QString path = pulseRangesPath();
     bool written = false;
+    QByteArray bytes;
     if (m_readOnly) {
         qDebug() << "Experiment: a read-only model writes no pulse-range file" << path;
     } else if (QFileInfo(path) == QFileInfo(m_recordPath)) {
@@ -96,39 +123,29 @@ bool Experiment::calculatePulseRanges()
     } else {
         // The lines are gathered first; the new file replaces the old one
         // in one step, only once it is complete.
-        QByteArray bytes;
-        QBuffer lines(&bytes);
-        lines.open(QIODevice::WriteOnly);
-        QList<float> stretch;
-        qint64 stretchMs = 0;
-        qint64 totalMs = 0; // every interval, rejected ones too
-        for (int v : std::as_const(m_filteredRR)) {
-            totalMs += qAbs(qint64(v));
-            if (v <= 0)
-                continue;
-            stretch.append(float(v));
-            stretchMs += v;
-            if (stretchMs > kPulseRangeStretchMs) {
-                writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
-                stretch.clear();
-                stretchMs = 0;
-            }
+        bytes = pulseRangeLines();
+        // Nor is what stands at the name written over when it is not read
+        // (another user's link, a pipe, a folder).
+        QByteArray old;
+        QString why;
+        if (standsAt(path) && !FileUtilities::readWholeFile(path, &old, &why)) {
+            m_pulseRangesNotRead = why;
+            qDebug().noquote() << "Experiment: cannot write the pulse-range file over what was not read:" << why;
+        } else {
+            QString error;
+            // A file of the record's: no more readable than the record.
+            FileUtilities::WriteOptions options;
+            options.madeFor = m_recordPath;
+            written = FileUtilities::writeFileAtomically(path, bytes, &error, options);
+            if (!written)
+                qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
         }
-        if (stretchMs > 0)
-            writePulseRangeLine(lines, totalMs, PulseRangeCalculator::rangeOf(stretch, CalcBloodPressure));
-        lines.close();
-        QString error;
-        // A file of the record's: no more readable than the record.
-        FileUtilities::WriteOptions options;
-        options.madeFor = m_recordPath;
-        written = FileUtilities::writeFileAtomically(path, bytes, &error, options);
-        if (!written)
-            qDebug() << "Experiment: cannot write the pulse-range file" << path << error;
     }
     // A file that could not be written is not asked for again until the
     // series changes: the signal's receivers ask for the ranges at once.
     m_pulseRangesUnwritten = !written;
     m_pulseRangesSource = written ? QList<int>() : m_filteredRR;
+    m_pulseRangesKept = written ? QByteArray() : bytes;
     emit pulseRangeCalculated();
     return written;
 }
@@ -137,17 +154,28 @@ QList<PulseRangeSample> Experiment::pulseRanges()
 {
     const QString path = pulseRangesPath();
     const bool computedUnwritten = m_pulseRangesUnwritten && m_pulseRangesSource == m_filteredRR;
-    if (!QFileInfo::exists(path) && !computedUnwritten)
-        calculatePulseRanges();
     QList<PulseRangeSample> samples;
     // Read as a sidecar is read: a pipe, a device or another user's link at
     // the name is refused at once, and no more than such a file ever holds.
     QByteArray bytes;
     QString why;
-    if (!FileUtilities::readWholeFile(path, &bytes, &why)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            qDebug().noquote() << "Experiment: the pulse ranges are not read:" << why;
-        return samples;
+    if (FileUtilities::readWholeFile(path, &bytes, &why)) {
+        m_pulseRangesNotRead.clear();
+    } else if (standsAt(path)) {
+        qDebug().noquote() << "Experiment: the pulse ranges are not read:" << why;
+        if (m_readOnly)
+            return samples;
+        // Shown as computed, never written over it.
+        m_pulseRangesNotRead = why;
+        if (!computedUnwritten)
+            calculatePulseRanges();
+        bytes = m_pulseRangesKept;
+    } else {
+        if (computedUnwritten)
+            return samples;
+        calculatePulseRanges();
+        if (!FileUtilities::readWholeFile(path, &bytes, &why))
+            return samples;
     }
     const QString content = QString::fromUtf8(bytes);
     for (const QString &line : content.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {

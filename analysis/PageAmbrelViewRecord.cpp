@@ -49,6 +49,14 @@ int PageAmbrelViewRecord::recordingLookMs = 2000;
 
 namespace {
 
+// Why a file was not read, naming it: the safe open's words name it already
+// (another user's link, a pipe, a folder); the system's reason does not.
+QString namingFile(const QString &path, const QString &why)
+{
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
+    return why.contains(shown) ? why : shown + QStringLiteral(": ") + why + QLatin1Char('.');
+}
+
 // The largest first interval of the offset box: windows of 300 accepted intervals.
 int maximumOffset(int acceptedIntervals)
 {
@@ -594,6 +602,20 @@ void PageAmbrelViewRecord::updateRecordInfo()
     // what is shown and what is not.
     if (note.isEmpty() && m_experiment && m_experiment->dataProvider())
         note = m_experiment->dataProvider()->readNote();
+    // A file of the record that stands at its name but is not read: what
+    // stands there, why it is not read, and what the page shows instead.
+    if (m_experiment) {
+        QStringList notes = {note};
+        if (const QString why = m_experiment->readError(); !why.isEmpty())
+            notes << tr("%1 The record is shown with its samples only and its R peaks found afresh. Nothing is "
+                        "written at that name while it stands there: changes to the record are not saved.")
+                         .arg(namingFile(m_experiment->getFilepath(), why));
+        if (const QString why = m_experiment->pulseRangesNotRead(); !why.isEmpty())
+            notes << tr("%1 The pulse ranges are computed afresh and not written at that name while it stands there.")
+                         .arg(namingFile(m_experiment->pulseRangesPath(), why));
+        notes.removeAll(QString());
+        note = notes.join(QLatin1Char('\n'));
+    }
     m_recordingNote->setText(note);
     m_recordingNote->setVisible(!note.isEmpty() && m_viewMode == 1);
     if (m_recordPath.isEmpty() || !m_experiment || !m_experiment->dataProvider()) {

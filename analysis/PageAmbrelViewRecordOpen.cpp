@@ -113,13 +113,15 @@ void PageAmbrelViewRecord::openFile(QString fileName)
             Qt::QueuedConnection);
     }
     // A sidecar that is there but cannot be read (another user's link, which
-    // is not followed; a file this user may not read) leaves the record with
-    // its samples only: the user learns why once the page is back in its
-    // loop.
+    // is not followed; a pipe; a file this user may not read) leaves the
+    // record with its samples and the peaks found afresh, and nothing is
+    // written at its name: the user learns why once the page is back in its
+    // loop, and the page's note keeps saying so.
     if (!experiment->reload() && !experiment->readError().isEmpty()) {
         const QString unread =
-            tr("The settings file of the record was not read:\n%1\n\nThe record opens with its samples only, "
-               "without the peaks, segments, filters and notes of that file.")
+            tr("The settings file of the record was not read:\n%1\n\nThe record opens with its samples only and its "
+               "R peaks found afresh, without the peaks, segments, filters and notes of that file. Nothing is "
+               "written at that name while it stands there: changes to the record are not saved.")
                 .arg(experiment->readError());
         QTimer::singleShot(0, this, [unread] { AppHelper::warningMessage(unread, QString(), QMessageBox::Warning); });
     }

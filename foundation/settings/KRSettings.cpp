@@ -262,6 +262,7 @@ bool KRSettings::reload()
             m_refusedName = m_leaveUnread ? nameStamp(m_path) : FileStamp();
             m_refusedWhy = why;
         }
+        emit readRefused();
         return false;
     }
     if (!m_refuseChanged)

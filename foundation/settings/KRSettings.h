@@ -156,6 +156,10 @@ public slots:
 
 signals:
     void reloaded();
+    // reload() found a file at the path but read nothing of it (readError()
+    // says why): every value stays as it was. Emitted before reload()
+    // returns false.
+    void readRefused();
     void saved();
     void filePathChanged();
 

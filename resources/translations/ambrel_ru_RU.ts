@@ -2112,11 +2112,19 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>The settings file of the record was not read:
 %1
 
-The record opens with its samples only, without the peaks, segments, filters and notes of that file.</source>
+The record opens with its samples only and its R peaks found afresh, without the peaks, segments, filters and notes of that file. Nothing is written at that name while it stands there: changes to the record are not saved.</source>
         <translation>Файл настроек записи не прочитан:
 %1
 
-Запись открыта только с отсчётами сигнала, без пиков, сегментов, фильтров и заметок из этого файла.</translation>
+Запись открыта только с отсчётами сигнала и заново найденными R-пиками, без пиков, сегментов, фильтров и заметок из этого файла. Пока это стоит под тем именем, туда ничего не записывается: изменения записи не сохраняются.</translation>
+    </message>
+    <message>
+        <source>%1 The record is shown with its samples only and its R peaks found afresh. Nothing is written at that name while it stands there: changes to the record are not saved.</source>
+        <translation>%1 Запись показана только с отсчётами сигнала и заново найденными R-пиками. Пока это стоит под тем именем, туда ничего не записывается: изменения записи не сохраняются.</translation>
+    </message>
+    <message>
+        <source>%1 The pulse ranges are computed afresh and not written at that name while it stands there.</source>
+        <translation>%1 Диапазоны пульса рассчитаны заново и не записываются под тем именем, пока это стоит там.</translation>
     </message>
     <message>
         <source>The record was closed meanwhile; nothing was written.</source>

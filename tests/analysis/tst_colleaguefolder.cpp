@@ -114,6 +114,7 @@ class TestColleagueFolder : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_record;          // a record's bytes
+    QList<double> m_detected;     // its peaks without a sidecar
     QString m_home;               // the owner's home (0700)
     QString m_private;            // his private folder in it (0700)
     QString m_privateSidecar;     // secret.edf.settings there (0644)
@@ -161,6 +162,12 @@ private slots:
         const QString plain = scratch.filePath(QStringLiteral("plain.edf"));
         QVERIFY(analysistest::writeSyntheticRecord(plain, 250, 10, 1));
         m_record = readAll(plain);
+        {
+            Experiment fresh(plain);
+            QVERIFY(fresh.reload());
+            m_detected = fresh.rPeaks();
+            QVERIFY(!m_detected.isEmpty());
+        }
         QList<double> peaks;
         for (int i = 0; i < 11; ++i)
             peaks << 480.0 + 800.0 * i;
@@ -264,9 +271,10 @@ private slots:
 
     // The owner opens her record, edits its peaks or its segments: her link
     // at the sidecar's name is not followed and he is told so, naming it;
-    // nothing of his private sidecar is shown; what is written goes to a
-    // file of his own in place of her link, or is refused with the reason
-    // (he may not write in her folder). His private sidecar stays as it was.
+    // nothing of his private sidecar is shown (the record has the peaks it
+    // gets without a sidecar, found afresh); nothing is written at the
+    // sidecar's name, each edit refused with the reason. His private sidecar
+    // stays as it was.
     void recordActions_data()
     {
         QTest::addColumn<bool>("throughLink");
@@ -298,15 +306,12 @@ private slots:
                 if (read || experiment.readError() != linkText)
                     return 1;
                 if (experiment.getPatientComment().contains(QString::fromLatin1(kMarker)) ||
-                    !experiment.rPeaks().isEmpty() || experiment.getPatientName() == QLatin1String("Ivanov I."))
+                    experiment.rPeaks() != m_detected || experiment.getPatientName() == QLatin1String("Ivanov I."))
                     return 2;
                 const QString sidecar = record + QStringLiteral(".settings");
                 if (action == QLatin1String("peak edit")) {
                     experiment.setRPeaks(kEditedPeaks);
-                    const QString why = experiment.saveError();
-                    if (why.isEmpty())
-                        return isRegular(sidecar) && readAll(sidecar).contains("<RRData>700") ? 0 : 3;
-                    return QFileInfo(sidecar).isSymLink() ? 0 : 3;
+                    return !experiment.saveError().isEmpty() && QFileInfo(sidecar).isSymLink() ? 0 : 3;
                 }
                 if (action == QLatin1String("segment edit")) {
                     QString why;

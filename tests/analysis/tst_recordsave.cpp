@@ -982,8 +982,8 @@ private slots:
     // A colleague's link at the sidecar's name of record 100, in a folder
     // the group shares, to a private sidecar of the user's (0600 in a 0700
     // folder, with a comment no one else may read): the record page opens
-    // the record with its samples only and a message that names the link
-    // and says it is not followed. Nothing of the private sidecar is shown,
+    // the record with its samples only (its R peaks found afresh) and a
+    // message that names the link and says it is not followed. Nothing of the private sidecar is shown,
     // and looking at the record writes nothing: the link and the private
     // file stay as they were once the page lets the record go.
     void colleaguesLinkAtTheSidecarIsTold()
@@ -1026,7 +1026,9 @@ private slots:
         Experiment *opened = rig.page->openExperiment();
         QVERIFY(opened && opened->dataProvider()->isValid());
         QVERIFY(!opened->getPatientComment().contains(QString::fromLatin1(secretText)));
-        QVERIFY(opened->rPeaks().isEmpty());
+        // Its peaks found afresh on the record (about 2270 beats), not the
+        // private file's eleven.
+        QVERIFY2(opened->rPeaks().size() > 2000, qPrintable(QString::number(opened->rPeaks().size())));
         // The page lets the record go as it closes.
         delete rig.page;
         rig.page = nullptr;

@@ -29,6 +29,7 @@
 #include "analysis/Experiment.h"
 #include "analysis/RecordPageActions.h"
 #include "app/SidecarText.h"
+#include "browser/RecordInProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "foundation/NameLock.h"
 #include "foundation/StagedFile.h"
@@ -357,10 +358,13 @@ private slots:
     // owner's 0700 folder, with a private comment and peaks of its own; of
     // this record or of another one) at the name of the record's sidecar.
     // The owner opens the record, edits its peaks, adds a segment in the
-    // records tree or saves its changes: the link is not followed, the
-    // owner is told so, naming it, nothing of the private sidecar is taken
-    // (no peaks, no comment) nor written into any file in the shared
-    // folder, and the private sidecar stays as it was.
+    // records tree or saves its changes, with the program's write guard: the
+    // link is not followed, the owner is told so, naming it, nothing of the
+    // private sidecar is taken (the record has the peaks it gets without a
+    // sidecar, found afresh; no comment) nor written into any file in the
+    // shared folder, nothing is written at the sidecar's name while her link
+    // stands there (each write refused with the reason, the record as it
+    // was), and the private sidecar stays as it was.
     void colleaguesLinkAtTheSidecar_data()
     {
         QTest::addColumn<QString>("action");
@@ -404,27 +408,48 @@ private slots:
                                      "FileUtilities",
                                      "%1 is another user's link; it is not followed.")
                                      .arg(sidecar);
-        // 1: not told; 2: something of the private sidecar was read; 3: the
-        // action was told done without its file on disk, or refused without
-        // the reason.
+        const QString notWritten =
+            QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
+                .arg(sidecar, linkText);
+        // The peaks of the record without a sidecar.
+        QList<double> detected;
+        {
+            const QString fresh = folder(QStringLiteral("fresh ") + tag) + QStringLiteral("/rec.edf");
+            QVERIFY(writeAll(fresh, m_recorded));
+            Experiment experiment(fresh);
+            QVERIFY(experiment.reload());
+            detected = experiment.rPeaks();
+            QVERIFY(!detected.isEmpty());
+        }
+        // 1: not told; 2: something of the private sidecar was read, or the
+        // peaks not found afresh; 3: the action was told done, or refused
+        // without the reason; 4: something was written at the sidecar's name.
         const int result = asOwner([&] {
+            RecordInProgress::installWriteGuard(); // as the program does
             Experiment experiment(record);
             if (experiment.reload() || experiment.readError() != linkText)
                 return 1;
-            if (experiment.getPatientComment().contains(QString::fromLatin1(secretText)) ||
-                !experiment.rPeaks().isEmpty())
-                return 2;
+            const int taken = experiment.getPatientComment().contains(QString::fromLatin1(secretText)) ||
+                                      experiment.rPeaks() != detected
+                                  ? 2
+                                  : 0;
+            const auto herLinkStands = [&sidecar] {
+                struct stat st {};
+                return ::lstat(QFile::encodeName(sidecar).constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+                       st.st_uid == kColleague;
+            };
             if (action == QLatin1String("peak edit")) {
                 experiment.setRPeaks(kEditedPeaks);
-                // Written in place of the link, as a sidecar of the owner's own.
-                return experiment.saveError().isEmpty() && isRegular(sidecar) && holdsEditedPeaks(record) ? 0 : 3;
+                if (!herLinkStands())
+                    return 4;
+                return experiment.saveError() == notWritten && experiment.rPeaks() == kEditedPeaks ? taken : 3;
             }
             if (action == QLatin1String("segment edit in the tree")) {
                 QString why;
                 const bool done = Experiment::editStoredSegments(
                     record, [](QList<Segment> &segments) { segments.append(Segment{QStringLiteral("Added"), 0}); },
                     &why);
-                return !done && why == linkText ? 0 : 3;
+                return !done && why == linkText ? taken : 3;
             }
             if (action == QLatin1String("save changes")) {
                 // The filters the page shows, set by the owner.
@@ -433,9 +458,11 @@ private slots:
                 experiment.setScale(2.0f);
                 QString why;
                 const bool done = saveModelAsThePage(&experiment, record, &why);
-                return done && isRegular(sidecar) && readAll(record) == m_saved ? 0 : 3;
+                if (!herLinkStands() || readAll(record) != m_recorded)
+                    return 4;
+                return !done && why == notWritten ? taken : 3;
             }
-            return 0;
+            return herLinkStands() ? taken : 4;
         });
         QCOMPARE(result, 0);
         // The private sidecar as it was, and nothing of it anywhere in the
@@ -450,8 +477,8 @@ private slots:
             if (isRegular(path))
                 QVERIFY2(!readAll(path).contains(secretText), qPrintable(name));
         }
-        // The record as it was, or saved.
-        QVERIFY(readAll(record) == m_recorded || readAll(record) == m_saved);
+        // The record as it was.
+        QCOMPARE(readAll(record), m_recorded);
     }
 
     // The same as a plain race: the colleague's watcher swaps her link in at
