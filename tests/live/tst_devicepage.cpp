@@ -646,8 +646,10 @@ private slots:
     }
 
     // The maximised window on the device page: running, recording, the
-    // settings menu open, and playing record 100.
-    void screenshots()
+    // settings menu open, a recording refused, and playing record 100. Each
+    // in a function of its own, so that each stays far within a function's
+    // time limit on a busy machine in a sanitizer build.
+    void screenshotsOfTheGenerator()
     {
         LanguageContext::setLanguage(QStringLiteral("en_US"));
         {
@@ -681,23 +683,34 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(page->recordingControls()->stopButton()->text(), QStringLiteral("00:03"), 6000);
             QVERIFY(krtest::saveScreenshots(rig.window, "device-page-recording"));
             QVERIFY(rig.clickStop());
+        }
+    }
 
-            // A recording the core refuses, in the second device window.
-            PageDevice *second = pageWithBlockedFolder(rig);
-            QVERIFY(second);
-            second->patientNameEdit()->setText(QStringLiteral("Subject 12"));
-            second->recordingControls()->recordButton()->click();
-            QTRY_VERIFY(second->recordingControls()->failureLabel()->isVisible());
-            QVERIFY(krtest::saveScreenshots(second, "device-page-record-refused"));
-        }
-        {
-            PageRig rig({}, true);
-            QTRY_COMPARE(rig.window->width(), 1920);
-            QVERIFY(rig.runVirtual(EDFVirtualDevice::deviceName));
-            QCOMPARE(rig.page()->signalView()->channels().size(), 2);
-            QTest::qWait(4000);
-            QVERIFY(krtest::saveScreenshots(rig.window, "device-page-playback"));
-        }
+    // A recording the core refuses, in the second device window.
+    void screenshotOfARefusedRecording()
+    {
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+        PageRig rig;
+        QTRY_COMPARE(rig.window->width(), 1920);
+        QVERIFY(rig.runGenerator());
+        PageDevice *second = pageWithBlockedFolder(rig);
+        QVERIFY(second);
+        QTest::qWait(4000); // a few seconds of the signal on its sweep
+        second->patientNameEdit()->setText(QStringLiteral("Subject 12"));
+        second->recordingControls()->recordButton()->click();
+        QTRY_VERIFY(second->recordingControls()->failureLabel()->isVisible());
+        QVERIFY(krtest::saveScreenshots(second, "device-page-record-refused"));
+    }
+
+    void screenshotOfPlayback()
+    {
+        LanguageContext::setLanguage(QStringLiteral("en_US"));
+        PageRig rig({}, true);
+        QTRY_COMPARE(rig.window->width(), 1920);
+        QVERIFY(rig.runVirtual(EDFVirtualDevice::deviceName));
+        QCOMPARE(rig.page()->signalView()->channels().size(), 2);
+        QTest::qWait(4000);
+        QVERIFY(krtest::saveScreenshots(rig.window, "device-page-playback"));
     }
 };
 
