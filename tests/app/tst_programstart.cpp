@@ -596,7 +596,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(theirBytes), qint64(theirBytes.size()));
             file.close();
-            QVERIFY(chownTree(QFileInfo(theirs).path(), colleague));
+            QVERIFY(programrun::chownTree(QFileInfo(theirs).path(), colleague));
             QVERIFY(QFile::link(theirs, settings));
         } else {
             QCOMPARE(::mkdir(name.constData(), 0755), 0);
