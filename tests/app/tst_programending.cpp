@@ -227,6 +227,19 @@ public:
         output();
         return ended;
     }
+    // Why the program has not ended yet: tells all that it said and where
+    // its threads are (a failure's message would cut them short) and says
+    // so in a line.
+    QString notEnded()
+    {
+        output();
+        const bool still = running();
+        qWarning("all that the program said:\n%s", m_output.constData());
+        if (still)
+            qWarning("%s", qPrintable(programrun::stacksOf(pid())));
+        return still ? QStringLiteral("the program has not ended: what it said and its stacks are above")
+                     : QStringLiteral("the program ended late: what it said is above");
+    }
     QProcess &process() { return m_process; }
     bool mainWindowVisible() { return !visibleWindows(m_display, pid(), "^Ambrel ").isEmpty(); }
 
@@ -419,7 +432,11 @@ class TestProgramEnding : public QObject
             ::kill(pid_t(program.pid()), SIGTERM);
         else
             program.sendAsync("close");
-        return program.waitForEnd(kPatience) && program.process().exitCode() == 0 ? clock.elapsed() : -1;
+        if (!program.waitForEnd(kPatience)) {
+            qWarning("%s", qPrintable(program.notEnded()));
+            return -1;
+        }
+        return program.process().exitCode() == 0 ? clock.elapsed() : -1;
     }
 
     // Waits for the program to end after it was asked, at most four times as
@@ -430,6 +447,7 @@ class TestProgramEnding : public QObject
     {
         const qint64 bound = std::max<qint64>(withinMs, 4 * idleEnd);
         if (!program.waitForEnd(int(std::max<qint64>(0, bound - asked.elapsed())))) {
+            qWarning("%s", qPrintable(program.notEnded()));
             ::kill(pid_t(program.pid()), SIGKILL);
             program.waitForEnd(kPatience);
             return -1;
@@ -504,7 +522,7 @@ private slots:
         if (gapMs > 0)
             ::usleep(useconds_t(gapMs) * 1000);
         QCOMPARE(::kill(pid_t(program.pid()), second), 0);
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
                  qPrintable(QStringLiteral("status %1, code %2: %3")
                                 .arg(int(program.process().exitStatus()))
@@ -587,7 +605,7 @@ private slots:
         const qint64 endedAt = clock.elapsed();
         watching = false;
         stopWatch.join();
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         QVERIFY2(!windowGoneWhileRunning, program.output().constData());
         const qint64 closedAt = recordingClosedAt < 0 ? endedAt : qint64(recordingClosedAt);
         QVERIFY2(closedAt < closeBound,
@@ -702,7 +720,7 @@ private slots:
 
         const qint64 recordedMs = m_recording.elapsed();
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         QCOMPARE(program.process().exitCode(), 0);
         verifyWhole(onlyRecord(data), {"first label", "second label"}, recordedMs / 1000 - 3);
     }
@@ -803,7 +821,7 @@ private slots:
                 session.kill();
             else
                 QCOMPARE(::kill(pid_t(program.pid()), SIGKILL), 0);
-            QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+            QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
             if (how == "x")
                 QVERIFY2(program.output().contains("X11 connection broke"), program.output().right(2000).constData());
         }
@@ -834,7 +852,7 @@ private slots:
         QVERIFY2(shownSeconds >= double(recordedMs / 1000 - 2),
                  qPrintable(QStringLiteral("%1 s shown, %2 ms recorded").arg(shownSeconds).arg(recordedMs)));
         QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
-        QVERIFY(again.waitForEnd(kPatience));
+        QVERIFY2(again.waitForEnd(kPatience), qPrintable(again.notEnded()));
 
         // The file is finished: the library reads it as it lies, every
         // second the page showed, both labels in it.
@@ -888,7 +906,7 @@ private slots:
         QVERIFY(program.running());
         QVERIFY(program.mainWindowVisible());
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY(program.waitForEnd(kPatience));
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         QCOMPARE(program.process().exitCode(), 0);
     }
 
@@ -949,7 +967,7 @@ private slots:
             cut->cut();
         else
             session.kill();
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
@@ -1016,7 +1034,7 @@ private slots:
             session.kill();
         else
             program.sendAsync("exit 1");
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.waitForEnd(kPatience), qPrintable(program.notEnded()));
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
@@ -1143,7 +1161,7 @@ private slots:
         QVERIFY(waitUntil([&] { return program.output().indexOf("-bp.csv", toldAt) >= 0; }));
 
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY2(program.waitForEnd(60000), program.output().right(3000).constData());
+        QVERIFY2(program.waitForEnd(60000), qPrintable(program.notEnded()));
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(told(log), 1);
