@@ -1,10 +1,11 @@
 // The display that the program-end test puts in front of its X server to
 // take the server away from the program's writes (common/XWriteCut.h),
-// with a stand-in server of its own: after the cut a client's write fails,
-// its reader never hears the end, and nothing leaves the client waiting for
-// ever: what it wrote before the cut (a request it waits on the answer of)
-// still reaches the server and the answer still reaches it, and a client
-// whose connection was full when the cut came may write again (and fails).
+// with a stand-in server of its own: after the cut a client's write fails
+// and its reader hears no end until the hang-up, and nothing leaves the
+// client waiting for ever: what it wrote before the cut (a request it waits
+// on the answer of) still reaches the server and the answer still reaches
+// it, and a client whose connection was full when the cut came may write
+// again (and fails).
 
 #include "KrTest.h"
 #include "XWriteCut.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -142,6 +144,35 @@ short heard(int fd)
     return ::poll(&look, 1, 0) == 1 ? look.revents : short(0);
 }
 
+// A client's connection through the cut to the stand-in server, and the
+// server's end of it.
+struct Through
+{
+    StandInServer server;
+    std::unique_ptr<programrun::XWriteCut> cut;
+    int client = -1;
+    int served = -1;
+
+    Through()
+    {
+        if (server.display().isEmpty())
+            return;
+        cut = std::make_unique<programrun::XWriteCut>(server.display());
+        client = cut->display().isEmpty() ? -1 : connectTo(cut->display());
+        served = client < 0 ? -1 : server.take();
+    }
+    ~Through()
+    {
+        for (int fd : {client, served}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Through(const Through &) = delete;
+    Through &operator=(const Through &) = delete;
+    bool made() const { return served >= 0; }
+};
+
 } // namespace
 
 class TestXWriteCut : public QObject
@@ -163,16 +194,11 @@ private slots:
     void answerReachesTheClientAfterTheCut()
     {
         QFETCH(bool, serverHasIt);
-        StandInServer server;
-        QVERIFY(!server.display().isEmpty());
-        programrun::XWriteCut cut(server.display());
-        QVERIFY(!cut.display().isEmpty());
-        const int client = connectTo(cut.display());
-        QVERIFY(client >= 0);
-        auto closeClient = qScopeGuard([client] { ::close(client); });
-        const int served = server.take();
-        QVERIFY(served >= 0);
-        auto closeServed = qScopeGuard([served] { ::close(served); });
+        Through through;
+        QVERIFY(through.made());
+        programrun::XWriteCut &cut = *through.cut;
+        const int client = through.client;
+        const int served = through.served;
 
         QCOMPARE(::send(client, "ping", 4, MSG_NOSIGNAL), ssize_t(4));
         if (serverHasIt)
@@ -185,6 +211,12 @@ private slots:
 
         QVERIFY(writeRefused(client));
         QCOMPARE(heard(client), short(0));
+
+        // Then the end, as a server that has gone gives it.
+        cut.hangUp();
+        pollfd end{client, short(POLLIN | POLLRDHUP), 0};
+        QCOMPARE(::poll(&end, 1, kPatience), 1);
+        QVERIFY(end.revents & POLLHUP);
     }
 
     // A client fills its connection faster than it is passed on (the
@@ -193,15 +225,11 @@ private slots:
     // cut, and the client's reader hears no end.
     void fullConnectionTakesWritesAgainAfterTheCut()
     {
-        StandInServer server;
-        QVERIFY(!server.display().isEmpty());
-        programrun::XWriteCut cut(server.display());
-        QVERIFY(!cut.display().isEmpty());
-        const int client = connectTo(cut.display());
-        QVERIFY(client >= 0);
-        auto closeClient = qScopeGuard([client] { ::close(client); });
-        const int served = server.take();
-        QVERIFY(served >= 0);
+        Through through;
+        QVERIFY(through.made());
+        programrun::XWriteCut &cut = *through.cut;
+        const int client = through.client;
+        const int served = through.served;
         std::atomic<qint64> received{0};
         std::thread reader([served, &received] {
             char buffer[65536];
@@ -212,7 +240,6 @@ private slots:
         auto stopReader = qScopeGuard([&reader, served] {
             ::shutdown(served, SHUT_RDWR);
             reader.join();
-            ::close(served);
         });
 
         static const QByteArray block(32768, 'x');

@@ -6,11 +6,12 @@
 // caught) while its reader does not hear the end: as when a program writes
 // to an X server that has just gone before its reading thread has noticed.
 // What a client wrote before the cut still reaches the server, and the
-// server's answers and events still reach the client, but never the end:
-// a client that waits for the answer to a request it wrote just before the
-// cut gets it and goes on to its next write, which fails. So no client is
-// left waiting for ever on a server that neither answers nor goes, which a
-// server that really went never does (its reader would hear the end).
+// server's answers and events still reach the client, but not the end: a
+// client that waits for the answer to a request it wrote just before the
+// cut gets it and goes on to its next write, which fails. hangUp() then
+// lets the readers hear the end, as they soon do from a server that has
+// gone: a client that has met the failed write may wait on its reader
+// (the X library does), and no server that has gone keeps it waiting.
 
 #include <QString>
 
@@ -99,6 +100,15 @@ public:
             ::shutdown(pair.client, SHUT_RD);
         lock.unlock();
         wake();
+    }
+
+    // From now on the clients' readers hear the end, as from a server that
+    // has gone (after what had reached their connections).
+    void hangUp()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (const Pair &pair : m_pairs)
+            ::shutdown(pair.client, SHUT_RDWR);
     }
 
 private:
