@@ -40,7 +40,9 @@ class StandInServer
 public:
     StandInServer()
     {
-        ::mkdir("/tmp/.X11-unix", 01777);
+        // Where X servers put their sockets, open to all as they make it.
+        if (::mkdir("/tmp/.X11-unix", 0700) == 0)
+            ::chmod("/tmp/.X11-unix", 01777);
         for (int number = 600; number < 700 && m_listen < 0; ++number) {
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
