@@ -69,6 +69,9 @@ namespace {
 // answer, an end that was asked for.
 constexpr int kPatience = 120000;
 
+// The message of a failed end (see Program::endsWithin).
+constexpr char kNotEnded[] = "the program has not ended: all that it said and its stacks are above";
+
 const QString kProgram = programrun::program();
 const QString kDriverPlugins = programrun::driverPlugins();
 using programrun::XServer;
@@ -226,6 +229,24 @@ public:
         const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
         output();
         return ended;
+    }
+    // Tells all that the program said and, while it runs, where its
+    // threads are: what a failure's message would cut short.
+    void tellAll()
+    {
+        output();
+        qWarning("all that the program said:\n%s", m_output.constData());
+        if (running())
+            qWarning("%s", qPrintable(programrun::stacksOf(pid())));
+    }
+    // Waits for the end as waitForEnd() does, and tells all (tellAll())
+    // when the program has not ended by then.
+    bool endsWithin(int ms)
+    {
+        if (waitForEnd(ms))
+            return true;
+        tellAll();
+        return false;
     }
     QProcess &process() { return m_process; }
     bool mainWindowVisible() { return !visibleWindows(m_display, pid(), "^Ambrel ").isEmpty(); }
@@ -419,7 +440,9 @@ class TestProgramEnding : public QObject
             ::kill(pid_t(program.pid()), SIGTERM);
         else
             program.sendAsync("close");
-        return program.waitForEnd(kPatience) && program.process().exitCode() == 0 ? clock.elapsed() : -1;
+        if (!program.endsWithin(kPatience))
+            return -1;
+        return program.process().exitCode() == 0 ? clock.elapsed() : -1;
     }
 
     // Waits for the program to end after it was asked, at most four times as
@@ -429,7 +452,7 @@ class TestProgramEnding : public QObject
     static qint64 endedWithin(Program &program, const QElapsedTimer &asked, qint64 idleEnd, int withinMs)
     {
         const qint64 bound = std::max<qint64>(withinMs, 4 * idleEnd);
-        if (!program.waitForEnd(int(std::max<qint64>(0, bound - asked.elapsed())))) {
+        if (!program.endsWithin(int(std::max<qint64>(0, bound - asked.elapsed())))) {
             ::kill(pid_t(program.pid()), SIGKILL);
             program.waitForEnd(kPatience);
             return -1;
@@ -504,7 +527,7 @@ private slots:
         if (gapMs > 0)
             ::usleep(useconds_t(gapMs) * 1000);
         QCOMPARE(::kill(pid_t(program.pid()), second), 0);
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit && program.process().exitCode() == 0,
                  qPrintable(QStringLiteral("status %1, code %2: %3")
                                 .arg(int(program.process().exitStatus()))
@@ -587,7 +610,7 @@ private slots:
         const qint64 endedAt = clock.elapsed();
         watching = false;
         stopWatch.join();
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         QVERIFY2(!windowGoneWhileRunning, program.output().constData());
         const qint64 closedAt = recordingClosedAt < 0 ? endedAt : qint64(recordingClosedAt);
         QVERIFY2(closedAt < closeBound,
@@ -702,7 +725,7 @@ private slots:
 
         const qint64 recordedMs = m_recording.elapsed();
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         QCOMPARE(program.process().exitCode(), 0);
         verifyWhole(onlyRecord(data), {"first label", "second label"}, recordedMs / 1000 - 3);
     }
@@ -803,7 +826,7 @@ private slots:
                 session.kill();
             else
                 QCOMPARE(::kill(pid_t(program.pid()), SIGKILL), 0);
-            QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+            QVERIFY2(program.endsWithin(kPatience), kNotEnded);
             if (how == "x")
                 QVERIFY2(program.output().contains("X11 connection broke"), program.output().right(2000).constData());
         }
@@ -834,7 +857,7 @@ private slots:
         QVERIFY2(shownSeconds >= double(recordedMs / 1000 - 2),
                  qPrintable(QStringLiteral("%1 s shown, %2 ms recorded").arg(shownSeconds).arg(recordedMs)));
         QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
-        QVERIFY(again.waitForEnd(kPatience));
+        QVERIFY2(again.endsWithin(kPatience), kNotEnded);
 
         // The file is finished: the library reads it as it lies, every
         // second the page showed, both labels in it.
@@ -888,7 +911,7 @@ private slots:
         QVERIFY(program.running());
         QVERIFY(program.mainWindowVisible());
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY(program.waitForEnd(kPatience));
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         QCOMPARE(program.process().exitCode(), 0);
     }
 
@@ -900,7 +923,8 @@ private slots:
     // (a crash, a write to the lost connection), after closing the
     // recording whole; a filtered copy being written goes with it. Either
     // the server is killed, or the program's next write to it meets the
-    // lost connection before its reading thread has heard of it.
+    // lost connection before its reading thread has heard of it (which it
+    // does right after).
     void displayGoesWhileRecordOpens_data()
     {
         QTest::addColumn<bool>("filtered");
@@ -939,17 +963,29 @@ private slots:
         QElapsedTimer sinceClick;
         sinceClick.start();
         const QString base = onlyRecord(data);
+        if (cut)
+            QVERIFY2(program.command("watch"), program.output().right(800).constData());
         if (filtered)
             QVERIFY2(filteredCopyBegun(program, folder), "no filtered copy is being written");
         QTest::qWait(int(std::max<qint64>(0, afterMs - sinceClick.elapsed())));
         QVERIFY2(!program.output().contains("driver: done open"), "the analysis was over too soon");
         if (filtered)
             QVERIFY2(!hiddenTemporaries(folder).isEmpty(), "no filtered copy is being written");
-        if (cut)
+        if (cut) {
             cut->cut();
-        else
+            // The window's thread writes to the server often while the
+            // recording is shown: its next write fails (the program may
+            // end on that alone). Then the end reaches its reader, as it
+            // soon does from a server that has gone.
+            const bool met = program.waitFor("driver: x connection failed", kPatience) || !program.running();
+            if (!met)
+                program.tellAll();
+            QVERIFY2(met, "no write met the lost server: all that the program said and its stacks are above");
+            cut->hangUp();
+        } else {
             session.kill();
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        }
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
@@ -1016,7 +1052,7 @@ private slots:
             session.kill();
         else
             program.sendAsync("exit 1");
-        QVERIFY2(program.waitForEnd(kPatience), program.output().constData());
+        QVERIFY2(program.endsWithin(kPatience), kNotEnded);
         const QString said = QString::fromLocal8Bit(program.output().right(800));
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit,
                  qPrintable(QStringLiteral("ended by signal %1: ...%2").arg(program.process().exitCode()).arg(said)));
@@ -1143,7 +1179,7 @@ private slots:
         QVERIFY(waitUntil([&] { return program.output().indexOf("-bp.csv", toldAt) >= 0; }));
 
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
-        QVERIFY2(program.waitForEnd(60000), program.output().right(3000).constData());
+        QVERIFY2(program.endsWithin(60000), kNotEnded);
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(told(log), 1);

@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <map>
@@ -193,6 +194,32 @@ inline bool chownTree(const QString &path, uid_t user)
     while (it.hasNext())
         ok = ::lchown(QFile::encodeName(it.next()).constData(), user, user) == 0 && ok;
     return ok;
+}
+
+// Where every thread of a running process is (gdb's backtraces, or
+// eu-stack's where gdb is missing), for the message of a test whose program
+// did not end when it should have.
+inline QString stacksOf(qint64 pid)
+{
+    const QString id = QString::number(pid);
+    const QList<QStringList> tools{{"gdb", "-p", id, "-batch", "-ex", "thread apply all bt"}, {"eu-stack", "-p", id}};
+    for (const QStringList &tool : tools) {
+        const QString path = QStandardPaths::findExecutable(tool.first());
+        if (path.isEmpty())
+            continue;
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(path, tool.mid(1));
+        // A safety net: attaching takes seconds, more on a busy machine.
+        if (!run.waitForFinished(120000)) {
+            run.kill();
+            run.waitForFinished(5000);
+            continue;
+        }
+        return QStringLiteral("the stacks of process %1 (%2):\n%3")
+            .arg(id, tool.first(), QString::fromLocal8Bit(run.readAll()));
+    }
+    return QStringLiteral("no stacks of process %1: neither gdb nor eu-stack could take them").arg(id);
 }
 
 // A folder that other users may pass through (a temporary folder is

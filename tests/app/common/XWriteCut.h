@@ -1,11 +1,17 @@
 #pragma once
 // A display of its own in front of a virtual X server (programrun::XServer):
 // every connection made to it is passed on to the server and back, until
-// cut() takes the server away from the clients' writes first. From then on
-// a client's write to its connection fails (EPIPE, or SIGPIPE unless it is
-// caught) while its reader hears nothing, neither data nor the end: as when
-// a program writes to an X server that has just gone before its reading
-// thread has noticed.
+// cut() takes the server away from the clients' writes. From then on a
+// client's write to its connection fails (EPIPE, or SIGPIPE unless it is
+// caught) while its reader does not hear the end: as when a program writes
+// to an X server that has just gone before its reading thread has noticed.
+// What a client wrote before the cut still reaches the server, and the
+// server's answers and events still reach the client, but not the end: a
+// client that waits for the answer to a request it wrote just before the
+// cut gets it and goes on to its next write, which fails. hangUp() then
+// lets the readers hear the end, as they soon do from a server that has
+// gone: a client that has met the failed write may wait on its reader
+// (the X library does), and no server that has gone keeps it waiting.
 
 #include <QString>
 
@@ -17,7 +23,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -66,9 +71,9 @@ public:
             wake();
             m_thread.join();
         }
-        for (const auto &pair : m_pairs) {
-            ::close(pair.first);
-            ::close(pair.second);
+        for (const Pair &pair : m_pairs) {
+            ::close(pair.client);
+            ::close(pair.server);
         }
         if (m_listen >= 0)
             ::close(m_listen);
@@ -85,15 +90,25 @@ public:
     // ":M"; empty when no display could be made.
     QString display() const { return m_display < 0 ? QString() : QStringLiteral(":%1").arg(m_display); }
 
-    // The clients' writes fail from now on; nothing more reaches them.
+    // The clients' writes fail from now on; what they wrote before is
+    // still passed on.
     void cut()
     {
-        m_cut = true;
-        wake();
-        // Once the forwarding has stopped: the clients' ends refuse writes.
         std::unique_lock<std::mutex> lock(m_mutex);
-        for (const auto &pair : m_pairs)
-            ::shutdown(pair.first, SHUT_RD);
+        m_cut = true;
+        for (const Pair &pair : m_pairs)
+            ::shutdown(pair.client, SHUT_RD);
+        lock.unlock();
+        wake();
+    }
+
+    // From now on the clients' readers hear the end, as from a server that
+    // has gone (after what had reached their connections).
+    void hangUp()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (const Pair &pair : m_pairs)
+            ::shutdown(pair.client, SHUT_RDWR);
     }
 
 private:
@@ -199,57 +214,70 @@ private:
         return passed;
     }
 
-    // Passes the bytes on both ways until cut() or the end.
+    // A client's connection and the proxy's own to the server.
+    struct Pair
+    {
+        int client;
+        int server;
+        // Since the cut: all that the client wrote before it has been
+        // passed on (its side is no longer read).
+        bool drained = false;
+    };
+
+    // Passes the bytes on both ways until the end; since the cut, no new
+    // connection is taken.
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_stopping) {
-            std::vector<pollfd> polled{{m_wake[0], POLLIN, 0}};
-            if (!m_cut) {
-                polled.push_back({m_listen, POLLIN, 0});
-                for (const auto &pair : m_pairs) {
-                    polled.push_back({pair.first, POLLIN, 0});
-                    polled.push_back({pair.second, POLLIN, 0});
-                }
+            // Each pair's client side (-1 once drained), then its server side.
+            std::vector<pollfd> polled{{m_wake[0], POLLIN, 0}, {m_cut ? -1 : m_listen, POLLIN, 0}};
+            for (const Pair &pair : m_pairs) {
+                polled.push_back({pair.drained ? -1 : pair.client, POLLIN, 0});
+                polled.push_back({pair.server, POLLIN, 0});
             }
             lock.unlock();
             const int ready = ::poll(polled.data(), nfds_t(polled.size()), -1);
             lock.lock();
             if (ready < 0 && errno != EINTR)
                 return;
+            if (ready <= 0)
+                continue;
             if (polled[0].revents) {
                 char bytes[16];
                 [[maybe_unused]] const ssize_t n = ::read(m_wake[0], bytes, sizeof bytes);
             }
-            if (m_cut || ready <= 0)
-                continue;
             if (polled[1].revents & POLLIN) {
                 const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
                 const int server = client >= 0 ? connectToServer() : -1;
                 if (server >= 0)
-                    m_pairs.emplace_back(client, server);
+                    m_pairs.push_back({client, server});
                 else if (client >= 0)
                     ::close(client);
             }
             // The pairs polled are the first ones of m_pairs (new ones come last).
             std::vector<bool> ended(m_pairs.size(), false);
             for (size_t i = 2; i < polled.size(); ++i) {
-                const size_t pair = (i - 2) / 2;
-                if (!polled[i].revents || ended[pair])
+                const size_t at = (i - 2) / 2;
+                if (!polled[i].revents || ended[at])
                     continue;
+                Pair &pair = m_pairs[at];
                 const bool fromClient = (i - 2) % 2 == 0;
-                const int from = fromClient ? m_pairs[pair].first : m_pairs[pair].second;
-                const int to = fromClient ? m_pairs[pair].second : m_pairs[pair].first;
-                // One side ended: the other ends with it.
-                if (!passOn(from, to))
-                    ended[pair] = true;
-            }
-            for (size_t pair = ended.size(); pair-- > 0;) {
-                if (!ended[pair])
+                if (passOn(fromClient ? pair.client : pair.server, fromClient ? pair.server : pair.client))
                     continue;
-                ::close(m_pairs[pair].first);
-                ::close(m_pairs[pair].second);
-                m_pairs.erase(m_pairs.begin() + std::ptrdiff_t(pair));
+                // After the cut, the client's side ends once all that it
+                // wrote before has been passed on: its reader hears nothing.
+                if (fromClient && m_cut)
+                    pair.drained = true;
+                else // One side ended: the other ends with it.
+                    ended[at] = true;
+            }
+            for (size_t at = ended.size(); at-- > 0;) {
+                if (!ended[at])
+                    continue;
+                ::close(m_pairs[at].client);
+                ::close(m_pairs[at].server);
+                m_pairs.erase(m_pairs.begin() + std::ptrdiff_t(at));
             }
         }
     }
@@ -260,7 +288,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::string m_lock;
     std::mutex m_mutex;
-    std::vector<std::pair<int, int>> m_pairs; // client, server; under m_mutex
+    std::vector<Pair> m_pairs; // under m_mutex
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_cut{false};
     std::thread m_thread;

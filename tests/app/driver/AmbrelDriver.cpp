@@ -11,6 +11,11 @@
 //   key DIGIT     presses Ctrl+DIGIT (a record label's hot key)
 //   open PATH     drops the record file on the main window
 //   close         the window manager's close of the main window (X11)
+//   watch         from now on says "driver: x connection failed ERROR"
+//                 once the program's connection to the X server has failed
+//                 (a write refused, the server gone), looked at every 10 ms
+//                 from a thread of its own: the window's thread may be
+//                 waiting on the server then
 //   show          writes the texts of the record page's labels and their
 //                 tool tips ("driver: label TEXT", "driver: tip TEXT")
 //   exit CODE     calls exit(CODE) from the event loop of the window's
@@ -32,8 +37,8 @@
 // message box shown (N: how many splash screens were visible then), which
 // it then closes as the user would.
 //
-// Everything runs on the program's main thread, in its event loop or one of
-// its local loops, with no help from the program.
+// Everything but the watch runs on the program's main thread, in its event
+// loop or one of its local loops, with no help from the program.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,11 +62,15 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +160,44 @@ bool closeLikeTheWindowManager(QWidget *window)
     xcb_flush(c);
     return true;
 }
+
+// Says once that the X connection has failed (see "watch"); stops when
+// destroyed, which the application object does before it closes the
+// connection.
+class XConnectionWatch
+{
+public:
+    explicit XConnectionWatch(xcb_connection_t *connection) : m_thread([this, connection] { run(connection); }) {}
+    ~XConnectionWatch()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    XConnectionWatch(const XConnectionWatch &) = delete;
+    XConnectionWatch &operator=(const XConnectionWatch &) = delete;
+
+private:
+    void run(xcb_connection_t *connection)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopping) {
+            if (const int error = xcb_connection_has_error(connection)) {
+                say(QStringLiteral("x connection failed %1").arg(error));
+                return;
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it uses the members above
+};
 
 class Driver : public QObject
 {
@@ -285,6 +332,14 @@ private:
             m_slowestTurn = Turn();
             return true;
         }
+        if (command == QLatin1String("watch")) {
+            auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (!x11 || !x11->connection())
+                return false;
+            if (!m_watch)
+                m_watch = std::make_unique<XConnectionWatch>(x11->connection());
+            return true;
+        }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
             if (!page)
@@ -304,6 +359,7 @@ private:
 
     QSocketNotifier *m_input = nullptr;
     QByteArray m_pending;
+    std::unique_ptr<XConnectionWatch> m_watch;
     // The turn that runs since the turn timer last fired.
     Turn currentTurn() const
     {
