@@ -1118,7 +1118,7 @@ private slots:
 
         Program program(home, m_x->display(), kOwner);
         QVERIFY(program.start());
-        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", 30000), program.output().constData());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
         QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
         // Waits (a minute at most) until `done` holds.
         const auto waitUntil = [&program](const std::function<bool()> &done) {
@@ -1159,9 +1159,9 @@ private slots:
         // The label is carried out: the window's thread does not wait on her
         // pipe, and answers on.
         program.sendAsync("key 1");
-        QVERIFY2(program.waitFor("driver: done key 1", 60000), program.output().right(3000).constData());
+        QVERIFY2(program.waitFor("driver: done key 1", kPatience), program.output().right(3000).constData());
         program.sendAsync("probe 1");
-        QVERIFY2(program.waitFor("driver: failed probe 1\n", 60000), program.output().right(3000).constData());
+        QVERIFY2(program.waitFor("driver: failed probe 1\n", kPatience), program.output().right(3000).constData());
         // He is told of each file, naming it; the recording grows.
         const auto told = [&program](const QString &path) {
             int lines = 0;
@@ -1173,7 +1173,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return QFileInfo(edf).size() > edfBefore; }),
                  qPrintable(QStringLiteral("%1 bytes, %2 before").arg(QFileInfo(edf).size()).arg(edfBefore)));
         program.sendAsync("key 2");
-        QVERIFY2(program.waitFor("driver: done key 2", 60000), program.output().right(3000).constData());
+        QVERIFY2(program.waitFor("driver: done key 2", kPatience), program.output().right(3000).constData());
         // One more pulse range, and the stop: still told once each.
         const qsizetype toldAt = program.output().size();
         QVERIFY(waitUntil([&] { return program.output().indexOf("-bp.csv", toldAt) >= 0; }));
