@@ -463,10 +463,17 @@ QString FileUtilities::writeDestination(const QString &path, int *code, QString 
     int links = 0;
     while (!rest.isEmpty()) {
         const QString name = rest.takeFirst();
-        if (name == QLatin1String("."))
-            continue;
-        if (name == QLatin1String("..")) {
-            reached.truncate(qMax<qsizetype>(0, reached.lastIndexOf(QLatin1Char('/'))));
+        if (name == QLatin1String(".") || name == QLatin1String("..")) {
+            // Looked up in the folder reached, as any name is: the system
+            // asks for the right to search it first, and so does the walk
+            // (a ".." after a folder the user may not enter leads nowhere).
+            struct stat st {};
+            if (::lstat(QFile::encodeName(reached + QLatin1Char('/') + name).constData(), &st) != 0) {
+                const int error = errno;
+                return fail(error, reached);
+            }
+            if (name == QLatin1String(".."))
+                reached.truncate(qMax<qsizetype>(0, reached.lastIndexOf(QLatin1Char('/'))));
             continue;
         }
         const QString next = reached + QLatin1Char('/') + name;

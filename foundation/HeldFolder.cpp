@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
@@ -41,9 +40,25 @@ bool noRenameWithoutReplacing(int code)
     return code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP;
 }
 
+// The path made absolute, without repeated or trailing slashes. Its "."
+// and ".." stay: the system takes each in the folder reached before it (a
+// ".." after a link leads up from where the link leads, and a folder the
+// user may not search has no way up), which the text cannot tell.
+QString absoluteAsGiven(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString result = QDir::isRelativePath(path) ? QDir::currentPath() + QLatin1Char('/') + path : path;
+    for (qsizetype at = result.indexOf(QLatin1String("//")); at >= 0; at = result.indexOf(QLatin1String("//"), at))
+        result.remove(at, 1);
+    if (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
 } // namespace
 
-HeldFolder::HeldFolder(const QString &path) : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+HeldFolder::HeldFolder(const QString &path) : m_path(absoluteAsGiven(path))
 {
     m_fd = FileUtilities::openFolder(m_path, &m_error, &m_code);
     if (m_fd >= 0) {

@@ -24,7 +24,8 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
-    // The path as given, cleaned and absolute.
+    // The path as given, absolute, without repeated or trailing slashes (its
+    // "." and ".." kept, as the system takes them).
     QString path() const { return m_path; }
     // Why it could not be opened (naming the path or the link that was not
     // followed) and the system's error number (FileUtilities::kUntrustedLink

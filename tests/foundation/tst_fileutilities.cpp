@@ -1,10 +1,12 @@
 #include "KrAccounts.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
+#include "KrFolderSnapshot.h"
 #include "KrPlanted.h"
 #include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/HeldFolder.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -83,15 +85,16 @@ struct DoorAnswer
     int code = 0;
     QString error;
     QByteArray bytes; // read through the descriptor (a read), or what it is (a folder's inode)
+    quint64 inode = 0; // of what was opened
 };
 
 QDataStream &operator<<(QDataStream &out, const DoorAnswer &a)
 {
-    return out << a.opened << a.code << a.error << a.bytes;
+    return out << a.opened << a.code << a.error << a.bytes << a.inode;
 }
 QDataStream &operator>>(QDataStream &in, DoorAnswer &a)
 {
-    return in >> a.opened >> a.code >> a.error >> a.bytes;
+    return in >> a.opened >> a.code >> a.error >> a.bytes >> a.inode;
 }
 
 // Runs the opens as the records' owner (not the superuser, whose links are
@@ -137,7 +140,9 @@ DoorAnswer doorAnswer(const std::function<int(QString *, int *)> &open)
     if (fd < 0)
         return answer;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0)
+        answer.inode = st.st_ino;
+    if (S_ISDIR(st.st_mode)) {
         answer.bytes = "inode " + QByteArray::number(qulonglong(st.st_ino));
     } else {
         char buffer[64];
@@ -214,6 +219,10 @@ public:
             planted = krtest::plant(krtest::Planted::Socket, name);
         } else if (what == QLatin1String("a folder")) {
             planted = krtest::plant(krtest::Planted::Folder, name);
+        } else if (what.startsWith(QLatin1String("root's 07"))) {
+            // A folder of the superuser's that others may not search: 0700,
+            // or 0744 (read, but not searched).
+            planted = QDir().mkpath(name) && krtest::setOwner(name, 0, 0, mode_t(what.mid(7, 4).toUInt(nullptr, 8)));
         } else if (what == QLatin1String("missing folder")) {
             name = shared() + QStringLiteral("/gone/") + leaf;
         } else if (what == QLatin1String("through a file")) {
@@ -1379,32 +1388,110 @@ private slots:
     // on the way and as the last name; a colleague's is refused, naming it;
     // what is no regular file is named. Opened to write, the same answers in
     // the words of a write, and nothing is written through a refused name.
+    // Through a "." or "..", a file read or made and a folder opened or held
+    // are the ones the system finds, or the system's refusal.
     void doorAnswersTheSameEveryWay_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::addColumn<int>("code"); // 0: opened, "SECRET" read
+        QTest::addColumn<int>("code");       // 0: opened
         QTest::addColumn<QString>("reason"); // %1: the name opened, %2: the link on the way
+        // "read and write": the planted name, read and written in place;
+        // "read", "folder" (also held, HeldFolder), "create" (written,
+        // O_CREAT): the path, opened so.
+        QTest::addColumn<QString>("door");
+        QTest::addColumn<QString>("path");  // <shared>: the shared folder's path
+        QTest::addColumn<QString>("lands"); // what is opened, below the tree ("+": made there)
         const QString readText = QStringLiteral("The file %1 cannot be read: ");
         const QString herLink = QStringLiteral("%1 is another user's link; it is not followed.");
-        QTest::newRow("a file") << "a file" << 0 << QString();
-        QTest::newRow("own link") << "own link" << 0 << QString();
-        QTest::newRow("own link on the way") << "own link on the way" << 0 << QString();
-        QTest::newRow("root's link") << "root's link" << 0 << QString();
-        QTest::newRow("root's link on the way") << "root's link on the way" << 0 << QString();
-        QTest::newRow("her link") << "her link" << FileUtilities::kUntrustedLink << herLink;
-        QTest::newRow("her link on the way") << "her link on the way" << FileUtilities::kUntrustedLink
-                                             << QStringLiteral("%2 is another user's link; it is not followed.");
-        QTest::newRow("a pipe") << "a pipe" << int(EINVAL) << "%1 is a pipe, not a file; it is not read.";
-        QTest::newRow("own link to a pipe") << "own link to a pipe" << int(EINVAL)
-                                            << "%1 is a pipe, not a file; it is not read.";
-        QTest::newRow("a device") << "a device" << int(EINVAL) << "%1 is a device, not a file; it is not read.";
-        QTest::newRow("a socket") << "a socket" << int(EINVAL) << "%1 is a socket, not a file; it is not read.";
-        QTest::newRow("a folder") << "a folder" << int(EISDIR) << "%1 is a folder, not a file; it is not read.";
-        QTest::newRow("a missing file") << "nothing" << int(ENOENT) << readText + qt_error_string(ENOENT);
-        QTest::newRow("a missing folder on the way") << "missing folder" << int(ENOENT)
-                                                     << readText + qt_error_string(ENOENT);
-        QTest::newRow("through a file as a folder") << "through a file" << int(ENOTDIR)
-                                                    << readText + qt_error_string(ENOTDIR);
+        const QString herLinkOnTheWay = QStringLiteral("%2 is another user's link; it is not followed.");
+        const QString inPlace = QStringLiteral("read and write");
+        QTest::newRow("a file") << "a file" << 0 << QString() << inPlace << QString() << QString();
+        QTest::newRow("own link") << "own link" << 0 << QString() << inPlace << QString() << QString();
+        QTest::newRow("own link on the way")
+            << "own link on the way" << 0 << QString() << inPlace << QString() << QString();
+        QTest::newRow("root's link") << "root's link" << 0 << QString() << inPlace << QString() << QString();
+        QTest::newRow("root's link on the way")
+            << "root's link on the way" << 0 << QString() << inPlace << QString() << QString();
+        QTest::newRow("her link") << "her link" << FileUtilities::kUntrustedLink << herLink << inPlace << QString()
+                                  << QString();
+        QTest::newRow("her link on the way")
+            << "her link on the way" << FileUtilities::kUntrustedLink
+            << QStringLiteral("%2 is another user's link; it is not followed.") << inPlace << QString() << QString();
+        QTest::newRow("a pipe") << "a pipe" << int(EINVAL) << "%1 is a pipe, not a file; it is not read." << inPlace
+                                << QString() << QString();
+        QTest::newRow("own link to a pipe")
+            << "own link to a pipe" << int(EINVAL) << "%1 is a pipe, not a file; it is not read." << inPlace
+            << QString() << QString();
+        QTest::newRow("a device") << "a device" << int(EINVAL) << "%1 is a device, not a file; it is not read."
+                                  << inPlace << QString() << QString();
+        QTest::newRow("a socket") << "a socket" << int(EINVAL) << "%1 is a socket, not a file; it is not read."
+                                  << inPlace << QString() << QString();
+        QTest::newRow("a folder") << "a folder" << int(EISDIR) << "%1 is a folder, not a file; it is not read."
+                                  << inPlace << QString() << QString();
+        QTest::newRow("a missing file") << "nothing" << int(ENOENT) << readText + qt_error_string(ENOENT) << inPlace
+                                        << QString() << QString();
+        QTest::newRow("a missing folder on the way")
+            << "missing folder" << int(ENOENT) << readText + qt_error_string(ENOENT) << inPlace << QString()
+            << QString();
+        QTest::newRow("through a file as a folder")
+            << "through a file" << int(ENOTDIR) << readText + qt_error_string(ENOTDIR) << inPlace << QString()
+            << QString();
+
+        // A "." or ".." is looked up in the folder reached before it, as the
+        // system does: after a link, up from where the link leads; after a
+        // folder that she may not search, nowhere. "folder" is what the row
+        // planted in the shared folder, "look" the link on the way (it makes
+        // the open walk in every way); her own file "file.settings" lies
+        // beside them.
+        const QString writeText = QStringLiteral("The file %1 cannot be written: ");
+        const QString folderText = QStringLiteral("The folder %1 cannot be opened: ");
+        const QString denied = qt_error_string(EACCES);
+        const auto dots = [](const char *row, const char *planted, const char *door, const char *path, int code,
+                             const QString &reason, const char *lands) {
+            QTest::newRow(row) << planted << code << reason << door << path << lands;
+        };
+        const int refused = FileUtilities::kUntrustedLink;
+        dots("read '..' after root's 0700 folder", "root's 0700 folder", "read", "<shared>/folder/../file.settings",
+             EACCES, readText + denied, "");
+        dots("read '..' after root's 0700 folder, past own link", "own link on the way and root's 0700 folder", "read",
+             "<shared>/look/../../shared/folder/../file.settings", EACCES, readText + denied, "");
+        dots("read '..' after a folder", "a folder", "read", "<shared>/folder/../file.settings", 0, QString(),
+             "shared/file.settings");
+        dots("read '..' past the root", "nothing", "read", "/../../..<shared>/file.settings", 0, QString(),
+             "shared/file.settings");
+        dots("read '..' after own link", "own link on the way", "read", "<shared>/look/../file.settings", 0, QString(),
+             "mine/file.settings");
+        dots("read '..' after root's link", "root's link on the way", "read", "<shared>/look/../file.settings", 0,
+             QString(), "roots/file.settings");
+        dots("read '..' after her link", "her link on the way", "read", "<shared>/look/../file.settings", refused,
+             herLinkOnTheWay, "");
+        dots("folder '..' after root's 0700 folder", "root's 0700 folder", "folder", "<shared>/folder/..", EACCES,
+             folderText + denied, "");
+        dots("folder '..' after root's 0700 folder, past own link", "own link on the way and root's 0700 folder",
+             "folder", "<shared>/look/../../shared/folder/..", EACCES, folderText + denied, "");
+        dots("folder '.' after root's 0744 folder", "root's 0744 folder", "folder", "<shared>/folder/.", EACCES,
+             folderText + denied, "");
+        dots("folder '..' after a folder", "a folder", "folder", "<shared>/folder/..", 0, QString(), "shared");
+        dots("folder '..' past the root", "nothing", "folder", "/../../..<shared>", 0, QString(), "shared");
+        dots("folder '..' after own link", "own link on the way", "folder", "<shared>/look/..", 0, QString(), "mine");
+        dots("folder '..' after root's link", "root's link on the way", "folder", "<shared>/look/..", 0, QString(),
+             "roots");
+        dots("folder '..' after her link", "her link on the way", "folder", "<shared>/look/..", refused,
+             herLinkOnTheWay, "");
+        dots("create '..' after root's 0700 folder", "root's 0700 folder", "create", "<shared>/folder/../new.settings",
+             EACCES, writeText + denied, "");
+        dots("create '..' after root's 0700 folder, past own link", "own link on the way and root's 0700 folder",
+             "create", "<shared>/look/../../shared/folder/../new.settings", EACCES, writeText + denied, "");
+        dots("create '..' after a folder", "a folder", "create", "<shared>/folder/../new.settings", 0, QString(),
+             "+shared/new.settings");
+        dots("create '..' past the root", "nothing", "create", "/../../..<shared>/new.settings", 0, QString(),
+             "+shared/new.settings");
+        dots("create '..' after own link", "own link on the way", "create", "<shared>/look/../new.settings", 0,
+             QString(), "+mine/new.settings");
+        dots("create '..' after root's link", "root's link on the way", "create", "<shared>/look/../new.settings",
+             EACCES, writeText + denied, "");
+        dots("create '..' after her link", "her link on the way", "create", "<shared>/look/../new.settings", refused,
+             herLinkOnTheWay, "");
     }
     void doorAnswersTheSameEveryWay()
     {
@@ -1413,29 +1500,95 @@ private slots:
         QFETCH(QString, planted);
         QFETCH(int, code);
         QFETCH(QString, reason);
+        QFETCH(QString, door);
         DoorTree tree;
         QVERIFY(tree.isReady());
+        const QString look = tree.shared() + QStringLiteral("/look");
+        if (door != QLatin1String("read and write")) {
+            QFETCH(QString, path);
+            QFETCH(QString, lands);
+            QVERIFY(!tree.plant(QStringLiteral("a file"), QStringLiteral("file.settings"), false).isEmpty());
+            for (const QString &what : planted.split(QStringLiteral(" and ")))
+                QVERIFY(!tree.plant(what, QStringLiteral("folder"), false).isEmpty());
+            const QString name = QString(path).replace(QLatin1String("<shared>"), tree.shared());
+            const bool makes = lands.startsWith(QLatin1Char('+'));
+            const QString landed = lands.isEmpty() ? QString() : tree.path(lands.mid(makes ? 1 : 0));
+            const QString top = QFileInfo(tree.shared()).path();
+            const QMap<QString, QByteArray> before = krtest::folderSnapshot(top);
+            QList<std::function<DoorAnswer()>> opens;
+            if (door == QLatin1String("read")) {
+                opens << [&name] {
+                    return doorAnswer(
+                        [&name](QString *error, int *got) { return FileUtilities::openForReading(name, error, got); });
+                };
+            } else if (door == QLatin1String("create")) {
+                opens << [&name] {
+                    return doorAnswer([&name](QString *error, int *got) {
+                        return FileUtilities::openForWriting(name, O_WRONLY | O_CREAT, error, got);
+                    });
+                };
+            } else {
+                opens << [&name] {
+                    return doorAnswer(
+                        [&name](QString *error, int *got) { return FileUtilities::openFolder(name, error, got); });
+                };
+                opens << [&name] {
+                    const HeldFolder held(name);
+                    DoorAnswer answer;
+                    answer.opened = held.isOpen();
+                    answer.code = held.code();
+                    answer.error = held.error();
+                    struct stat st {};
+                    if (held.isOpen() && ::fstat(held.descriptor(), &st) == 0)
+                        answer.inode = st.st_ino;
+                    return answer;
+                };
+            }
+            for (const DoorWay &way : kDoorWays) {
+                const QList<DoorAnswer> answers = doorAnswersAs(krtest::kOwner, way, opens);
+                QVERIFY2(answers.size() == opens.size(), way.name);
+                struct stat st {};
+                const bool there = !landed.isEmpty() && ::stat(QFile::encodeName(landed).constData(), &st) == 0;
+                for (const DoorAnswer &answer : answers) {
+                    const char *opener = &answer == &answers.last() && opens.size() > 1 ? "held" : "opened";
+                    QVERIFY2(answer.opened == !landed.isEmpty(),
+                             qPrintable(QStringLiteral("%1, %2: %3").arg(way.name, opener, answer.error)));
+                    if (answer.opened) {
+                        QVERIFY2(there && answer.inode == quint64(st.st_ino),
+                                 qPrintable(QStringLiteral("%1, %2: not %3").arg(way.name, opener, landed)));
+                    } else {
+                        QCOMPARE(answer.code, code);
+                        QCOMPARE(answer.error, namedIn(reason, name, look));
+                    }
+                }
+                // A file is made only where the system makes it, and nothing else changes.
+                if (makes)
+                    QVERIFY(QFile::remove(landed));
+                QCOMPARE(krtest::folderSnapshot(top), before);
+            }
+            QVERIFY(tree.hersUntouched());
+            return;
+        }
         const QString name = tree.plant(planted, QStringLiteral("rec.settings"), false);
         QVERIFY(!name.isEmpty());
-        const QString look = tree.shared() + QStringLiteral("/look");
         const QString expected = namedIn(reason, name, look);
 
         QList<DoorAnswer> first;
         for (const DoorWay &way : kDoorWays) {
-            const QList<DoorAnswer> answers = doorAnswersAs(
-                krtest::kOwner, way,
-                {[&name] {
-                     return doorAnswer([&name](QString *error, int *got) {
-                         return FileUtilities::openForReading(name, error, got);
-                     });
-                 },
-                 [&name] {
-                     DoorAnswer answer = doorAnswer([&name](QString *error, int *got) {
-                         return FileUtilities::openForWriting(name, O_WRONLY, error, got);
-                     });
-                     answer.bytes.clear(); // a write's descriptor reads nothing
-                     return answer;
-                 }});
+            const QList<DoorAnswer> answers =
+                doorAnswersAs(krtest::kOwner, way,
+                              {[&name] {
+                                   return doorAnswer([&name](QString *error, int *got) {
+                                       return FileUtilities::openForReading(name, error, got);
+                                   });
+                               },
+                               [&name] {
+                                   DoorAnswer answer = doorAnswer([&name](QString *error, int *got) {
+                                       return FileUtilities::openForWriting(name, O_WRONLY, error, got);
+                                   });
+                                   answer.bytes.clear(); // a write's descriptor reads nothing
+                                   return answer;
+                               }});
             QVERIFY2(answers.size() == 2, way.name);
             const DoorAnswer &read = answers.at(0);
             const DoorAnswer &write = answers.at(1);
@@ -1447,9 +1600,10 @@ private slots:
                 QCOMPARE(read.code, code);
                 QCOMPARE(read.error, expected);
                 QCOMPARE(write.code, code);
-                QCOMPARE(write.error, QString(expected)
-                                          .replace(QLatin1String("cannot be read"), QLatin1String("cannot be written"))
-                                          .replace(QLatin1String("it is not read."), QLatin1String("it is not written.")));
+                QCOMPARE(write.error,
+                         QString(expected)
+                             .replace(QLatin1String("cannot be read"), QLatin1String("cannot be written"))
+                             .replace(QLatin1String("it is not read."), QLatin1String("it is not written.")));
                 QVERIFY(!write.opened);
             }
             if (first.isEmpty())
