@@ -515,6 +515,40 @@ private slots:
         QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
     }
 
+    // Her pipe at the record's sidecar name at the stop (the page at
+    // 900 x 700): it is left as it is, and the user reads once, whole, that
+    // the subject's name and comment were not saved in it.
+    void sidecarNameTakenAtTheStop()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        Recording live;
+        live.rig.window->showNormal();
+        live.rig.window->resize(900, 700);
+        krtest::ReplacedName scene(live.rig.dir.path());
+        QVERIFY(scene.isReady());
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runFor(1000);
+        const QString sidecar = live.edf + QStringLiteral(".settings");
+        QVERIFY(scene.apply(krtest::Replacement::Pipe, sidecar));
+        live.controls()->stopButton()->click();
+        Recording::drain();
+        QVERIFY(!live.core()->isRecording());
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        QVERIFY2(message.contains(QStringLiteral("the subject's name and comment entered for this record are not "
+                                                 "saved")),
+                 qPrintable(message));
+        verifyWholeFailure(live, message);
+        if (QTest::currentTestFailed())
+            return;
+        krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-record-sidecar-left"));
+    }
+
     // The message speaks the user's language.
     void toldInRussian()
     {
