@@ -25,12 +25,15 @@
 #include "signal/ecg/PulseRangeCalculator.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 int CorvaneModel::heartRatePeriodMs = 2000;
 int CorvaneModel::countdownTickMs = 1000;
@@ -50,6 +53,27 @@ public:
     explicit SidecarImage(const QString &path) : PostProcessingSettings(path) { setAutoSave(false); }
     QByteArray bytes() { return fileBytes(); }
 };
+
+// What stands at the name of a record's sidecar and is no file of the
+// user's own (through the user's own and the superuser's links): a pipe, a
+// device, a folder, another user's link, another user's file. The words
+// that say what it is, naming the path; empty when the name is free or
+// holds a file of the user's own, or when it leads nowhere (the write then
+// says why). It is only looked at, never opened.
+QString notOwnSidecar(const QString &path)
+{
+    const QString destination = FileUtilities::writeDestination(path);
+    if (destination.isEmpty())
+        return QString();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(destination).constData(), &st) != 0)
+        return QString();
+    if (!S_ISREG(st.st_mode))
+        return FileUtilities::notAFileReason(path, st.st_mode, st.st_uid, true);
+    if (st.st_uid != ::geteuid())
+        return CorvaneModel::tr("%1 is another user's file; it is not written.").arg(QDir::toNativeSeparators(path));
+    return QString();
+}
 
 } // namespace
 
@@ -477,12 +501,41 @@ void CorvaneModel::writeSidecar(const QStringList &paths)
     }
     if (edfPath.isEmpty())
         return;
-    PostProcessingSettings sidecar(edfPath + QStringLiteral(".settings"));
-    sidecar.reload();
+    const QString path = edfPath + QStringLiteral(".settings");
+    if (leavesNotOwnSidecar(path))
+        return;
+    PostProcessingSettings sidecar(path);
+    // Whatever takes the name from now on is not written over either: the
+    // save replaces only the file read here (or writes a new one).
+    sidecar.setRefusesChangedFile(true);
+    sidecar.setLeavesUnreadFile(true);
+    if (!sidecar.reload()) {
+        tellSidecarLeft(path, sidecar.readError());
+        return;
+    }
     sidecar.setECGTemplate(m_settings->getECGTemplate());
     sidecar.setPatientName(m_lastPatientName);
     sidecar.setPatientComment(m_lastPatientComment);
     sidecar.save();
+}
+
+bool CorvaneModel::leavesNotOwnSidecar(const QString &path)
+{
+    const QString what = notOwnSidecar(path);
+    if (what.isEmpty())
+        return false;
+    tellSidecarLeft(path, what);
+    return true;
+}
+
+void CorvaneModel::tellSidecarLeft(const QString &path, const QString &what)
+{
+    qWarning() << "The record's sidecar is not written:" << what;
+    if (m_core)
+        m_core->reportRecordFileLeft(path, tr("%1 Another user or program put it at the name of the record's "
+                                              "settings file; it is left as it is, and the subject's name and "
+                                              "comment entered for this record are not saved in it.")
+                                               .arg(what));
 }
 
 void CorvaneModel::writeRecordingSidecar()
@@ -490,6 +543,8 @@ void CorvaneModel::writeRecordingSidecar()
     if (m_recordingEdf.isEmpty() || !m_core || !m_core->isRecording())
         return;
     const QString path = m_recordingEdf + QStringLiteral(".settings");
+    if (leavesNotOwnSidecar(path))
+        return;
     SidecarImage sidecar(path);
     sidecar.setECGTemplate(m_settings->getECGTemplate());
     sidecar.setPatientName(m_lastPatientName);

@@ -134,6 +134,10 @@ private:
     // The running recording's pulse-range file goes with its stop.
     void closePulseRanges();
     void writeSidecar(const QStringList &paths);
+    // Whether what stands at the sidecar's name is no file of the user's
+    // own; then it is left as it is and the user told (once).
+    bool leavesNotOwnSidecar(const QString &path);
+    void tellSidecarLeft(const QString &path, const QString &what);
     // The sidecar of the running recording, as the stop writes it, by the
     // recording's own staged write (the write guard keeps every other
     // writer off the files of the record being recorded).

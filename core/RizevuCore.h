@@ -229,6 +229,11 @@ public:
     // its name: another program removed it, moved it away or put something
     // else there. Told once (recordFailed); the recording goes on without it.
     void reportRecordFileReplaced(const QString &path);
+    // The application left what stands at the name of a file of the
+    // recording (`path`) as it is, since it is not the user's own file;
+    // `message` says so in full. Told once (recordFailed) until a write of
+    // that file succeeds again, also at the recording's stop.
+    void reportRecordFileLeft(const QString &path, const QString &message);
     QString lastRecordFileName() const { return recordBasePath; }
     // Whether the path is a file of the open recording (its EDF, raw BDF,
     // text data and computed-values files, log, sidecars, pulse-range file and

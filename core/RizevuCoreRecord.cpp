@@ -374,9 +374,16 @@ void RizevuCore::reportRecordFileWrite(const QString &path, bool written, const 
 void RizevuCore::reportRecordFileReplaced(const QString &path)
 {
     qWarning() << "A file of the record is no longer at its name; nothing more is written to it:" << path;
-    tellRecordFile(path, tr("A file of the record was removed, moved or replaced by another program; nothing more "
-                            "is written to it: %1")
+    tellRecordFile(path, tr("The recording's file %1 was removed, moved or replaced by another user or program; "
+                            "nothing more is written to it. The recording's data and labels are not affected and "
+                            "are saved whole.")
                              .arg(QDir::toNativeSeparators(path)));
+}
+
+void RizevuCore::reportRecordFileLeft(const QString &path, const QString &message)
+{
+    qWarning() << "What stands at the name of a file of the record is left as it is:" << path;
+    tellRecordFile(path, message);
 }
 
 void RizevuCore::tellRecordFile(const QString &path, const QString &reason)

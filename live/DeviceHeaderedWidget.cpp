@@ -156,6 +156,15 @@ void DeviceHeaderedWidget::insertWidget(QWidget *widget, int position, int stret
     m_leftPart->insertWidget(position, widget, stretch, alignment);
 }
 
+void DeviceHeaderedWidget::addHeaderMessage(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (QWidget *holder = widget->parentWidget(); holder && holder->layout())
+        holder->layout()->removeWidget(widget);
+    m_headerColumn->addWidget(widget);
+}
+
 void DeviceHeaderedWidget::setContentWidget(QWidget *widget)
 {
     m_mainGrid->addWidget(widget, 1, 0, 1, 1);

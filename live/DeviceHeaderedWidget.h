@@ -43,6 +43,9 @@ public:
     // position makes it the remembered widget (which moves to the top row in
     // the two-row header) and inserts it at 0. A null widget is ignored.
     void insertWidget(QWidget *widget, int position, int stretch = 0, Qt::Alignment alignment = Qt::Alignment());
+    // Places the widget (a message) below the header's rows, as wide as the
+    // view, taken out of the layout that held it. A null widget is ignored.
+    void addHeaderMessage(QWidget *widget);
     // Places the content below the header.
     void setContentWidget(QWidget *widget);
     // Shows "Collecting data, please wait" over the view while waiting; the

@@ -3,7 +3,6 @@
 #include "app/CorvaneModel.h"
 #include "core/RizevuCore.h"
 #include "foundation/FileUtilities.h"
-#include "kit/ElidedLabel.h"
 #include "kit/MediaHelper.h"
 #include "kit/StyleHelper.h"
 #include "records/RizevuCommon.h"
@@ -68,11 +67,16 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
     m_pauseStack->setFixedSize(32, 32);
     m_pauseStack->hide();
 
-    // The reason is long (it ends with the record's path): where the header
-    // is narrow it is shortened in its middle, whole in its tooltip.
-    m_failureLabel = new ElidedLabel();
+    // The reason is long (it names a file of the record and what to know
+    // of it): it is shown whole, in as many lines as its width needs.
+    m_failureLabel = new QLabel();
     m_failureLabel->setObjectName(QStringLiteral("accent"));
-    m_failureLabel->setContentsMargins(8, 0, 0, 0);
+    m_failureLabel->setTextFormat(Qt::PlainText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    m_failureLabel->setSizePolicy(policy);
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setContentsMargins(8, 2, 8, 2);
     m_failureLabel->hide();
 
     auto *layout = new QHBoxLayout(this);
@@ -80,8 +84,9 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
     layout->setSpacing(0);
     layout->addWidget(m_pauseStack, 1);
     layout->addWidget(m_recordStack, 1);
-    // The reason takes the room the header has; the stretch after it keeps
-    // the buttons at their size while there is none.
+    // The reason takes the room the header has (unless the owner places it
+    // elsewhere); the stretch after it keeps the buttons at their size while
+    // there is none.
     layout->addWidget(m_failureLabel, 100);
     layout->addStretch(1);
     setMinimumWidth(100);
@@ -109,6 +114,7 @@ EEGRecordingWidget::EEGRecordingWidget(CorvaneModel *model, RizevuCore *core, QW
     m_connections << connect(
         core, &RizevuCore::recordStarted, this,
         [this](const QString &path) {
+            setFailureShown(false);
             m_stopButton->setToolTip(tr("Нажмите, что остановить запись файла:") + QStringLiteral("<br/>") +
                                      path.toHtmlEscaped());
             refresh();
@@ -133,7 +139,7 @@ void EEGRecordingWidget::startRecording()
 {
     if (!m_core)
         return;
-    m_failureLabel->hide();
+    setFailureShown(false);
     m_core->startRecord(recordBasePath(m_model->currentRecordFolder), true);
 }
 
@@ -142,7 +148,12 @@ void EEGRecordingWidget::showFailure(const QString &reason)
     qDebug() << "Recording failed:" << reason;
     m_failureLabel->setText(reason);
     m_failureLabel->setToolTip(reason);
-    m_failureLabel->show();
+    setFailureShown(true);
+}
+
+void EEGRecordingWidget::setFailureShown(bool shown)
+{
+    m_failureLabel->setVisible(shown);
 }
 
 void EEGRecordingWidget::refresh()
@@ -153,7 +164,6 @@ void EEGRecordingWidget::refresh()
     const bool paused = m_core->isRecordPaused();
     m_pauseStack->setVisible(recording);
     if (recording) {
-        m_failureLabel->hide();
         m_recordStack->setCurrentWidget(m_stopButton);
         m_pauseStack->setCurrentWidget(paused ? m_continueButton : m_pauseButton);
     } else {

@@ -39,9 +39,10 @@ public:
     QPushButton *continueButton() const { return m_continueButton; }
     QStackedWidget *recordStopStack() const { return m_recordStack; }
     QStackedWidget *pauseContinueStack() const { return m_pauseStack; }
-    // The reason of the last refused or failed recording, shortened in its
-    // middle where the header is narrow and whole as its tooltip; hidden
-    // otherwise.
+    // The reason of the last refused or failed recording (or of a file of
+    // the running recording that failed), whole, word-wrapped, also as its
+    // tooltip; hidden otherwise. Cleared when the next recording starts.
+    // Beside the buttons unless the owner places it in a layout of its own.
     QLabel *failureLabel() const { return m_failureLabel; }
 
 signals:
@@ -52,6 +53,7 @@ private:
     void startRecording();
     void refresh();
     void showFailure(const QString &reason);
+    void setFailureShown(bool shown);
 
     CorvaneModel *m_model = nullptr;
     QPointer<RizevuCore> m_core;

@@ -113,6 +113,9 @@ PageDevice::PageDevice(CorvaneModel *model, QWidget *parent) : Page(model, paren
 
     m_signalView = new SignalViewerWidget(model, core);
     m_signalView->insertWidget(m_recording, 0, 500);
+    // What the recording's controls have to tell is read whole, across the
+    // view below its header.
+    m_signalView->addHeaderMessage(m_recording->failureLabel());
     connections << connect(m_signalView, &SignalViewerWidget::applyFilters, model, &CorvaneModel::applyFilters);
 
     m_deviceSearch = new DeviceSearchWidget(model, core);

@@ -239,9 +239,10 @@ bool EDFReader::openUnfinished(const EdfLayout &layout)
     QString reason;
     const qint64 whole = layout.wholeRecords();
     m_inPlace = EdfInPlaceReader::open(m_fd, layout, whole, m_header.get(), &m_annotations, &code, &reason);
+    EdfRecordingFinish::LogProof logProof = EdfRecordingFinish::LogProof::NotAsked;
     if (m_inPlace) {
         QString notOwn;
-        m_own = EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, *m_header, &notOwn);
+        m_own = EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, *m_header, &notOwn, &logProof);
         // Another program's file holds what its header counts, no more.
         if (!m_own && layout.recordCount >= 1 && layout.recordCount < whole)
             m_inPlace = EdfInPlaceReader::open(m_fd, layout, layout.recordCount, m_header.get(), &m_annotations,
@@ -262,8 +263,14 @@ bool EDFReader::openUnfinished(const EdfLayout &layout)
                                      "file itself is unchanged")
                           .arg(layout.recordCount)
                           .arg(records);
-    if (!m_own)
-        m_readNote = foreignNote(layout, records);
+    // A cut recording of the writer's kind whose log is gone or replaced
+    // is not taken for another program's: the user reads why it stays
+    // unfinished.
+    if (!m_own) {
+        m_readNote = unprovenNote(logProof, layout, records);
+        if (m_readNote.isEmpty())
+            m_readNote = foreignNote(layout, records);
+    }
     EdfText::debug("EDFReader:", m_path, "-", m_error);
     return true;
 }

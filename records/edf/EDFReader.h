@@ -170,6 +170,9 @@ private:
     // was not finished (what kept it, and the reason).
     QString foreignNote(const EdfLayout &layout, qint64 shown) const;
     QString unfinishedNote(EdfRecordingFinish::Hold hold, const QString &reason) const;
+    // Why a file that bears every mark of a cut recording of this program
+    // but its log is not finished; empty when its log is not what failed.
+    QString unprovenNote(EdfRecordingFinish::LogProof log, const EdfLayout &layout, qint64 shown) const;
     // A span of `records` data records, as "28 s" or "30 min 5 s".
     QString spanText(qint64 records) const;
     // Makes the raw BDF file of the same recording true.

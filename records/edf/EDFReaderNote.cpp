@@ -7,6 +7,7 @@
 
 #include "records/edf/EdfInPlaceReader.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <climits>
@@ -71,6 +72,37 @@ QString EDFReader::foreignNote(const EdfLayout &layout, qint64 shown) const
     const qint64 after = layout.fileBytes - (layout.headerBytes + shown * layout.recordBytes);
     return tr("The file holds %1 after its %2 of data; they are not shown. The file is not changed.")
         .arg(tr("%1 byte(s)", nullptr, numerus(after)).arg(grouped(after)), spanText(shown));
+}
+
+QString EDFReader::unprovenNote(EdfRecordingFinish::LogProof log, const EdfLayout &layout, qint64 shown) const
+{
+    using LogProof = EdfRecordingFinish::LogProof;
+    const QString logPath = QDir::toNativeSeparators(EdfRecordingFinish::logOf(m_path));
+    QString why;
+    switch (log) {
+    case LogProof::Missing:
+        why = tr("It is not finished and not changed: its log %1 is missing, and without its log the program cannot "
+                 "tell that it recorded this file.")
+                  .arg(logPath);
+        break;
+    case LogProof::Replaced:
+        why = tr("It is not finished and not changed: its log %1 was replaced (what stands at that name is not this "
+                 "recording's log), and without its log the program cannot tell that it recorded this file.")
+                  .arg(logPath);
+        break;
+    case LogProof::Proven:
+    case LogProof::NotAsked:
+        return QString();
+    }
+    const qint64 whole = layout.wholeRecords();
+    const QString shownText =
+        shown < whole
+            ? tr("This file looks like a recording of the program that was cut short; the first %1 of its %2, as "
+                 "many as its header counts, are shown.")
+                  .arg(spanText(shown), spanText(whole))
+            : tr("This file looks like a recording of the program that was cut short; its %1 are shown.")
+                  .arg(spanText(shown));
+    return shownText + QLatin1Char(' ') + why;
 }
 
 QString EDFReader::unfinishedNote(EdfRecordingFinish::Hold hold, const QString &reason) const

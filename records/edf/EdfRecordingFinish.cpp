@@ -28,17 +28,6 @@ bool no(QString *why, const QString &text)
     return false;
 }
 
-// The log of the recording that wrote the file: "<name>.log" beside
-// "<name>.edf" and "<name>.raw.bdf"; empty for any other name.
-QString logOf(const QString &path)
-{
-    if (path.endsWith(QLatin1String(".raw.bdf"), Qt::CaseInsensitive))
-        return path.chopped(8) + QStringLiteral(".log");
-    if (path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
-        return path.chopped(4) + QStringLiteral(".log");
-    return QString();
-}
-
 // The header's local start time read as if it were UTC, in ms: the wall
 // clock's reading, without a zone.
 qint64 wallMs(const EdfLib::Header &h)
@@ -85,12 +74,16 @@ struct LoggedStart
 // Only the log's beginning is read: the lines are among the first the
 // recording writes. A line counts only whole: when its end lies within what
 // was read, or the log ends with it.
-LoggedStart loggedStart(const QString &log, QString *why)
+LoggedStart loggedStart(const QString &log, QString *why, LogProof *proof)
 {
     LoggedStart logged;
     QString error;
-    const int fd = FileUtilities::openForReading(log, &error);
+    int code = 0;
+    const int fd = FileUtilities::openForReading(log, &error, &code);
     if (fd < 0) {
+        // A pipe, a folder, another user's link, a file that cannot be
+        // read: none is the log the recording made.
+        *proof = code == ENOENT ? LogProof::Missing : LogProof::Replaced;
         no(why, error);
         return logged;
     }
@@ -122,6 +115,7 @@ LoggedStart loggedStart(const QString &log, QString *why)
         if (!ended)
             bytes.truncate(bytes.lastIndexOf('\n') + 1);
     } else {
+        *proof = LogProof::Replaced;
         no(why, QStringLiteral("the log %1 is another user's").arg(log));
     }
     ::close(fd);
@@ -174,8 +168,21 @@ bool sameFile(const struct stat &a, const struct stat &b)
 
 } // namespace
 
-bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &h, QString *why)
+QString logOf(const QString &path)
 {
+    if (path.endsWith(QLatin1String(".raw.bdf"), Qt::CaseInsensitive))
+        return path.chopped(8) + QStringLiteral(".log");
+    if (path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+        return path.chopped(4) + QStringLiteral(".log");
+    return QString();
+}
+
+bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &h, QString *why,
+                    LogProof *logProof)
+{
+    LogProof ignored = LogProof::NotAsked;
+    LogProof &proof = logProof ? *logProof : ignored;
+    proof = LogProof::NotAsked;
 #ifdef Q_OS_LINUX
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())
@@ -197,7 +204,7 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
             return no(why, QStringLiteral("not the signals of the program's recordings"));
     }
     const QString log = logOf(path);
-    const LoggedStart logged = loggedStart(log, why);
+    const LoggedStart logged = loggedStart(log, why, &proof);
     if (logged.instant < 0)
         return false;
     // The recording's own clock, where the log tells it: its "Date" line is
@@ -209,9 +216,12 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
             return no(why, QStringLiteral("the log %1 gives no local time of its start").arg(log));
     }
     for (const qint64 start : startInstants(h, offset)) {
-        if (qAbs(start - logged.instant) <= kStartToleranceMs)
+        if (qAbs(start - logged.instant) <= kStartToleranceMs) {
+            proof = LogProof::Proven;
             return true;
+        }
     }
+    proof = LogProof::Replaced;
     return no(why, QStringLiteral("the log %1 is of another start").arg(log));
 #else
     Q_UNUSED(fd)

@@ -45,6 +45,10 @@ enum class Hold {
     Lenient,       // its annotations are read more leniently than other programs read them (not by finish())
 };
 
+// The log of the recording that wrote the file: "<name>.log" beside
+// "<name>.edf" and "<name>.raw.bdf"; empty for any other name.
+QString logOf(const QString &path);
+
 // Whether the file open at `fd` (found at `path`, its header and layout as
 // given) bears the marks of a recording of this program: it and the log
 // beside it ("<name>.log" for "<name>.edf" and "<name>.raw.bdf") are this
@@ -63,9 +67,19 @@ enum class Hold {
 // that reads as a local date and time leaves it to the zone the program runs
 // in now (see startInstants). Only a whole line of the log's first
 // kLogBytesRead bytes counts: one that ends within them, or the log's last.
-// False with the reason otherwise.
+// False with the reason otherwise; then `logProof` (when given) tells whether
+// the file bore every mark of such a recording in itself and only its log
+// failed to prove it: the log is missing, or what stands at its name is not
+// this recording's log (no regular file of this user, or the log of another
+// start).
+enum class LogProof {
+    Proven,   // the log proves the file a recording of this program
+    NotAsked, // the file itself is not one the recording writer writes, or its log notes no start
+    Missing,  // nothing stands at the log's name
+    Replaced, // what stands at the log's name is not this recording's log
+};
 bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &header,
-                    QString *why);
+                    QString *why, LogProof *logProof = nullptr);
 
 // Every instant (ms since the epoch) that the header's local start time may
 // denote. On a clock `offsetMs` ahead of UTC, the one instant. Without it,

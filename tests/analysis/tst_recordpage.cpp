@@ -446,6 +446,12 @@ private slots:
             << "This recording was cut short; its 30 min 5 s are shown. It is finished when no program has it open "
                "any more: open it again then."
             << "record-cut-not-finished";
+        QTest::newRow("a cut recording of the program without its log")
+            << "own no log" << 1805
+            << "This file looks like a recording of the program that was cut short; its 30 min 5 s are shown. It is "
+               "not finished and not changed: its log %1 is missing, and without its log the program cannot tell "
+               "that it recorded this file."
+            << "record-cut-log-missing";
     }
     void fileReadAsItLiesIsTold()
     {
@@ -454,9 +460,13 @@ private slots:
         QFETCH(QString, note);
         QFETCH(QString, screenshot);
         RecordPageRig rig;
-        const QString record = kind == "own" ? cutRecordingOf100(rig.recordsFolder()) : rig.record100();
+        const QString record = kind.startsWith("own") ? cutRecordingOf100(rig.recordsFolder()) : rig.record100();
         QVERIFY(!record.isEmpty());
-        if (kind != "own") {
+        if (kind == "own no log") {
+            const QString log = record.chopped(4) + QStringLiteral(".log");
+            QVERIFY(QFile::remove(log));
+            note = note.arg(QDir::toNativeSeparators(log));
+        } else if (kind != "own") {
             QFile file(record);
             QVERIFY(file.open(QIODevice::ReadWrite));
             if (kind == "tail")

@@ -18,6 +18,7 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
+#include "foundation/FileReport.h"
 #include "kit/StyleHelper.h"
 #include "records/edf/EDFReader.h"
 #include "signal/ecg/ECGProcessor.h"
@@ -612,6 +613,65 @@ private slots:
         QCOMPARE(v["ECGTemplate"].toString(), QStringLiteral("Rodent"));
         QCOMPARE(v["PatientName"].toString(), QString::fromUtf8("Иванов И. И."));
         QCOMPARE(v["PatientComment"].toString(), QStringLiteral("after <load> & rest"));
+    }
+
+    // During a recording a colleague puts her link to the owner's private
+    // file, her pipe, her folder or a regular file of hers at the name of
+    // the record's sidecar, which the recording wrote at its start; the user
+    // stops, or first types a comment (which the recording writes to its
+    // sidecar at once). What she put there is left as it is, nothing is
+    // written through it, and the user is told once, naming the file, that
+    // the subject's name and comment were not saved.
+    void sidecarNameTaken_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("her link to his private file") << int(krtest::Replacement::ColleagueLink) << false;
+        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe) << false;
+        QTest::newRow("her folder") << int(krtest::Replacement::Folder) << false;
+        QTest::newRow("a regular file of hers") << int(krtest::Replacement::ColleagueFile) << false;
+        QTest::newRow("her pipe, a comment typed") << int(krtest::Replacement::Pipe) << true;
+        QTest::newRow("a regular file of hers, a comment typed") << int(krtest::Replacement::ColleagueFile) << true;
+    }
+    void sidecarNameTaken()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, typed);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        ModelRig rig;
+        krtest::ReplacedName scene(rig.dir.path());
+        QVERIFY(scene.isReady());
+        rig.model->setLastPatientName("Petrova");
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
+        const QString sidecar = base + ".edf.settings";
+        QVERIFY(QFileInfo(sidecar).isFile());
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        QVERIFY(scene.apply(krtest::Replacement(how), sidecar));
+        if (typed) {
+            rig.model->setLastPatientComment("after rest");
+            QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
+        }
+        rig.run(1000);
+        QVERIFY(rig.core()->isRecording());
+        rig.core()->stopRecord();
+        QCoreApplication::processEvents();
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        for (const QString &part :
+             {QStringLiteral("Another user or program put it at the name of the record's settings file; it is left "
+                             "as it is"),
+              QStringLiteral("the subject's name and comment entered for this record are not saved")})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QCOMPARE(FileReport::pendingCount(), 0);
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
     }
 
     void sidecarNeedsTheEDFFile_data()

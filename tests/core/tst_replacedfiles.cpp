@@ -127,7 +127,10 @@ private slots:
         QVERIFY(QFileInfo::exists(live.path()));
         QSignalSpy failed(live.rig.core.get(), &RizevuCore::recordFailed);
         QVERIFY(live.scene.apply(Replacement(how), live.path()));
-        verifyRunsOnWithout(live, failed, QStringLiteral("removed, moved or replaced by another program"));
+        verifyRunsOnWithout(live, failed,
+                            QStringLiteral("removed, moved or replaced by another user or program; nothing more is "
+                                           "written to it. The recording's data and labels are not affected and are "
+                                           "saved whole."));
     }
 
     // The name is taken before the start.

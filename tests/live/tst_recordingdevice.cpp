@@ -26,7 +26,6 @@
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/LanguageContext.h"
-#include "kit/ElidedLabel.h"
 #include "kit/StyleHelper.h"
 #include "live/CorvaneDeviceButton.h"
 #include "live/DeviceSearchWidget.h"
@@ -220,6 +219,26 @@ class TestRecordingDevice : public QObject
                                 .arg(message->heightForWidth(message->width()))));
     }
 
+    // The controls' message is the core's whole (no part of it left out, in
+    // as many lines as the page's width needs, each of them shown) and lies
+    // within the page.
+    static void verifyWholeFailure(Recording &live, const QString &message)
+    {
+        QLabel *failure = live.controls()->failureLabel();
+        QVERIFY(failure->isVisible());
+        verifyInside(failure, live.page());
+        QCOMPARE(failure->text(), message);
+        QVERIFY(failure->wordWrap());
+        QVERIFY2(failure->heightForWidth(failure->width()) <= failure->height(),
+                 qPrintable(QStringLiteral("%1 of %2 pixels high")
+                                .arg(failure->height())
+                                .arg(failure->heightForWidth(failure->width()))));
+        // Each word is shown: the longest one fits the width.
+        const QRect room = failure->contentsRect();
+        for (const QString &word : message.split(QLatin1Char(' ')))
+            QVERIFY2(failure->fontMetrics().horizontalAdvance(word) <= room.width(), qPrintable(word));
+    }
+
     // The recording ended once, with a message that holds each of the texts
     // given, and the user reads it.
     static void verifyEnded(Recording &live, const QSignalSpy &failed, const QStringList &texts)
@@ -357,20 +376,14 @@ private slots:
         QCOMPARE(live.page()->signalView()->graphic()->samplingRate(), double(rate));
         if (rate == 250)
             krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-settings-changed"));
-        // The controls beside the live view say why in the room the header
-        // has: the start of the reason and the record's name, the whole text
-        // as tooltip.
-        QLabel *failure = live.controls()->failureLabel();
-        QVERIFY(failure->isVisible());
-        verifyInside(failure, live.page());
+        // The live view says why, whole, below its header; the whole text
+        // also as tooltip.
         const QString message = failed.at(0).at(1).toString();
-        QCOMPARE(failure->toolTip(), message);
-        const auto *elided = qobject_cast<ElidedLabel *>(failure);
-        const QString shown = elided ? elided->shownText() : failure->text();
-        QVERIFY2(failure->fontMetrics().horizontalAdvance(shown) <= failure->contentsRect().width(), qPrintable(shown));
-        QVERIFY2(shown.startsWith(QStringLiteral("The recording was stopped")) &&
-                     shown.endsWith(QFileInfo(live.edf).fileName()),
-                 qPrintable(shown));
+        QVERIFY2(message.startsWith(QStringLiteral("The recording was stopped")), qPrintable(message));
+        verifyWholeFailure(live, message);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(live.controls()->failureLabel()->toolTip(), message);
         verifyRecordedUpTo(live, recorded);
     }
 
@@ -442,8 +455,19 @@ private slots:
     // link, and the controls beside the live view say which file was
     // replaced (the start of the reason and the file's name, the whole text
     // as tooltip).
+    // Her link or her pipe takes the log's name during the recording (the
+    // page at 900 x 700): the user reads once, whole, which file, that
+    // another user or program took it, and that the data and labels are
+    // saved whole; a pause and a continue leave the message standing.
+    void replacedLogLeavesTheRecordingRunning_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("her link") << int(krtest::Replacement::ColleagueLink);
+        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe);
+    }
     void replacedLogLeavesTheRecordingRunning()
     {
+        QFETCH(int, how);
         if (::geteuid() != 0)
             QSKIP("needs the superuser to act as the colleague");
         Recording live;
@@ -455,25 +479,29 @@ private slots:
         QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
         live.runWithLabel(1000, QStringLiteral("before"), 1000);
         const QString log = live.core()->lastRecordFileName() + QStringLiteral(".log");
-        QVERIFY(scene.apply(krtest::Replacement::ColleagueLink, log));
+        QVERIFY(scene.apply(krtest::Replacement(how), log));
         live.runWithLabel(1000, QStringLiteral("after"), 1500);
         Recording::drain();
         QVERIFY(live.core()->isRecording());
         QCOMPARE(failed.size(), 1);
         const QString message = failed.at(0).at(1).toString();
-        QVERIFY2(message.startsWith(QStringLiteral("A file of the record was removed, moved or replaced")) &&
-                     message.endsWith(QDir::toNativeSeparators(log)),
-                 qPrintable(message));
-        QLabel *failure = live.controls()->failureLabel();
-        QVERIFY(failure->isVisible());
-        verifyInside(failure, live.page());
-        QCOMPARE(failure->toolTip(), message);
-        const auto *elided = qobject_cast<ElidedLabel *>(failure);
-        const QString shown = elided ? elided->shownText() : failure->text();
-        QVERIFY2(failure->fontMetrics().horizontalAdvance(shown) <= failure->contentsRect().width(), qPrintable(shown));
-        QVERIFY2(shown.startsWith(QStringLiteral("A file of the record")) && shown.endsWith(QFileInfo(log).fileName()),
-                 qPrintable(shown));
-        krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-record-file-replaced"));
+        QCOMPARE(message.count(QDir::toNativeSeparators(log)), 1);
+        for (const QString &part : {QStringLiteral("another user or program"),
+                                    QStringLiteral("The recording's data and labels are not affected and are saved "
+                                                   "whole.")})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        verifyWholeFailure(live, message);
+        if (QTest::currentTestFailed())
+            return;
+        if (how == int(krtest::Replacement::Pipe))
+            krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-record-file-replaced"));
+
+        live.controls()->pauseButton()->click();
+        Recording::drain();
+        QVERIFY(live.core()->isRecordPaused());
+        live.controls()->continueButton()->click();
+        Recording::drain();
+        QVERIFY(live.controls()->failureLabel()->isVisible());
 
         live.controls()->stopButton()->click();
         Recording::drain();
@@ -485,6 +513,40 @@ private slots:
         QVERIFY(record.opened);
         QVERIFY(record.has(QStringLiteral("before")) && record.has(QStringLiteral("after")));
         QVERIFY(QFileInfo::exists(live.edf + QStringLiteral(".settings")));
+    }
+
+    // Her pipe at the record's sidecar name at the stop (the page at
+    // 900 x 700): it is left as it is, and the user reads once, whole, that
+    // the subject's name and comment were not saved in it.
+    void sidecarNameTakenAtTheStop()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        Recording live;
+        live.rig.window->showNormal();
+        live.rig.window->resize(900, 700);
+        krtest::ReplacedName scene(live.rig.dir.path());
+        QVERIFY(scene.isReady());
+        QVERIFY(live.start());
+        QSignalSpy failed(live.core(), &RizevuCore::recordFailed);
+        live.runFor(1000);
+        const QString sidecar = live.edf + QStringLiteral(".settings");
+        QVERIFY(scene.apply(krtest::Replacement::Pipe, sidecar));
+        live.controls()->stopButton()->click();
+        Recording::drain();
+        QVERIFY(!live.core()->isRecording());
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        QVERIFY2(message.contains(QStringLiteral("the subject's name and comment entered for this record are not "
+                                                 "saved")),
+                 qPrintable(message));
+        verifyWholeFailure(live, message);
+        if (QTest::currentTestFailed())
+            return;
+        krtest::saveScreenshots(live.rig.window, QStringLiteral("devicepage-900-record-sidecar-left"));
     }
 
     // The message speaks the user's language.

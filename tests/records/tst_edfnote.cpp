@@ -2,8 +2,10 @@
 // says, for each way the reader tells such files apart: another program's
 // file with bytes after its data, with a count lower than its data records
 // or without one, and a cut recording of the program that the open did not
-// finish, with why and when it will be. The file stays as it is.
+// finish, with why and when it will be, or why its log does not prove it
+// the program's own. The file stays as it is.
 #include "FileBytes.h"
+#include "KrCutRecording.h"
 #include "KrEdfBytes.h"
 #include "KrFuseMount.h"
 #include "KrTest.h"
@@ -11,12 +13,15 @@
 #include "records/edf/EDFReader.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using recordstest::openOnPage;
@@ -88,6 +93,27 @@ private slots:
         QTest::newRow("a recording of a copy of the program")
             << "own recorded" << "en"
             << "A copy of the program is still recording this file: the 2 s it held when it was opened are shown.";
+        // Every mark of a cut recording of the program but its log: not
+        // finished, and the user reads why, naming the log.
+        const QString looksOwn = QStringLiteral("This file looks like a recording of the program that was cut "
+                                                "short; its 2 s are shown. It is not finished and not changed: ");
+        const QString noProof =
+            QStringLiteral(", and without its log the program cannot tell that it recorded this file.");
+        QTest::newRow("a cut recording of the program, its log missing")
+            << "own no log" << "en" << looksOwn + "its log %1 is missing" + noProof;
+        QTest::newRow("a cut recording of the program, its log missing, only listed")
+            << "own no log listed" << "en" << looksOwn + "its log %1 is missing" + noProof;
+        QTest::newRow("a cut recording of the program, a pipe at its log's name")
+            << "own log pipe" << "en"
+            << looksOwn + "its log %1 was replaced (what stands at that name is not this recording's log)" + noProof;
+        QTest::newRow("a cut recording of the program, its log of another start")
+            << "own log other" << "en"
+            << looksOwn + "its log %1 was replaced (what stands at that name is not this recording's log)" + noProof;
+        QTest::newRow("a cut recording of the program, counted in part, its log missing")
+            << "own no log counted" << "en"
+            << "This file looks like a recording of the program that was cut short; the first 1 s of its 2 s, as "
+               "many as its header counts, are shown. It is not finished and not changed: its log %1 is missing" +
+                   noProof;
         QTest::newRow("a cut recording of the program, lenient annotations")
             << "own lenient" << "en"
             << "This recording was cut short; its 2 s are shown. Other programs would not read its annotations, so "
@@ -115,8 +141,18 @@ private slots:
         }
         QString path = folder + "/rec.edf";
         if (kind.startsWith("own")) {
-            path = writeCutRecording(folder + "/rec", ".edf", 2, 700);
+            path = writeCutRecording(folder + "/rec", ".edf", 2, 700, !kind.startsWith("own no log"));
             QVERIFY(!path.isEmpty());
+            const QString log = folder + "/rec.log";
+            if (note.contains(QLatin1String("%1")))
+                note = note.arg(QDir::toNativeSeparators(log));
+            if (kind == "own log pipe")
+                QVERIFY(QFile::remove(log) && ::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
+            if (kind == "own log other")
+                QVERIFY(QFile::remove(log) &&
+                        krtest::writeRecordingLog(folder + "/rec", QDateTime::currentMSecsSinceEpoch() - 3600000));
+            if (kind == "own no log counted")
+                QVERIFY(krtest::cutAsKilled(path, 2, 700, 1));
             if (kind == "own read-only")
                 QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
             if (kind == "own lenient")
@@ -153,7 +189,7 @@ private slots:
             QVERIFY(other.open(QIODevice::ReadOnly));
         const QByteArray before = readAll(path);
         EDFReader reader(path);
-        reader.setMayFinish(kind != "own listed");
+        reader.setMayFinish(!kind.endsWith("listed"));
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QCOMPARE(reader.readNote(), note);
         reader.close();

@@ -2,7 +2,7 @@
 // What a colleague of the same group (kColleague) may do, in a folder that
 // the group shares, to a file that the program writes there while it runs:
 // put her link to a private file of the owner's in its place, or her pipe,
-// or a regular file of hers; remove the file, or move it away. Also the
+// or a regular file or folder of hers; remove the file, or move it away. Also the
 // owner's own link put at the name before the program makes its file. The
 // test runs as the superuser and gives what it puts there to her (lchown).
 // Linux only.
@@ -32,7 +32,8 @@ enum class Replacement
     ColleagueFile, // a regular file of hers
     Removed,       // the file removed, nothing in its place
     Moved,         // the file renamed to <name>.moved beside it
-    OwnLink        // the user's own link to a file of his (before the program makes its file)
+    OwnLink,       // the user's own link to a file of his (before the program makes its file)
+    Folder         // an empty folder of hers
 };
 
 // The row names of the replacements during a run.
@@ -105,6 +106,8 @@ public:
             return m_reader >= 0;
         case Replacement::ColleagueFile:
             return putBytes(path, kHers) && setOwner(path, kColleague, kClinicGroup, 0664);
+        case Replacement::Folder:
+            return ::mkdir(name.constData(), 02775) == 0 && setOwner(path, kColleague, kClinicGroup, 02775);
         default:
             return true;
         }
@@ -137,6 +140,10 @@ public:
         case Replacement::ColleagueFile:
             return bytesOf(m_path) == kHers && st.st_uid == kColleague ? QString()
                                                                       : QStringLiteral("her file was written");
+        case Replacement::Folder:
+            return there && S_ISDIR(st.st_mode) && st.st_uid == kColleague && QDir(m_path).isEmpty()
+                       ? QString()
+                       : QStringLiteral("her folder was changed");
         case Replacement::Removed:
         case Replacement::Moved:
             return there ? QStringLiteral("a file was made again at the name") : QString();
