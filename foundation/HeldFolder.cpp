@@ -210,9 +210,16 @@ void HeldFolder::setStepHook(StepHook hook)
 HeldFolder::HeldFolder(const QString &path) : m_path(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
 {
     m_fd = FileUtilities::openFolder(m_path, &m_error, &m_code);
+    struct stat st
+    {
+    };
     if (m_fd >= 0) {
         m_error.clear();
         m_code = 0;
+        if (::fstat(m_fd, &st) == 0) {
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
     }
 }
 
@@ -222,7 +229,12 @@ HeldFolder::~HeldFolder()
 }
 
 HeldFolder::HeldFolder(HeldFolder &&other) noexcept
-    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_error(std::move(other.m_error)), m_code(other.m_code)
+    : m_fd(other.m_fd)
+    , m_path(std::move(other.m_path))
+    , m_error(std::move(other.m_error))
+    , m_code(other.m_code)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
 {
     other.m_fd = -1;
 }
@@ -235,9 +247,29 @@ HeldFolder &HeldFolder::operator=(HeldFolder &&other) noexcept
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
         m_code = other.m_code;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
         other.m_fd = -1;
     }
     return *this;
+}
+
+HeldFolder HeldFolder::duplicate() const
+{
+    HeldFolder copy;
+    copy.m_path = m_path;
+    copy.m_error = m_error;
+    copy.m_code = m_code;
+    copy.m_device = m_device;
+    copy.m_inode = m_inode;
+    if (m_fd >= 0) {
+        copy.m_fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+        if (copy.m_fd < 0) {
+            copy.m_code = errno;
+            copy.m_error = FileUtilities::systemText(copy.m_code);
+        }
+    }
+    return copy;
 }
 
 void HeldFolder::close()
@@ -259,13 +291,7 @@ QString HeldFolder::pathOf(const QString &name) const
 
 bool HeldFolder::isSameFolderAs(const HeldFolder &other) const
 {
-    struct stat a
-    {
-    };
-    struct stat b
-    {
-    };
-    return isOpen() && other.isOpen() && ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 && sameFile(a, b);
+    return isOpen() && other.isOpen() && m_inode != 0 && m_device == other.m_device && m_inode == other.m_inode;
 }
 
 bool HeldFolder::isStillAtItsPath() const
@@ -466,18 +492,15 @@ FolderSyncs::~FolderSyncs()
 
 void FolderSyncs::add(const HeldFolder &folder)
 {
-    struct stat st
-    {
-    };
-    if (!folder.isOpen() || ::fstat(folder.descriptor(), &st) != 0)
+    if (!folder.isOpen())
         return;
     for (const Kept &kept : std::as_const(m_folders)) {
-        if (kept.device == st.st_dev && kept.inode == st.st_ino)
+        if (kept.device == folder.device() && kept.inode == folder.inode())
             return;
     }
     const int fd = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (fd >= 0)
-        m_folders.append({fd, st.st_dev, st.st_ino});
+        m_folders.append({fd, folder.device(), folder.inode()});
     else
         folder.sync();
 }

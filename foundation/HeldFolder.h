@@ -26,6 +26,10 @@ public:
     HeldFolder(const HeldFolder &) = delete;
     HeldFolder &operator=(const HeldFolder &) = delete;
 
+    // The same folder on a descriptor of its own (the same path, error and
+    // code): for work that keeps a folder opened once.
+    HeldFolder duplicate() const;
+
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
     // The path as given, cleaned and absolute.
@@ -44,6 +48,9 @@ public:
     QString pathOf(const QString &name) const;
     // Whether both are one folder (the same device and inode).
     bool isSameFolderAs(const HeldFolder &other) const;
+    // Its device and inode, as it was opened; 0 when not open.
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
     // Whether its path still leads to it by the rule for links.
     bool isStillAtItsPath() const;
     // Every name in it, hidden ones too (not "." and ".."), in no order.
@@ -113,6 +120,8 @@ private:
     QString m_path;
     QString m_error;
     int m_code = 0;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
 };
 
 // The folders that a series of moves changed, each synced once at the end
