@@ -31,6 +31,7 @@
 #include "foundation/HeldFolder.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "records/RecordFileGroup.h"
 
 #include <QLineEdit>
 #include <QPushButton>
