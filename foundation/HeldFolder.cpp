@@ -235,6 +235,7 @@ HeldFolder::HeldFolder(HeldFolder &&other) noexcept
     , m_code(other.m_code)
     , m_device(other.m_device)
     , m_inode(other.m_inode)
+    , m_owned(other.m_owned)
 {
     other.m_fd = -1;
 }
@@ -249,6 +250,7 @@ HeldFolder &HeldFolder::operator=(HeldFolder &&other) noexcept
         m_code = other.m_code;
         m_device = other.m_device;
         m_inode = other.m_inode;
+        m_owned = other.m_owned;
         other.m_fd = -1;
     }
     return *this;
@@ -272,11 +274,25 @@ HeldFolder HeldFolder::duplicate() const
     return copy;
 }
 
+HeldFolder HeldFolder::shared() const
+{
+    HeldFolder copy;
+    copy.m_path = m_path;
+    copy.m_error = m_error;
+    copy.m_code = m_code;
+    copy.m_device = m_device;
+    copy.m_inode = m_inode;
+    copy.m_fd = m_fd;
+    copy.m_owned = false;
+    return copy;
+}
+
 void HeldFolder::close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_owned)
         ::close(m_fd);
     m_fd = -1;
+    m_owned = true;
 }
 
 bool HeldFolder::isMissing() const

@@ -29,6 +29,9 @@ public:
     // The same folder on a descriptor of its own (the same path, error and
     // code): for work that keeps a folder opened once.
     HeldFolder duplicate() const;
+    // The same folder on this one's descriptor, which the copy leaves open:
+    // this one must outlive it.
+    HeldFolder shared() const;
 
     bool isOpen() const { return m_fd >= 0; }
     int descriptor() const { return m_fd; }
@@ -122,6 +125,7 @@ private:
     int m_code = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    bool m_owned = true; // the descriptor is closed with this object
 };
 
 // The folders that a series of moves changed, each synced once at the end

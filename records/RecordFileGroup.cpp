@@ -178,7 +178,7 @@ HeldFolder RecordFileGroup::Batch::folder(const QString &path)
     std::shared_ptr<HeldFolder> &held = m_folders[path];
     if (!held)
         held = std::make_shared<HeldFolder>(path);
-    return held->duplicate();
+    return held->shared();
 }
 
 RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &folder)

@@ -74,7 +74,8 @@ public:
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         // The folder at the path, opened at the first ask (HeldFolder) and
-        // then the same folder whatever its path leads to by now.
+        // then the same folder whatever its path leads to by now; on the
+        // batch's descriptor (HeldFolder::shared()).
         HeldFolder folder(const QString &path);
         // The listing of the folder, made at the first ask.
         FolderIndex &listing(const HeldFolder &folder);
