@@ -234,19 +234,19 @@ bool refuse(const QStringList &paths, const QString &title)
     return false;
 }
 
-QStringList touchedFiles(const QString &path)
+QStringList touchedFiles(const QString &path, RecordFileGroup::Batch *batch)
 {
     if (path.isEmpty() || QFileInfo(path).isDir())
         return {path};
-    QStringList files = RecordFileGroup(path).paths();
+    QStringList files = RecordFileGroup(path, batch).paths();
     if (!files.contains(path))
         files.prepend(path);
     return files;
 }
 
-QStringList touchedByMove(const QString &path, const QString &targetFolder)
+QStringList touchedByMove(const QString &path, const QString &targetFolder, RecordFileGroup::Batch *batch)
 {
-    const QStringList files = touchedFiles(path);
+    const QStringList files = touchedFiles(path, batch);
     QStringList result = files;
     for (const QString &file : files)
         result << targetFolder + QLatin1Char('/') + QFileInfo(file).fileName();

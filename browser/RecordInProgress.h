@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/RecordFileGroup.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,10 +52,11 @@ bool refuse(const QStringList &paths, const QString &title);
 
 // The files an action on the item at the path touches: every file of a
 // record's group (see RecordFileGroup) and the record itself, or the path
-// (a folder).
-QStringList touchedFiles(const QString &path);
+// (a folder). With a batch, its folders' listings are used (see
+// RecordFileGroup::Batch).
+QStringList touchedFiles(const QString &path, RecordFileGroup::Batch *batch = nullptr);
 // The same, and where moving the item into the folder puts them.
-QStringList touchedByMove(const QString &path, const QString &targetFolder);
+QStringList touchedByMove(const QString &path, const QString &targetFolder, RecordFileGroup::Batch *batch = nullptr);
 
 // Why the file at the path must not be written now: a file of the record
 // being recorded, or one that a running export keeps; empty when it may be.

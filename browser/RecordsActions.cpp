@@ -71,7 +71,8 @@ QStringList takenLines(const QStringList &paths)
     return lines;
 }
 
-bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed)
+bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed,
+                RecordFileGroup::Batch *batch)
 {
     const HeldFolder from(QFileInfo(path).absolutePath());
     const HeldFolder to(targetFolder);
@@ -87,17 +88,22 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
         *failed << path;
         return false;
     }
+    if (batch) {
+        batch->moved(from, QFileInfo(path).fileName(), to, newName);
+        return true;
+    }
     to.sync();
     from.sync();
     return true;
 }
 
-bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut)
+bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut,
+                RecordFileGroup::Batch *batch)
 {
     const QString path = RecordsTableWidget::itemPath(item);
     if (auto *folder = dynamic_cast<const FolderItem *>(item))
-        return moveFolder(path, targetFolder, folder->name(), failed);
-    RecordFileGroup group(path);
+        return moveFolder(path, targetFolder, folder->name(), failed, batch);
+    RecordFileGroup group(path, batch);
     const QStringList stay = group.leftOutLines();
     QStringList taken;
     if (!group.moveTo(targetFolder, failed, &taken)) {
@@ -315,11 +321,14 @@ void PasteAction::run()
     std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
         return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
     });
+    // Each folder is listed once for all the items and synced once, when
+    // all have moved.
+    RecordFileGroup::Batch batch;
     // Nothing moves while one of the items is, or holds, the record being
     // recorded, or would land on a name of it.
     QStringList paths;
     for (const BaseItem *item : std::as_const(items))
-        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), target);
+        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), target, &batch);
     if (RecordInProgress::refuse(paths, tr("Paste")))
         return;
     // The record page lets go of an open record before files move.
@@ -335,10 +344,11 @@ void PasteAction::run()
                           tr("a folder cannot be moved into itself or into one of its sub-folders") + QLatin1Char(')');
             continue;
         }
-        if (!moveOnDisk(item, target, &failed, &leftOut))
+        if (!moveOnDisk(item, target, &failed, &leftOut, &batch))
             continue;
         m_table->moveItem(item, target);
     }
+    batch.sync();
     m_table->cutItems.clear();
     if (!failed.isEmpty())
         reportAndRefresh(m_table, tr("Paste"), tr("These files and folders could not be moved:"), failed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/RecordsTableWidget.h"
+#include "records/RecordFileGroup.h"
 
 #include <QAction>
 #include <QList>
@@ -22,14 +23,19 @@ QStringList takenLines(const QStringList &paths);
 // Moves the folder at the path into the target folder under the new name,
 // only while nothing is there (HeldFolder::renameToNew); both folders are
 // opened by the rule for links. On failure the folder's path (with the
-// reason where a folder could not be opened) is appended to failed.
-bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed);
+// reason where a folder could not be opened) is appended to failed. With a
+// batch, the folders are synced with its others at its end.
+bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed,
+                RecordFileGroup::Batch *batch = nullptr);
 
 // Moves a record item's whole file group (RecordFileGroup::moveTo) or a
 // folder item's folder into the target folder. What stands at a record's
 // names without being its file stays, and is listed in `leftOut`; what is
-// in the way at the target is listed in failed (takenLines()).
-bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut);
+// in the way at the target is listed in failed (takenLines()). The items
+// of one paste or drop share a batch (RecordFileGroup::Batch): each folder
+// is listed once and synced once, by the batch's sync() at the end.
+bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut,
+                RecordFileGroup::Batch *batch = nullptr);
 
 // Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
 // theme, and draws it again on every theme change while the entry lives.

@@ -80,7 +80,10 @@ bool byName(const QString &a, const QString &b)
     return order != 0 ? order < 0 : a < b;
 }
 
-FolderEntries entriesOf(int folderFd)
+// The entries of the folder; with `tidy`, the placeholders that moves cut
+// short left there (HeldFolder::removeLeftPlaceholder) go instead of being
+// listed.
+FolderEntries entriesOf(int folderFd, bool tidy)
 {
     FolderEntries entries;
     const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
@@ -98,6 +101,9 @@ FolderEntries entriesOf(int folderFd)
             continue;
         struct stat st {};
         if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (tidy && HeldFolder::mayBeLeftPlaceholder(st) &&
+            HeldFolder::removeLeftPlaceholder(folderFd, QFile::decodeName(name)))
             continue;
         bool throughLink = false;
         if (S_ISLNK(st.st_mode)) {
@@ -263,7 +269,7 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
     // to goes first; nothing else is written, renamed or removed.
     if (tidy)
         StagedFile::removeAbandonedIn(folderFd);
-    const FolderEntries entries = entriesOf(folderFd);
+    const FolderEntries entries = entriesOf(folderFd, tidy);
     for (const FolderEntries::Sub &sub : entries.folders) {
         const int fd = openSubfolder(folderFd, sub);
         if (fd < 0)

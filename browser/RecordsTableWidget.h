@@ -53,9 +53,10 @@ public:
     // entered where no link leads to it, if it can), stops at a depth bound
     // as a last resort (a folder at the bound is shown without its contents,
     // with a note that says so),
-    // and writes, renames and removes nothing but what killed writes of the
-    // program left (StagedFile::removeAbandonedIn), and that only in folders
-    // it reached without a link.
+    // and writes, renames and removes nothing but what killed writes and
+    // moves of the program left (StagedFile::removeAbandonedIn,
+    // HeldFolder::removeLeftPlaceholder), and that only in folders it
+    // reached without a link.
     void refresh();
     FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
     FileItem *addFileItem(BaseItem *parent, const QString &fileName);

@@ -118,9 +118,12 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     if (!accepted)
         return;
     const QString targetFolder = RecordsTableWidget::itemPath(target);
+    // Each folder is listed once for all the items and synced once, when
+    // all have moved.
+    RecordFileGroup::Batch batch;
     QStringList paths;
     for (const BaseItem *item : items)
-        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), targetFolder);
+        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), targetFolder, &batch);
     if (RecordInProgress::refuse(paths, tr("Move records")))
         return;
 
@@ -129,9 +132,10 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     QStringList leftOut;
     QList<BaseItem *> moved;
     for (BaseItem *item : items) {
-        if (::moveOnDisk(item, targetFolder, &failed, &leftOut))
+        if (::moveOnDisk(item, targetFolder, &failed, &leftOut, &batch))
             moved << item;
     }
+    batch.sync();
     if (!failed.isEmpty()) {
         m_table->reportFailedFiles(tr("Move records"), tr("These files could not be moved:"), failed);
         m_table->refresh();

@@ -726,12 +726,28 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
     }
     int code = errno;
     if (code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP) {
-        // The file system cannot rename without replacing: the name is taken
-        // first with an empty file of this program's own, held locked while
-        // the rename replaces it, so that no other program takes it for one
-        // an interrupted rename left.
-        // It has no permission bits, which tells it apart from any file a
-        // user makes (see madeToTakeTheName()).
+        // The file system cannot rename without replacing. Where it has hard
+        // links, the file gets its new name by a link, which the system
+        // refuses where the name is taken, and then loses the old one.
+        struct stat moved {};
+        if (::lstat(source.constData(), &moved) == 0 && ::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) == 0) {
+            // The old name goes only while it still names the file linked.
+            struct stat there {};
+            if (::lstat(source.constData(), &there) == 0 && there.st_dev == moved.st_dev &&
+                there.st_ino == moved.st_ino)
+                ::unlink(source.constData());
+            syncFolderOf(to);
+            return landed(to, descriptor, error);
+        }
+        code = errno;
+    }
+    if (code == EPERM || code == EMLINK || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP ||
+        code == EINVAL) {
+        // No hard links either: the name is taken first with an empty file
+        // of this program's own, held locked while the rename replaces it,
+        // so that no other program takes it for one an interrupted rename
+        // left. It has no permission bits, which tells it apart from any
+        // file a user makes (see madeToTakeTheName()).
         const int fd = ::open(target.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
         code = fd < 0 ? errno : 0;
         if (fd >= 0) {
@@ -739,13 +755,19 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
             if (state != NameLock::State::Held && state != NameLock::State::NoLocks) {
                 // Taken by another program meanwhile.
                 code = EEXIST;
+            } else if (!NameLock::namesFile(to, fd)) {
+                // Another program renamed its file onto the name meanwhile:
+                // it stays, and so does this one.
+                code = EEXIST;
             } else if (::rename(source.constData(), target.constData()) == 0) {
                 ::close(fd);
                 syncFolderOf(to);
                 return landed(to, descriptor, error);
             } else {
                 code = errno;
-                ::unlink(target.constData());
+                // Only the empty file made here goes.
+                if (NameLock::namesFile(to, fd))
+                    ::unlink(target.constData());
             }
             ::close(fd);
         }

@@ -119,16 +119,105 @@ bool isFileIn(const HeldFolder &folder, const QString &name)
     return ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether the two entries are names of one file (another name of a file
+// that a move cut short between its link and its unlink gave it).
+bool isSameFile(const HeldFolder &a, const QString &nameA, const HeldFolder &b, const QString &nameB)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::fstatat(a.descriptor(), QFile::encodeName(nameA).constData(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(b.descriptor(), QFile::encodeName(nameB).constData(), &second, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(first.st_mode) && first.st_nlink >= 2 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino && !(a.isSameFolderAs(b) && nameA == nameB);
+}
+
 } // namespace
 
-RecordFileGroup::RecordFileGroup(const QString &recordPath)
+RecordFileGroup::FolderIndex::FolderIndex(const HeldFolder &folder)
+{
+    const QStringList names = folder.entryNames();
+    m_names.reserve(names.size());
+    for (const QString &name : names)
+        add(name);
+}
+
+QStringList RecordFileGroup::FolderIndex::spellingsOf(const QString &name) const
+{
+    return m_names.value(name.toCaseFolded());
+}
+
+void RecordFileGroup::FolderIndex::add(const QString &name)
+{
+    QStringList &spellings = m_names[name.toCaseFolded()];
+    if (!spellings.contains(name))
+        spellings << name;
+}
+
+void RecordFileGroup::FolderIndex::remove(const QString &name)
+{
+    const QString key = name.toCaseFolded();
+    const auto it = m_names.find(key);
+    if (it == m_names.end())
+        return;
+    it->removeAll(name);
+    if (it->isEmpty())
+        m_names.erase(it);
+}
+
+namespace {
+
+QPair<quint64, quint64> folderIdentity(const HeldFolder &folder)
+{
+    return {quint64(folder.device()), quint64(folder.inode())};
+}
+
+} // namespace
+
+HeldFolder RecordFileGroup::Batch::folder(const QString &path)
+{
+    std::shared_ptr<HeldFolder> &held = m_folders[path];
+    if (!held)
+        held = std::make_shared<HeldFolder>(path);
+    return held->shared();
+}
+
+RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &folder)
+{
+    std::shared_ptr<FolderIndex> &index = m_listings[folderIdentity(folder)];
+    if (!index)
+        index = std::make_shared<FolderIndex>(folder);
+    return *index;
+}
+
+void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
+                                   const QString &newName)
+{
+    if (const auto it = m_listings.constFind(folderIdentity(from)); it != m_listings.cend())
+        (*it)->remove(name);
+    if (const auto it = m_listings.constFind(folderIdentity(to)); it != m_listings.cend())
+        (*it)->add(newName);
+    m_syncs.add(from);
+    m_syncs.add(to);
+}
+
+RecordFileGroup::FolderIndex &RecordFileGroup::indexOf(const HeldFolder &folder,
+                                                       std::shared_ptr<FolderIndex> *own) const
+{
+    if (m_batch)
+        return m_batch->listing(folder);
+    if (!*own)
+        *own = std::make_shared<FolderIndex>(folder);
+    return **own;
+}
+
+RecordFileGroup::RecordFileGroup(const QString &recordPath, Batch *batch) : m_batch(batch)
 {
     const QFileInfo info(recordPath);
     m_folder = QDir::cleanPath(info.absolutePath());
     m_fileName = info.fileName();
     m_baseName = info.completeBaseName();
 
-    m_held = HeldFolder(m_folder);
+    m_held = batch ? batch->folder(m_folder) : HeldFolder(m_folder);
     if (!m_held.isOpen()) {
         // Not a missing record: a folder that is not opened (another user's
         // link on its path) says why.
@@ -136,16 +225,29 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath)
             m_leftOut.append({m_fileName, m_held.error()});
         return;
     }
-    // Hidden names are no record's files. Pipes, devices, sockets, folders
-    // and links that lead nowhere are: what stands at a name of the group
-    // is told, not passed over.
-    QStringList entries = m_held.entryNames();
-    entries.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
-    std::sort(entries.begin(), entries.end());
-    for (const QString &entry : std::as_const(entries)) {
+    // Only the names the record may claim are looked at, found in the
+    // folder's listing by name. Hidden names are no record's files. Pipes,
+    // devices, sockets, folders and links that lead nowhere are: what
+    // stands at a name of the group is told, not passed over.
+    const FolderIndex &index = indexOf(m_held, &m_index);
+    const auto spellings = [&index](const QStringList &names) {
+        QStringList found;
+        for (const QString &name : names) {
+            for (const QString &entry : index.spellingsOf(name)) {
+                if (!entry.startsWith(QLatin1Char('.')) && !found.contains(entry))
+                    found << entry;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const QStringList twins =
+        spellings({m_baseName + QStringLiteral(".edf"), m_baseName + QStringLiteral(".bdf")});
+    for (const QString &entry : twins) {
         if (isTwinOf(m_fileName, entry) && isFileIn(m_held, entry))
             m_twins << entry;
     }
+    const QStringList entries = spellings(namesOf(m_fileName, false));
 
     const QString sidecar = m_fileName + QStringLiteral(".settings");
     QStringList sidecars;
@@ -203,7 +305,9 @@ QStringList RecordFileGroup::takenFor(const QString &newBase) const
         return {};
     // The record's own pulse ranges stay with its old name: a rename that
     // changes only the case does not stand in its own way.
-    return claimedIn(m_held, nameFor(m_fileName, newBase), takenNames() << m_baseName + QStringLiteral("-bp.csv"));
+    auto *self = const_cast<RecordFileGroup *>(this);
+    return claimedIn(m_held, indexOf(m_held, &self->m_index), nameFor(m_fileName, newBase),
+                     takenNames() << m_baseName + QStringLiteral("-bp.csv"));
 }
 
 QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) const
@@ -211,13 +315,28 @@ QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) 
     return newBase + member.mid(m_baseName.size());
 }
 
-QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, const QString &recordFileName, const QStringList &own)
+QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, FolderIndex &index, const QString &recordFileName,
+                                       const QStringList &own, const QHash<QString, QString> &movedTo) const
 {
+    const QString base = QFileInfo(recordFileName).completeBaseName();
+    QStringList wanted = namesOf(recordFileName, false);
+    wanted << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
     QStringList result;
-    const QStringList entries = folder.entryNames();
-    for (const QString &entry : entries) {
-        if (claims(recordFileName, entry) && !own.contains(entry))
-            result << folder.path() + QLatin1Char('/') + entry;
+    for (const QString &name : std::as_const(wanted)) {
+        for (const QString &entry : index.spellingsOf(name)) {
+            const QString path = folder.path() + QLatin1Char('/') + entry;
+            if (own.contains(entry) || result.contains(path) || !claims(recordFileName, entry))
+                continue;
+            // What a move cut short left there is no one's file.
+            if (HeldFolder::removeLeftPlaceholder(folder.descriptor(), entry)) {
+                index.remove(entry);
+                continue;
+            }
+            const auto member = movedTo.constFind(entry);
+            if (member != movedTo.cend() && isSameFile(m_held, *member, folder, entry))
+                continue;
+            result << path;
+        }
     }
     result.sort();
     return result;
@@ -275,7 +394,8 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
     if (target == m_folder)
         return true;
     QStringList problems;
-    HeldFolder held(target);
+    HeldFolder held = m_batch ? m_batch->folder(target) : HeldFolder(target);
+    std::shared_ptr<FolderIndex> targetIndex;
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (held.isMissing()) {
@@ -285,8 +405,10 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
     } else if (held.isSameFolderAs(m_held)) {
         return true;
     } else if (moveMembers(
-                   held, [](const QString &name) { return name; }, &problems, taken ? taken : &problems)) {
+                   held, indexOf(held, &targetIndex), [](const QString &name) { return name; }, &problems,
+                   taken ? taken : &problems)) {
         m_held = std::move(held);
+        m_index = targetIndex;
         m_folder = target;
         return true;
     }
@@ -301,7 +423,8 @@ bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStr
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (moveMembers(
-                   m_held, [this, &newBase](const QString &name) { return nameFor(name, newBase); }, &problems,
+                   m_held, indexOf(m_held, &m_index),
+                   [this, &newBase](const QString &name) { return nameFor(name, newBase); }, &problems,
                    taken ? taken : &problems)) {
         m_fileName = nameFor(m_fileName, newBase);
         m_baseName = newBase;
@@ -314,8 +437,9 @@ bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStr
     return false;
 }
 
-bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QString(const QString &)> &rename,
-                                  QStringList *failed, QStringList *taken)
+bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
+                                  const std::function<QString(const QString &)> &rename, QStringList *failed,
+                                  QStringList *taken)
 {
     // No other copy of the program saves or moves the record meanwhile.
     const NameLock locked(m_held.pathOf(m_fileName));
@@ -325,6 +449,7 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
                        QLatin1Char(')');
         return false;
     }
+    FolderIndex &fromIndex = indexOf(m_held, &m_index);
     // Whatever stands at a name the record would claim there, whether the
     // record has such a file or not: its own files and what was left out
     // of them stay out of the count where the record stays in its folder.
@@ -332,7 +457,10 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
     const QStringList ownNames = takenNames();
     const QStringList own =
         sameFolder ? QStringList(ownNames) << m_baseName + QStringLiteral("-bp.csv") : QStringList();
-    const QStringList inTheWay = claimedIn(to, rename(m_fileName), own);
+    QHash<QString, QString> movedTo;
+    for (const QString &name : std::as_const(m_names))
+        movedTo.insert(rename(name), name);
+    const QStringList inTheWay = claimedIn(to, toIndex, rename(m_fileName), own, movedTo);
     if (!inTheWay.isEmpty()) {
         // A name the record has here is one of its files that cannot move;
         // any other is what stands there.
@@ -345,6 +473,11 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
         }
         return false;
     }
+    const auto changed = [&](const QString &name, const HeldFolder &into, const QString &newName) {
+        const bool back = &into == &m_held;
+        (back ? toIndex : fromIndex).remove(name);
+        (back ? fromIndex : toIndex).add(newName);
+    };
     QStringList moved;
     for (const QString &name : std::as_const(m_names)) {
         int code = 0;
@@ -357,19 +490,35 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
                 *failed << m_folder + QLatin1Char('/') + name;
             // Put back what was moved, so that the record stays whole.
             for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-                if (!HeldFolder::renameToNew(to, rename(*it), m_held, *it)) {
+                if (HeldFolder::renameToNew(to, rename(*it), m_held, *it)) {
+                    changed(rename(*it), m_held, *it);
+                } else {
                     qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
                     *failed << to.path() + QLatin1Char('/') + rename(*it);
                 }
             }
+            syncFolders(to, sameFolder);
             return false;
         }
+        changed(name, to, rename(name));
         moved << name;
+    }
+    syncFolders(to, sameFolder);
+    return true;
+}
+
+void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)
+{
+    // In a batch, each folder once at its end.
+    if (m_batch) {
+        m_batch->syncs().add(to);
+        if (!sameFolder)
+            m_batch->syncs().add(m_held);
+        return;
     }
     to.sync();
     if (!sameFolder)
         m_held.sync();
-    return true;
 }
 
 bool RecordFileGroup::moveToTrash(QStringList *failed)

@@ -2,11 +2,13 @@
 
 #include "foundation/HeldFolder.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // The files that belong to one recording, found in the record's folder:
 //   - the record file itself (for example "2024.03.01-10.15.30.123.edf");
@@ -44,7 +46,54 @@
 class RecordFileGroup
 {
 public:
-    explicit RecordFileGroup(const QString &recordPath);
+    // The names of a folder listed once, found by their name in any case
+    // (case-folded): what a record's names are looked up in, so that the
+    // work for one record does not grow with the folder.
+    class FolderIndex
+    {
+    public:
+        explicit FolderIndex(const HeldFolder &folder);
+        // Every name of the folder that is `name` in some case.
+        QStringList spellingsOf(const QString &name) const;
+        void add(const QString &name);
+        void remove(const QString &name);
+
+    private:
+        QHash<QString, QStringList> m_names;
+    };
+
+    // One action on many records (a paste, a drop): each folder is listed
+    // once and kept up to date with the moves made through it, and each
+    // folder changed is synced once, by sync() (or when the batch ends).
+    // What another program puts in a folder after its listing is not seen
+    // by the checks before a move; the moves themselves never replace it.
+    class Batch
+    {
+    public:
+        Batch() = default;
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+        // The folder at the path, opened at the first ask (HeldFolder) and
+        // then the same folder whatever its path leads to by now; on the
+        // batch's descriptor (HeldFolder::shared()).
+        HeldFolder folder(const QString &path);
+        // The listing of the folder, made at the first ask.
+        FolderIndex &listing(const HeldFolder &folder);
+        // `name` in `from` became `newName` in `to`.
+        void moved(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName);
+        // Writes the entries of every folder changed to the disk.
+        void sync() { m_syncs.sync(); }
+        FolderSyncs &syncs() { return m_syncs; }
+
+    private:
+        QHash<QPair<quint64, quint64>, std::shared_ptr<FolderIndex>> m_listings;
+        QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
+        FolderSyncs m_syncs;
+    };
+
+    // `batch`: the action on many records this one is part of (see Batch);
+    // it must outlive the group.
+    explicit RecordFileGroup(const QString &recordPath, Batch *batch = nullptr);
 
     // The record file's absolute path, its folder (absolute, without a
     // trailing "/") and its complete base name ("a.b" for "a.b.edf").
@@ -157,13 +206,26 @@ private:
     // What stands at the paths in a held folder, other than what the
     // record itself has at them (`own`), that a record named recordFileName
     // would claim.
-    static QStringList claimedIn(const HeldFolder &folder, const QString &recordFileName, const QStringList &own);
+    // Placeholders that moves cut short left at those names are removed
+    // first (HeldFolder::removeLeftPlaceholder); a name that is another
+    // name of the file moved to it (`movedTo`: its name there and the file
+    // itself, a move cut short between link and unlink) is none.
+    QStringList claimedIn(const HeldFolder &folder, FolderIndex &index, const QString &recordFileName,
+                          const QStringList &own, const QHash<QString, QString> &movedTo = {}) const;
+    // The listing of the held folder: the batch's, or the group's own.
+    FolderIndex &indexOf(const HeldFolder &folder, std::shared_ptr<FolderIndex> *own) const;
     // Renames the members to their new names in `to` (the names given by
     // `rename`), all or nothing; the record held locked meanwhile.
-    bool moveMembers(const HeldFolder &to, const std::function<QString(const QString &)> &rename,
+    bool moveMembers(const HeldFolder &to, FolderIndex &toIndex, const std::function<QString(const QString &)> &rename,
                      QStringList *failed, QStringList *taken);
+    // Writes the entries of the folders a move changed to the disk: at
+    // once, or with the batch's other folders at its end.
+    void syncFolders(const HeldFolder &to, bool sameFolder);
 
     HeldFolder m_held;
+    Batch *m_batch = nullptr;
+    // The listing of the record's folder when no batch keeps it.
+    std::shared_ptr<FolderIndex> m_index;
     QString m_folder;
     QString m_fileName;
     QString m_baseName;

@@ -1081,8 +1081,9 @@ private slots:
     }
 
     // "Save as" to a new name killed just after it took the name with an
-    // empty file, as it must where renames cannot refuse to replace (exFAT;
-    // the local disk with such renames refused): the next "Save as" to that
+    // empty file, as it must where renames cannot refuse to replace and no
+    // hard links are made (exFAT; the local disk with such renames and
+    // hard links refused): the next "Save as" to that
     // name saves there, also where the system gives no locks once nothing
     // changed the file for a day. An empty file that a "Save as" going on
     // holds is left alone, and so is one just left where no lock tells: the
@@ -1119,6 +1120,7 @@ private slots:
         }
         krtest::SystemAnswers answers;
         answers.noReplaceRename = EINVAL;
+        answers.linkAt = EPERM;
         answers.locks = left.startsWith(QLatin1String("no locks")) ? ENOLCK : 0;
         const krtest::AnswersSet noLocks(answers);
         const QString record = freshRecord(where);

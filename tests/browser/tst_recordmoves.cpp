@@ -7,11 +7,17 @@
 // that names what stands there, a copy takes the next name at which all its
 // files are free.
 //
+// A paste killed at a file of the record, on a file system without a
+// rename that keeps what stands at the new name, leaves no file of the
+// program's own: the next listing shows no record that does not open, and
+// the next move of the record goes on.
+//
 // The colleague's files are made by the superuser (uid 1002); without it
 // those rows are skipped.
 
 #include "KrAccounts.h"
 #include "KrFolderSnapshot.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "ModalScript.h"
@@ -22,13 +28,17 @@
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
+#include "foundation/HeldFolder.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "records/RecordFileGroup.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -196,6 +206,84 @@ private slots:
         QVERIFY(item("From/100.edf"));
         QVERIFY(!item("To/100.edf") && !item("From/200.edf"));
         QCOMPARE(shot, action == "paste" && kind == "her sidecar");
+    }
+
+    void aPasteKilledAtAFileLeavesNoFileOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("hardLinks");
+        QTest::addColumn<int>("killedAt"); // the file of the record, 1 or 2
+        for (const bool links : {false, true}) {
+            for (const int at : {1, 2})
+                QTest::addRow("%s, killed at file %d", links ? "hard links" : "no hard links", at) << links << at;
+        }
+    }
+    void aPasteKilledAtAFileLeavesNoFileOfItsOwn()
+    {
+        QFETCH(bool, hardLinks);
+        QFETCH(int, killedAt);
+        krtest::SystemAnswers answers;
+        answers.noReplaceRename = EINVAL;
+        answers.linkAt = hardLinks ? 0 : EPERM;
+        const krtest::AnswersSet set(answers);
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(fixture->root().chopped(1));
+        const QByteArray record = before.value("From/100.edf");
+        const QByteArray log = before.value("From/100.log");
+
+        const pid_t paster = krtest::forkAlone();
+        if (paster == 0) {
+            int steps = 0;
+            HeldFolder::setStepHook([&steps, killedAt](HeldFolder::Step, const QString &) {
+                if (++steps == killedAt)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            RecordFileGroup(fixture->path("From/100.edf")).moveTo(fixture->path("To"));
+            ::_exit(3);
+        }
+        int status = 0;
+        QVERIFY(paster > 0 && ::waitpid(paster, &status, 0) == paster);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the paste did not reach the file");
+
+        makeTable();
+        QVERIFY(showTable());
+        // No empty file of the program's is listed or left: each file is
+        // whole at one place at least (a file killed as it was linked has
+        // both names).
+        // Only the two folders: the records folder holds the fixture's own files.
+        const auto filesIn = [this] {
+            QMap<QString, QByteArray> files = krtest::folderSnapshot(fixture->root().chopped(1));
+            files.removeIf([](const auto &entry) {
+                return !entry.key().startsWith("From/") && !entry.key().startsWith("To/");
+            });
+            return files;
+        };
+        QMap<QString, QByteArray> files = filesIn();
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY2(it.value() == record || it.value() == log || it.key() == "From/" || it.key() == "To/",
+                     qPrintable(it.key()));
+        const bool firstLinked = hardLinks && killedAt == 1;
+        QCOMPARE(item("From/100.edf") != nullptr, killedAt == 1);
+        QCOMPARE(item("To/100.edf") != nullptr, killedAt == 2 || firstLinked);
+
+        // The next move goes on: the record from where it is whole to where
+        // the paste took it, or back where its log is.
+        ScriptedDialogs dialogs;
+        const QString moved = killedAt == 1 ? "From/100.edf" : "To/100.edf";
+        const QString into = killedAt == 1 ? "To" : "From";
+        if (killedAt == 2 && !hardLinks) {
+            // The record's log stayed behind, its own file: it is not taken.
+            QCOMPARE(files.value("To/100.edf"), record);
+            QCOMPARE(files.value("From/100.log"), log);
+            QCOMPARE(files.size(), 4);
+            return;
+        }
+        table->cutItems.insert(item(moved));
+        PasteAction(item(into), table.get()).trigger();
+        QCOMPARE(dialogs.boxes.size(), 0);
+        QMap<QString, QByteArray> expected = {{"From/", QByteArray()}, {"To/", QByteArray()}};
+        expected.insert(into + "/100.edf", record);
+        expected.insert(into + "/100.log", log);
+        QCOMPARE(filesIn(), expected);
+        QVERIFY(item(into + "/100.edf"));
     }
 };
 

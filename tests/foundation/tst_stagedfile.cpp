@@ -70,6 +70,48 @@ class TestStagedFile : public QObject
 private slots:
     void cleanup() { StagedFile::setBeforeRenameHook({}); }
 
+    // A new file ("Save as") where the file system cannot rename without
+    // replacing: where it has hard links the file takes its name by a link,
+    // which the system refuses where the name is taken, and no empty file
+    // ever stands at the name; only without hard links is the name taken
+    // first by one. Either way the file is there whole and the temporary
+    // name is gone.
+    void aNewFileTakesItsNameByALinkWhereThereAreLinks_data()
+    {
+        QTest::addColumn<int>("link"); // linkat's answer, 0: the system's
+        QTest::newRow("renames refused, hard links") << 0;
+        QTest::newRow("renames refused, no hard links") << int(EPERM);
+    }
+    void aNewFileTakesItsNameByALinkWhereThereAreLinks()
+    {
+        QFETCH(int, link);
+        const Folder folder;
+        QVERIFY(folder.ok);
+        const QString record = folder.path + QStringLiteral("/rec.edf");
+        const QString fresh = folder.path + QStringLiteral("/new.edf");
+        QVERIFY(putBytes(record, "recorded"));
+        StagedFile staged(record, -1, StagedFile::Writer::Draft);
+        QVERIFY(staged.isReady());
+        const QString name = staged.path();
+        QVERIFY(FileUtilities::writeTemporary(staged, "the new bytes"));
+        int madeAtTheName = 0;
+        krtest::SystemAnswers answers;
+        answers.noReplaceRename = EINVAL;
+        answers.linkAt = link;
+        answers.afterCreate = [&](const char *path) { madeAtTheName += QFile::decodeName(path) == fresh; };
+        QString error;
+        bool written = false;
+        {
+            const krtest::AnswersSet set(answers);
+            written = staged.commitAsNew(fresh, &error);
+        }
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(madeAtTheName, link == 0 ? 0 : 1);
+        QCOMPARE(bytesOf(fresh), QByteArray("the new bytes"));
+        QVERIFY(!QFileInfo::exists(name));
+        QCOMPARE(bytesOf(record), QByteArray("recorded"));
+    }
+
     // Another program puts a link to the user's private file, another file
     // of the user's, or nothing at the temporary file's name, right after it
     // was made or just before its rename: the write is refused with the
