@@ -334,15 +334,9 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
         sameFolder ? QStringList(ownNames) << m_baseName + QStringLiteral("-bp.csv") : QStringList();
     const QStringList inTheWay = claimedIn(to, rename(m_fileName), own);
     if (!inTheWay.isEmpty()) {
-        // A name the record has here is one of its files that cannot move;
-        // any other is what stands there.
-        for (const QString &path : inTheWay) {
-            const QString name = path.mid(to.path().size() + 1);
-            if (!sameFolder && ownNames.contains(name))
-                *failed << m_folder + QLatin1Char('/') + name;
-            else
-                *taken << path;
-        }
+        // Named where it stands, also where the record has a file of that
+        // name here: that file is not what is in the way.
+        *taken << inTheWay;
         return false;
     }
     QStringList moved;
@@ -351,7 +345,7 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, const std::function<QStr
         if (!HeldFolder::renameToNew(m_held, name, to, rename(name), &code)) {
             qWarning() << "Cannot move" << m_folder + QLatin1Char('/') + name << "to" << to.path()
                        << FileUtilities::systemText(code);
-            if (code == EEXIST && sameFolder)
+            if (code == EEXIST)
                 *taken << to.path() + QLatin1Char('/') + rename(name);
             else
                 *failed << m_folder + QLatin1Char('/') + name;

@@ -97,12 +97,11 @@ public:
     // Nothing moves while anything stands there at a name that the record
     // claims (see claims(): any of its files' names in any case, its pulse
     // ranges, a record of its name up to the case), whether the record has
-    // such a file now or not: the path of the record's own file is appended
-    // to failed where one of its names is taken there, the path of what
-    // stands there to `taken` (to failed when `taken` is null) for any other
-    // name. A missing target folder fails every member; one that cannot be
-    // opened for another reason (another user's link on its path) is listed
-    // with the reason.
+    // such a file now or not: the path of what stands there is appended to
+    // `taken` (to failed when `taken` is null), also where the record has a
+    // file of that name here. A missing target folder fails every member;
+    // one that cannot be opened for another reason (another user's link on
+    // its path) is listed with the reason.
     //
     // The target folder is opened by the rule for links and held; the
     // check and the moves are made while the record is locked (NameLock)
