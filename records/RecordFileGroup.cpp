@@ -2,7 +2,7 @@
 
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
-#include "platform/Platform.h"
+#include "foundation/Trash.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -48,26 +48,6 @@ QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
 bool isExactNameOf(const QString &recordFileName, const QString &fileName)
 {
     return namesOf(recordFileName, false).contains(fileName);
-}
-
-// An entry exists at the path, also a symbolic link that leads nowhere.
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The trash keeps a description beside every trashed file: <trash>/files/NAME
-// has <trash>/info/NAME.trashinfo.
-void removeTrashInfo(const QString &pathInTrash)
-{
-    const QFileInfo inTrash(pathInTrash);
-    const QDir files = inTrash.absoluteDir();
-    if (files.dirName() != QLatin1String("files"))
-        return;
-    const QString info = files.absolutePath() + QStringLiteral("/../info/") + inTrash.fileName() +
-                         QStringLiteral(".trashinfo");
-    QFile::remove(QDir::cleanPath(info));
 }
 
 QString groupText(const char *source)
@@ -374,32 +354,53 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
         return false;
     }
     QStringList problems;
-    QList<QPair<QString, QString>> trashed; // original path, path in the trash
-    for (const QString &path : paths()) {
-        // The trash takes a path: only while it still leads to the folder
-        // held, by the rule for links.
+    const Trash trash(m_held);
+    if (!trash.isOpen()) {
+        qWarning() << "No trash for" << m_folder << trash.error();
+        if (failed)
+            *failed << recordPath() + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+        return false;
+    }
+    // From the folder held into the trash, each member by its name there:
+    // only while the folder's path still leads to it, before each move and
+    // after the last, so that a folder put in its place meanwhile stops the
+    // whole and nothing of the record stays in the trash.
+    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    bool replaced = false;
+    for (const QString &name : std::as_const(m_names)) {
         if (!m_held.isStillAtItsPath()) {
-            qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
-            problems << path;
+            replaced = true;
             break;
         }
-        QString inTrash;
-        if (!Platform::moveToTrash(path, &inTrash)) {
-            qWarning() << "Cannot move to the trash:" << path;
-            problems << path;
+        Trash::Trashed moved;
+        int code = 0;
+        if (!trash.moveIn(m_held, name, &moved, &code)) {
+            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + name
+                       << FileUtilities::systemText(code);
+            problems << m_folder + QLatin1Char('/') + name;
             break;
         }
-        trashed.append({path, inTrash});
+        trashed.append({name, moved});
+    }
+    if (problems.isEmpty() && !replaced && !m_held.isStillAtItsPath())
+        replaced = true;
+    if (replaced) {
+        qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
+        problems << m_folder + QStringLiteral(" (") +
+                        groupText("this folder was moved or replaced while its record was being moved to the "
+                                  "trash; the record was not moved") +
+                        QLatin1Char(')');
     }
     if (problems.isEmpty())
         return true;
-    // Bring back what was trashed, so that the record stays whole.
+    // Bring back what was trashed, into the folder held, so that the record
+    // stays whole.
     for (auto it = trashed.crbegin(); it != trashed.crend(); ++it) {
-        if (!taken(it->first) && QFile::rename(it->second, it->first)) {
-            removeTrashInfo(it->second);
-        } else {
-            qWarning() << "Cannot bring back from the trash:" << it->first;
-            problems << it->first;
+        int code = 0;
+        if (!trash.bringBack(it->second, m_held, it->first, &code)) {
+            qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
+                       << FileUtilities::systemText(code);
+            problems << m_folder + QLatin1Char('/') + it->first;
         }
     }
     if (failed)

@@ -121,11 +121,16 @@ public:
     // A member's name for the base name newBase.
     QString nameFor(const QString &member, const QString &newBase) const;
 
-    // Moves every member to the system trash, all or nothing in the same way:
-    // when one member cannot be trashed, those already trashed are brought
-    // back. A member that cannot be brought back stays in the trash (nothing
-    // is deleted) and is listed in failed with the other failures.
+    // Moves every member to the user's trash (Trash) from the folder held,
+    // all or nothing in the same way: when one member cannot be trashed, or
+    // the folder's path no longer leads to the folder held (the folder moved
+    // or replaced meanwhile: listed in failed with the reason), those already
+    // trashed are brought back into the folder held. A member that cannot be
+    // brought back stays in the trash (nothing is deleted) and is listed in
+    // failed with the other failures.
     bool moveToTrash(QStringList *failed = nullptr);
+    // The record's folder, held since construction (or since the last move).
+    const HeldFolder &heldFolder() const { return m_held; }
 
     // Whether the file name, in any case, is one of the names of the files
     // of the record named recordFileName (its file, its sidecar, its raw
