@@ -149,8 +149,8 @@ HeldFolder HeldFolder::folderIn(const QString &name) const
     folder.m_path = QDir::cleanPath(m_path + QLatin1Char('/') + name);
     if (isOpen()) {
         do
-            folder.m_fd = ::openat(m_fd, QFile::encodeName(name).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            folder.m_fd =
+                ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         while (folder.m_fd < 0 && errno == EINTR);
     }
     if (!folder.isOpen()) {

@@ -53,7 +53,8 @@ QStringList boxLines(const ScriptedDialogs &dialogs)
 {
     QStringList lines;
     for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
-        lines << box.title + QStringLiteral(" | ") + QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
+        lines << box.title + QStringLiteral(" | ") +
+                     QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
     return lines;
 }
 
@@ -153,20 +154,33 @@ private slots:
         QTest::addColumn<QString>("step");   // created, synced, rename
         QTest::addColumn<QString>("name");   // the name the step is at, a pattern
         QTest::addColumn<int>("occurrence"); // the how-many-th such step
-        QTest::newRow("trash, before the record file is moved") << "trash" << "rename" << "r\\.edf" << 1;
-        QTest::newRow("trash, before the sidecar is moved") << "trash" << "rename" << "r\\.edf\\.settings" << 1;
-        QTest::newRow("trash, before the log is moved") << "trash" << "rename" << "r\\.log" << 1;
-        QTest::newRow("trash, once the log's description is made")
-            << "trash" << "created" << "r\\.log\\.trashinfo" << 1;
-        QTest::newRow("copy, once the record file's copy is made")
-            << "copy" << "created" << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
-        QTest::newRow("copy, before the record file's copy is synced")
-            << "copy" << "synced" << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
-        QTest::newRow("copy, before the record file's copy takes its name")
-            << "copy" << "rename" << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
-        QTest::newRow("copy, before the log's copy takes its name")
-            << "copy" << "rename" << "\\.r \\(1\\)\\.log\\..*\\.part" << 1;
-        QTest::newRow("trash of a sub-folder, before it is moved") << "trash folder" << "rename" << "Study" << 1;
+        QTest::newRow("trash, before the record file is moved") << "trash"
+                                                                << "rename"
+                                                                << "r\\.edf" << 1;
+        QTest::newRow("trash, before the sidecar is moved") << "trash"
+                                                            << "rename"
+                                                            << "r\\.edf\\.settings" << 1;
+        QTest::newRow("trash, before the log is moved") << "trash"
+                                                        << "rename"
+                                                        << "r\\.log" << 1;
+        QTest::newRow("trash, once the log's description is made") << "trash"
+                                                                   << "created"
+                                                                   << "r\\.log\\.trashinfo" << 1;
+        QTest::newRow("copy, once the record file's copy is made") << "copy"
+                                                                   << "created"
+                                                                   << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
+        QTest::newRow("copy, before the record file's copy is synced") << "copy"
+                                                                       << "synced"
+                                                                       << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
+        QTest::newRow("copy, before the record file's copy takes its name") << "copy"
+                                                                            << "rename"
+                                                                            << "\\.r \\(1\\)\\.edf\\..*\\.part" << 1;
+        QTest::newRow("copy, before the log's copy takes its name") << "copy"
+                                                                    << "rename"
+                                                                    << "\\.r \\(1\\)\\.log\\..*\\.part" << 1;
+        QTest::newRow("trash of a sub-folder, before it is moved") << "trash folder"
+                                                                   << "rename"
+                                                                   << "Study" << 1;
     }
     void actionWithAnExchangeAtOneStep()
     {
@@ -223,16 +237,15 @@ private slots:
         seen.removeFirst();
         if (action != "copy" && !seen.isEmpty())
             seen.removeFirst(); // the question
-        const QString told = action == "copy"
-                                 ? "Copy record | These files could not be copied: /  / a (this folder was moved or "
-                                   "replaced while its record was being copied; the copy was not made)"
-                             : action == "trash"
-                                 ? "Remove records | These files could not be moved to the trash: /  / a (this "
-                                   "folder was moved or replaced while its record was being moved to the trash; "
-                                   "the record was not moved)"
-                                 : "Remove records | These files could not be moved to the trash: /  / a/Study (this "
-                                   "folder was moved or replaced while it was being moved to the trash; it was "
-                                   "not moved)";
+        const QString told =
+            action == "copy"    ? "Copy record | These files could not be copied: /  / a (this folder was moved or "
+                                  "replaced while its record was being copied; the copy was not made)"
+            : action == "trash" ? "Remove records | These files could not be moved to the trash: /  / a (this "
+                                  "folder was moved or replaced while its record was being moved to the trash; "
+                                  "the record was not moved)"
+                                : "Remove records | These files could not be moved to the trash: /  / a/Study (this "
+                                  "folder was moved or replaced while it was being moved to the trash; it was "
+                                  "not moved)";
         QCOMPARE(seen, QStringList{told});
         QCOMPARE(krtest::folderSnapshot(m_private), privateBefore);
         QCOMPARE(krtest::folderSnapshot(m_records), recordsBefore);
