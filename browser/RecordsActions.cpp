@@ -8,6 +8,7 @@
 #include "foundation/FileCopy.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
+#include "foundation/Trash.h"
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,27 +34,50 @@ QString folderLine(const HeldFolder &folder)
     return folder.path() + QStringLiteral(" (") + folder.error() + QLatin1Char(')');
 }
 
-// Copies every member of the group under the new base name, all or nothing.
-// Each is read through the safe open and copied to a new file of its own,
-// no more readable than it (FileCopy).
+// Copies every member of the group under the new base name, all or nothing,
+// in the record's folder as held (FileCopy::toNewFileIn): each is read
+// there and copied to a new file of its own there, no more readable than
+// it, only while the folder's path still leads to that folder; a folder
+// moved or replaced meanwhile stops the copy, which then leaves nothing.
 bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList *failed)
 {
-    const QString folder = group.folder() + QLatin1Char('/');
-    QStringList made;
+    const HeldFolder &folder = group.heldFolder();
+    const QString shown = group.folder() + QLatin1Char('/');
+    QList<QPair<QString, FileCopy::Made>> made;
+    bool copied = true;
+    bool replaced = false;
     for (const QString &name : group.names()) {
-        const QString copy = folder + group.nameFor(name, newBase);
-        QString why;
-        if (FileCopy::toNewFile(folder + name, copy, &why)) {
-            made << copy;
-            continue;
+        if (!folder.isStillAtItsPath()) {
+            replaced = true;
+            break;
         }
-        qWarning() << "Cannot copy" << folder + name << "to" << copy << why;
-        *failed << folder + name + QStringLiteral(" (") + why + QLatin1Char(')');
-        for (const QString &path : std::as_const(made))
-            QFile::remove(path);
-        return false;
+        const QString copy = group.nameFor(name, newBase);
+        QString why;
+        FileCopy::Made identity;
+        if (!FileCopy::toNewFileIn(folder, name, folder, copy, &why, &identity)) {
+            qWarning() << "Cannot copy" << shown + name << "to" << shown + copy << why;
+            *failed << shown + name + QStringLiteral(" (") + why + QLatin1Char(')');
+            copied = false;
+            break;
+        }
+        made.append({copy, identity});
     }
-    return true;
+    if (copied && !replaced && !folder.isStillAtItsPath())
+        replaced = true;
+    if (copied && !replaced)
+        return true;
+    if (replaced) {
+        qWarning() << "The record's folder is no longer reached by its path:" << group.folder();
+        *failed << group.folder() + QStringLiteral(" (") +
+                       actionsText("this folder was moved or replaced while its record was being copied; the copy "
+                                   "was not made") +
+                       QLatin1Char(')');
+    }
+    for (const auto &copy : std::as_const(made)) {
+        if (!FileCopy::removeMade(folder, copy.first, copy.second))
+            qWarning() << "Cannot remove the copy" << shown + copy.first;
+    }
+    return false;
 }
 
 void reportAndRefresh(RecordsTableWidget *table, const QString &title, const QString &text, const QStringList &paths)
@@ -95,6 +121,54 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
     to.sync();
     from.sync();
     return true;
+}
+
+bool trashFolder(const QString &path, QStringList *failed)
+{
+    const QString name = QFileInfo(path).fileName();
+    const HeldFolder parent(QFileInfo(path).absolutePath());
+    const HeldFolder folder(path);
+    for (const HeldFolder *held : {&parent, &folder}) {
+        if (!held->isOpen()) {
+            *failed << (held->isMissing() ? path : folderLine(*held));
+            return false;
+        }
+    }
+    const Trash trash(parent);
+    if (!trash.isOpen()) {
+        *failed << path + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+        return false;
+    }
+    const QString replaced =
+        path + QStringLiteral(" (") +
+        actionsText("this folder was moved or replaced while it was being moved to the trash; it was not moved") +
+        QLatin1Char(')');
+    if (!parent.isStillAtItsPath() || !folder.isStillAtItsPath()) {
+        *failed << replaced;
+        return false;
+    }
+    Trash::Trashed trashed;
+    int code = 0;
+    if (!trash.moveIn(parent, name, &trashed, &code)) {
+        qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
+        *failed << path;
+        return false;
+    }
+    // What was moved must be the folder chosen, from the folder that still
+    // holds its path; else it goes back.
+    struct stat chosen
+    {
+    };
+    if (::fstat(folder.descriptor(), &chosen) == 0 && chosen.st_dev == trashed.device &&
+        chosen.st_ino == trashed.inode && parent.isStillAtItsPath())
+        return true;
+    qWarning() << "The folder was moved or replaced while it was moved to the trash:" << path;
+    *failed << replaced;
+    if (!trash.bringBack(trashed, parent, name, &code)) {
+        qWarning() << "Cannot bring back from the trash:" << path << FileUtilities::systemText(code);
+        *failed << path;
+    }
+    return false;
 }
 
 bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut,

@@ -28,6 +28,13 @@ QStringList takenLines(const QStringList &paths);
 bool moveFolder(const QString &path, const QString &targetFolder, const QString &newName, QStringList *failed,
                 RecordFileGroup::Batch *batch = nullptr);
 
+// Moves the folder at the path to the user's trash (Trash) from the folder
+// that holds it, both opened by the rule for links, only while their paths
+// still lead to them: a folder moved or replaced meanwhile is put back, and
+// its path is appended to failed with the reason, as on any failure (with
+// the reason where a folder could not be opened).
+bool trashFolder(const QString &path, QStringList *failed);
+
 // Moves a record item's whole file group (RecordFileGroup::moveTo) or a
 // folder item's folder into the target folder. What stands at a record's
 // names without being its file stays, and is listed in `leftOut`; what is

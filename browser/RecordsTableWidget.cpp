@@ -9,7 +9,6 @@
 #include "foundation/HeldFolder.h"
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
-#include "platform/Platform.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCheckBox>
@@ -543,14 +542,7 @@ void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
     for (const Collected &c : std::as_const(collected)) {
         bool moved = false;
         if (c.folder) {
-            // The trash takes a path: only one that leads to the folder by
-            // the rule for links.
-            const HeldFolder folder(c.path);
-            moved = folder.isOpen() && Platform::moveToTrash(c.path);
-            if (!moved)
-                failed << (folder.isOpen() || folder.isMissing()
-                               ? c.path
-                               : c.path + QStringLiteral(" (") + folder.error() + QLatin1Char(')'));
+            moved = trashFolder(c.path, &failed);
         } else {
             RecordFileGroup group(c.path);
             moved = group.moveToTrash(&failed);

@@ -3,6 +3,7 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -361,6 +362,24 @@ bool HeldFolder::makeFolder(const QString &name, int *code) const
     if (code)
         *code = errno;
     return false;
+}
+
+HeldFolder HeldFolder::folderIn(const QString &name) const
+{
+    HeldFolder folder;
+    folder.m_path = QDir::cleanPath(m_path + QLatin1Char('/') + name);
+    if (isOpen()) {
+        do
+            folder.m_fd =
+                ::openat(m_fd, QFile::encodeName(name).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        while (folder.m_fd < 0 && errno == EINTR);
+    }
+    if (!folder.isOpen()) {
+        folder.m_code = isOpen() ? errno : EBADF;
+        folder.m_error = QCoreApplication::translate("FileUtilities", "The folder %1 cannot be opened: %2")
+                             .arg(QDir::toNativeSeparators(folder.m_path), FileUtilities::systemText(folder.m_code));
+    }
+    return folder;
 }
 
 void HeldFolder::sync() const

@@ -61,6 +61,10 @@ public:
     QStringList entryNames() const;
     // Makes a sub-folder; false with the system's error number in `code`.
     bool makeFolder(const QString &name, int *code = nullptr) const;
+    // The sub-folder `name` of this very folder (".." for the folder that
+    // holds it), held in turn; a symbolic link at the name is not followed
+    // (the result is not open then, ELOOP or ENOTDIR in its code).
+    HeldFolder folderIn(const QString &name) const;
     // Writes its entries to the disk.
     void sync() const;
 

@@ -402,6 +402,46 @@ void StagedFile::removeAbandonedIn(int folderFd)
     removeAbandoned(folderFd, &StagedFile::isTemporaryName);
 }
 
+int StagedFile::makeTemporaryIn(int folderFd, const QString &name, QString *made, int *code)
+{
+    const QString folder = FileUtilities::descriptorPath(folderFd);
+    const QString prefix = QFileInfo(stagingPrefix(folder + QLatin1Char('/') + name)).fileName();
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString candidate =
+            prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray encoded = QFile::encodeName(candidate);
+        const int fd =
+            ::openat(folderFd, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            break;
+        }
+        // Locked, then marked, as begin() does.
+        const QString inFolder = folder + QLatin1Char('/') + candidate;
+        const NameLock::State state = NameLock::lockOpenFile(fd, inFolder);
+        if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
+            setMark(fd, encoded);
+            *made = candidate;
+            return fd;
+        }
+        if (NameLock::namesFile(inFolder, fd))
+            ::unlinkat(folderFd, encoded.constData(), 0);
+        ::close(fd);
+        error = EEXIST;
+    }
+    if (code)
+        *code = error;
+    return -1;
+}
+
+void StagedFile::unmarkTemporary(int fd)
+{
+    ::fremovexattr(fd, kMarkName);
+}
+
 void StagedFile::discardLive()
 {
     // A thread that holds the list for a moment is waited for, not forever:

@@ -157,6 +157,16 @@ public:
     // The same in the folder open as `folderFd` (a descriptor of the folder
     // itself, as a listing opened it); it stays open.
     static void removeAbandonedIn(int folderFd);
+    // Makes a temporary file for the file `name` right in the open folder
+    // `folderFd`, through that descriptor alone, as the writes above make
+    // theirs: a new file (O_CREAT | O_EXCL, nothing at the name followed),
+    // readable by its owner only, held with the program's lock and marked,
+    // so that what a killed write leaves is removed as theirs is. Its
+    // descriptor, with its name in `made`; -1 with the system's error number
+    // in `code`. Once it has taken its file's name, unmarkTemporary().
+    static int makeTemporaryIn(int folderFd, const QString &name, QString *made, int *code = nullptr);
+    // Takes the mark of a temporary file off the file open as `fd`.
+    static void unmarkTemporary(int fd);
     // Removes the temporary files of every write of this process that is
     // neither committed nor discarded yet, each only while its name still
     // names the file made for it: for a program that ends without unwinding

@@ -2,7 +2,7 @@
 
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
-#include "platform/Platform.h"
+#include "foundation/Trash.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -48,26 +48,6 @@ QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
 bool isExactNameOf(const QString &recordFileName, const QString &fileName)
 {
     return namesOf(recordFileName, false).contains(fileName);
-}
-
-// An entry exists at the path, also a symbolic link that leads nowhere.
-bool taken(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// The trash keeps a description beside every trashed file: <trash>/files/NAME
-// has <trash>/info/NAME.trashinfo.
-void removeTrashInfo(const QString &pathInTrash)
-{
-    const QFileInfo inTrash(pathInTrash);
-    const QDir files = inTrash.absoluteDir();
-    if (files.dirName() != QLatin1String("files"))
-        return;
-    const QString info = files.absolutePath() + QStringLiteral("/../info/") + inTrash.fileName() +
-                         QStringLiteral(".trashinfo");
-    QFile::remove(QDir::cleanPath(info));
 }
 
 QString groupText(const char *source)
@@ -462,15 +442,9 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
         movedTo.insert(rename(name), name);
     const QStringList inTheWay = claimedIn(to, toIndex, rename(m_fileName), own, movedTo);
     if (!inTheWay.isEmpty()) {
-        // A name the record has here is one of its files that cannot move;
-        // any other is what stands there.
-        for (const QString &path : inTheWay) {
-            const QString name = path.mid(to.path().size() + 1);
-            if (!sameFolder && ownNames.contains(name))
-                *failed << m_folder + QLatin1Char('/') + name;
-            else
-                *taken << path;
-        }
+        // Named where it stands, also where the record has a file of that
+        // name here: that file is not what is in the way.
+        *taken << inTheWay;
         return false;
     }
     const auto changed = [&](const QString &name, const HeldFolder &into, const QString &newName) {
@@ -484,7 +458,7 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
         if (!HeldFolder::renameToNew(m_held, name, to, rename(name), &code)) {
             qWarning() << "Cannot move" << m_folder + QLatin1Char('/') + name << "to" << to.path()
                        << FileUtilities::systemText(code);
-            if (code == EEXIST && sameFolder)
+            if (code == EEXIST)
                 *taken << to.path() + QLatin1Char('/') + rename(name);
             else
                 *failed << m_folder + QLatin1Char('/') + name;
@@ -529,32 +503,53 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
         return false;
     }
     QStringList problems;
-    QList<QPair<QString, QString>> trashed; // original path, path in the trash
-    for (const QString &path : paths()) {
-        // The trash takes a path: only while it still leads to the folder
-        // held, by the rule for links.
+    const Trash trash(m_held);
+    if (!trash.isOpen()) {
+        qWarning() << "No trash for" << m_folder << trash.error();
+        if (failed)
+            *failed << recordPath() + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+        return false;
+    }
+    // From the folder held into the trash, each member by its name there:
+    // only while the folder's path still leads to it, before each move and
+    // after the last, so that a folder put in its place meanwhile stops the
+    // whole and nothing of the record stays in the trash.
+    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    bool replaced = false;
+    for (const QString &name : std::as_const(m_names)) {
         if (!m_held.isStillAtItsPath()) {
-            qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
-            problems << path;
+            replaced = true;
             break;
         }
-        QString inTrash;
-        if (!Platform::moveToTrash(path, &inTrash)) {
-            qWarning() << "Cannot move to the trash:" << path;
-            problems << path;
+        Trash::Trashed moved;
+        int code = 0;
+        if (!trash.moveIn(m_held, name, &moved, &code)) {
+            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + name
+                       << FileUtilities::systemText(code);
+            problems << m_folder + QLatin1Char('/') + name;
             break;
         }
-        trashed.append({path, inTrash});
+        trashed.append({name, moved});
+    }
+    if (problems.isEmpty() && !replaced && !m_held.isStillAtItsPath())
+        replaced = true;
+    if (replaced) {
+        qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
+        problems << m_folder + QStringLiteral(" (") +
+                        groupText("this folder was moved or replaced while its record was being moved to the "
+                                  "trash; the record was not moved") +
+                        QLatin1Char(')');
     }
     if (problems.isEmpty())
         return true;
-    // Bring back what was trashed, so that the record stays whole.
+    // Bring back what was trashed, into the folder held, so that the record
+    // stays whole.
     for (auto it = trashed.crbegin(); it != trashed.crend(); ++it) {
-        if (!taken(it->first) && QFile::rename(it->second, it->first)) {
-            removeTrashInfo(it->second);
-        } else {
-            qWarning() << "Cannot bring back from the trash:" << it->first;
-            problems << it->first;
+        int code = 0;
+        if (!trash.bringBack(it->second, m_held, it->first, &code)) {
+            qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
+                       << FileUtilities::systemText(code);
+            problems << m_folder + QLatin1Char('/') + it->first;
         }
     }
     if (failed)

@@ -146,12 +146,11 @@ public:
     // Nothing moves while anything stands there at a name that the record
     // claims (see claims(): any of its files' names in any case, its pulse
     // ranges, a record of its name up to the case), whether the record has
-    // such a file now or not: the path of the record's own file is appended
-    // to failed where one of its names is taken there, the path of what
-    // stands there to `taken` (to failed when `taken` is null) for any other
-    // name. A missing target folder fails every member; one that cannot be
-    // opened for another reason (another user's link on its path) is listed
-    // with the reason.
+    // such a file now or not: the path of what stands there is appended to
+    // `taken` (to failed when `taken` is null), also where the record has a
+    // file of that name here. A missing target folder fails every member;
+    // one that cannot be opened for another reason (another user's link on
+    // its path) is listed with the reason.
     //
     // The target folder is opened by the rule for links and held; the
     // check and the moves are made while the record is locked (NameLock)
@@ -171,11 +170,16 @@ public:
     // A member's name for the base name newBase.
     QString nameFor(const QString &member, const QString &newBase) const;
 
-    // Moves every member to the system trash, all or nothing in the same way:
-    // when one member cannot be trashed, those already trashed are brought
-    // back. A member that cannot be brought back stays in the trash (nothing
-    // is deleted) and is listed in failed with the other failures.
+    // Moves every member to the user's trash (Trash) from the folder held,
+    // all or nothing in the same way: when one member cannot be trashed, or
+    // the folder's path no longer leads to the folder held (the folder moved
+    // or replaced meanwhile: listed in failed with the reason), those already
+    // trashed are brought back into the folder held. A member that cannot be
+    // brought back stays in the trash (nothing is deleted) and is listed in
+    // failed with the other failures.
     bool moveToTrash(QStringList *failed = nullptr);
+    // The record's folder, held since construction (or since the last move).
+    const HeldFolder &heldFolder() const { return m_held; }
 
     // Whether the file name, in any case, is one of the names of the files
     // of the record named recordFileName (its file, its sidecar, its raw

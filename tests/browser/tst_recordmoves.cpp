@@ -34,6 +34,7 @@
 #include "records/RecordFileGroup.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 
 #include <csignal>
@@ -284,6 +285,82 @@ private slots:
         expected.insert(into + "/100.log", log);
         QCOMPARE(filesIn(), expected);
         QVERIFY(item(into + "/100.edf"));
+    }
+
+    // The record has the name too, here: a move or a rename is refused, and
+    // the message names what stands at the other place and why, never the
+    // record's own file, which stays where it was.
+    void refusalNamesTheNameAtTheOtherPlace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("suffix"); // of the name that waits there
+        QTest::addColumn<QString>("language");
+        for (const char *action : {"paste", "drag", "rename"}) {
+            for (const char *suffix : {".edf.settings", ".log", ".edf"}) {
+                // A name taken beside it the rename dialog refuses itself.
+                if (QByteArray(action) != "rename" || QByteArray(suffix) != ".edf")
+                    QTest::addRow("%s, %s", action, suffix) << QString(action) << QString(suffix) << "en_US";
+            }
+        }
+        QTest::newRow("paste, .edf.settings, in Russian") << "paste" << ".edf.settings" << "ru_RU";
+        QTest::newRow("drag, .edf, in Russian") << "drag" << ".edf" << "ru_RU";
+    }
+    void refusalNamesTheNameAtTheOtherPlace()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, suffix);
+        QFETCH(QString, language);
+        LanguageContext::setLanguage(language);
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
+        fixture->write("From/100.edf.settings", "<Experiment><PatientComment>new</PatientComment></Experiment>\n");
+        const QString waiting = (action == "rename" ? "From/200" : "To/100") + suffix;
+        fixture->write(waiting, "an older file that waits there");
+        makeTable();
+        QVERIFY(showTable());
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(fixture->root().chopped(1));
+        ScriptedDialogs dialogs;
+        ModalScript script;
+        bool shot = false;
+        dialogs.onBox = [&](QMessageBox *box) {
+            if (action == "paste" && suffix == ".edf.settings")
+                shot = krtest::saveScreenshots(box, "record-move-refused-" + language);
+        };
+        if (action == "paste") {
+            table->cutItems.insert(item("From/100.edf"));
+            PasteAction(item("To"), table.get()).trigger();
+        } else if (action == "drag") {
+            select({"From/100.edf"});
+            const auto data = ownData();
+            QVERIFY(dragEnterAccepted(positionOn("To"), data.get()));
+            QVERIFY(drop(positionOn("To"), data.get()));
+        } else {
+            script.add([](QWidget *window) {
+                if (auto *dialog = qobject_cast<FilenameDialog *>(window)) {
+                    dialog->lineEdit()->setText("200");
+                    dialog->okButton()->click();
+                }
+            });
+            RenameAction(item("From/100.edf"), table.get()).trigger();
+            QCOMPARE(script.stepsLeft(), 0);
+        }
+
+        QCOMPARE(krtest::folderSnapshot(fixture->root().chopped(1)), before);
+        const bool russian = language == "ru_RU";
+        const QString title = action == "paste"  ? (russian ? "Вставка" : "Paste")
+                              : action == "drag" ? (russian ? "Перемещение записей" : "Move records")
+                                                 : "Rename";
+        const QString text =
+            action == "paste"  ? (russian ? "Эти файлы и папки не удалось переместить:"
+                                          : "These files and folders could not be moved:")
+            : action == "drag" ? (russian ? "Эти файлы не удалось переместить:" : "These files could not be moved:")
+                               : "These files or folders could not be renamed:";
+        const QString why = russian ? "уже есть на этом месте: запись не берёт себе файлы, которых у неё не было"
+                                    : "already there: a record never takes a file it did not bring";
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, title);
+        QCOMPARE(dialogs.boxes.first().text, text + "\r\n\r\n" + waiting + " (" + why + ")");
+        QVERIFY(item("From/100.edf"));
+        QCOMPARE(shot, action == "paste" && suffix == ".edf.settings");
     }
 };
 

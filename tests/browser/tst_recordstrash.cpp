@@ -1,5 +1,8 @@
 // Moving records and folders of the records table to the system trash.
+#include "KrFileBytes.h"
 #include "KrFileFaults.h"
+#include "KrFileSetups.h"
+#include "KrFuseMount.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -11,9 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
+
+#include <unistd.h>
 
 class TestRecordsTrash : public QObject, RecordsTableHarness
 {
@@ -258,6 +264,40 @@ private slots:
         QVERIFY(item("Study/x.EDF"));
         QCOMPARE(childTexts(item("Study/x.EDF")), QStringList{"Отрезок 1"});
         QCOMPARE(item("a.b.edf") != nullptr, trashed.isEmpty());
+    }
+
+    // A record on another file system goes to the trash at the top of that
+    // file system (".Trash-<uid>"), its descriptions naming it relative to
+    // that top, and nothing to the home trash.
+    void recordOnAnotherFileSystemGoesToItsOwnTrash()
+    {
+        QTemporaryDir place;
+        const QString top = place.path() + "/disk";
+        krtest::FuseMount disk(krtest::FuseMount::ExFat, top, ::geteuid(), ::getegid());
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        QVERIFY(QDir().mkpath(top + "/Study"));
+        for (const char *name : {"/Study/r.edf", "/Study/r.edf.settings", "/Study/r.log"}) {
+            QFile file(top + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
+        }
+        RecordsTableWidget other(nullptr);
+        other.setRootFolder(top);
+        BaseItem *record = other.findItem(top + "/Study/r.edf");
+        QVERIFY(record);
+        ScriptedDialogs dialogs;
+        other.removeItems({record});
+        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        const QString own = top + QStringLiteral("/.Trash-%1").arg(::geteuid());
+        const QStringList names = {"r.edf", "r.edf.settings", "r.log"};
+        QCOMPARE(krtest::allEntries(own + "/files"), names);
+        for (const QString &name : names) {
+            QCOMPARE(krtest::bytesOf(own + "/files/" + name), "/Study/" + name.toUtf8());
+            const QByteArray info = krtest::bytesOf(own + "/info/" + name + ".trashinfo");
+            QVERIFY2(info.startsWith("[Trash Info]\nPath=Study/" + name.toUtf8() + "\nDeletionDate="), info);
+        }
+        QCOMPARE(krtest::allEntries(top + "/Study"), QStringList());
+        QVERIFY(!QFileInfo::exists(trash() + "/files"));
     }
 };
 

@@ -206,7 +206,8 @@ private slots:
     }
 
     // A name that is left out counts when the record moves: at the other
-    // place it would become the record's file. Nothing moves then.
+    // place it would become the record's file. Nothing moves then, and what
+    // stands there is named.
     void aLeftOutNameTakenAtTheTargetStopsTheMove()
     {
         QVERIFY(QFile::remove(dir.path() + "/src/r.edf.settings"));
@@ -215,7 +216,7 @@ private slots:
         RecordFileGroup group(dir.path() + "/src/r.edf");
         QStringList failed;
         QVERIFY(!group.moveTo(dir.path() + "/dst", &failed));
-        QCOMPARE(failed, QStringList{dir.path() + "/src/r.edf.settings"});
+        QCOMPARE(failed, QStringList{dir.path() + "/dst/r.edf.settings"});
         QCOMPARE(filesIn("src"), (QStringList{"r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
     }
 
@@ -274,7 +275,8 @@ private slots:
             return;
         }
         QVERIFY(!done);
-        QCOMPARE(move ? failed : taken, QStringList{move ? dir.path() + "/src/r.log" : inTheWay});
+        QCOMPARE(taken, QStringList{inTheWay});
+        QCOMPARE(failed, QStringList());
         QCOMPARE(krtest::bytesOf(inTheWay), QByteArray("another program's"));
         QCOMPARE(filesIn("src"), move ? QStringList({"r-bp.csv", "r.edf", "r.edf.settings", "r.log"})
                                       : QStringList({"q.log", "r-bp.csv", "r.edf", "r.edf.settings", "r.log"}));
