@@ -387,8 +387,8 @@ private slots:
             QCOMPARE(now.st_ino, planted0.st_ino);
             QCOMPARE(now.st_mode, planted0.st_mode);
             QCOMPARE(s.saveError(),
-                     QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
-                         .arg(QDir::toNativeSeparators(file), s.readError()));
+                     QCoreApplication::translate("KRSettings", "The file was not read, so it is not written over: %1")
+                         .arg(s.readError()));
             QCOMPARE(readAll(secret), secretBytes);
             QCOMPARE(boxes.about(file).size(), 1); // "File not saved", once
             QVERIFY(::unlink(name.constData()) == 0);
