@@ -397,7 +397,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
             pageText("The record cannot be saved in place: %1").arg(notWritten) + QStringLiteral("\n\n") +
                 pageText("Not saved: %1.").arg(listedChanges(unsaved)) + QStringLiteral("\n\n") +
                 pageText("\"Save as\" writes the record with these changes to a new file of your choice.") +
-                (remedy.isEmpty() ? QString() : QLatin1Char(' ') + remedy),
+                (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
             QMessageBox::Warning,
             {{pageText("Save as"), QMessageBox::AcceptRole},
              {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
