@@ -308,8 +308,8 @@ void Experiment::onSidecarRefused()
     if (!m_readOnly) {
         const QString sidecar = getFilepath();
         const QString why = readError();
-        m_unreadSidecarKept = std::make_unique<RecordInProgress::WriteScope>(
-            QStringList{sidecar}, [sidecar, why](const QString &) {
+        m_unreadSidecarKept =
+            std::make_unique<RecordInProgress::WriteScope>(QStringList{sidecar}, [sidecar, why](const QString &) {
                 return standsAt(sidecar) ? KRSettings::unreadRefusal(sidecar, why) : QString();
             });
     }

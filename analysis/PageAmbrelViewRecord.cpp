@@ -498,8 +498,9 @@ bool PageAmbrelViewRecord::editSegments(const QString &path, const std::function
         FileReport::failureTold(sidecar);
     // The file once: a reason that names it stands for it.
     const QString file = QDir::toNativeSeparators(sidecar);
-    QString text = reason.contains(file) ? tr("The segments of the record were not changed: %1").arg(reason)
-                                         : tr("The segments of the record were not changed:\n%1\n\n%2").arg(file, reason);
+    QString text = reason.contains(file)
+                       ? tr("The segments of the record were not changed: %1").arg(reason)
+                       : tr("The segments of the record were not changed:\n%1\n\n%2").arg(file, reason);
     // What stands unread at the sidecar's name: what the user can do first.
     if (m_experiment && path == m_experiment->recordPath() && !m_experiment->sidecarNotRead().isEmpty()) {
         const UnreadFile::Look look = UnreadFile::at(sidecar);

@@ -353,8 +353,8 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     // What stands unread at the sidecar's name is not written over: the
     // record is not saved in place while it stands there.
     const QString sidecarPath = openExperiment->getFilepath();
-    const bool sidecarHeld = !openExperiment->sidecarNotRead().isEmpty() &&
-                             UnreadFile::at(sidecarPath).kind != UnreadFile::Kind::Nothing;
+    const bool sidecarHeld =
+        !openExperiment->sidecarNotRead().isEmpty() && UnreadFile::at(sidecarPath).kind != UnreadFile::Kind::Nothing;
     const QString notWritten = sidecarHeld ? UnreadFile::reason(sidecarPath, openExperiment->sidecarNotRead()) +
                                                  QLatin1Char(' ') +
                                                  pageText("Nothing is written at that name while it stands there.")
@@ -369,23 +369,23 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         // The changes are in the model only: its sidecar is written now
         // where it may be.
         if (sidecarHeld) {
-            AppHelper::warningMessage(pageText("The changes to the record are not saved: %1.\n\n%2")
-                                              .arg(listedChanges(unsaved), notWritten) +
-                                          (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
-                                      pageText("Save changes"), QMessageBox::Warning);
+            AppHelper::warningMessage(
+                pageText("The changes to the record are not saved: %1.\n\n%2").arg(listedChanges(unsaved), notWritten) +
+                    (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
+                pageText("Save changes"), QMessageBox::Warning);
             return QString();
         }
         if (openExperiment->saveRRDataAndSegments()) {
-            AppHelper::warningMessage(pageText("Saved in %1: %2.")
-                                          .arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
-                                      pageText("Save changes"), QMessageBox::Information);
+            AppHelper::warningMessage(
+                pageText("Saved in %1: %2.").arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
+                pageText("Save changes"), QMessageBox::Information);
         } else {
             // Told here, for this save.
             FileReport::failureTold(sidecarPath);
-            AppHelper::warningMessage(pageText("The changes to the record are not saved: %1.\n\n%2")
-                                          .arg(listedChanges(unsaved),
-                                               UnreadFile::reason(sidecarPath, openExperiment->saveError())),
-                                      pageText("Save changes"), QMessageBox::Warning);
+            AppHelper::warningMessage(
+                pageText("The changes to the record are not saved: %1.\n\n%2")
+                    .arg(listedChanges(unsaved), UnreadFile::reason(sidecarPath, openExperiment->saveError())),
+                pageText("Save changes"), QMessageBox::Warning);
         }
         return QString();
     }

@@ -80,9 +80,9 @@ void FileReport::writeFailed(const QString &path, const QString &reason, const Q
     const QString what = reason.contains(shown(file)) || reason.contains(shown(path))
                              ? reason
                              : tr("The file could not be written:\n%1\n\n%2").arg(shown(file), reason);
-    const QString then = outcome.isEmpty()
-                             ? tr("The changes are kept by the program, which writes the file again at the next change.")
-                             : outcome;
+    const QString then =
+        outcome.isEmpty() ? tr("The changes are kept by the program, which writes the file again at the next change.")
+                          : outcome;
     queue({file, tr("File not saved"), what + QStringLiteral("\n\n") + then});
 }
 

@@ -35,7 +35,9 @@ QString shown(const QString &path)
 Look at(const QString &path)
 {
     Look look;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const QByteArray name = QFile::encodeName(path);
     if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
         return look;
@@ -46,7 +48,9 @@ Look at(const QString &path)
             return look;
         }
         // The user's own link: what it leads to is what was not read.
-        struct stat target {};
+        struct stat target
+        {
+        };
         if (::stat(name.constData(), &target) != 0)
             return look;
         look.kind = S_ISREG(target.st_mode) ? Kind::Other : Kind::OwnLink;

@@ -10,10 +10,10 @@ namespace UnreadFile {
 
 enum class Kind
 {
-    Nothing,          // nothing stands at the name (any more)
-    OthersLink,       // another user's link, which is not followed
-    OwnLink,          // the user's own link to what is not read (a device, a pipe, a folder)
-    NoFile,           // a pipe, a device or a socket
+    Nothing,    // nothing stands at the name (any more)
+    OthersLink, // another user's link, which is not followed
+    OwnLink,    // the user's own link to what is not read (a device, a pipe, a folder)
+    NoFile,     // a pipe, a device or a socket
     Folder,
     OwnUnreadable,    // the user's own file, whose permissions do not let the user read it
     OthersUnreadable, // another user's file that the user may not read

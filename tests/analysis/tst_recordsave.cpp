@@ -565,11 +565,13 @@ private slots:
         QString expected;
         if (atSidecar && (sticky || thing == QLatin1String("folder")) &&
             thing != QLatin1String("hard link of another record") && thing != QLatin1String("lock"))
-            expected = QCoreApplication::translate("FileUtilities",
-                                                   thing == QLatin1String("folder") ? "%1 is a folder, not a file; it is not read."
-                                                   : thing == QLatin1String("pipe") ? "%1 is a pipe, not a file; it is not read."
-                                                                                    : "%1 is another user's link; it is not followed.")
-                           .arg(planted);
+            expected =
+                QCoreApplication::translate("FileUtilities", thing == QLatin1String("folder")
+                                                                 ? "%1 is a folder, not a file; it is not read."
+                                                             : thing == QLatin1String("pipe")
+                                                                 ? "%1 is a pipe, not a file; it is not read."
+                                                                 : "%1 is another user's link; it is not followed.")
+                    .arg(planted);
         const int saved = inChild([&] {
             auto experiment = std::make_unique<Experiment>(record);
             experiment->reload();

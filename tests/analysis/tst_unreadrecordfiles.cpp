@@ -328,9 +328,9 @@ private slots:
         dialogs.boxes.clear();
         Experiment *open = shared.page()->openExperiment();
         const QByteArray record = readAll(shared.b);
-        const QString refusal = QCoreApplication::translate("KRSettings",
-                                                            "The file was not read, so it is not written over: %1")
-                                    .arg(doorWords(Planted(kind), shared.planted));
+        const QString refusal =
+            QCoreApplication::translate("KRSettings", "The file was not read, so it is not written over: %1")
+                .arg(doorWords(Planted(kind), shared.planted));
 
         if (change == QLatin1String("peak edit")) {
             const int before = int(open->rPeaks().size());
@@ -357,7 +357,7 @@ private slots:
             told << box.text;
         // "Save changes" says why it cannot save in place, and offers "Save as" only.
         QVERIFY2(told.last().contains(change == QLatin1String("Save changes") ? doorWords(Planted(kind), shared.planted)
-                                                                               : refusal),
+                                                                              : refusal),
                  qPrintable(told.join(QStringLiteral("\n---\n"))));
         shared.verifyUntouched();
         shared.table()->refresh(); // the record let go
@@ -424,7 +424,9 @@ private slots:
         QVERIFY(Planted(kind) == Planted::Folder ? QDir().rmdir(shared.planted) : QFile::remove(shared.planted));
         open->setPatientName(QStringLiteral("Petrova M."));
         const auto verifyStored = [&shared] {
-            struct stat st {};
+            struct stat st
+            {
+            };
             QVERIFY(::lstat(QFile::encodeName(shared.planted).constData(), &st) == 0 && S_ISREG(st.st_mode));
             Experiment stored(shared.b, Experiment::Access::ReadOnly);
             QVERIFY(stored.reload());
@@ -478,7 +480,7 @@ private slots:
         const QByteArray record = readAll(shared.b);
         QStringList buttons;
         const QString screenshot = QStringLiteral("record-sidecar-link-") +
-                                   (box.startsWith(QLatin1String("File")) ? QStringLiteral("file-not-saved")
+                                   (box.startsWith(QLatin1String("File"))   ? QStringLiteral("file-not-saved")
                                     : box.endsWith(QLatin1String("filter")) ? QStringLiteral("save-changes-filtered")
                                                                             : QStringLiteral("save-changes-edits")) +
                                    QLatin1Char('-') + language;

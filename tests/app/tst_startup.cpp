@@ -10,8 +10,8 @@
 #include "KrUiTest.h"
 
 #include "app/AmbrelStartup.h"
-#include "app/DataFolderGuard.h"
 #include "app/CorvaneModel.h"
+#include "app/DataFolderGuard.h"
 #include "app/FontableWidget.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
@@ -436,20 +436,24 @@ private slots:
         QTest::addColumn<QString>("why");  // "<file>" stands for the settings file
         QTest::addColumn<QString>("then"); // "<colleague>" for the name of the link's owner
         const QString written = "The next change of a setting then writes a new settings file.";
-        QTest::newRow("a pipe") << "pipe" << "<file> is a pipe, not a file; it is not read."
+        QTest::newRow("a pipe") << "pipe"
+                                << "<file> is a pipe, not a file; it is not read."
                                 << "Remove it or rename it. " + written;
-        QTest::newRow("a device") << "device" << "<file> is a device, not a file; it is not read."
+        QTest::newRow("a device") << "device"
+                                  << "<file> is a device, not a file; it is not read."
                                   << "Remove it or rename it. " + written;
-        QTest::newRow("the user's own link to a device")
-            << "link to device" << "<file> is a device, not a file; it is not read."
-            << "Remove the link, or let it lead to a file. " + written;
+        QTest::newRow("the user's own link to a device") << "link to device"
+                                                         << "<file> is a device, not a file; it is not read."
+                                                         << "Remove the link, or let it lead to a file. " + written;
         QTest::newRow("another user's link") << "colleague's link"
                                              << "<file> is another user's link; it is not followed."
                                              << "Ask <colleague>, who made the link, to remove it. " + written;
-        QTest::newRow("a folder") << "folder" << "<file> is a folder, not a file; it is not read."
+        QTest::newRow("a folder") << "folder"
+                                  << "<file> is a folder, not a file; it is not read."
                                   << "Rename the folder or move it elsewhere. " + written;
         QTest::newRow("the user's own file, mode 0000")
-            << "own unreadable file" << "<file> is your file, but its permissions do not let you read it."
+            << "own unreadable file"
+            << "<file> is your file, but its permissions do not let you read it."
             << "Make it readable for yourself (for example with chmod u+r): what it holds is kept. The program "
                "reads the settings from it at its next start.";
     }
