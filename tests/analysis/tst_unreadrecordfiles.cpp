@@ -552,6 +552,43 @@ private slots:
         shared.verifyUntouched();
     }
 
+    // The subject and a peak edited beside her link are kept on the page;
+    // once she took her link away, "Save changes" writes them (no filter:
+    // the sidecar alone), says so naming the sidecar once, and the note
+    // that changes are not saved is gone.
+    void saveChangesWritesKeptChanges()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        ScriptedDialogs dialogs;
+        SharedFolder shared(Planted::ColleagueLink, true);
+        QVERIFY(shared.isReady());
+        QVERIFY(shared.open(shared.b, Opening::Click));
+        QTRY_COMPARE(dialogs.boxes.size(), 1); // the sidecar is not read
+        Experiment *open = shared.page()->openExperiment();
+        open->setPatientName(QStringLiteral("Petrova M."));
+        shared.page()->findChild<ECGGraphic *>()->replaceRPeak(-1, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.boxes.size(), 2); // "File not saved", once
+        dialogs.boxes.clear();
+
+        QVERIFY(QFile::remove(shared.planted));
+        QCOMPARE(RecordPageActions::saveRecordChanges(shared.page(), shared.b, open), QString());
+        QCOMPARE(dialogs.boxes.size(), 1);
+        const QString told = dialogs.boxes.first().text;
+        QCOMPARE(told.count(QDir::toNativeSeparators(shared.planted)), 1);
+        QVERIFY2(told.contains(pageText("%1 and %2")
+                                   .arg(QCoreApplication::translate("Experiment", "the subject"),
+                                        QCoreApplication::translate("Experiment", "the R peaks"))),
+                 qPrintable(told));
+        Experiment stored(shared.b, Experiment::Access::ReadOnly);
+        QVERIFY(stored.reload());
+        QCOMPARE(stored.getPatientName(), QStringLiteral("Petrova M."));
+        QCOMPARE(stored.rPeaks(), open->rPeaks());
+        QCOMPARE(shared.page()->recordingNote()->text(), QString());
+        QCOMPARE(readAll(shared.privateFile), shared.privateBytes);
+    }
+
     // b-bp.csv is her link, a pipe or a folder: the record opens with the
     // pulse ranges a.edf gets, computed afresh, the note says what stands
     // at the name, and neither the open, nor "Recalc", nor letting the
