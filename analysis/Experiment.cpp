@@ -8,6 +8,7 @@
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/NumericHelpers.h"
+#include "foundation/UnreadFile.h"
 #include "foundation/settings/AbstractMetaDescription.h"
 #include "records/providers/EDFDataProvider.h"
 #include "signal/ecg/ECGProcessor.h"
@@ -49,6 +50,16 @@ bool namesBandRange(const QString &name)
             return true;
     }
     return false;
+}
+
+// The segments as the user names them: where each one's analysis starts
+// (its offset) is the place the page shows, saved when the record is let go.
+QStringList segmentNames(const QList<Segment> &segments)
+{
+    QStringList names;
+    for (const Segment &segment : segments)
+        names << segment.name;
+    return names;
 }
 
 } // namespace
@@ -117,9 +128,11 @@ Experiment::Experiment(QString recordPath, Access access)
     // The file at the sidecar's name is the model's own once it wrote it:
     // from then on it is saved as any sidecar read.
     connect(this, &KRSettings::saved, this, [this] {
+        rememberStored();
         if (!m_unreadSidecarKept)
             return;
         m_unreadSidecarKept.reset();
+        m_sidecarNotRead.clear();
         m_reacted = !m_readOnly;
     });
 }
@@ -205,7 +218,71 @@ void Experiment::recalculate(DimensionRR d)
 void Experiment::onReloaded()
 {
     m_unreadSidecarKept.reset();
+    m_sidecarNotRead.clear();
     reactToSidecar();
+    rememberStored();
+}
+
+void Experiment::rememberStored()
+{
+    m_storedValues = const_cast<Experiment *>(this)->getQVariantMap();
+    m_storedPeaks = readPeaks(getRRData());
+    m_storedSegments = segmentNames(SidecarText::readSegmentsData(getSegmentsData()));
+}
+
+QStringList Experiment::unsavedChanges() const
+{
+    const QMap<QString, QVariant> now = const_cast<Experiment *>(this)->getQVariantMap();
+    const auto changed = [this, &now](const char *key) {
+        const QString name = QString::fromLatin1(key);
+        return now.value(name) != m_storedValues.value(name);
+    };
+    QStringList words;
+    if (changed("PatientName"))
+        words << tr("the subject");
+    if (changed("PatientComment"))
+        words << tr("the comment");
+    if (m_rPeaks != m_storedPeaks)
+        words << tr("the R peaks");
+    if (segmentNames(m_segments) != m_storedSegments)
+        words << tr("the segments");
+    if (m_provider && !m_provider->copyPath().isEmpty())
+        words << tr("the filtered signal");
+    static const QStringList told = {QStringLiteral("PatientName"), QStringLiteral("PatientComment"),
+                                     QStringLiteral("RRData"),      QStringLiteral("SegmentsData"),
+                                     QStringLiteral("HPF"),         QStringLiteral("LPF"),
+                                     QStringLiteral("BSF"),         QStringLiteral("Scale")};
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (!told.contains(it.key()) && it.value() != m_storedValues.value(it.key())) {
+            words << tr("the analysis settings");
+            break;
+        }
+    }
+    return words;
+}
+
+bool Experiment::changeSegments(const std::function<void(QList<Segment> &)> &edit, QString *error)
+{
+    if (isReadInPart()) {
+        if (error)
+            *error = tr("The settings file of the record is damaged and can be read only in part.");
+        return false;
+    }
+    const QList<Segment> before = m_segments;
+    const QString beforeText = getSegmentsData();
+    edit(m_segments);
+    if (saveRRDataAndSegments())
+        return true;
+    // The model shows what the sidecar holds, as the tree does; nor does a
+    // later save write the segments that were refused.
+    m_segments = before;
+    const bool autoSave = getAutoSave();
+    setAutoSave(false);
+    setSegmentsData(beforeText);
+    setAutoSave(autoSave);
+    if (error)
+        *error = saveError();
+    return false;
 }
 
 void Experiment::reactToSidecar()
@@ -227,15 +304,13 @@ void Experiment::reactToSidecar()
 // free name, or a sidecar read after all, ends that.
 void Experiment::onSidecarRefused()
 {
+    m_sidecarNotRead = readError();
     if (!m_readOnly) {
         const QString sidecar = getFilepath();
         const QString why = readError();
-        m_unreadSidecarKept = std::make_unique<RecordInProgress::WriteScope>(
-            QStringList{sidecar}, [sidecar, why](const QString &) {
-                return standsAt(sidecar) ? QCoreApplication::translate(
-                                               "KRSettings", "The file %1 was not read, so it is not written over: %2")
-                                               .arg(QDir::toNativeSeparators(sidecar), why)
-                                         : QString();
+        m_unreadSidecarKept =
+            std::make_unique<RecordInProgress::WriteScope>(QStringList{sidecar}, [sidecar, why](const QString &) {
+                return standsAt(sidecar) ? KRSettings::unreadRefusal(sidecar, why) : QString();
             });
     }
     // The peaks found afresh are kept in the model, not written; nor is
@@ -245,6 +320,36 @@ void Experiment::onSidecarRefused()
     reactToSidecar();
     setAutoSave(autoSave);
     m_reacted = false;
+    rememberStored();
+}
+
+QString Experiment::sidecarRemedy() const
+{
+    const UnreadFile::Look look = UnreadFile::at(getFilepath());
+    const QString remedy = UnreadFile::remedy(look);
+    if (remedy.isEmpty())
+        return QString();
+    return remedy + QLatin1Char(' ') +
+           (UnreadFile::remedyKeepsFile(look)
+                ? tr("Then open the record again to read its settings file; the changes made meanwhile are not "
+                     "kept.")
+                : tr("Once it is gone, the next change of the record writes a settings file of your own, with the "
+                     "changes made meanwhile."));
+}
+
+QString Experiment::failedSaveOutcome() const
+{
+    const QString sidecar = getFilepath();
+    if (!m_unreadSidecarKept || !standsAt(sidecar))
+        return PostProcessingSettings::failedSaveOutcome();
+    QString text = tr("The changes are kept on the page while the record is open, but they are not saved: closing "
+                      "the record loses them.");
+    if (const QString remedy = sidecarRemedy(); !remedy.isEmpty())
+        text += QLatin1Char(' ') + remedy;
+    if (m_provider && !m_provider->copyPath().isEmpty())
+        text += QLatin1Char(' ') + tr("To keep them now, save the record under another name with \"Save changes\" "
+                                      "and \"Save as\".");
+    return text;
 }
 
 void Experiment::onChannelIndexChanged()

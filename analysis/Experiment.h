@@ -207,6 +207,27 @@ public:
     // the next change).
     bool saveRRDataAndSegments();
 
+    // Changes the segment list through `edit` and saves the sidecar. When it
+    // cannot be written (a sidecar read only in part is not written either),
+    // the model keeps the segments it had, and nothing of the edit is
+    // written by a later save; false then, with `error` saying why.
+    bool changeSegments(const std::function<void(QList<Segment> &)> &edit, QString *error);
+
+    // Why what stands at the sidecar's name was not read, while the model
+    // keeps every write off that name (see above); empty once a sidecar was
+    // read, or a save of the model's own wrote one at the freed name.
+    QString sidecarNotRead() const { return m_sidecarNotRead; }
+    // What the user can do about what stands at the sidecar's name, and what
+    // follows (asking the owner of a link to remove it: the next change then
+    // saves the changes); empty when nothing is known to help.
+    QString sidecarRemedy() const;
+    // What the model holds that its sidecar does not (the sidecar as last
+    // read or written; for one not read, the record as the model found it):
+    // the user's words for each, as "the subject" or "the R peaks", in the
+    // order of the sidecar's keys. The filters count only while the record
+    // is shown through a filtered copy.
+    QStringList unsavedChanges() const;
+
     // Changes the stored segments of a record that no model has open: reads
     // its sidecar as it is (no filter applied, no detection), lets `edit`
     // change the segment list and writes the sidecar back at once with only
@@ -338,6 +359,9 @@ private:
     void reactToSidecar();
     // The pulse-range lines of the filtered series, as the file holds them.
     QByteArray pulseRangeLines() const;
+    // The values the sidecar holds now, as unsavedChanges() compares them.
+    void rememberStored();
+    QString failedSaveOutcome() const override;
     // Whether something stands at the name that a read may have refused:
     // anything at all but the user's own link that leads to no file yet
     // (a write makes the file it names).
@@ -389,6 +413,12 @@ private:
     // Keeps every staged write off the name of a sidecar that was not read,
     // while anything stands there.
     std::unique_ptr<RecordInProgress::WriteScope> m_unreadSidecarKept;
+    QString m_sidecarNotRead;
+    // The keys as the sidecar holds them (see unsavedChanges): its values,
+    // its peaks and the names of its segments.
+    QMap<QString, QVariant> m_storedValues;
+    QList<double> m_storedPeaks;
+    QStringList m_storedSegments;
     SpectrumAnalyzer *m_spectrumAnalyzer = nullptr;
     EDFDataProvider *m_provider = nullptr;
     ConnectionHelper m_connections;

@@ -18,6 +18,7 @@
 #include "core/RizevuCore.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
+#include "foundation/UnreadFile.h"
 #include "kit/MenuButton.h"
 #include "kit/MenuPlacement.h"
 #include "kit/StyleHelper.h"
@@ -49,12 +50,10 @@ int PageAmbrelViewRecord::recordingLookMs = 2000;
 
 namespace {
 
-// Why a file was not read, naming it: the safe open's words name it already
-// (another user's link, a pipe, a folder); the system's reason does not.
+// Why a file was not read, naming it once.
 QString namingFile(const QString &path, const QString &why)
 {
-    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(path));
-    return why.contains(shown) ? why : shown + QStringLiteral(": ") + why + QLatin1Char('.');
+    return UnreadFile::reason(path, why);
 }
 
 // The largest first interval of the offset box: windows of 300 accepted intervals.
@@ -488,17 +487,8 @@ bool PageAmbrelViewRecord::editSegments(const QString &path, const std::function
     const QString sidecar = path + QStringLiteral(".settings");
     QString reason;
     if (m_experiment && path == m_experiment->recordPath()) {
-        if (m_experiment->isReadInPart()) {
-            reason = Experiment::tr("The settings file of the record is damaged and can be read only in part.");
-        } else {
-            const QList<Segment> before = m_experiment->segments();
-            edit(m_experiment->segments());
-            if (m_experiment->saveRRDataAndSegments())
-                return true;
-            // The model shows what the sidecar holds, as the tree does.
-            m_experiment->segments() = before;
-            reason = m_experiment->saveError();
-        }
+        if (m_experiment->changeSegments(edit, &reason))
+            return true;
     } else if (Experiment::editStoredSegments(path, edit, &reason)) {
         return true;
     }
@@ -506,9 +496,20 @@ bool PageAmbrelViewRecord::editSegments(const QString &path, const std::function
     // second box.
     if (FileReport::isFailureTold(sidecar))
         FileReport::failureTold(sidecar);
-    AppHelper::warningMessage(tr("The segments of the record were not changed:\n%1\n\n%2")
-                                  .arg(QDir::toNativeSeparators(sidecar), reason),
-                              tr("Segments"), QMessageBox::Warning);
+    // The file once: a reason that names it stands for it.
+    const QString file = QDir::toNativeSeparators(sidecar);
+    QString text = reason.contains(file)
+                       ? tr("The segments of the record were not changed: %1").arg(reason)
+                       : tr("The segments of the record were not changed:\n%1\n\n%2").arg(file, reason);
+    // What stands unread at the sidecar's name: what the user can do first.
+    if (m_experiment && path == m_experiment->recordPath() && !m_experiment->sidecarNotRead().isEmpty()) {
+        const UnreadFile::Look look = UnreadFile::at(sidecar);
+        if (const QString remedy = UnreadFile::remedy(look); !remedy.isEmpty())
+            text += QStringLiteral("\n\n") + remedy + QLatin1Char(' ') +
+                    (UnreadFile::remedyKeepsFile(look) ? tr("Then open the record again and change its segments.")
+                                                       : tr("Then change the segments again."));
+    }
+    AppHelper::warningMessage(text, tr("Segments"), QMessageBox::Warning);
     return false;
 }
 
@@ -606,7 +607,7 @@ void PageAmbrelViewRecord::updateRecordInfo()
     // stands there, why it is not read, and what the page shows instead.
     if (m_experiment) {
         QStringList notes = {note};
-        if (const QString why = m_experiment->readError(); !why.isEmpty())
+        if (const QString why = m_experiment->sidecarNotRead(); !why.isEmpty())
             notes << tr("%1 The record is shown with its samples only and its R peaks found afresh. Nothing is "
                         "written at that name while it stands there: changes to the record are not saved.")
                          .arg(namingFile(m_experiment->getFilepath(), why));

@@ -18,6 +18,7 @@
 #include "foundation/AppHelper.h"
 #include "foundation/FileCopy.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/UnreadFile.h"
 #include "kit/MenuButton.h"
 #include "kit/UIHelper.h"
 #include "kit/UserDialogs.h"
@@ -68,7 +69,7 @@ void PageAmbrelViewRecord::releaseExperiment()
     // rebuild, the summary, an export) sees the peaks and segments.
     // A sidecar that was there but not read (another user's link, a file
     // that cannot be read) is not written over for a record only looked at.
-    if (experiment->dataProvider() && experiment->dataProvider()->isValid() && experiment->readError().isEmpty())
+    if (experiment->dataProvider() && experiment->dataProvider()->isValid() && experiment->sidecarNotRead().isEmpty())
         experiment->saveRRDataAndSegments();
     delete experiment;
 }
@@ -118,11 +119,13 @@ void PageAmbrelViewRecord::openFile(QString fileName)
     // written at its name: the user learns why once the page is back in its
     // loop, and the page's note keeps saying so.
     if (!experiment->reload() && !experiment->readError().isEmpty()) {
-        const QString unread =
+        QString unread =
             tr("The settings file of the record was not read:\n%1\n\nThe record opens with its samples only and its "
                "R peaks found afresh, without the peaks, segments, filters and notes of that file. Nothing is "
                "written at that name while it stands there: changes to the record are not saved.")
-                .arg(experiment->readError());
+                .arg(UnreadFile::reason(experiment->getFilepath(), experiment->readError()));
+        if (const QString remedy = experiment->sidecarRemedy(); !remedy.isEmpty())
+            unread += QStringLiteral("\n\n") + remedy;
         QTimer::singleShot(0, this, [unread] { AppHelper::warningMessage(unread, QString(), QMessageBox::Warning); });
     }
     // The record was changed by another program after a save of it was cut
@@ -185,6 +188,12 @@ void PageAmbrelViewRecord::openFile(QString fileName)
 void PageAmbrelViewRecord::connectExperiment()
 {
     m_experimentConnections.clear();
+    // A save of the model's own at the freed name of a sidecar that was not
+    // read ends the note that changes are not saved.
+    m_experimentConnections << connect(m_experiment, &KRSettings::saved, this, [this] {
+        if (m_experiment)
+            updateRecordInfo();
+    });
     m_experimentConnections << connect(m_experiment, &PostProcessingSettings::changedPatientName, this,
                                        [this](const QString &name) {
                                            updatePatientInfo();

@@ -10,6 +10,7 @@
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/UnreadFile.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 #include "records/providers/EDFDataProvider.h"
@@ -218,6 +219,15 @@ EDFDataProvider::Companion saveCompanion(Experiment *experiment, const QString &
 
 namespace {
 
+// The changes named in a sentence: "the subject, the comment and the R peaks".
+QString listedChanges(QStringList changes)
+{
+    if (changes.size() < 2)
+        return changes.join(QString());
+    const QString last = changes.takeLast();
+    return pageText("%1 and %2").arg(changes.join(QStringLiteral(", ")), last);
+}
+
 void tellSaveFailed(const QString &file, const QString &reason)
 {
     AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") + QDir::toNativeSeparators(file) +
@@ -338,21 +348,70 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
         return QString();
     const QPointer<Experiment> experiment(openExperiment);
-    // Only a filtered copy holds changes to write; the subject, the comment
-    // and the peaks are in the sidecar already.
-    if (openExperiment->dataProvider()->copyPath().isEmpty()) {
-        AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
-                                  QMessageBox::Information);
+    const bool filtered = !openExperiment->dataProvider()->copyPath().isEmpty();
+    const QStringList unsaved = openExperiment->unsavedChanges();
+    // What stands unread at the sidecar's name is not written over: the
+    // record is not saved in place while it stands there.
+    const QString sidecarPath = openExperiment->getFilepath();
+    const bool sidecarHeld =
+        !openExperiment->sidecarNotRead().isEmpty() && UnreadFile::at(sidecarPath).kind != UnreadFile::Kind::Nothing;
+    const QString notWritten = sidecarHeld ? UnreadFile::reason(sidecarPath, openExperiment->sidecarNotRead()) +
+                                                 QLatin1Char(' ') +
+                                                 pageText("Nothing is written at that name while it stands there.")
+                                           : QString();
+    const QString remedy = sidecarHeld ? openExperiment->sidecarRemedy() : QString();
+    if (!filtered) {
+        if (unsaved.isEmpty()) {
+            AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
+                                      QMessageBox::Information);
+            return QString();
+        }
+        // The changes are in the model only: its sidecar is written now
+        // where it may be.
+        if (sidecarHeld) {
+            AppHelper::warningMessage(
+                pageText("The changes to the record are not saved: %1.\n\n%2").arg(listedChanges(unsaved), notWritten) +
+                    (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
+                pageText("Save changes"), QMessageBox::Warning);
+            return QString();
+        }
+        if (openExperiment->saveRRDataAndSegments()) {
+            AppHelper::warningMessage(
+                pageText("Saved in %1: %2.").arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
+                pageText("Save changes"), QMessageBox::Information);
+        } else {
+            // Told here, for this save.
+            FileReport::failureTold(sidecarPath);
+            AppHelper::warningMessage(
+                pageText("The changes to the record are not saved: %1.\n\n%2")
+                    .arg(listedChanges(unsaved), UnreadFile::reason(sidecarPath, openExperiment->saveError())),
+                pageText("Save changes"), QMessageBox::Warning);
+        }
         return QString();
     }
-    const int choice = AppHelper::choiceDialog(
-        parent, pageText("Сохранение изменений"),
-        pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
-                 "безвозратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
-        QMessageBox::Warning,
-        {{pageText("Save"), QMessageBox::AcceptRole},
-         {pageText("Save as"), QMessageBox::AcceptRole},
-         {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
+    int choice = -1;
+    if (sidecarHeld) {
+        // Only "Save as": a save in place would be refused.
+        const int asked = AppHelper::choiceDialog(
+            parent, pageText("Сохранение изменений"),
+            pageText("The record cannot be saved in place: %1").arg(notWritten) + QStringLiteral("\n\n") +
+                pageText("Not saved: %1.").arg(listedChanges(unsaved)) + QStringLiteral("\n\n") +
+                pageText("\"Save as\" writes the record with these changes to a new file of your choice.") +
+                (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
+            QMessageBox::Warning,
+            {{pageText("Save as"), QMessageBox::AcceptRole},
+             {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
+        choice = asked == 0 ? 1 : -1;
+    } else {
+        choice = AppHelper::choiceDialog(
+            parent, pageText("Сохранение изменений"),
+            pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
+                     "безвозратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
+            QMessageBox::Warning,
+            {{pageText("Save"), QMessageBox::AcceptRole},
+             {pageText("Save as"), QMessageBox::AcceptRole},
+             {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
+    }
     QString target;
     // Until the new file is saved (not the open record's sidecar afterwards).
     std::optional<RecordInProgress::WriteScope> recordFiles;
@@ -404,7 +463,9 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     // in its own sidecar; the model follows the saved file until the page
     // opens it anew.
     if (newFile) {
-        openExperiment->saveRRDataAndSegments();
+        // (Not where what stands unread at the sidecar's name keeps it off.)
+        if (!sidecarHeld)
+            openExperiment->saveRRDataAndSegments();
         openExperiment->setFilepath(sidecar);
         if (adopt)
             openExperiment->adoptWrittenFile(provider->companionStamp(), provider->recordStamp());

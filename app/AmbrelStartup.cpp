@@ -9,6 +9,7 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/UnreadFile.h"
 #include "kit/StyleHelper.h"
 #include "platform/Platform.h"
 
@@ -329,13 +330,24 @@ void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
 
 QString AmbrelStartup::unreadSettingsText(const QString &path, const QString &reason)
 {
-    return QCoreApplication::translate("AmbrelStartup",
-                                       "The settings could not be read from\r\n%1\r\n\r\n%2\r\n\r\n"
-                                       "The program works with the default settings. What stands at that name "
-                                       "is left as it is, so settings changed now hold only until the program "
-                                       "ends. Once it is removed or renamed, the next change of a setting writes "
-                                       "a new settings file.")
-        .arg(QDir::toNativeSeparators(path), reason);
+    const auto text = [](const char *source) { return QCoreApplication::translate("AmbrelStartup", source); };
+    // What stands there now, and what the user can do about it: a file of
+    // theirs that they may not read is made readable (its settings are
+    // kept), anything else is taken away.
+    const UnreadFile::Look look = UnreadFile::at(path);
+    const QString remedy = UnreadFile::remedy(look);
+    QString then;
+    if (remedy.isEmpty())
+        then = text("Once it is removed or renamed, the next change of a setting writes a new settings file.");
+    else if (UnreadFile::remedyKeepsFile(look))
+        then = remedy + QLatin1Char(' ') + text("The program reads the settings from it at its next start.");
+    else
+        then = remedy + QLatin1Char(' ') + text("The next change of a setting then writes a new settings file.");
+    return text("The settings could not be read: %1").arg(UnreadFile::reason(path, reason)) +
+           QStringLiteral("\r\n\r\n") +
+           text("The program works with the default settings. What stands at that name is left as it is, so "
+                "settings changed now hold only until the program ends.") +
+           QStringLiteral("\r\n\r\n") + then;
 }
 
 void AmbrelStartup::tellUnreadSettings(const QString &path, const QString &reason)

@@ -68,7 +68,7 @@ void queue(Message message)
 
 } // namespace
 
-void FileReport::writeFailed(const QString &path, const QString &reason)
+void FileReport::writeFailed(const QString &path, const QString &reason, const QString &outcome)
 {
     const QString file = key(path);
     qWarning().noquote() << "File not saved:" << file << reason;
@@ -76,10 +76,14 @@ void FileReport::writeFailed(const QString &path, const QString &reason)
     if (s.told.contains(file))
         return;
     s.told.insert(file);
-    queue({file, tr("File not saved"),
-           tr("The file could not be written:\n%1\n\n%2\n\nThe changes are kept by the program, which writes the "
-              "file again at the next change.")
-               .arg(shown(file), reason)});
+    // The file once: a reason that names it stands for it.
+    const QString what = reason.contains(shown(file)) || reason.contains(shown(path))
+                             ? reason
+                             : tr("The file could not be written:\n%1\n\n%2").arg(shown(file), reason);
+    const QString then =
+        outcome.isEmpty() ? tr("The changes are kept by the program, which writes the file again at the next change.")
+                          : outcome;
+    queue({file, tr("File not saved"), what + QStringLiteral("\n\n") + then});
 }
 
 void FileReport::written(const QString &path)

@@ -19,8 +19,11 @@ public:
     FileReport() = delete;
 
     // The write of the file failed for the reason given ("No space left on
-    // device", ...). Told unless this file's failure is told already.
-    static void writeFailed(const QString &path, const QString &reason);
+    // device", ...). Told unless this file's failure is told already: the
+    // file named once (the reason may name it), then `outcome`, what
+    // becomes of the changes and what the user can do; without one, that
+    // the program keeps the changes and writes the file at the next change.
+    static void writeFailed(const QString &path, const QString &reason, const QString &outcome = QString());
     // The file was written: its next failure is told again.
     static void written(const QString &path);
     // The caller told the user about the failed write of the file itself:

@@ -3,6 +3,7 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/PairedCommit.h"
+#include "foundation/UnreadFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -132,7 +133,7 @@ bool KRSettings::save()
             m_saveError = QCoreApplication::translate("FileUtilities",
                                                       "Another program is writing %1; try again when it has finished.")
                               .arg(QDir::toNativeSeparators(m_path));
-        FileReport::writeFailed(m_path, m_saveError);
+        FileReport::writeFailed(m_path, m_saveError, failedSaveOutcome());
         return false;
     }
     // What this object wrote, stamped through the file's own descriptor:
@@ -160,6 +161,7 @@ bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, P
     if (path.isEmpty())
         return false;
     m_saveError.clear();
+    m_refusedUnread = false;
     if (!keepDamagedCopyBefore(path))
         return false;
     const QString describes = madeFor(path);
@@ -199,6 +201,25 @@ QString KRSettings::madeFor(const QString &) const
     return QString();
 }
 
+QString KRSettings::unreadRefusal(const QString &path, const QString &why)
+{
+    return tr("The file was not read, so it is not written over: %1").arg(UnreadFile::reason(path, why));
+}
+
+QString KRSettings::failedSaveOutcome() const
+{
+    if (!m_refusedUnread)
+        return QString();
+    const UnreadFile::Look look = UnreadFile::at(m_path);
+    const QString remedy = UnreadFile::remedy(look);
+    const QString then = UnreadFile::remedyKeepsFile(look)
+                             ? tr("The file is read again when the program starts next.")
+                             : tr("Once it is gone, the next change writes the file anew.");
+    return tr("The changes are kept by the program until it ends, but they are not saved while that stands at "
+              "the name.") +
+           QLatin1Char(' ') + (remedy.isEmpty() ? then : remedy + QLatin1Char(' ') + then);
+}
+
 // A file read only in part holds values this object never read: its bytes
 // are kept as a copy before the first write over it.
 bool KRSettings::keepDamagedCopyBefore(const QString &path)
@@ -211,8 +232,8 @@ bool KRSettings::keepDamagedCopyBefore(const QString &path)
     };
     if (m_refused.present && QFileInfo(path).absoluteFilePath() == QFileInfo(m_path).absoluteFilePath() &&
         stillThere()) {
-        m_saveError = tr("The file %1 was not read, so it is not written over: %2")
-                          .arg(QDir::toNativeSeparators(path), m_refusedWhy);
+        m_saveError = unreadRefusal(path, m_refusedWhy);
+        m_refusedUnread = true;
         return false;
     }
     if (m_readInPart.isEmpty()

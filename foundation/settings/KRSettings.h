@@ -86,6 +86,9 @@ public:
     // reason. Once it is gone, a save writes the file anew. Off by default:
     // a save then replaces it (a link itself, never what it leads to).
     void setLeavesUnreadFile(bool leave) { m_leaveUnread = leave; }
+    // Why a write at `path` is refused while what reload() found there but
+    // could not read (`why`) stands at the name: the file named once.
+    static QString unreadRefusal(const QString &path, const QString &why);
     // The file as this object last read or wrote it, with the digest of its
     // bytes; taken only with the refusal on, not before the first reload()
     // or save(), nor after setFilepath().
@@ -147,6 +150,13 @@ protected:
     // FileAccess::forNewFile). Empty, as here, for a file of its own, which
     // gets the system's default for new files.
     virtual QString madeFor(const QString &path) const;
+    // What the user is told after the reason of a failed save: what becomes
+    // of the changes and what the user can do. Here, for a save refused
+    // because what stands at the name was not read (see
+    // setLeavesUnreadFile), that the changes hold until the program ends and
+    // what can be done about what stands there; empty otherwise (the
+    // program keeps the changes and writes the file at the next change).
+    virtual QString failedSaveOutcome() const;
 
 public slots:
     AbstractMetaDescriptor *metaDescriptor() override;
@@ -186,6 +196,7 @@ private:
     QString m_refusedWhy;
     QString m_readError;
     QString m_saveError;
+    bool m_refusedUnread = false; // the last write was refused for what stands unread at the name
     bool m_refuseChanged = false;
     bool m_leaveUnread = false;
     FileStamp m_stamp; // the file at m_path as last read or written

@@ -558,13 +558,20 @@ private slots:
         QCOMPARE(listed, 0);
         // A listing changes nothing on disk.
         QCOMPARE(krtest::folderSnapshot(records), beforeListing);
-        QString expected; // the start of the refusal, or empty for a save that succeeds
-        if (atSidecar && sticky && thing != QLatin1String("hard link of another record") &&
-            thing != QLatin1String("lock"))
-            expected = providerText("%1 belongs to another user, and its folder lets only a file's owner replace it.")
-                           .arg(planted);
-        else if (atSidecar && thing == QLatin1String("folder"))
-            expected = QCoreApplication::translate("FileUtilities", "%1 is a folder.").arg(planted);
+        // What the box says, or empty for a save that succeeds. Her folder,
+        // pipe or link at the sidecar's name, which the owner cannot replace
+        // (a folder; anything in the sticky folder), stands there unread:
+        // "Save changes" says what stands there and offers no "Save".
+        QString expected;
+        if (atSidecar && (sticky || thing == QLatin1String("folder")) &&
+            thing != QLatin1String("hard link of another record") && thing != QLatin1String("lock"))
+            expected =
+                QCoreApplication::translate("FileUtilities", thing == QLatin1String("folder")
+                                                                 ? "%1 is a folder, not a file; it is not read."
+                                                             : thing == QLatin1String("pipe")
+                                                                 ? "%1 is a pipe, not a file; it is not read."
+                                                                 : "%1 is another user's link; it is not followed.")
+                    .arg(planted);
         const int saved = inChild([&] {
             auto experiment = std::make_unique<Experiment>(record);
             experiment->reload();
@@ -574,7 +581,7 @@ private slots:
             const bool done = saveFromThePage(record, experiment.get()) == record;
             if (expected.isEmpty())
                 return done ? 0 : 1;
-            return !done && !m_messages.isEmpty() && m_messages.last().endsWith(QLatin1Char('\n') + expected) ? 0 : 2;
+            return !done && !m_messages.isEmpty() && m_messages.last().contains(expected) ? 0 : 2;
         }, kUser, kClinic);
         if (lock)
             lock->release();

@@ -409,8 +409,8 @@ private slots:
                                      "%1 is another user's link; it is not followed.")
                                      .arg(sidecar);
         const QString notWritten =
-            QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
-                .arg(sidecar, linkText);
+            QCoreApplication::translate("KRSettings", "The file was not read, so it is not written over: %1")
+                .arg(linkText);
         // The peaks of the record without a sidecar.
         QList<double> detected;
         {

@@ -26,14 +26,18 @@
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/FileReport.h"
+#include "foundation/LanguageContext.h"
 #include "kit/UserDialogs.h"
 #include "records/providers/EDFDataProvider.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QWindow>
 
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,8 +329,8 @@ private slots:
         Experiment *open = shared.page()->openExperiment();
         const QByteArray record = readAll(shared.b);
         const QString refusal =
-            QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
-                .arg(QDir::toNativeSeparators(shared.planted), doorWords(Planted(kind), shared.planted));
+            QCoreApplication::translate("KRSettings", "The file was not read, so it is not written over: %1")
+                .arg(doorWords(Planted(kind), shared.planted));
 
         if (change == QLatin1String("peak edit")) {
             const int before = int(open->rPeaks().size());
@@ -343,7 +347,7 @@ private slots:
             open->setHPF(0.5f); // as the recalculation popup sets it
             QVERIFY(!open->dataProvider()->copyPath().isEmpty());
             QTRY_VERIFY(!dialogs.boxes.isEmpty()); // the filter is not saved
-            dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save"
+            dialogs.setAnswerRole(QMessageBox::AcceptRole); // "Save as", no name chosen
             QCOMPARE(RecordPageActions::saveRecordChanges(shared.page(), shared.b, open), QString());
             QCOMPARE(readAll(shared.b), record);
         }
@@ -351,7 +355,10 @@ private slots:
         QStringList told;
         for (const ScriptedDialogs::Box &box : std::as_const(dialogs.boxes))
             told << box.text;
-        QVERIFY2(told.last().contains(refusal), qPrintable(told.join(QStringLiteral("\n---\n"))));
+        // "Save changes" says why it cannot save in place, and offers "Save as" only.
+        QVERIFY2(told.last().contains(change == QLatin1String("Save changes") ? doorWords(Planted(kind), shared.planted)
+                                                                              : refusal),
+                 qPrintable(told.join(QStringLiteral("\n---\n"))));
         shared.verifyUntouched();
         shared.table()->refresh(); // the record let go
         shared.verifyUntouched();
@@ -378,6 +385,207 @@ private slots:
         QVERIFY(stored.reload());
         QCOMPARE(stored.getPatientName(), QStringLiteral("Petrova M."));
         QCOMPARE(stored.rPeaks(), open->rPeaks());
+        QCOMPARE(readAll(shared.privateFile), shared.privateBytes);
+    }
+
+    // A segment added in the tree beside her link, the pipe or the folder is
+    // refused ("not changed"). Once it is gone, the next change (the
+    // subject) writes a sidecar of the user's own with the subject and
+    // without that segment, and the page's note no longer says that changes
+    // are not saved; letting the record go leaves the sidecar so.
+    void refusedSegmentNeverWritten_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const Planted kind : kKinds)
+            QTest::addRow("%s", krtest::describe(kind)) << int(kind);
+    }
+    void refusedSegmentNeverWritten()
+    {
+        QFETCH(int, kind);
+        if (Planted(kind) == Planted::ColleagueLink && ::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        ScriptedDialogs dialogs;
+        SharedFolder shared(Planted(kind), true);
+        QVERIFY(shared.isReady());
+        QVERIFY(shared.open(shared.b, Opening::Click));
+        QTRY_COMPARE(dialogs.boxes.size(), 1); // the sidecar is not read
+        dialogs.boxes.clear();
+        Experiment *open = shared.page()->openExperiment();
+        QCOMPARE(open->segments().size(), 1);
+
+        shared.table()->addSegment(shared.table()->findItem(shared.b));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().title, pageText("Segments"));
+        QCOMPARE(open->segments().size(), 1);
+        QCOMPARE(shared.table()->findItem(shared.b)->childCount(), 1);
+
+        // Taken away; the subject changed.
+        QVERIFY(Planted(kind) == Planted::Folder ? QDir().rmdir(shared.planted) : QFile::remove(shared.planted));
+        open->setPatientName(QStringLiteral("Petrova M."));
+        const auto verifyStored = [&shared] {
+            struct stat st
+            {
+            };
+            QVERIFY(::lstat(QFile::encodeName(shared.planted).constData(), &st) == 0 && S_ISREG(st.st_mode));
+            Experiment stored(shared.b, Experiment::Access::ReadOnly);
+            QVERIFY(stored.reload());
+            QCOMPARE(stored.getPatientName(), QStringLiteral("Petrova M."));
+            QCOMPARE(stored.segments().size(), 1);
+        };
+        verifyStored();
+        QVERIFY2(!shared.page()->recordingNote()->isVisible(), qPrintable(shared.page()->recordingNote()->text()));
+        QCOMPARE(shared.page()->recordingNote()->text(), QString());
+
+        shared.table()->refresh(); // let go
+        QVERIFY(!shared.page()->openExperiment());
+        verifyStored();
+        QCOMPARE(readAll(shared.privateFile), shared.privateBytes);
+        QCOMPARE(dialogs.boxes.size(), 1);
+    }
+
+    // The boxes beside her link, in English and in Russian: a peak edit's
+    // "File not saved", and "Save changes" with a filter, or with the
+    // subject and peaks edited. Each names the sidecar once (and nothing of
+    // where her link leads), says that the changes are not saved, in the
+    // page's words, and what the user can do: ask her to remove the link,
+    // or save the record elsewhere with "Save as" where there is a filtered
+    // copy to save. "Save changes" offers no "Save", which would be refused.
+    void boxesBesideHerLink_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en_US", "ru_RU"}) {
+            for (const char *box : {"File not saved after a peak edit", "Save changes with a filter",
+                                    "Save changes with subject and peak edits"})
+                QTest::addRow("%s, %s", box, language) << box << language;
+        }
+    }
+    void boxesBesideHerLink()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, language);
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        const auto restoreLanguage = qScopeGuard([] { LanguageContext::setLanguage(QStringLiteral("en_US")); });
+        QCOMPARE(LanguageContext::setLanguage(language), language);
+        ScriptedDialogs dialogs(false);
+        SharedFolder shared(Planted::ColleagueLink, true);
+        QVERIFY(shared.isReady());
+        QVERIFY(shared.open(shared.b, Opening::Click));
+        QTRY_COMPARE(dialogs.boxes.size(), 1); // the sidecar is not read
+        dialogs.boxes.clear();
+        Experiment *open = shared.page()->openExperiment();
+        ECGGraphic *ecg = shared.page()->findChild<ECGGraphic *>();
+        const QByteArray record = readAll(shared.b);
+        QStringList buttons;
+        const QString screenshot = QStringLiteral("record-sidecar-link-") +
+                                   (box.startsWith(QLatin1String("File"))   ? QStringLiteral("file-not-saved")
+                                    : box.endsWith(QLatin1String("filter")) ? QStringLiteral("save-changes-filtered")
+                                                                            : QStringLiteral("save-changes-edits")) +
+                                   QLatin1Char('-') + language;
+        const auto watch = [&] {
+            dialogs.onBox = [&](QMessageBox *shown) {
+                krtest::saveScreenshots(shown, screenshot);
+                for (QAbstractButton *button : shown->buttons())
+                    buttons << button->text();
+            };
+        };
+        const auto text = [](const char *context, const char *source) {
+            return QCoreApplication::translate(context, source);
+        };
+        const QString notSaved = text("Experiment", "The changes are kept on the page while the record is open, "
+                                                    "but they are not saved: closing the record loses them.");
+        QString unsaved;
+        if (box.startsWith(QLatin1String("File"))) {
+            watch();
+            ecg->replaceRPeak(-1, 300);
+            QCoreApplication::processEvents();
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes.first().title, text("FileReport", "File not saved"));
+            QVERIFY2(dialogs.boxes.first().text.contains(notSaved), qPrintable(dialogs.boxes.first().text));
+            QVERIFY2(!dialogs.boxes.first().text.contains(
+                         text("FileReport", "The changes are kept by the program, which writes the file again at the "
+                                            "next change.")),
+                     qPrintable(dialogs.boxes.first().text));
+        } else {
+            if (box.endsWith(QLatin1String("filter"))) {
+                open->setHPF(0.5f); // as the recalculation popup sets it
+                QVERIFY(!open->dataProvider()->copyPath().isEmpty());
+                unsaved = text("Experiment", "the filtered signal");
+            } else {
+                open->setPatientName(QStringLiteral("Petrova M."));
+                ecg->replaceRPeak(-1, 300);
+                unsaved = text("PageAmbrelViewRecord", "%1 and %2")
+                              .arg(text("Experiment", "the subject"), text("Experiment", "the R peaks"));
+            }
+            QCoreApplication::processEvents();
+            QCOMPARE(dialogs.boxes.size(), 1); // "File not saved", once
+            dialogs.boxes.clear();
+            watch();
+            dialogs.setAnswerRole(QMessageBox::RejectRole);
+            QCOMPARE(RecordPageActions::saveRecordChanges(shared.page(), shared.b, open), QString());
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes.first().title, box.endsWith(QLatin1String("filter"))
+                                                      ? text("PageAmbrelViewRecord", "Сохранение изменений")
+                                                      : text("PageAmbrelViewRecord", "Save changes"));
+            QVERIFY2(dialogs.boxes.first().text.contains(unsaved), qPrintable(dialogs.boxes.first().text));
+            QVERIFY(!buttons.contains(text("PageAmbrelViewRecord", "Save")));
+            if (box.endsWith(QLatin1String("filter")))
+                QVERIFY(buttons.contains(text("PageAmbrelViewRecord", "Save as")));
+        }
+        const QString told = dialogs.boxes.first().text;
+        QCOMPARE(told.count(QDir::toNativeSeparators(shared.planted)), 1);
+        QVERIFY2(!told.contains(shared.privateFile), qPrintable(told));
+        QVERIFY2(told.contains(doorWords(Planted::ColleagueLink, shared.planted)), qPrintable(told));
+        const passwd *colleague = ::getpwuid(krtest::kColleague);
+        QVERIFY2(told.contains(text("UnreadFile", "Ask %1, who made the link, to remove it.")
+                                   .arg(colleague ? QString::fromLocal8Bit(colleague->pw_name)
+                                                  : QString::number(krtest::kColleague))),
+                 qPrintable(told));
+        if (box.endsWith(QLatin1String("filter")))
+            QVERIFY2(told.contains(text("PageAmbrelViewRecord", "\"Save as\" writes the record with these changes "
+                                                                "to a new file of your choice.")),
+                     qPrintable(told));
+        QVERIFY(!told.contains(text("PageAmbrelViewRecord", "The record has no unsaved signal changes.")));
+        QCOMPARE(readAll(shared.b), record);
+        shared.verifyUntouched();
+    }
+
+    // The subject and a peak edited beside her link are kept on the page;
+    // once she took her link away, "Save changes" writes them (no filter:
+    // the sidecar alone), says so naming the sidecar once, and the note
+    // that changes are not saved is gone.
+    void saveChangesWritesKeptChanges()
+    {
+        if (::geteuid() != 0)
+            QSKIP("another user's link needs the superuser");
+        ScriptedDialogs dialogs;
+        SharedFolder shared(Planted::ColleagueLink, true);
+        QVERIFY(shared.isReady());
+        QVERIFY(shared.open(shared.b, Opening::Click));
+        QTRY_COMPARE(dialogs.boxes.size(), 1); // the sidecar is not read
+        Experiment *open = shared.page()->openExperiment();
+        open->setPatientName(QStringLiteral("Petrova M."));
+        shared.page()->findChild<ECGGraphic *>()->replaceRPeak(-1, 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.boxes.size(), 2); // "File not saved", once
+        dialogs.boxes.clear();
+
+        QVERIFY(QFile::remove(shared.planted));
+        QCOMPARE(RecordPageActions::saveRecordChanges(shared.page(), shared.b, open), QString());
+        QCOMPARE(dialogs.boxes.size(), 1);
+        const QString told = dialogs.boxes.first().text;
+        QCOMPARE(told.count(QDir::toNativeSeparators(shared.planted)), 1);
+        QVERIFY2(told.contains(pageText("%1 and %2")
+                                   .arg(QCoreApplication::translate("Experiment", "the subject"),
+                                        QCoreApplication::translate("Experiment", "the R peaks"))),
+                 qPrintable(told));
+        Experiment stored(shared.b, Experiment::Access::ReadOnly);
+        QVERIFY(stored.reload());
+        QCOMPARE(stored.getPatientName(), QStringLiteral("Petrova M."));
+        QCOMPARE(stored.rPeaks(), open->rPeaks());
+        QCOMPARE(shared.page()->recordingNote()->text(), QString());
         QCOMPARE(readAll(shared.privateFile), shared.privateBytes);
     }
 

@@ -3,18 +3,20 @@
 
 #include "FakeBle.h"
 #include "KrFileBytes.h"
+#include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrPlanted.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
 #include "app/AmbrelStartup.h"
-#include "app/DataFolderGuard.h"
 #include "app/CorvaneModel.h"
+#include "app/DataFolderGuard.h"
 #include "app/FontableWidget.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
+#include "foundation/FileStamp.h"
 #include "foundation/LanguageContext.h"
 #include "platform/Platform.h"
 
@@ -34,6 +36,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -419,30 +422,50 @@ private slots:
     }
 
     // A settings file the start cannot read (a pipe, a device, the user's
-    // own link to one, another user's link, a folder): once the window
-    // shows, one box names the file and why and says that the defaults are
-    // used. What stands at the name is left as it is: nothing is written
-    // into the pipe or the device, nor over the link or the folder, also
-    // when a setting changes; once it is gone, the next change writes a
-    // new settings file.
+    // own link to one, another user's link, a folder, a file of the user's
+    // that the user may not read): once the window shows, one box names the
+    // file once, says why and that the defaults are used, and what the user
+    // can do: make their own file readable (which keeps its settings), or
+    // have what stands there taken away. What stands at the name is left as
+    // it is: nothing is written into the pipe or the device, nor over the
+    // link, the folder or the file, also when a setting changes; once it is
+    // gone, the next change writes a new settings file.
     void unreadSettingsAtStart_data()
     {
         QTest::addColumn<QString>("planted");
-        QTest::addColumn<QString>("why"); // "<file>" stands for the settings file
-        QTest::newRow("a pipe") << "pipe" << "<file> is a pipe, not a file; it is not read.";
-        QTest::newRow("a device") << "device" << "<file> is a device, not a file; it is not read.";
+        QTest::addColumn<QString>("why");  // "<file>" stands for the settings file
+        QTest::addColumn<QString>("then"); // "<colleague>" for the name of the link's owner
+        const QString written = "The next change of a setting then writes a new settings file.";
+        QTest::newRow("a pipe") << "pipe"
+                                << "<file> is a pipe, not a file; it is not read."
+                                << "Remove it or rename it. " + written;
+        QTest::newRow("a device") << "device"
+                                  << "<file> is a device, not a file; it is not read."
+                                  << "Remove it or rename it. " + written;
         QTest::newRow("the user's own link to a device") << "link to device"
-                                                         << "<file> is a device, not a file; it is not read.";
+                                                         << "<file> is a device, not a file; it is not read."
+                                                         << "Remove the link, or let it lead to a file. " + written;
         QTest::newRow("another user's link") << "colleague's link"
-                                             << "<file> is another user's link; it is not followed.";
-        QTest::newRow("a folder") << "folder" << "<file> is a folder, not a file; it is not read.";
+                                             << "<file> is another user's link; it is not followed."
+                                             << "Ask <colleague>, who made the link, to remove it. " + written;
+        QTest::newRow("a folder") << "folder"
+                                  << "<file> is a folder, not a file; it is not read."
+                                  << "Rename the folder or move it elsewhere. " + written;
+        QTest::newRow("the user's own file, mode 0000")
+            << "own unreadable file"
+            << "<file> is your file, but its permissions do not let you read it."
+            << "Make it readable for yourself (for example with chmod u+r): what it holds is kept. The program "
+               "reads the settings from it at its next start.";
     }
     void unreadSettingsAtStart()
     {
         QFETCH(QString, planted);
         QFETCH(QString, why);
+        QFETCH(QString, then);
         if (::geteuid() != 0)
             QSKIP("needs the superuser to make a device and another user's link");
+        // The superuser reads any file: here the file's permissions count.
+        krtest::ObeyFilePermissions obey;
         krtest::FakeBleScope ble;
         krtest::installLook();
         const QString data = AmbrelStartup::dataFolder();
@@ -473,6 +496,15 @@ private slots:
                              krtest::kOtherColleague),
                      0);
             QVERIFY(krtest::plant(krtest::Planted::ColleagueLink, settings, colleagues));
+        } else if (planted == "own unreadable file") {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(theirs);
+            file.close();
+            QCOMPARE(::chmod(name.constData(), 0), 0);
+            QFile probe(settings);
+            if (probe.open(QIODevice::ReadOnly))
+                QSKIP("the file's permissions are not obeyed here");
         } else {
             QVERIFY(krtest::plant(krtest::Planted::Folder, settings));
         }
@@ -508,13 +540,16 @@ private slots:
         window.show();
         startup.finishSplash(&window);
         QTRY_COMPARE(boxes.size(), 1);
+        const passwd *colleague = ::getpwuid(krtest::kOtherColleague);
         const QString expected =
-            "Settings not read|The settings could not be read from\r\n" + QDir::toNativeSeparators(settings) +
-            "\r\n\r\n" + QString(why).replace("<file>", QDir::toNativeSeparators(settings)) +
+            "Settings not read|The settings could not be read: " +
+            QString(why).replace("<file>", QDir::toNativeSeparators(settings)) +
             "\r\n\r\nThe program works with the default settings. What stands at that name is left as it is, so "
-            "settings changed now hold only until the program ends. Once it is removed or renamed, the next change "
-            "of a setting writes a new settings file.";
+            "settings changed now hold only until the program ends.\r\n\r\n" +
+            QString(then).replace("<colleague>", colleague ? QString::fromLocal8Bit(colleague->pw_name)
+                                                           : QString::number(krtest::kOtherColleague));
         QCOMPARE(boxes.first(), expected);
+        QCOMPARE(boxes.first().count(QDir::toNativeSeparators(settings)), 1);
         QCOMPARE(model->settings()->getColorTheme(), StyleHelper::Dark);
 
         // A change of a setting: nothing written, nothing more told.
@@ -535,6 +570,11 @@ private slots:
         }
         if (planted == "colleague's link")
             QCOMPARE(krtest::bytesOf(colleagues), theirs);
+        if (planted == "own unreadable file") {
+            // Made readable, it holds the settings it held.
+            QCOMPARE(::chmod(name.constData(), 0600), 0);
+            QCOMPARE(krtest::bytesOf(settings), theirs);
+        }
 
         // Gone: the next change writes the settings file anew.
         if (planted == "folder")
@@ -550,6 +590,81 @@ private slots:
         QVERIFY(written.readAll().contains("<ColorTheme>"));
         model.reset();
         QFile::remove(settings);
+    }
+
+    // The box in English and in Russian, for the user's own file of mode
+    // 0000, another user's link and a pipe: the file named once, and what
+    // the user can do about what stands there in the box's language.
+    void unreadSettingsBox_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en_US", "ru_RU"}) {
+            for (const char *planted : {"own unreadable file", "colleague's link", "pipe"})
+                QTest::addRow("%s, %s", planted, language) << planted << language;
+        }
+    }
+    void unreadSettingsBox()
+    {
+        QFETCH(QString, planted);
+        QFETCH(QString, language);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to make another user's link");
+        krtest::installLook();
+        krtest::ObeyFilePermissions obey;
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("Settings.xml");
+        const QString colleagues = dir.filePath("colleague-settings.xml");
+        QVERIFY(krtest::putBytes(colleagues, "<CorvaneSettings/>\n"));
+        QString remedy;
+        const auto text = [](const char *source) { return QCoreApplication::translate("UnreadFile", source); };
+        if (planted == "own unreadable file") {
+            QVERIFY(krtest::putBytes(settings, "<CorvaneSettings/>\n"));
+            QCOMPARE(::chmod(QFile::encodeName(settings).constData(), 0), 0);
+            remedy = text("Make it readable for yourself (for example with chmod u+r): what it holds is kept.");
+        } else if (planted == "colleague's link") {
+            QVERIFY(krtest::plant(krtest::Planted::ColleagueLink, settings, colleagues));
+            const passwd *colleague = ::getpwuid(krtest::kOtherColleague);
+            remedy = text("Ask %1, who made the link, to remove it.")
+                         .arg(colleague ? QString::fromLocal8Bit(colleague->pw_name)
+                                        : QString::number(krtest::kOtherColleague));
+        } else {
+            QVERIFY(krtest::plant(krtest::Planted::Pipe, settings));
+            remedy = text("Remove it or rename it.");
+        }
+        // Why, in the reader's words.
+        QString why;
+        FileStamp stamp;
+        QVERIFY(!FileStamp::read(settings, FileStamp::kMostSettingsBytes, nullptr, &stamp, &why));
+        QVERIFY(stamp.present);
+
+        const QString before = LanguageContext::currentLanguage();
+        const auto restoreLanguage = qScopeGuard([before] { LanguageContext::setLanguage(before); });
+        QCOMPARE(LanguageContext::setLanguage(language), language);
+        QStringList boxes;
+        AppHelper::setDialogAnswerer([&](QMessageBox *box) {
+            krtest::saveScreenshots(box, "startup-settings-unread-" +
+                                             QString(planted).replace(QRegularExpression("[^a-z]+"), "-") + "-" +
+                                             language);
+            boxes << box->windowTitle() + "|" + box->text();
+        });
+        const auto restore = qScopeGuard([] { AppHelper::setDialogAnswerer({}); });
+        AmbrelStartup::tellUnreadSettings(settings, why);
+        QCOMPARE(boxes.size(), 1);
+        const QString told = boxes.first();
+        QVERIFY2(told.startsWith(QCoreApplication::translate("AmbrelStartup", "Settings not read") + "|"),
+                 qPrintable(told));
+        QCOMPARE(told.count(QDir::toNativeSeparators(settings)), 1);
+        QVERIFY2(!told.contains(colleagues), qPrintable(told));
+        QVERIFY2(told.contains(remedy), qPrintable(told));
+        if (planted == "own unreadable file") {
+            // Not the advice to take it away, which would lose the settings.
+            QVERIFY2(!told.contains(QCoreApplication::translate(
+                         "AmbrelStartup",
+                         "Once it is removed or renamed, the next change of a setting writes a new settings file.")),
+                     qPrintable(told));
+            QVERIFY2(!told.contains(text("Remove it or rename it.")), qPrintable(told));
+        }
     }
 
     void languageScan_data()

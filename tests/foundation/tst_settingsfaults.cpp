@@ -38,14 +38,23 @@ struct Boxes
         AppHelper::setDialogAnswerer([this](QMessageBox *box) { shown << box->windowTitle() + "\n" + box->text(); });
     }
     ~Boxes() { AppHelper::setDialogAnswerer({}); }
-    // The boxes that named the file, once the event loop has shown what waits for it.
+    // The boxes that named the file, once the event loop has shown what
+    // waits for it: its name as a whole, not the start of a longer one.
     QStringList about(const QString &file)
     {
         QCoreApplication::processEvents();
+        const QString name = QDir::toNativeSeparators(file);
         QStringList found;
-        for (const QString &text : std::as_const(shown))
-            if (text.contains(QDir::toNativeSeparators(file) + "\n") || text.endsWith(QDir::toNativeSeparators(file)))
-                found << text;
+        for (const QString &text : std::as_const(shown)) {
+            for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+                const QString next = text.mid(at + name.size(), 2);
+                if (next.isEmpty() || QStringLiteral("\n :;,)").contains(next.at(0)) ||
+                    (next.at(0) == QLatin1Char('.') && (next.size() == 1 || next.at(1).isSpace()))) {
+                    found << text;
+                    break;
+                }
+            }
+        }
         return found;
     }
     QStringList shown;
@@ -387,8 +396,8 @@ private slots:
             QCOMPARE(now.st_ino, planted0.st_ino);
             QCOMPARE(now.st_mode, planted0.st_mode);
             QCOMPARE(s.saveError(),
-                     QCoreApplication::translate("KRSettings", "The file %1 was not read, so it is not written over: %2")
-                         .arg(QDir::toNativeSeparators(file), s.readError()));
+                     QCoreApplication::translate("KRSettings", "The file was not read, so it is not written over: %1")
+                         .arg(s.readError()));
             QCOMPARE(readAll(secret), secretBytes);
             QCOMPARE(boxes.about(file).size(), 1); // "File not saved", once
             QVERIFY(::unlink(name.constData()) == 0);
