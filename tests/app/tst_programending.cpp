@@ -634,30 +634,40 @@ private slots:
 
     // The first open of a day-long record (two leads at 360 Hz, no sidecar)
     // while a recording runs: the window's thread is never held up by it
-    // (see verifyWindowAnswered); a signal or the close button ends the
-    // program soon, with exit code 0 and the recording whole: within two or
-    // three seconds, or four times what the same end takes without the
-    // open on a busy machine (a session manager's SIGKILL follows then).
+    // (see verifyWindowAnswered), also where the record lies on a busy or
+    // slow disk that gives each mebibyte read in 30 ms (four seconds for
+    // the record); a signal or the close button ends the program soon,
+    // with exit code 0 and the recording whole: within two or three
+    // seconds, or four times what the same end takes without the open on a
+    // busy machine (a session manager's SIGKILL follows then).
     void endWhileDayRecordOpens_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("afterMs");
         QTest::addColumn<int>("withinMs");
-        QTest::newRow("SIGTERM 0.5 s after the click") << "signal" << 500 << 2000;
-        QTest::newRow("SIGTERM 3 s after the click") << "signal" << 3000 << 2000;
-        QTest::newRow("close button 1 s after the click") << "close" << 1000 << 3000;
+        QTest::addColumn<bool>("slowDisk");
+        QTest::newRow("SIGTERM 0.5 s after the click") << "signal" << 500 << 2000 << false;
+        QTest::newRow("SIGTERM 3 s after the click") << "signal" << 3000 << 2000 << false;
+        QTest::newRow("close button 1 s after the click") << "close" << 1000 << 3000 << false;
+        QTest::newRow("slow disk, SIGTERM 1 s after the click") << "signal" << 1000 << 2000 << true;
+        QTest::newRow("slow disk, close button 5 s after the click") << "close" << 5000 << 3000 << true;
     }
     void endWhileDayRecordOpens()
     {
         QFETCH(QString, how);
         QFETCH(int, afterMs);
         QFETCH(int, withinMs);
+        QFETCH(bool, slowDisk);
         const qint64 idleEnd = idleEndMs(how);
         QVERIFY(idleEnd >= 0);
         QTemporaryDir home;
         const QString record = dayRecordIn(home.path());
         const QString data = dataIn(home.path());
-        Program program(home.path(), m_x->display());
+        Program program(home.path(), m_x->display(), 0, slowDisk ? QStringLiteral(KR_SLOW_READ_LIB) : QString());
+        if (slowDisk) {
+            program.setVariable("KR_SLOW_READ_NAME", "/day.edf");
+            program.setVariable("KR_SLOW_READ_MS", "30");
+        }
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
         QTest::qWait(afterMs);
