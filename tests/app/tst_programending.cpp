@@ -204,12 +204,15 @@ public:
     // The slowest turn of the window thread's event loop since the last
     // call (see the driver's "stall"): how long it took, how much of that
     // the thread ran and how much it waited for a processor that others
-    // held; -1 without an answer.
+    // held (the rest it was blocked), and how long the X server waited for
+    // a processor meanwhile; -1 without an answer.
     struct Stall
     {
         qint64 ms = -1;
         qint64 cpuMs = -1;
         qint64 queuedMs = -1;
+        qint64 xQueuedMs = -1;
+        qint64 blockedMs() const { return ms - cpuMs - queuedMs; }
     };
     Stall stall()
     {
@@ -220,9 +223,10 @@ public:
         const qsizetype at = m_output.lastIndexOf(said);
         const QList<QByteArray> fields =
             m_output.mid(at + said.size(), m_output.indexOf('\n', at) - at - said.size()).split(' ');
-        if (fields.size() != 5)
+        if (fields.size() != 7)
             return {};
-        return {fields.at(0).toLongLong(), fields.at(2).toLongLong(), fields.at(4).toLongLong()};
+        return {fields.at(0).toLongLong(), fields.at(2).toLongLong(), fields.at(4).toLongLong(),
+                fields.at(6).toLongLong()};
     }
     bool waitForEnd(int ms)
     {
@@ -389,19 +393,24 @@ class TestProgramEnding : public QObject
     // last look: every turn of its event loop came within a second, the
     // time it waited for a processor that other processes held not counted
     // (on a busy machine that is most of a turn that needs the processor for
-    // a moment, and no work of the program's).
+    // a moment, and no work of the program's). The time it was blocked is
+    // told beside how long the X server waited for a processor meanwhile:
+    // a round trip to the server waits for the rig, a read or a lock for
+    // the program.
     void verifyWindowAnswered(Program &program)
     {
         const Program::Stall stall = program.stall();
         QVERIFY2(stall.ms >= 0, program.output().right(2000).constData());
-        qInfo("the window thread's slowest turn: %lld ms, %lld ms of them run, %lld ms waited for a processor",
-              stall.ms, stall.cpuMs, stall.queuedMs);
+        const QString turn = QStringLiteral("%1 ms, %2 ms of them run, %3 ms waited for a processor, %4 ms blocked "
+                                            "(the X server waited %5 ms for a processor meanwhile)")
+                                 .arg(stall.ms)
+                                 .arg(stall.cpuMs)
+                                 .arg(stall.queuedMs)
+                                 .arg(stall.blockedMs())
+                                 .arg(stall.xQueuedMs);
+        qInfo("the window thread's slowest turn: %s", qPrintable(turn));
         QVERIFY2(stall.ms - stall.queuedMs < 1000,
-                 qPrintable(QStringLiteral("the window's thread took %1 ms to come round (%2 ms of them it ran, %3 ms "
-                                           "it waited for a processor)")
-                                .arg(stall.ms)
-                                .arg(stall.cpuMs)
-                                .arg(stall.queuedMs)));
+                 qPrintable(QStringLiteral("the window's thread took too long to come round: ") + turn));
     }
 
     // Waits until the filtered copy of the record being opened is being
