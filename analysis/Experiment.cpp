@@ -91,14 +91,15 @@ Experiment::Experiment(QString recordPath, Access access)
     connectApplicationSettings();
     updateSpectrumBands();
 
-    m_provider = new EDFDataProvider(recordPath, this);
-    // A filtered copy is written on a worker while the window goes on.
-    m_provider->setLongWork([](const QString &text,
-                               const std::function<void(const EDFDataProvider::WorkProgress &)> &job) {
-        BackgroundWork::run(text, [&job](BackgroundWork::Progress &progress) {
-            job([&progress](qint64 done, qint64 total) { progress.set(done, total); });
+    // The record is read as it opens, and a filtered copy written, on a
+    // worker while the window goes on.
+    m_provider = new EDFDataProvider(
+        recordPath, this,
+        [](const QString &text, const std::function<void(const EDFDataProvider::WorkProgress &)> &job) {
+            BackgroundWork::run(text, [&job](BackgroundWork::Progress &progress) {
+                job([&progress](qint64 done, qint64 total) { progress.set(done, total); });
+            });
         });
-    });
     if (!m_provider->isValid())
         return;
     if (m_provider->getChannelCount() < 1) {

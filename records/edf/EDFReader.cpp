@@ -37,6 +37,11 @@ EDFReader::MayFinish::~MayFinish()
     mayFinishHere = m_before;
 }
 
+bool EDFReader::MayFinish::active()
+{
+    return mayFinishHere;
+}
+
 EDFReader::EDFReader() : EDFReader(QString(), nullptr) {}
 
 EDFReader::EDFReader(const QString &path, QObject *parent)
@@ -119,6 +124,7 @@ bool EDFReader::openFile()
     // its header says by the time the reader looks itself: the library reads
     // it again, a few times at most, as long as it moves. A file that stays
     // as it was between two refusals is refused for what it is.
+    EdfLib::readThrough(m_fd);
     int rc = 0;
     FileStamp refused;
     for (int attempt = 1;; ++attempt) {

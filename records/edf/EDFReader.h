@@ -91,6 +91,9 @@ public:
     public:
         MayFinish();
         ~MayFinish();
+        // Whether one lives on the calling thread: an open handed to
+        // another thread takes a scope of its own there.
+        static bool active();
         MayFinish(const MayFinish &) = delete;
         MayFinish &operator=(const MayFinish &) = delete;
 

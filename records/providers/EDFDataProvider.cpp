@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -38,13 +39,26 @@ QString shortWriteReason(int code)
 }
 } // namespace
 
-EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent)
-    : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount))
+EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent, LongWork run)
+    : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount)),
+      m_longWork(std::move(run))
 {
     m_recordStamp = FileStamp::of(FileUtilities::writeDestination(path));
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, m_owner);
-    m_valid = m_reader && m_reader->open();
+    // The library reads every data record's annotations as it opens the
+    // file: off the calling thread when the runner says so. A reader that
+    // may finish a cut recording here may do so there.
+    if (m_reader) {
+        EDFReader *reader = m_reader;
+        const bool mayFinish = EDFReader::MayFinish::active();
+        runLong(tr("Opening the record..."), [this, reader, mayFinish](const WorkProgress &) {
+            std::optional<EDFReader::MayFinish> finish;
+            if (mayFinish)
+                finish.emplace();
+            m_valid = reader->open();
+        });
+    }
     if (m_valid) {
         m_path = path;
     } else {
@@ -179,20 +193,21 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
     const QString folder =
         QFileInfo(m_copy->destination().isEmpty() ? m_path : m_copy->destination()).absolutePath();
     if (m_copy->isReady()) {
-        bool written = false;
-        qint64 records = 0;
-        const auto job = [this, &written, &reason, &records](const WorkProgress &progress) {
-            written = writeCopy(&reason, &records, progress);
-        };
-        const QString text = tr("Filtering the record...");
-        if (m_longWork)
-            m_longWork(text, job);
-        else
-            job([](qint64, qint64) {});
-        if (written && readsBackWhole(records, &reason)) {
+        // Read back where it was written: the library reads the whole copy
+        // as it opens it. Reads come from the record until it is whole.
+        const QString copyPath = m_copy->descriptorPath();
+        EDFReader *copyReader = EDFReaderDepo::Instance()->reader(copyPath, m_owner);
+        bool whole = false;
+        runLong(tr("Filtering the record..."), [this, copyReader, &whole, &reason](const WorkProgress &progress) {
+            qint64 records = 0;
+            whole = writeCopy(&reason, &records, progress) && readsBackWhole(copyReader, records, &reason);
+        });
+        if (whole) {
+            m_copyReader = copyReader;
             m_copyComplete = true;
             return;
         }
+        EDFReaderDepo::Instance()->close(copyPath, m_owner);
     } else {
         reason = m_copy->error();
     }
@@ -350,7 +365,7 @@ bool EDFDataProvider::writeCopy(QString *reason, qint64 *records, const WorkProg
 
 // The copy counts only when its header and size show every data record and
 // it opens as a record of the same channels and length.
-bool EDFDataProvider::readsBackWhole(qint64 records, QString *reason)
+bool EDFDataProvider::readsBackWhole(EDFReader *copyReader, qint64 records, QString *reason) const
 {
     EdfLayout layout;
     QString why;
@@ -359,13 +374,20 @@ bool EDFDataProvider::readsBackWhole(qint64 records, QString *reason)
         *reason = why.isEmpty() ? shortWriteReason(0) : why;
         return false;
     }
-    m_copyReader = EDFReaderDepo::Instance()->reader(m_copy->descriptorPath(), m_owner);
-    if (!m_copyReader || !m_copyReader->open() || m_copyReader->channelCount() != m_reader->channelCount() ||
-        m_copyReader->samplesInFile() < m_reader->samplesInFile()) {
+    if (!copyReader || !copyReader->open() || copyReader->channelCount() != m_reader->channelCount() ||
+        copyReader->samplesInFile() < m_reader->samplesInFile()) {
         *reason = tr("The file does not read back whole.");
         return false;
     }
     return true;
+}
+
+void EDFDataProvider::runLong(const QString &text, const std::function<void(const WorkProgress &)> &job)
+{
+    if (m_longWork)
+        m_longWork(text, job);
+    else
+        job([](qint64, qint64) {});
 }
 
 void EDFDataProvider::reopenReaders()

@@ -20,7 +20,18 @@ class EDFDataProvider : public GeneralDataProvider
 {
     Q_OBJECT
 public:
-    explicit EDFDataProvider(const QString &path, QObject *parent = nullptr);
+    // How long work runs: `job` gets a function to tell how far it is (done
+    // of total); the runner may run the job on another thread and return
+    // once it has ended. Without a runner the job runs on the calling thread.
+    // Meanwhile the provider may be read (its readers take turns), and the
+    // caller keeps it and its filters as they are.
+    using WorkProgress = std::function<void(qint64 done, qint64 total)>;
+    using LongWork = std::function<void(const QString &text, const std::function<void(const WorkProgress &)> &job)>;
+
+    // Opens the record; the reading of its header and annotations (the whole
+    // file, which a busy or slow disk may take seconds to give) runs through
+    // `run` when one is given.
+    explicit EDFDataProvider(const QString &path, QObject *parent = nullptr, LongWork run = LongWork());
     ~EDFDataProvider() override;
 
     bool isValid() override { return m_valid; }
@@ -37,15 +48,8 @@ public:
     QMap<QString, float> getPrefilters() const;
     // A copy that cannot be written whole (a full disk) is removed at once:
     // reads come from the record, unfiltered, and copyFailed() says why.
-    // The copy is written through the long-work runner.
+    // The copy is written, and read back, through the long-work runner.
     void applyFilters(double hpf, double lpf, double bsf, double scale);
-    // How long writes run: `job` gets a function to tell how far it is (done
-    // of total); the runner may run the job on another thread and return
-    // once it has ended. Without a runner the job runs on the calling thread.
-    // Meanwhile the provider may be read (its readers take turns), and the
-    // caller keeps it and its filters as they are.
-    using WorkProgress = std::function<void(qint64 done, qint64 total)>;
-    using LongWork = std::function<void(const QString &text, const std::function<void(const WorkProgress &)> &job)>;
     void setLongWork(LongWork run) { m_longWork = std::move(run); }
     // A file that changes together with the saved record (its sidecar); see
     // RecordSave::Sidecar.
@@ -102,7 +106,11 @@ signals:
 private:
     void releaseCopy();
     bool writeCopy(QString *reason, qint64 *records, const WorkProgress &progress);
-    bool readsBackWhole(qint64 records, QString *reason);
+    // Whether the copy's header and size show every data record and it
+    // opens (through `copyReader`) as a record of the same channels and length.
+    bool readsBackWhole(EDFReader *copyReader, qint64 records, QString *reason) const;
+    // Runs the job through the long-work runner, or here without one.
+    void runLong(const QString &text, const std::function<void(const WorkProgress &)> &job);
     void reopenReaders();
 
     EDFReader *m_reader = nullptr;

@@ -204,12 +204,15 @@ public:
     // The slowest turn of the window thread's event loop since the last
     // call (see the driver's "stall"): how long it took, how much of that
     // the thread ran and how much it waited for a processor that others
-    // held; -1 without an answer.
+    // held (the rest it was blocked), and how long the X server waited for
+    // a processor meanwhile; -1 without an answer.
     struct Stall
     {
         qint64 ms = -1;
         qint64 cpuMs = -1;
         qint64 queuedMs = -1;
+        qint64 xQueuedMs = -1;
+        qint64 blockedMs() const { return ms - cpuMs - queuedMs; }
     };
     Stall stall()
     {
@@ -220,9 +223,10 @@ public:
         const qsizetype at = m_output.lastIndexOf(said);
         const QList<QByteArray> fields =
             m_output.mid(at + said.size(), m_output.indexOf('\n', at) - at - said.size()).split(' ');
-        if (fields.size() != 5)
+        if (fields.size() != 7)
             return {};
-        return {fields.at(0).toLongLong(), fields.at(2).toLongLong(), fields.at(4).toLongLong()};
+        return {fields.at(0).toLongLong(), fields.at(2).toLongLong(), fields.at(4).toLongLong(),
+                fields.at(6).toLongLong()};
     }
     bool waitForEnd(int ms)
     {
@@ -389,19 +393,24 @@ class TestProgramEnding : public QObject
     // last look: every turn of its event loop came within a second, the
     // time it waited for a processor that other processes held not counted
     // (on a busy machine that is most of a turn that needs the processor for
-    // a moment, and no work of the program's).
+    // a moment, and no work of the program's). The time it was blocked is
+    // told beside how long the X server waited for a processor meanwhile:
+    // a round trip to the server waits for the rig, a read or a lock for
+    // the program.
     void verifyWindowAnswered(Program &program)
     {
         const Program::Stall stall = program.stall();
         QVERIFY2(stall.ms >= 0, program.output().right(2000).constData());
-        qInfo("the window thread's slowest turn: %lld ms, %lld ms of them run, %lld ms waited for a processor",
-              stall.ms, stall.cpuMs, stall.queuedMs);
+        const QString turn = QStringLiteral("%1 ms, %2 ms of them run, %3 ms waited for a processor, %4 ms blocked "
+                                            "(the X server waited %5 ms for a processor meanwhile)")
+                                 .arg(stall.ms)
+                                 .arg(stall.cpuMs)
+                                 .arg(stall.queuedMs)
+                                 .arg(stall.blockedMs())
+                                 .arg(stall.xQueuedMs);
+        qInfo("the window thread's slowest turn: %s", qPrintable(turn));
         QVERIFY2(stall.ms - stall.queuedMs < 1000,
-                 qPrintable(QStringLiteral("the window's thread took %1 ms to come round (%2 ms of them it ran, %3 ms "
-                                           "it waited for a processor)")
-                                .arg(stall.ms)
-                                .arg(stall.cpuMs)
-                                .arg(stall.queuedMs)));
+                 qPrintable(QStringLiteral("the window's thread took too long to come round: ") + turn));
     }
 
     // Waits until the filtered copy of the record being opened is being
@@ -634,30 +643,40 @@ private slots:
 
     // The first open of a day-long record (two leads at 360 Hz, no sidecar)
     // while a recording runs: the window's thread is never held up by it
-    // (see verifyWindowAnswered); a signal or the close button ends the
-    // program soon, with exit code 0 and the recording whole: within two or
-    // three seconds, or four times what the same end takes without the
-    // open on a busy machine (a session manager's SIGKILL follows then).
+    // (see verifyWindowAnswered), also where the record lies on a busy or
+    // slow disk that gives each mebibyte read in 30 ms (four seconds for
+    // the record); a signal or the close button ends the program soon,
+    // with exit code 0 and the recording whole: within two or three
+    // seconds, or four times what the same end takes without the open on a
+    // busy machine (a session manager's SIGKILL follows then).
     void endWhileDayRecordOpens_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("afterMs");
         QTest::addColumn<int>("withinMs");
-        QTest::newRow("SIGTERM 0.5 s after the click") << "signal" << 500 << 2000;
-        QTest::newRow("SIGTERM 3 s after the click") << "signal" << 3000 << 2000;
-        QTest::newRow("close button 1 s after the click") << "close" << 1000 << 3000;
+        QTest::addColumn<bool>("slowDisk");
+        QTest::newRow("SIGTERM 0.5 s after the click") << "signal" << 500 << 2000 << false;
+        QTest::newRow("SIGTERM 3 s after the click") << "signal" << 3000 << 2000 << false;
+        QTest::newRow("close button 1 s after the click") << "close" << 1000 << 3000 << false;
+        QTest::newRow("slow disk, SIGTERM 1 s after the click") << "signal" << 1000 << 2000 << true;
+        QTest::newRow("slow disk, close button 5 s after the click") << "close" << 5000 << 3000 << true;
     }
     void endWhileDayRecordOpens()
     {
         QFETCH(QString, how);
         QFETCH(int, afterMs);
         QFETCH(int, withinMs);
+        QFETCH(bool, slowDisk);
         const qint64 idleEnd = idleEndMs(how);
         QVERIFY(idleEnd >= 0);
         QTemporaryDir home;
         const QString record = dayRecordIn(home.path());
         const QString data = dataIn(home.path());
-        Program program(home.path(), m_x->display());
+        Program program(home.path(), m_x->display(), 0, slowDisk ? QStringLiteral(KR_SLOW_READ_LIB) : QString());
+        if (slowDisk) {
+            program.setVariable("KR_SLOW_READ_NAME", "/day.edf");
+            program.setVariable("KR_SLOW_READ_MS", "30");
+        }
         QVERIFY2(recordAndOpen(program, data, record), program.output().constData());
         const QString base = onlyRecord(data);
         QTest::qWait(afterMs);

@@ -21,15 +21,20 @@
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
-//   stall TAG     says "driver: stall TAG MS cpu CPU queued QUEUED": how
-//                 long the event loop of the window's thread (or a local
-//                 loop in it) took to come round, as a timer that asks for
-//                 a turn every 10 ms sees it, at its slowest turn since the
-//                 last "stall" (or the start); CPU of those milliseconds the
-//                 thread ran, QUEUED it was ready but waited for a processor
-//                 that other processes held (a busy machine). The slowest
-//                 turn is the one longest without that wait: the time the
-//                 program itself kept its window from answering
+//   stall TAG     says "driver: stall TAG MS cpu CPU queued QUEUED
+//                 xqueued XQUEUED": how long the event loop of the window's
+//                 thread (or a local loop in it) took to come round, as a
+//                 timer that asks for a turn every 10 ms sees it, at its
+//                 slowest turn since the last "stall" (or the start); CPU
+//                 of those milliseconds the thread ran, QUEUED it was ready
+//                 but waited for a processor that other processes held (a
+//                 busy machine); the rest it was blocked. The slowest turn
+//                 is the one longest without that wait: the time the
+//                 program itself kept its window from answering. XQUEUED:
+//                 how long in that turn the X server's thread was ready but
+//                 waited for a processor (-1 where it cannot be told): a
+//                 round trip to the server waits that long for the rig,
+//                 not for the program
 //
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
@@ -70,6 +75,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -102,12 +108,49 @@ ThreadTimes threadTimes()
     return times;
 }
 
+// The X server's thread that answers the program (the peer of its
+// connection's socket): its time so far ready to run but waiting for a
+// processor, in nanoseconds; -1 where it cannot be told.
+qint64 xServerQueued(pid_t server)
+{
+    if (server <= 0)
+        return -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/schedstat", int(server));
+    char text[128] = {};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    long long running = 0;
+    long long queued = 0;
+    if (n <= 0 || std::sscanf(text, "%lld %lld", &running, &queued) != 2)
+        return -1;
+    return queued;
+}
+
+// The process at the other end of the program's X connection; 0 when
+// there is none or it cannot be told.
+pid_t xServerProcess()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return 0;
+    return peer.pid;
+}
+
 // One turn of the event loop: from one tick of the turn timer to the next.
 struct Turn
 {
     qint64 ms = 0;
     qint64 runningMs = 0;
     qint64 queuedMs = 0;
+    qint64 xQueuedMs = -1;
     qint64 ownMs() const { return ms - queuedMs; }
 };
 
@@ -207,8 +250,10 @@ public:
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, &Driver::readInput);
         qApp->installEventFilter(this);
+        m_xServer = xServerProcess();
         m_sinceTurn.start();
         m_turnTimes = threadTimes();
+        m_turnXQueued = xServerQueued(m_xServer);
         auto *turns = new QTimer(this);
         turns->setTimerType(Qt::PreciseTimer);
         connect(turns, &QTimer::timeout, this, [this] {
@@ -217,6 +262,7 @@ public:
                 m_slowestTurn = turn;
             m_sinceTurn.restart();
             m_turnTimes = threadTimes();
+            m_turnXQueued = xServerQueued(m_xServer);
         });
         turns->start(10);
     }
@@ -324,11 +370,12 @@ private:
         if (command == QLatin1String("stall")) {
             const Turn now = currentTurn();
             const Turn slowest = now.ownMs() > m_slowestTurn.ownMs() ? now : m_slowestTurn;
-            say(QStringLiteral("stall %1 %2 cpu %3 queued %4")
+            say(QStringLiteral("stall %1 %2 cpu %3 queued %4 xqueued %5")
                     .arg(argument)
                     .arg(slowest.ms)
                     .arg(slowest.runningMs)
-                    .arg(slowest.queuedMs));
+                    .arg(slowest.queuedMs)
+                    .arg(slowest.xQueuedMs));
             m_slowestTurn = Turn();
             return true;
         }
@@ -364,12 +411,16 @@ private:
     Turn currentTurn() const
     {
         const ThreadTimes times = threadTimes();
+        const qint64 xQueued = xServerQueued(m_xServer);
         return {m_sinceTurn.elapsed(), (times.running - m_turnTimes.running) / 1000000,
-                (times.queued - m_turnTimes.queued) / 1000000};
+                (times.queued - m_turnTimes.queued) / 1000000,
+                xQueued < 0 || m_turnXQueued < 0 ? -1 : (xQueued - m_turnXQueued) / 1000000};
     }
 
+    pid_t m_xServer = 0;        // the X server's process, 0 when unknown
     QElapsedTimer m_sinceTurn;  // since the turn timer last fired
     ThreadTimes m_turnTimes;    // the thread's times then
+    qint64 m_turnXQueued = -1;  // the X server's time queued then
     Turn m_slowestTurn;         // since the last "stall"
 };
 
