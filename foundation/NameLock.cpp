@@ -113,10 +113,26 @@ NameLock::State NameLock::lockOpenFile(int fd, const QString &path)
 
 NameLock::NameLock(const QString &path, int waitMs)
 {
-    const QByteArray name = QFile::encodeName(path);
+    take(AT_FDCWD, QFile::encodeName(path), waitMs);
+}
+
+NameLock::NameLock(int folderFd, const QString &name, int waitMs)
+{
+    take(folderFd, QFile::encodeName(name), waitMs);
+}
+
+void NameLock::take(int folderFd, const QByteArray &name, int waitMs)
+{
+    // Whether the name in the folder still names the file held open.
+    const auto named = [&] {
+        struct stat held {};
+        struct stat now {};
+        return ::fstat(m_fd, &held) == 0 && ::fstatat(folderFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               held.st_dev == now.st_dev && held.st_ino == now.st_ino;
+    };
     int waited = 0;
     for (int replaced = 0; replaced < kMostReplacements;) {
-        m_fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        m_fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (m_fd < 0) {
             const int code = errno;
             m_state = code == ENOENT ? State::Absent : State::Failed;
@@ -133,7 +149,7 @@ NameLock::NameLock(const QString &path, int waitMs)
         int code = 0;
         const Taken taken = takeRange(m_fd, &code);
         if (taken == Taken::Held) {
-            if (namesFile(path, m_fd)) {
+            if (named()) {
                 m_state = State::Held;
                 return;
             }

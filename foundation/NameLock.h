@@ -55,6 +55,8 @@ public:
     // pipe) and locks it, trying again for up to `waitMs` while another copy
     // of the program holds it.
     explicit NameLock(const QString &path, int waitMs = 0);
+    // The same for the entry `name` of the folder open as `folderFd`.
+    NameLock(int folderFd, const QString &name, int waitMs = 0);
     ~NameLock();
     NameLock(const NameLock &) = delete;
     NameLock &operator=(const NameLock &) = delete;
@@ -80,6 +82,8 @@ public:
     static bool namesFile(const QString &path, int fd);
 
 private:
+    void take(int folderFd, const QByteArray &name, int waitMs);
+
     int m_fd = -1;
     State m_state = State::Failed;
     QString m_error;

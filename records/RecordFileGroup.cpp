@@ -422,7 +422,7 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
                                   QStringList *taken)
 {
     // No other copy of the program saves or moves the record meanwhile.
-    const NameLock locked(m_held.pathOf(m_fileName));
+    const NameLock locked(m_held.descriptor(), m_fileName);
     if (locked.state() == NameLock::State::Busy) {
         *failed << recordPath() + QStringLiteral(" (") +
                        groupText("another program is saving or moving this record; try again when it has finished") +
