@@ -312,9 +312,13 @@ void PageAmbrelViewRecord::lookAtRecording()
 
 QString PageAmbrelViewRecord::freeRecordName(const QString &path)
 {
-    // A name is taken by a file, and by the record being recorded: a record
-    // of its name up to the case would share its files.
-    const auto taken = [](const QString &name) { return QFileInfo::exists(name) || RecordInProgress::contains(name); };
+    // A name is taken by whatever stands at it, a link that leads nowhere
+    // too, and by the record being recorded: a record of its name up to the
+    // case would share its files.
+    const auto taken = [](const QString &name) {
+        const QFileInfo at(name);
+        return at.exists() || at.isSymLink() || RecordInProgress::contains(name);
+    };
     if (!taken(path))
         return path;
     QString base = path;

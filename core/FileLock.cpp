@@ -75,20 +75,22 @@ bool recordingLockAt(const QString &path, Identity *identity)
 }
 
 // Opens the file for reading and writing; `created` tells whether this open
-// made it.
-int openOrCreate(const QByteArray &name, bool *created)
+// made it. A file that stands at the name is opened through the safe open: a
+// regular file only (a pipe is never waited on), never through another
+// user's link.
+int openOrCreate(const QString &path, bool *created, int *code)
 {
-    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+    QString error;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        int fd = FileUtilities::openForWriting(path, O_RDWR | O_CREAT | O_EXCL, &error, code);
         if (fd >= 0) {
             *created = true;
             return fd;
         }
-        if (errno != EEXIST)
+        if (*code != EEXIST)
             return -1;
-        fd = ::open(name.constData(), flags);
-        if (fd >= 0 || errno != ENOENT)
+        fd = FileUtilities::openForWriting(path, O_RDWR, &error, code);
+        if (fd >= 0 || *code != ENOENT)
             return fd;
         // Removed between the two opens: once more.
     }
@@ -126,14 +128,36 @@ FileLock::Result FileLock::takeRecordingLock(const QString &path, QString *error
 FileLock::Result FileLock::takeRange(const QString &path, off_t start, off_t length, QString *error)
 {
     release();
-    const QByteArray name = QFile::encodeName(path);
     bool created = false;
-    const int fd = openOrCreate(name, &created);
+    int code = 0;
+    const int fd = openOrCreate(path, &created, &code);
     if (fd < 0) {
         if (error)
-            *error = FileUtilities::systemText(errno);
+            *error = FileUtilities::systemText(code == FileUtilities::kUntrustedLink ? EACCES : code);
         return Result::Failed;
     }
+    return lockOpenFile(fd, created, path, start, length, error);
+}
+
+FileLock::Result FileLock::takeRecordingLockOnMade(const QString &madeFilePath, const QString &path, QString *error)
+{
+    release();
+    // A description of its own of the very file made (its lock goes with
+    // this descriptor alone), never a file that its name leads to.
+    int code = 0;
+    const int fd = madeFilePath.isEmpty() ? -1 : FileUtilities::openForWriting(madeFilePath, O_RDWR, nullptr, &code);
+    if (fd < 0) {
+        if (error)
+            *error = FileUtilities::systemText(madeFilePath.isEmpty() ? EBADF : code);
+        return Result::Failed;
+    }
+    return lockOpenFile(fd, false, path, kRecordingLockStart, kRecordingLockLength, error);
+}
+
+FileLock::Result FileLock::lockOpenFile(int fd, bool created, const QString &path, off_t start, off_t length,
+                                        QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
     // A file this take made goes again when no lock can be had on it; not
     // when another holder locked it meanwhile (it is theirs then).
     auto fail = [&](int code, Result result, bool lockedByOther = false) {
@@ -190,14 +214,6 @@ void FileLock::releaseAndRemoveCreated()
     if (m_fd >= 0 && m_created)
         removeIfStill(QFile::encodeName(m_path), m_fd);
     release();
-}
-
-bool FileLock::isFileAt(const QString &path) const
-{
-    if (m_fd < 0)
-        return false;
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && st.st_dev == m_device && st.st_ino == m_inode;
 }
 
 bool FileLock::hasRecordingLock(const QString &path)

@@ -43,13 +43,19 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     // Opens the file for writing (creating it with the usual permissions
-    // when it is missing; an existing file keeps its content) and takes a
-    // write lock on the whole of it. Never waits. `error` gets the system's
+    // when it is missing; an existing file keeps its content, and is opened
+    // by the safe open: a regular file, never through another user's link)
+    // and takes a write lock on the whole of it. Never waits. `error` gets the system's
     // text when it fails.
     Result take(const QString &path, QString *error = nullptr);
     // The same with the recording's lock. HeldElsewhere only when the lock
     // in the way is another recording's.
     Result takeRecordingLock(const QString &path, QString *error = nullptr);
+    // The recording's lock on the file a recording made, given as its
+    // descriptor's name (FileUtilities::descriptorPath): that file itself,
+    // through a descriptor of the lock's own, whatever `path` (the record's
+    // name, kept for path()) leads to. Nothing is made or removed.
+    Result takeRecordingLockOnMade(const QString &madeFilePath, const QString &path, QString *error = nullptr);
     // Lets go of the lock and closes the descriptor.
     void release();
     // Lets go of the lock; the file is removed as well when this lock's take
@@ -58,11 +64,6 @@ public:
     void releaseAndRemoveCreated();
     bool isHeld() const { return m_fd >= 0; }
     QString path() const { return m_path; }
-
-    // Whether the path still names the locked file (the same device and
-    // inode): false once another program removed it, moved it away or put
-    // another file in its place.
-    bool isFileAt(const QString &path) const;
 
     // Whether the recording's lock is held on the file at the path (the
     // user's own links and the superuser's followed, no other user's): by
@@ -74,6 +75,7 @@ public:
 
 private:
     Result takeRange(const QString &path, off_t start, off_t length, QString *error);
+    Result lockOpenFile(int fd, bool created, const QString &path, off_t start, off_t length, QString *error);
 
     int m_fd = -1;
     bool m_created = false;

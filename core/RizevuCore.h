@@ -209,9 +209,10 @@ public:
 
     // ---- recording
     // Returns false (and emits recordFailed) when the recording could not be
-    // opened; nothing then counts as recorded. Another copy of the program
-    // recording into the same EDF file is never disturbed: its file stays
-    // as it is and this start is refused.
+    // opened; nothing then counts as recorded. Every file of the recording
+    // is made new: whatever stands at one of its names (another copy of the
+    // program's record too) stays as it is, and the recording takes the
+    // next free name, "<base>(2)", ..., for all its files.
     bool startRecord(QString basePath, bool withAuxFiles);
     QStringList stopRecord();
     bool pauseRecord();
@@ -419,10 +420,9 @@ private:
     // through these until the stop.
     RecordOwnFile recordLog;
     RecordOwnFile computedValuesFile;
-    // Held on the EDF file (and the raw BDF file) from before the writers
-    // open them until the stop has been told: every copy of the program
-    // sees the record as being recorded, and the descriptors tell whether
-    // the paths still name the files written.
+    // Held on the EDF file (and the raw BDF file) that the writers made,
+    // from before any data reach them until the stop has been told: every
+    // copy of the program sees the record as being recorded.
     FileLock recordLock;
     FileLock rawLock;
     bool recordRawEDF = false;

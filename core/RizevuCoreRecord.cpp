@@ -8,6 +8,8 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/GlobalConsole.h"
 #include "foundation/TextHelper.h"
+#include "foundation/HeldFolder.h"
+#include "records/RecordFileGroup.h"
 #include "records/RizevuCommon.h"
 #include "records/edf/EDFWriter.h"
 
@@ -17,9 +19,30 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <limits>
 #include <utility>
+
+namespace {
+
+// The names a recording tries: its base name, then "<base>(2)" up to this.
+constexpr int kMostRecordNames = 100;
+
+// Whether nothing in the folder (its entries) stands at a name that a record
+// of that base name would claim: any of its files' names in any case, its
+// pulse ranges, a record of its name up to the case.
+bool recordNamesFree(const QStringList &entries, const QString &baseName)
+{
+    const QString record = baseName + QStringLiteral(".edf");
+    for (const QString &entry : entries) {
+        if (entry.startsWith(baseName, Qt::CaseInsensitive) && RecordFileGroup::claims(record, entry))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QMap<QString, float> RizevuCore::recordPrefilterMap() const
 {
@@ -90,46 +113,65 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     recordDeviceAddress = currentInfo.address;
     recordRate = deviceFrequency;
     recordChannelCount = int(names.size());
-    const QString edfPath = basePath + QStringLiteral(".edf");
-    // The lock before the writer touches the file: a file that another copy
-    // of the program records into is left as it is, and every copy sees this
-    // record as being recorded before it holds any data.
+    // Every file of the recording is made new: whatever stands at one of its
+    // names (a link of anyone's, a file, a pipe, a folder) is left as it is,
+    // and the recording takes the first of its base name, "<base>(2)",
+    // "<base>(3)", ... whose names are all free, for all its files together.
+    // The EDF file is made first; a name taken between the look and the make
+    // makes it fail, and the next is tried.
+    const HeldFolder folder(QFileInfo(basePath).absolutePath());
+    QStringList entries = folder.isOpen() ? folder.entryNames() : QStringList();
+    QString edfPath = basePath + QStringLiteral(".edf");
+    for (int n = 1; n <= kMostRecordNames && !edfWriter; ++n) {
+        const QString base = n == 1 ? basePath : basePath + QStringLiteral("(%1)").arg(n);
+        if (!recordNamesFree(entries, QFileInfo(base).fileName()))
+            continue;
+        edfPath = base + QStringLiteral(".edf");
+        auto writer = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
+        if (writer->isFileOpen()) {
+            edfWriter = std::move(writer);
+            basePath = base;
+        } else if (writer->openErrorCode() == EEXIST) {
+            entries = folder.isOpen() ? folder.entryNames() : QStringList();
+        } else {
+            // Nothing may count as recorded when the data cannot reach a
+            // file; the file made for it went again.
+            qWarning() << "Recording not started: cannot write" << edfPath << writer->openError();
+            emit recordFailed(edfPath,
+                              tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
+            return false;
+        }
+    }
+    if (!edfWriter) {
+        const QString first = basePath + QStringLiteral(".edf");
+        qWarning() << "Recording not started: no free name beside" << first;
+        emit recordFailed(first, tr("The recording was not started: other files stand at the names of its files, "
+                                    "%1 and the %2 names after it. Remove them or record into another folder.")
+                                     .arg(QDir::toNativeSeparators(first))
+                                     .arg(kMostRecordNames - 1));
+        return false;
+    }
+    recordBasePath = basePath;
+    // The lock on the very file made, before any data reach it: every copy
+    // of the program sees this record as being recorded.
     QString lockError;
-    const FileLock::Result locked = recordLock.takeRecordingLock(edfPath, &lockError);
-    if (locked == FileLock::Result::HeldElsewhere) {
-        qWarning() << "Recording not started: another program records into" << edfPath;
-        emit recordFailed(edfPath, tr("The recording was not started: another program is recording into the record "
-                                      "file %1")
-                                       .arg(QDir::toNativeSeparators(edfPath)));
-        return false;
-    }
-    if (locked == FileLock::Result::Failed)
+    if (recordLock.takeRecordingLockOnMade(edfWriter->madeFilePath(), edfPath, &lockError) != FileLock::Result::Taken)
         qWarning() << "The record file cannot be locked:" << edfPath << lockError;
-    edfWriter = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
-    if (!edfWriter->isFileOpen()) {
-        // Nothing may count as recorded when the data cannot reach a file,
-        // and the file the lock made for it is no record.
-        edfWriter.reset();
-        recordLock.releaseAndRemoveCreated();
-        qWarning() << "Recording not started: cannot write" << edfPath;
-        emit recordFailed(edfPath, tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
-        return false;
-    }
     edfWriter->setTimeSource(m_now);
     edfWriter->takeStartTime(nowMs());
     startingRecord = true;
 
     if (recordRawEDF && withAuxFiles) {
         const QString rawPath = basePath + QStringLiteral(".raw.bdf");
-        if (rawLock.takeRecordingLock(rawPath) != FileLock::Result::HeldElsewhere)
-            rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
-        if (rawWriter && rawWriter->isFileOpen()) {
+        rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
+        if (rawWriter->isFileOpen()) {
+            if (rawLock.takeRecordingLockOnMade(rawWriter->madeFilePath(), rawPath) != FileLock::Result::Taken)
+                qWarning() << "The raw file cannot be locked:" << rawPath;
             rawWriter->setTimeSource(m_now);
             rawWriter->takeStartTime(nowMs());
         } else {
-            qWarning() << "Recording goes on without the raw file" << rawPath;
+            qWarning() << "Recording goes on without the raw file" << rawPath << rawWriter->openError();
             rawWriter.reset();
-            rawLock.releaseAndRemoveCreated();
         }
     }
     if (recordTDF) {
@@ -227,9 +269,9 @@ bool RizevuCore::addLogItem(QVariant value, QString key, QDateTime time)
 
 QString RizevuCore::displacedRecordFile() const
 {
-    if (edfWriter && recordLock.isHeld() && !recordLock.isFileAt(edfWriter->path()))
+    if (edfWriter && recordLock.isHeld() && !edfWriter->isAtItsName())
         return edfWriter->path();
-    if (rawWriter && rawLock.isHeld() && !rawLock.isFileAt(rawWriter->path()))
+    if (rawWriter && rawLock.isHeld() && !rawWriter->isAtItsName())
         return rawWriter->path();
     return QString();
 }

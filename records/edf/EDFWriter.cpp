@@ -1,6 +1,7 @@
 #include "records/edf/EDFWriter.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/StagedFile.h"
 
 #include "records/RizevuCommon.h"
 #include "records/edf/EdfLayout.h"
@@ -16,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 EDFWriter::EDFWriter(QObject *parent) : QObject(parent), m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
@@ -164,19 +168,16 @@ bool EDFWriter::open()
         EdfText::debug("EDFWriter: cannot create the folder of", m_path);
         return false;
     }
-    // The file is emptied by the library once it takes it: a file the
-    // library refuses keeps its bytes, and one made here for it goes again.
-    // The descriptor that makes (or finds) it stays the writer's own; a
-    // file that can be written but not read is written without it.
-    bool created = false;
+    // The file is made new here, whatever stands at its name is left as it
+    // is (the make fails then), and every later use of it goes through the
+    // descriptor that made it. A file made here that cannot be recorded into
+    // goes again.
     {
-        QString reason;
-        if (!m_live.open(m_path, &created, &reason)) {
-            QFile probe(m_path);
-            if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-                EdfText::debug("EDFWriter: cannot create", m_path, "-", probe.errorString());
-                return false;
-            }
+        m_openError.clear();
+        m_openCode = 0;
+        if (!m_live.create(m_path, &m_openError, &m_openCode)) {
+            EdfText::debug("EDFWriter: cannot create", m_path, "-", m_openError);
+            return false;
         }
         m_runStartMs = now();
         m_accumulatedMs = 0;
@@ -201,26 +202,28 @@ bool EDFWriter::open()
     if (!problem.isEmpty()) {
         std::vector<double>().swap(m_buffer);
         EdfText::debug("EDFWriter: cannot write", m_path, "-", problem);
-        if (created)
-            QFile::remove(m_path);
+        m_openError = problem;
+        m_live.removeMade();
         m_live.close();
         return false;
     }
     m_buffer.assign(size_t(m_samplesPerRecord) * size_t(m_channelCount), 0.0);
-    // The library writes the file made (or found) here, through the
-    // descriptor: a link put at the name meanwhile is never written through.
-    const int handle = EdfLib::openWrite(m_live.isOpen() ? m_live.descriptorPath() : m_path, m_bdf, m_channelCount);
+    // The library writes the file made here, through the descriptor: a link
+    // put at the name meanwhile is never written through.
+    const int handle = EdfLib::openWrite(m_live.descriptorPath(), m_bdf, m_channelCount);
     if (handle < 0) {
         EdfText::debug("EDFWriter: library refused", m_path, "-", EdfLib::openErrorText(handle));
-        if (created)
-            QFile::remove(m_path);
+        m_openError = EdfLib::openErrorText(handle);
+        m_live.removeMade();
         m_live.close();
         return false;
     }
     // A file that is no longer at its name would be recorded where no one
     // finds it: the recording does not start (the name is left alone).
-    if (m_live.isOpen() && !m_live.isAt(m_path)) {
+    if (!m_live.isAtItsName()) {
         EdfText::debug("EDFWriter: the file was replaced by another as it was opened; nothing is recorded -", m_path);
+        m_openError = FileUtilities::systemText(EEXIST);
+        m_openCode = EEXIST;
         EdfLib::closeFile(handle);
         m_live.close();
         std::vector<double>().swap(m_buffer);
@@ -304,7 +307,7 @@ bool EDFWriter::flushRecord()
     ++m_recordsOnDisk;
     m_headerWritten = true;
     // Asked before anything is synced or written through the descriptor.
-    if (m_recordsOnDisk == 1 && m_live.isOpen() && !m_live.mayWrite())
+    if (m_recordsOnDisk == 1 && m_live.isLive() && !m_live.mayWrite())
         refuseLiveFile();
     placeAnnotations();
     updateFileWhenDue();
@@ -313,7 +316,7 @@ bool EDFWriter::flushRecord()
 
 void EDFWriter::placeAnnotations()
 {
-    if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
+    if (!m_live.isLive() || m_writeFailed || m_recordsOnDisk < 1)
         return;
     const int perRecord = m_live.annotationSignals();
     if (perRecord < 1) {
@@ -342,14 +345,14 @@ void EDFWriter::refuseLiveFile()
 {
     EdfText::debug("EDFWriter: the file cannot be written through the writer's descriptor; its header and "
                    "annotations are written at the close only -", m_path);
-    m_live.close();
+    m_live.stopUpdates();
 }
 
 void EDFWriter::updateFileWhenDue()
 {
     if (m_live.wasRefused())
         refuseLiveFile();
-    if (!m_live.isOpen() || m_writeFailed || m_recordsOnDisk < 1)
+    if (!m_live.isLive() || m_writeFailed || m_recordsOnDisk < 1)
         return;
     const qint64 t = now();
     const bool countDue = m_recordsOnDisk != m_countOnDisk && t - m_lastUpdateMs >= kHeaderUpdateMs;
@@ -374,14 +377,24 @@ void EDFWriter::waitForFileUpdate()
 // whether the record arrived whole.
 bool EDFWriter::recordReachedDisk()
 {
+    // Asked of the file made, by its descriptor's name, never of its name:
+    // opened and looked at anew as a path is (a FUSE driver may tell a
+    // descriptor that did not write the file a stale size).
+    // A file no longer at its name (removed, moved away, another put in its
+    // place) takes no more data: as a record that did not arrive.
+    if (!m_live.isAtItsName())
+        return false;
+    const QString made = m_live.descriptorPath();
     if (m_recordBytes <= 0) {
         EdfLayout layout;
-        if (!EdfLayout::read(m_path, &layout))
+        if (!EdfLayout::read(made, &layout))
             return false;
         m_headerBytes = layout.headerBytes;
         m_recordBytes = layout.recordBytes;
     }
-    return QFileInfo(m_path).size() == m_headerBytes + (m_recordsOnDisk + 1) * m_recordBytes;
+    struct stat st {};
+    return ::stat(QFile::encodeName(made).constData(), &st) == 0 &&
+           qint64(st.st_size) == m_headerBytes + (m_recordsOnDisk + 1) * m_recordBytes;
 }
 
 void EDFWriter::writeData(int count, const float *samples)
@@ -551,8 +564,9 @@ bool EDFWriter::close()
     const bool wasOpen = m_open && m_handle >= 0;
     m_open = false;
     // The library writes the final header and every annotation (over those
-    // placed while the file grew, in the same places).
-    m_live.close();
+    // placed while the file grew, in the same places). The descriptor stays
+    // for what the close does to the file after the library.
+    m_live.stopUpdates();
     bool ok = false;
     if (wasOpen) {
         const int capacity = m_records * m_annotationSignals;
@@ -581,6 +595,7 @@ bool EDFWriter::close()
             }
         }
     }
+    m_live.close();
     emit recordStopped(m_path);
     return ok;
 }
@@ -591,12 +606,19 @@ bool EDFWriter::close()
 // them.
 void EDFWriter::finishFailedFile()
 {
+    // The file made, opened anew by its descriptor's name (as a path is:
+    // see recordReachedDisk()): whatever its name leads to by now is not cut.
+    const QString made = m_live.descriptorPath();
     EdfLayout layout;
     QString reason = QStringLiteral("no data record reached the file");
-    if (m_recordsOnDisk > 0 && EdfLayout::read(m_path, &layout, &reason)) {
+    if (m_recordsOnDisk > 0 && EdfLayout::read(made, &layout, &reason)) {
         const qint64 records = std::min(layout.wholeRecords(), m_recordsOnDisk);
         m_records = int(records);
-        if (EdfLayout::finish(m_path, layout, records, &reason)) {
+        const int fd = FileUtilities::openForWriting(made, O_RDWR, &reason);
+        const bool finished = fd >= 0 && EdfLayout::finish(fd, layout, records, &reason);
+        if (fd >= 0)
+            ::close(fd);
+        if (finished) {
             EdfText::debug("EDFWriter:", m_path, "was closed with the", records, "data records it holds");
             return;
         }
@@ -610,8 +632,16 @@ void EDFWriter::finishFailedFile()
 // samples unchanged) into one with enough annotation signals and replaces it.
 bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
 {
+    // The copy is read from the file made, through its descriptor, and
+    // takes only that file's place: whatever its name leads to by now (a
+    // link put there, another file) is neither read nor replaced.
+    const int made = m_live.descriptor();
+    if (made < 0 || !m_live.isAtItsName()) {
+        EdfText::debug("EDFWriter: the file is no longer at its name; it keeps the annotations that fit -", m_path);
+        return false;
+    }
     EdfLib::HeaderPtr hdr = EdfLib::newHeader();
-    if (EdfLib::openRead(m_path, hdr.get(), false) != 0)
+    if (EdfLib::openRead(m_live.descriptorPath(), hdr.get(), false) != 0)
         return false;
     const int in = hdr->handle;
     const bool bdf = hdr->filetype == EDFLIB_FILETYPE_BDF || hdr->filetype == EDFLIB_FILETYPE_BDFPLUS;
@@ -682,8 +712,9 @@ bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
          copy.fileBytes == copy.headerBytes + records * copy.recordBytes;
     if (!ok)
         return false;
+    // Only in the place of the file made; the copy goes otherwise.
     QString reason;
-    if (staged.commit(&reason))
+    if (staged.commitInPlaceOf(m_live.folderDescriptor(), QFile::decodeName(m_live.name()), made, &reason))
         return true;
     EdfText::debug("EDFWriter: cannot rewrite", m_path, "-", reason);
     return false;

@@ -109,6 +109,16 @@ public:
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; }
     bool isFileOpen() const { return m_open; }
+    // Why the last open() failed, in words for the user, and the system's
+    // error number (EEXIST when anything stood at the name: it is left as
+    // it is); empty and 0 when unknown.
+    QString openError() const { return m_openError; }
+    int openErrorCode() const { return m_openCode; }
+    // The file made by open(), open until close(): a name of it for a lock
+    // ("/proc/self/fd/<n>"), empty when none; whether its name, looked up in
+    // its folder and never followed, still names it.
+    QString madeFilePath() const { return m_live.descriptorPath(); }
+    bool isAtItsName() const { return m_live.isAtItsName(); }
     float getDurationSeconds() const { return float(m_records); }
     int channelCount() const { return m_channelCount; }
     int samplesPerRecord() const { return m_samplesPerRecord; }
@@ -176,6 +186,8 @@ private:
 
     QString m_path;
     QString m_closedPath; // a file this writer finished; never truncated again
+    QString m_openError;
+    int m_openCode = 0;
     bool m_open = false;
     QString m_patientName;
     QString m_patientCode;

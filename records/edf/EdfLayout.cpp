@@ -172,19 +172,6 @@ template <typename ReadAt> bool readHeader(qint64 size, ReadAt readAt, EdfLayout
 
 } // namespace
 
-bool EdfLayout::finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason)
-{
-    QFile file(path);
-    const QByteArray field = recordCountField(records);
-    const bool ok = file.open(QIODevice::ReadWrite) && file.seek(kRecordCountOffset) &&
-                    file.write(field) == field.size() && file.flush() &&
-                    file.resize(layout.headerBytes + records * layout.recordBytes);
-    if (!ok)
-        return fail(reason, file.errorString());
-    file.close();
-    return true;
-}
-
 bool EdfLayout::finish(int fd, const EdfLayout &layout, qint64 records, QString *reason)
 {
     if (records < 0 || records > kMostRecordCount)

@@ -45,10 +45,9 @@ struct EdfLayout
     // The same through a descriptor, read with pread (its position stays).
     static bool read(int fd, EdfLayout *layout, QString *reason = nullptr);
 
-    // Sets the header's record count of the file in place and cuts the file
-    // after that many records. The caller makes sure they lie whole in the file.
-    static bool finish(const QString &path, const EdfLayout &layout, qint64 records, QString *reason = nullptr);
-    // The same through a descriptor open for writing. The file is only ever
+    // Sets the header's record count of the file open at the descriptor
+    // (for writing) in place and cuts the file after that many records: the
+    // file read, never what its name leads to by now. The file is only ever
     // made shorter: false, and nothing written, when it holds fewer bytes
     // than that many records take, or when the count does not fit the
     // header's field.

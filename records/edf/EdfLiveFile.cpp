@@ -73,22 +73,38 @@ EdfLiveFile::~EdfLiveFile()
     close();
 }
 
-bool EdfLiveFile::open(const QString &path, bool *created, QString *reason)
+bool EdfLiveFile::create(const QString &path, QString *reason, int *code)
 {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_RDWR | O_CLOEXEC | O_NOCTTY;
-    *created = false;
-    int fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0)
-        *created = true;
-    else if (errno == EEXIST)
-        fd = ::open(name.constData(), flags);
-    if (fd < 0) {
-        *reason = FileUtilities::systemText(errno);
+    int error = 0;
+    const auto fail = [&](const QString &why, int number) {
+        *reason = why;
+        if (code)
+            *code = number;
+        close();
         return false;
-    }
-    m_fd = fd;
+    };
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    QString why;
+    m_folder = FileUtilities::openFolder(folder, &why, &error);
+    if (m_folder < 0)
+        return fail(why, error);
+    m_name = QFile::encodeName(path.mid(slash + 1));
+    // A new file of its own: nothing that stands at the name is opened or
+    // followed, not even the user's own link.
+    m_fd = FileUtilities::openForWriting(path, O_RDWR | O_CREAT | O_EXCL, &why, &error);
+    if (m_fd < 0)
+        return fail(why, error);
+    struct stat made {};
+    if (::fstat(m_fd, &made) != 0)
+        return fail(FileUtilities::systemText(errno), errno);
+    m_device = made.st_dev;
+    m_inode = made.st_ino;
+    // Made in the folder held: every later look at the name is a look into it.
+    if (!isAtItsName())
+        return fail(FileUtilities::systemText(EEXIST), EEXIST);
+    m_live = true;
     m_layoutKnown = false;
     return true;
 }
@@ -98,12 +114,25 @@ QString EdfLiveFile::descriptorPath() const
     return FileUtilities::descriptorPath(m_fd);
 }
 
-bool EdfLiveFile::isAt(const QString &path) const
+bool EdfLiveFile::isAtItsName() const
 {
-    struct stat held {};
     struct stat named {};
-    return m_fd >= 0 && ::fstat(m_fd, &held) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    return m_fd >= 0 && m_folder >= 0 &&
+           ::fstatat(m_folder, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == m_device &&
+           named.st_ino == m_inode;
+}
+
+void EdfLiveFile::removeMade()
+{
+    if (isAtItsName())
+        ::unlinkat(m_folder, m_name.constData(), 0);
+}
+
+void EdfLiveFile::stopUpdates()
+{
+    waitForUpdate();
+    m_live = false;
+    m_refused = false;
 }
 
 void EdfLiveFile::close()
@@ -111,7 +140,14 @@ void EdfLiveFile::close()
     waitForUpdate();
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folder >= 0)
+        ::close(m_folder);
     m_fd = -1;
+    m_folder = -1;
+    m_name.clear();
+    m_device = 0;
+    m_inode = 0;
+    m_live = false;
     m_layoutKnown = false;
     m_refused = false;
 }
@@ -227,7 +263,7 @@ bool EdfLiveFile::mayWrite()
 
 bool EdfLiveFile::updateRecordCount(qint64 records)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !m_live)
         return false;
     if (m_update.valid()) {
         if (m_update.wait_for(std::chrono::seconds(0)) != std::future_status::ready)

@@ -12,8 +12,12 @@
 //     is already in the file, in the place the library gives it at the
 //     close (the library then writes the same annotation over it), and is
 //     synced to the disk at the next update.
-// The descriptor is the one that made the file (or found it), never a name
-// opened again later.
+// The descriptor is the one that made the file, new, in the folder held
+// open beside it: whatever stood at the name (a link of anyone's, a file, a
+// pipe, a folder) made the make fail and was left as it is. Every later use
+// of the file (the library's writes, the size checks, the cut of a failed
+// file, the copy of the close's rewrite) goes through this descriptor until
+// close(), never through the name.
 
 #include "records/edf/EdfLayout.h"
 
@@ -22,6 +26,7 @@
 #include <QString>
 
 #include <atomic>
+#include <sys/types.h>
 #include <future>
 
 class EdfLiveFile
@@ -32,16 +37,32 @@ public:
     EdfLiveFile(const EdfLiveFile &) = delete;
     EdfLiveFile &operator=(const EdfLiveFile &) = delete;
 
-    // Opens the file for reading and writing, making it when it is missing
-    // (`created` tells). False, with the system's reason, when it cannot.
-    bool open(const QString &path, bool *created, QString *reason);
-    // Whether the path names the file the descriptor holds.
-    bool isAt(const QString &path) const;
+    // Makes the file new at the path, for reading and writing, in its
+    // folder opened by the rule for links (FileUtilities::openFolder) and
+    // held. False, with the reason in words for the user and the system's
+    // error number (EEXIST when anything stands at the name), when it
+    // cannot.
+    bool create(const QString &path, QString *reason, int *code = nullptr);
+    // Whether the name, looked up in the held folder and never followed,
+    // still names the file made.
+    bool isAtItsName() const;
+    // Removes the file made when its name still names it (a start that
+    // failed after the make); whatever stands there else stays.
+    void removeMade();
+    // Whether a file is open.
     bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    // The held folder and the file's name in it.
+    int folderDescriptor() const { return m_folder; }
+    QByteArray name() const { return m_name; }
     // A name of the descriptor's file for the library (see
     // FileUtilities::descriptorPath); empty when none is open.
     QString descriptorPath() const;
-    // Waits for an update at work and closes the descriptor.
+    // Whether the writer's updates of the growing file go on (see above);
+    // stopUpdates() waits for one at work and ends them, the file stays open.
+    bool isLive() const { return m_fd >= 0 && m_live; }
+    void stopUpdates();
+    // Waits for an update at work and closes the descriptor and the folder.
     void close();
 
     // Annotation signals of each data record, as the file's header gives
@@ -79,6 +100,11 @@ private:
     bool learnLayout();
 
     int m_fd = -1;
+    int m_folder = -1;
+    QByteArray m_name; // the file's name in m_folder
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    bool m_live = false;
     bool m_layoutKnown = false;
     EdfLayout m_layout;
     qint64 m_annotationOffset = 0; // of the first annotation signal in a data record

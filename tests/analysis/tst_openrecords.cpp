@@ -500,6 +500,43 @@ private slots:
         QCOMPARE(rig.page->openExperiment()->recordPath(), converted);
     }
 
+    // A link that leads nowhere (a colleague's, into the owner's private
+    // folder) takes its name: the text data file is converted under the
+    // next free name, the link stays, and nothing is made where it leads.
+    void textDataFileBesideALinkLeadingNowhere()
+    {
+        RecordPageRig rig;
+        ScriptedDialogs dialogs;
+        const QString shared = rig.dir.path() + QStringLiteral("/shared/");
+        const QString priv = rig.dir.path() + QStringLiteral("/private");
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(priv));
+        const QString source = shared + QStringLiteral("source.edf");
+        QVERIFY(analysistest::writeSyntheticRecord(source, 250, 20, 1));
+        const QString tdf = shared + QStringLiteral("base.tdf");
+        QVERIFY(TDFConverter::convertEDFToTDF(source, tdf));
+        const QString link = shared + QStringLiteral("base.edf");
+        const QString nowhere = priv + QStringLiteral("/none.edf");
+        QVERIFY(QFile::link(nowhere, link));
+        if (::geteuid() == 0)
+            QVERIFY(::lchown(QFile::encodeName(link).constData(), 1002, 1003) == 0);
+
+        useOpenDialogAnswer(tdf);
+        dialogs.setConfirm(true);
+        // Convert: yes; copy into the records folder: no.
+        int asked = 0;
+        dialogs.onBox = [&](QMessageBox *) {
+            if (++asked == 2)
+                dialogs.setConfirm(false);
+        };
+        QString start, target;
+        rig.page->showOpenDialog(start, target);
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), nowhere);
+        QVERIFY(rig.page->openExperiment());
+        QCOMPARE(rig.page->openExperiment()->recordPath(), shared + QStringLiteral("base(2).edf"));
+    }
+
     // Yes to the copy offer copies the file into the records folder under
     // the first free name and opens the copy there.
     void copyIntoRecords()

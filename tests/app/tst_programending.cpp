@@ -40,6 +40,7 @@
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/GeneratorVirtualDevice.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
+#include "records/RizevuCommon.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLayout.h"
@@ -1213,6 +1214,102 @@ private slots:
         }
         // Read where it lies: the test's own reader does not follow his link.
         verifyWhole(shared + "/" + QFileInfo(record).fileName(), {"first label", "second label"}, 2, false);
+    }
+
+    // Before he presses Record, a colleague makes her links to his private
+    // notes at the record's names for every millisecond of the next 40 s in
+    // the group folder his records go to: his notes stay as they are, every
+    // link of hers stays, and the recording takes the next free name,
+    // "<start>(2)", for all its files.
+    void colleaguePlantsTheRecordsNames()
+    {
+        using krtest::kClinicGroup;
+        using krtest::kColleague;
+        using krtest::kOwner;
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as the owner and to act as the colleague");
+        if (const QString why = programrun::filesFor(kOwner).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        {
+            VirtualDevicesSettings generator(data + "VirtualDevices.xml");
+            generator.setSignalType(GeneratorVirtualDevice::ECG);
+        }
+        const QString shared = base.filePath("shared");
+        const QString notes = home + "/private/notes.txt";
+        const QByteArray notesBytes = "his private notes\n";
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
+        QVERIFY(krtest::putBytes(notes, notesBytes));
+        QVERIFY(QFile::link(shared, data + "Records"));
+        QVERIFY(programrun::chownTree(home, kOwner));
+        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
+        QVERIFY(krtest::setOwner(notes, kOwner, kOwner, 0600));
+        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+
+        Program program(home, m_x->display(), kOwner);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
+        constexpr qint64 kPlantedMs = 40000;
+        const qint64 from = QDateTime::currentMSecsSinceEpoch();
+        const QByteArray notesName = QFile::encodeName(notes);
+        QCOMPARE(krtest::runAs(
+                     kColleague,
+                     [&](int) {
+                         for (qint64 ms = from; ms < from + kPlantedMs; ++ms) {
+                             const QString name = RizevuCommon::dateTimeFileString(
+                                 QDateTime::fromMSecsSinceEpoch(ms), true);
+                             if (::symlink(notesName.constData(),
+                                           QFile::encodeName(shared + "/" + name + ".edf").constData()) != 0)
+                                 return 1;
+                         }
+                         return 0;
+                     },
+                     nullptr, kPatience),
+                 0);
+        QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        const auto waitUntil = [&program](const std::function<bool()> &done) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done() && clock.elapsed() < kPatience && program.running())
+                program.process().waitForReadyRead(50);
+            return done();
+        };
+        // The record made: a file of his own, named "<start>(2).edf".
+        QString record;
+        QVERIFY2(waitUntil([&] {
+                     for (const QString &name : QDir(shared).entryList({"*(2).edf"}, QDir::Files | QDir::System)) {
+                         const QFileInfo made(shared + "/" + name);
+                         if (!made.isSymLink() && made.size() > 256)
+                             record = made.filePath();
+                     }
+                     return !record.isEmpty();
+                 }),
+                 program.output().right(3000).constData());
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(program.endsWithin(60000), kNotEnded);
+        QCOMPARE(program.process().exitCode(), 0);
+
+        QCOMPARE(krtest::bytesOf(notes), notesBytes);
+        const QString started = record.chopped(7); // without "(2).edf"
+        QVERIFY(QFileInfo(started + ".edf").isSymLink());
+        int links = 0;
+        for (const QString &name : QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            struct stat st
+            {
+            };
+            const QByteArray at = QFile::encodeName(shared + "/" + name);
+            if (::lstat(at.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == kColleague)
+                ++links;
+        }
+        QCOMPARE(links, int(kPlantedMs));
+        QVERIFY(QFileInfo(record.chopped(4) + ".log").isFile());
+        EDFReader reader(record);
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QVERIFY(reader.samplesInFile() > 0);
     }
 };
 

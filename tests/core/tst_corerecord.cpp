@@ -479,13 +479,13 @@ private slots:
         }
         QVERIFY(!started);
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(1).toString(),
-                 "The record file cannot be written: " + QDir::toNativeSeparators(base + ".edf"));
+        // Beside an earlier file the recording took the next free name.
+        const QString tried = earlierFile ? base + "(2).edf" : base + ".edf";
+        QCOMPARE(failed.at(0).at(1).toString(), "The record file cannot be written: " + QDir::toNativeSeparators(tried));
         if (earlierFile)
             QCOMPARE(krtest::bytesOf(base + ".edf"), QByteArray("an earlier file"));
-        else
-            QCOMPARE(QDir(QFileInfo(base).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                     QStringList());
+        QCOMPARE(QDir(QFileInfo(base).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 earlierFile ? QStringList{"rec.edf"} : QStringList());
     }
 
     // The disk fills up during a recording (here a file-size limit): the

@@ -549,8 +549,8 @@ private slots:
         rig.core->clearCustomBCIAlgorithms();
     }
 
-    // A table that cannot be created is not reported among the written files;
-    // the recording itself goes on.
+    // A folder at the table's name is left as it is and listed nowhere: the
+    // recording takes the next free name, its table with it.
     void computedValuesUnwritable()
     {
         MeterRig rig;
@@ -562,7 +562,10 @@ private slots:
         rig.pass({400, 400}, {20, 20});
         const QStringList paths = rig.core->stopRecord();
         QVERIFY(!paths.contains(base + ".cnd"));
-        QCOMPARE(paths, (QStringList{base + ".edf", base + ".log"}));
+        const QString next = base + "(2)";
+        QCOMPARE(paths, (QStringList{next + ".edf", next + ".log", next + ".cnd"}));
+        QVERIFY(QFileInfo(base + ".cnd").isDir());
+        QVERIFY(QDir(base + ".cnd").isEmpty());
     }
 
     // The disk fills up (here a file-size limit) while the last rows of the

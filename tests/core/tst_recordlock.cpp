@@ -213,18 +213,22 @@ private slots:
             QVERIFY(FileLock::hasRecordingLockElsewhere(edf));
         }
         QVERIFY(!FileLock::hasRecordingLock(edf));
+        // The first record keeps its name: the next takes the next free one.
         QVERIFY(rig.core->startRecord(base, true));
+        const QString next = base + "(2).edf";
+        QCOMPARE(rig.core->lastRecordFileName() + ".edf", next);
         ticks(rig, 25);
-        QVERIFY(lockedForAnotherProcess(edf));
-        QVERIFY(FileLock::hasRecordingLock(edf));
-        QVERIFY(!FileLock::hasRecordingLockElsewhere(edf));
+        QVERIFY(lockedForAnotherProcess(next));
+        QVERIFY(FileLock::hasRecordingLock(next));
+        QVERIFY(!FileLock::hasRecordingLockElsewhere(next));
         rig.core->stopRecord();
-        QVERIFY(!lockedForAnotherProcess(edf));
+        QVERIFY(!lockedForAnotherProcess(next));
     }
 
-    // Another process records into the very file (the same base path): the
-    // start is refused with that cause and its files stay as they are.
-    void startIntoAFileRecordedElsewhere()
+    // Another process records into the file at the record's name (the
+    // same base path): its files stay as they are, and the recording takes
+    // the next free name for all its files.
+    void startBesideAFileRecordedElsewhere()
     {
         Rig rig;
         QVERIFY(startTwoChannels(rig));
@@ -235,26 +239,21 @@ private slots:
         QVERIFY(other.isHeld());
 
         QSignalSpy failed(rig.core.get(), &RizevuCore::recordFailed);
-        QSignalSpy changed(rig.core.get(), &RizevuCore::isRecordingChanged);
-        QVERIFY(!rig.core->startRecord(base, true));
-        QVERIFY(!rig.core->isRecording());
-        QCOMPARE(changed.size(), 0);
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), base + ".edf");
-        QCOMPARE(failed.at(0).at(1).toString(),
-                 "The recording was not started: another program is recording into the record file " +
-                     QDir::toNativeSeparators(base + ".edf"));
+        QSignalSpy started(rig.core.get(), &RizevuCore::recordStarted);
+        QVERIFY(rig.core->startRecord(base, true));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), base + "(2).edf");
+        QVERIFY(lockedForAnotherProcess(base + "(2).edf"));
         ticks(rig, 30);
+        const QStringList paths = rig.core->stopRecord();
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(paths.first(), base + "(2).edf");
+        QVERIFY(paths.contains(base + "(2).raw.bdf") && paths.contains(base + "(2).log"));
         QCOMPARE(krtest::bytesOf(base + ".edf"), QByteArray("recorded elsewhere"));
         QCOMPARE(krtest::bytesOf(base + ".log"), QByteArray("its log\r\n"));
         QVERIFY(!QFileInfo::exists(base + ".raw.bdf"));
-
-        // Once the other process has ended, the start goes ahead.
-        other.release();
-        QVERIFY(rig.core->startRecord(base, true));
-        ticks(rig, 30);
-        rig.core->stopRecord();
-        EDFReader reader(base + ".edf");
+        QVERIFY(other.isHeld());
+        EDFReader reader(base + "(2).edf");
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
     }
 

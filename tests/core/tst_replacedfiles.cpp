@@ -2,12 +2,14 @@
 // its text data file, its computed-values table) in a folder that a group
 // shares: a colleague who puts her link to the owner's private file, her
 // pipe or a regular file of hers at one of their names, or removes or moves
-// the file, gets nothing written through that name; neither does a name
-// taken before the start (also by the user's own link). The recording goes
-// on whole, the user is told once which file, and the stop does not list
-// the name among the record's files.
+// the file, gets nothing written through that name: the recording goes on
+// whole, the user is told once which file, and the stop does not list the
+// name among the record's files. A name of the record taken before the
+// start (also by the user's own link) is left as it is: the recording takes
+// the next free name for all its files.
 
 #include "CoreTestSupport.h"
+#include "KrAccounts.h"
 #include "KrFileBytes.h"
 #include "KrReplacedName.h"
 #include "KrTest.h"
@@ -133,23 +135,87 @@ private slots:
                                            "saved whole."));
     }
 
-    // The name is taken before the start.
-    void takenBeforeTheStart_data() { addRows(krtest::takenNames()); }
+    // A name of the record's files is taken before the start (by the user's
+    // own link too, by a link that leads nowhere, by a folder): whatever
+    // stands there is left as it is, and the recording takes the next free
+    // name, "<base>(2)", for all its files together, with nothing to tell.
+    void takenBeforeTheStart_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("how");
+        for (const char *suffix : {"edf", "raw.bdf", "log", "tdf", "cnd"}) {
+            for (const auto &[name, how] : krtest::plantedNames())
+                QTest::addRow("%s, %s", suffix, name) << QString::fromLatin1(suffix) << int(how);
+        }
+    }
     void takenBeforeTheStart()
     {
         QFETCH(QString, suffix);
         QFETCH(int, how);
         Recording live(suffix);
         QVERIFY(live.ready);
+        live.rig.core->enableRecordRawEDF(true);
         QVERIFY(live.scene.apply(Replacement(how), live.path()));
         QSignalSpy failed(live.rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy started(live.rig.core.get(), &RizevuCore::recordStarted);
         QVERIFY(live.rig.core->startRecord(live.base, true));
-        // Told once the start has been told, so that it stands beside the
-        // running recording.
+        const QString next = live.base + QStringLiteral("(2)");
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), next + QStringLiteral(".edf"));
+        live.run(2000);
+        live.rig.core->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.run(2000);
+        QVERIFY(live.rig.core->isRecording());
+        const QStringList paths = live.rig.core->stopRecord();
+        const QString what = live.scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        QCOMPARE(paths.first(), next + QStringLiteral(".edf"));
+        for (const QString &file : {QStringLiteral("raw.bdf"), QStringLiteral("log"), suffix}) {
+            QVERIFY2(QFileInfo(next + QLatin1Char('.') + file).isFile(), qPrintable(file));
+            QVERIFY2(file == QLatin1String("tdf") || paths.contains(next + QLatin1Char('.') + file),
+                     qPrintable(paths.join(QLatin1Char(' '))));
+        }
+        for (const QString &path : paths)
+            QVERIFY2(path.startsWith(next + QLatin1Char('.')), qPrintable(path));
+        EDFReader edf(next + QStringLiteral(".edf"));
+        QVERIFY2(edf.open(), qPrintable(edf.errorString()));
+        QVERIFY2(edf.durationSeconds() >= 3, qPrintable(QString::number(edf.durationSeconds())));
+        QList<edf_annotation_struct> labels;
+        edf.getAnnotationList(labels);
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                            [](const edf_annotation_struct &a) { return QByteArray(a.annotation) == "after"; }));
+        EDFReader raw(next + QStringLiteral(".raw.bdf"));
+        QVERIFY2(raw.open(), qPrintable(raw.errorString()));
+    }
+
+    // Every name the recording may take is taken (her files at "<base>.edf"
+    // and at "<base>(2).edf" to the last one tried): the start is refused,
+    // the user told why, naming the first, and nothing is made or changed.
+    void noFreeNameRefusesTheStart()
+    {
+        Recording live(QStringLiteral("log"));
+        QVERIFY(live.ready);
+        const QString folder = QFileInfo(live.base).absolutePath();
+        QStringList taken{live.base + QStringLiteral(".edf")};
+        for (int n = 2; n <= 100; ++n)
+            taken << live.base + QStringLiteral("(%1).EDF").arg(n);
+        for (const QString &path : std::as_const(taken))
+            QVERIFY(krtest::putBytes(path, "her own file\n") &&
+                    krtest::setOwner(path, krtest::kColleague, krtest::kClinicGroup, 0666));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QSignalSpy failed(live.rig.core.get(), &RizevuCore::recordFailed);
+        QVERIFY(!live.rig.core->startRecord(live.base, true));
+        QVERIFY(!live.rig.core->isRecording());
         QCOMPARE(failed.size(), 1);
-        const QString message = failed.at(0).at(1).toString();
-        QVERIFY2(message.contains(QStringLiteral("another file stands at its name")), qPrintable(message));
-        verifyRunsOnWithout(live, failed, QStringLiteral("another file stands at its name"));
+        QCOMPARE(failed.at(0).at(0).toString(), live.base + QStringLiteral(".edf"));
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 QStringLiteral("The recording was not started: other files stand at the names of its files, %1 and "
+                                "the 99 names after it. Remove them or record into another folder.")
+                     .arg(QDir::toNativeSeparators(live.base + QStringLiteral(".edf"))));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        for (const QString &path : std::as_const(taken))
+            QCOMPARE(krtest::bytesOf(path), QByteArray("her own file\n"));
     }
 };
 

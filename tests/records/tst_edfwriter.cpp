@@ -1,7 +1,9 @@
 #include "AllocationLimit.h"
 #include "EdfTestUtil.h"
 #include "FileBytes.h"
+#include "KrAccounts.h"
 #include "KrFileBytes.h"
+#include "KrFolderSnapshot.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrSystemAnswers.h"
@@ -10,6 +12,7 @@
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLayout.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -20,6 +23,9 @@
 #include <dlfcn.h>
 #include <limits>
 #include <memory>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace edftest;
@@ -29,6 +35,51 @@ float ramp(int c, int k) { return float((c + 1) * 1000 + k % 500); }
 
 // The answer of fdatasync() in this program: 0 for the system's.
 int g_syncError = 0;
+
+// The owner's private folder ("private", 0700) and a folder that his group
+// shares ("shared", 02775) below a fresh folder, as a colleague finds them.
+struct SharedFolders
+{
+    SharedFolders()
+    {
+        ready = QDir().mkpath(priv) && QDir().mkpath(shared) &&
+                krtest::setOwner(priv, krtest::kOwner, krtest::kOwner, 0700) &&
+                krtest::setOwner(shared, krtest::kOwner, krtest::kClinicGroup, 02775);
+    }
+    // Gives the file, link or pipe at the path to the colleague.
+    static bool hers(const QString &path)
+    {
+        return ::lchown(QFile::encodeName(path).constData(), krtest::kColleague, krtest::kClinicGroup) == 0;
+    }
+    QTemporaryDir dir;
+    QString priv = dir.path() + QStringLiteral("/private");
+    QString shared = dir.path() + QStringLiteral("/shared");
+    bool ready = false;
+};
+
+enum class Planted
+{
+    HerLink,        // to his private file
+    HerLinkNowhere, // to a name in his private folder that no file has
+    HerEmptyFile,   // 0666
+    HerPipe,        // a reader holds it open
+    Folder,
+    OwnLink // to a file of his
+};
+
+// When the colleague exchanges the record's name and her link's.
+enum class Exchange
+{
+    BeforeTheRewrite,     // before the close that rewrites the file for its labels
+    AtTheRewritesRename,  // just before that rewrite's rename
+    BeforeTheCut          // before the close that cuts a file the disk filled up
+};
+
+bool exchangeNames(const QString &a, const QString &b)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(a).constData(), AT_FDCWD, QFile::encodeName(b).constData(),
+                       RENAME_EXCHANGE) == 0;
+}
 } // namespace
 
 // A file system that cannot sync (some FUSE drivers) or fails to (an I/O
@@ -46,10 +97,14 @@ extern "C" int fdatasync(int fd)
 class TestEDFWriter : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // A fresh folder for every test function and row: a writer makes its
+    // file new, and a name that an earlier row used stays taken.
+    std::unique_ptr<QTemporaryDir> m_folder = std::make_unique<QTemporaryDir>();
+    QString folderPath() const { return m_folder->path(); }
+    QString file(const QString &name) const { return folderPath() + QLatin1Char('/') + name; }
 
 private slots:
+    void init() { m_folder = std::make_unique<QTemporaryDir>(); }
     void fileTypeAndHeader_data()
     {
         QTest::addColumn<QString>("name");
@@ -657,6 +712,11 @@ private slots:
         bool swapped = false;
         bool opened = true;
         {
+            // The safe open's plain open() (as on a kernel without
+            // openat2()), which the watch sees.
+            krtest::SystemAnswers plainOpen = krtest::systemAnswers();
+            plainOpen.openat2 = ENOSYS;
+            const krtest::AnswersSet answers(plainOpen);
             const krtest::CreationWatch watch([&](const char *created) {
                 if (QFile::decodeName(created) == path && !swapped)
                     swapped = ::unlink(created) == 0 && ::symlink(QFile::encodeName(secret).constData(), created) == 0;
@@ -669,6 +729,188 @@ private slots:
         QVERIFY(!opened);
         QCOMPARE(recordstest::readAll(secret), QByteArray("private notes\n"));
         QCOMPARE(QFileInfo(path).symLinkTarget(), secret);
+    }
+
+    // Whatever stands at the record's name before the writer makes its file
+    // (in a folder his group shares) is left as it is: the writer makes
+    // nothing, writes nothing (nothing of his changes, nothing of hers is
+    // written, no file appears in his private folder) and does not start.
+    void nameTakenBeforeTheWriterOpens_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("planted");
+        const QList<QPair<const char *, Planted>> kinds = {
+            {"her link to his private file", Planted::HerLink},
+            {"her link leading nowhere into his private folder", Planted::HerLinkNowhere},
+            {"her empty file open to all", Planted::HerEmptyFile},
+            {"her pipe", Planted::HerPipe},
+            {"a folder", Planted::Folder},
+            {"his own link", Planted::OwnLink}};
+        for (const char *suffix : {"edf", "raw.bdf"}) {
+            for (const auto &[name, kind] : kinds)
+                QTest::addRow("%s, %s", suffix, name) << QString::fromLatin1(suffix) << int(kind);
+        }
+    }
+    void nameTakenBeforeTheWriterOpens()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, planted);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        SharedFolders folders;
+        QVERIFY(folders.ready);
+        const QString secret = folders.priv + QStringLiteral("/secret.edf");
+        const QString own = folders.dir.path() + QStringLiteral("/own.txt");
+        QVERIFY(krtest::putBytes(secret, "his private recording\n") &&
+                krtest::setOwner(secret, krtest::kOwner, krtest::kOwner, 0600));
+        QVERIFY(krtest::putBytes(own, "his own file\n"));
+        const QString path = folders.shared + QStringLiteral("/2026.12.15-20.40.00.123.") + suffix;
+        const QByteArray name = QFile::encodeName(path);
+        int reader = -1;
+        const auto closeReader = qScopeGuard([&reader] {
+            if (reader >= 0)
+                ::close(reader);
+        });
+        switch (Planted(planted)) {
+        case Planted::HerLink:
+            QVERIFY(::symlink(QFile::encodeName(secret).constData(), name.constData()) == 0 && folders.hers(path));
+            break;
+        case Planted::HerLinkNowhere:
+            QVERIFY(::symlink(QFile::encodeName(folders.priv + QStringLiteral("/new.edf")).constData(),
+                              name.constData()) == 0 &&
+                    folders.hers(path));
+            break;
+        case Planted::HerEmptyFile:
+            QVERIFY(krtest::putBytes(path, QByteArray()) &&
+                    krtest::setOwner(path, krtest::kColleague, krtest::kClinicGroup, 0666));
+            break;
+        case Planted::HerPipe:
+            QVERIFY(::mkfifo(name.constData(), 0666) == 0 && folders.hers(path));
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(reader >= 0);
+            break;
+        case Planted::Folder:
+            QVERIFY(::mkdir(name.constData(), 0775) == 0);
+            break;
+        case Planted::OwnLink:
+            QVERIFY(QFile::link(own, path));
+            break;
+        }
+        struct stat before {};
+        QVERIFY(::lstat(name.constData(), &before) == 0);
+        const QMap<QString, QByteArray> snapshot = krtest::folderSnapshot(folders.dir.path());
+
+        bool opened = true;
+        {
+            EDFWriter w(path, QStringList{"A", "B"}, 250);
+            opened = w.isFileOpen();
+            if (opened) {
+                w.writeData(block(2, 0, 500, ramp));
+                w.close();
+            }
+        }
+        QVERIFY(!opened);
+        QCOMPARE(krtest::folderSnapshot(folders.dir.path()), snapshot);
+        struct stat after {};
+        QVERIFY(::lstat(name.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_size, before.st_size);
+        if (reader >= 0) {
+            char byte = 0;
+            QVERIFY(::read(reader, &byte, 1) <= 0);
+        }
+    }
+
+    // The close works on the file the writer made, whatever its name leads
+    // to by then: a colleague exchanges the record's name and her link's to
+    // his private recording (renameat2) before the close that rewrites the
+    // file for its labels, just before that rewrite's rename, or before the
+    // close that cuts a file the disk filled up. Nothing of his recording is
+    // read, copied, cut or left anywhere, her link stays where she put it, no
+    // staged copy is left, and the file made (now at her link's name) keeps
+    // its data whole.
+    void closeActsOnTheFileMadeOnly_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::newRow("the rewrite for labels, exchanged before the close") << int(Exchange::BeforeTheRewrite);
+        QTest::newRow("the rewrite for labels, exchanged just before its rename") << int(Exchange::AtTheRewritesRename);
+        QTest::newRow("the cut after a full disk, exchanged before the close") << int(Exchange::BeforeTheCut);
+    }
+    void closeActsOnTheFileMadeOnly()
+    {
+        QFETCH(int, when);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        SharedFolders folders;
+        QVERIFY(folders.ready);
+        // His private recording: a minute of one channel.
+        const QString secret = folders.priv + QStringLiteral("/secret.edf");
+        {
+            EDFWriter his(secret, QStringList{"X"}, 50);
+            QVERIFY(his.isFileOpen());
+            for (int s = 0; s < 60; ++s)
+                his.writeData(block(1, s * 50, 50, ramp));
+            QVERIFY(his.close());
+        }
+        QVERIFY(krtest::setOwner(secret, krtest::kOwner, krtest::kOwner, 0600));
+        const QByteArray secretBytes = krtest::bytesOf(secret);
+        const QString path = folders.shared + QStringLiteral("/rec.edf");
+        const QString hers = folders.shared + QStringLiteral("/hers.edf");
+        QVERIFY(QFile::link(secret, hers) && folders.hers(hers));
+
+        EDFWriter w(path, QStringList{"A", "B"}, 250);
+        QVERIFY(w.isFileOpen());
+        bool closed = true;
+        int samples = 0;
+        if (Exchange(when) == Exchange::BeforeTheCut) {
+            w.addAnnotation(QStringLiteral("early"), 1500, -1);
+            krtest::FileSizeLimit limit(20000);
+            QVERIFY(limit.isActive());
+            for (int s = 0; s < 40; ++s)
+                w.writeData(block(2, s * 250, 250, ramp));
+            QVERIFY(w.hasWriteFailed());
+            QVERIFY(exchangeNames(path, hers));
+            closed = w.close();
+            samples = int(w.getDurationSeconds()) * 250;
+            QVERIFY(samples > 0);
+        } else {
+            for (int i = 0; i < 20; ++i)
+                w.addAnnotation(QStringLiteral("Label %1").arg(i), i * 100, -1);
+            w.writeData(block(2, 0, 750, ramp));
+            samples = 750;
+            bool tried = false;
+            bool exchanged = false;
+            const auto exchangeOnce = [&] {
+                if (tried)
+                    return;
+                tried = true;
+                exchanged = exchangeNames(path, hers);
+            };
+            krtest::SystemAnswers answers = krtest::systemAnswers();
+            if (Exchange(when) == Exchange::BeforeTheRewrite) {
+                exchangeOnce();
+            } else {
+                answers.beforeRename = [&](const char *, const char *) { exchangeOnce(); };
+                answers.beforeRenameAt = [&](int, const char *, int, const char *) { exchangeOnce(); };
+            }
+            {
+                krtest::AnswersSet set(answers);
+                closed = w.close();
+            }
+            QVERIFY(exchanged);
+        }
+        QVERIFY(!closed);
+        QCOMPARE(krtest::bytesOf(secret), secretBytes);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), secret);
+        QCOMPARE(QDir(folders.shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList({"hers.edf", "rec.edf"}));
+        QVERIFY(!QFileInfo(hers).isSymLink());
+        EDFReader r(hers);
+        QVERIFY2(r.open(), qPrintable(r.errorString()));
+        QCOMPARE(r.samplesInFile(), samples);
     }
 
     // Eight recordings at once onto one FUSE FAT stick (a driver that lets
@@ -749,7 +991,7 @@ private slots:
         QFETCH(int, disk);
         QFETCH(int, syncError);
         std::unique_ptr<krtest::FuseMount> mount;
-        QString folder = m_dir.path();
+        QString folder = folderPath();
         if (disk >= 0) {
             mount = std::make_unique<krtest::FuseMount>(krtest::FuseMount::Kind(disk), file("mount"), ::getuid(),
                                                         ::getgid());

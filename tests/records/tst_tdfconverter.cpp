@@ -1,11 +1,14 @@
 #include "AllocationLimit.h"
 #include "FileBytes.h"
+#include "KrAccounts.h"
+#include "KrFolderSnapshot.h"
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/tdf/TDFConverter.h"
 #include "records/tdf/TextDataFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +16,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using recordstest::writeBytes;
@@ -217,6 +224,64 @@ private slots:
         QVERIFY(QFile::exists(plain + ".tdf"));
         QVERIFY(TDFConverter::convertTDFToEDF(dir.filePath("REC.tdf"), QString(), 1.0));
         QVERIFY(QFile::exists(dir.filePath("REC.edf")));
+    }
+
+    // The converted record is a new file of its own: whatever a colleague put
+    // at the name asked for, in a folder their group shares (her link leading
+    // nowhere into his private folder, her empty file open to all, her pipe),
+    // is left as it is, nothing is made in his private folder, and nothing is
+    // converted.
+    void convertedRecordIsMadeNew_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("her link leading nowhere into his private folder") << "link";
+        QTest::newRow("her empty file open to all") << "file";
+        QTest::newRow("her pipe") << "pipe";
+    }
+    void convertedRecordIsMadeNew()
+    {
+        QFETCH(QString, planted);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        QTemporaryDir scene;
+        const QString priv = scene.filePath("private");
+        const QString shared = scene.filePath("shared");
+        QVERIFY(QDir().mkpath(priv) && QDir().mkpath(shared));
+        QVERIFY(krtest::setOwner(priv, krtest::kOwner, krtest::kOwner, 0700));
+        QVERIFY(krtest::setOwner(shared, krtest::kOwner, krtest::kClinicGroup, 02775));
+        const QString tdf = makeTdf(scene.filePath("source.tdf"), 2, 10.0, 30);
+        const QString edf = shared + "/converted.edf";
+        const QByteArray name = QFile::encodeName(edf);
+        int reader = -1;
+        if (planted == "link") {
+            QVERIFY(::symlink(QFile::encodeName(priv + "/new.edf").constData(), name.constData()) == 0);
+        } else if (planted == "file") {
+            QVERIFY(writeBytes(edf, QByteArray()));
+            QVERIFY(::chmod(name.constData(), 0666) == 0);
+        } else {
+            QVERIFY(::mkfifo(name.constData(), 0666) == 0);
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(reader >= 0);
+        }
+        QVERIFY(::lchown(name.constData(), krtest::kColleague, krtest::kClinicGroup) == 0);
+        const QMap<QString, QByteArray> before = krtest::folderSnapshot(scene.path());
+        struct stat was {};
+        QVERIFY(::lstat(name.constData(), &was) == 0);
+
+        const bool converted = TDFConverter::convertTDFToEDF(tdf, edf, 1.0);
+        char byte = 0;
+        const bool piped = reader >= 0 && ::read(reader, &byte, 1) > 0;
+        if (reader >= 0)
+            ::close(reader);
+        QVERIFY(!converted);
+        QVERIFY(!piped);
+        QCOMPARE(krtest::folderSnapshot(scene.path()), before);
+        struct stat now {};
+        QVERIFY(::lstat(name.constData(), &now) == 0);
+        QCOMPARE(now.st_ino, was.st_ino);
+        QCOMPARE(now.st_size, was.st_size);
+        QCOMPARE(now.st_uid, was.st_uid);
+        QVERIFY(!QFileInfo::exists(priv + "/new.edf"));
     }
 
     void failures()

@@ -33,7 +33,8 @@ enum class Replacement
     Removed,       // the file removed, nothing in its place
     Moved,         // the file renamed to <name>.moved beside it
     OwnLink,       // the user's own link to a file of his (before the program makes its file)
-    Folder         // an empty folder of hers
+    ColleagueLinkNowhere, // her link to a name in the owner's private folder that no file has
+    Folder                // an empty folder of hers
 };
 
 // The row names of the replacements during a run.
@@ -59,6 +60,19 @@ inline const QList<QPair<const char *, Replacement>> &takenNames()
     return all;
 }
 
+// Whatever may stand at a name before the program makes its file there
+// (takenNames() and more), with the row names.
+inline const QList<QPair<const char *, Replacement>> &plantedNames()
+{
+    static const QList<QPair<const char *, Replacement>> all = [] {
+        QList<QPair<const char *, Replacement>> names = takenNames();
+        names.append({"her link leading nowhere into his private folder", Replacement::ColleagueLinkNowhere});
+        names.append({"a folder", Replacement::Folder});
+        return names;
+    }();
+    return all;
+}
+
 // The scene of one replacement: the owner's private file (0600 in his 0700
 // folder, below `dir`), the file that his own link leads to, and what was
 // put at the name, to be looked at afterwards.
@@ -68,6 +82,7 @@ public:
     explicit ReplacedName(const QString &dir)
         : m_private(dir + QStringLiteral("/private/notes.txt")), m_own(dir + QStringLiteral("/own/target.txt"))
     {
+        m_nowhere = dir + QStringLiteral("/private/none.edf");
         m_ready = QDir().mkpath(dir + QStringLiteral("/private")) && QDir().mkpath(dir + QStringLiteral("/own")) &&
                   putBytes(m_private, kPrivate) && putBytes(m_own, kOwn) &&
                   setOwner(dir + QStringLiteral("/private"), kOwner, kOwner, 0700) &&
@@ -99,6 +114,9 @@ public:
                    ::lchown(name.constData(), kColleague, kClinicGroup) == 0;
         case Replacement::OwnLink:
             return ::symlink(QFile::encodeName(m_own).constData(), name.constData()) == 0;
+        case Replacement::ColleagueLinkNowhere:
+            return ::symlink(QFile::encodeName(m_nowhere).constData(), name.constData()) == 0 &&
+                   ::lchown(name.constData(), kColleague, kClinicGroup) == 0;
         case Replacement::Pipe:
             if (::mkfifo(name.constData(), 0666) != 0 || ::lchown(name.constData(), kColleague, kClinicGroup) != 0)
                 return false;
@@ -122,6 +140,8 @@ public:
             return QStringLiteral("his private file was written");
         if (bytesOf(m_own) != kOwn)
             return QStringLiteral("the file his own link leads to was written");
+        if (QFileInfo::exists(m_nowhere))
+            return QStringLiteral("a file was made in his private folder");
         const QByteArray name = QFile::encodeName(m_path);
         struct stat st
         {
@@ -130,6 +150,7 @@ public:
         switch (m_how) {
         case Replacement::ColleagueLink:
         case Replacement::OwnLink:
+        case Replacement::ColleagueLinkNowhere:
             return there && S_ISLNK(st.st_mode) ? QString() : QStringLiteral("the link is gone");
         case Replacement::Pipe: {
             char byte = 0;
@@ -158,6 +179,7 @@ private:
 
     QString m_private;
     QString m_own;
+    QString m_nowhere;
     QString m_path;
     Replacement m_how = Replacement::Removed;
     int m_reader = -1;
