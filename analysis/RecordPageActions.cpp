@@ -11,7 +11,6 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
-#include "platform/Platform.h"
 #include "records/providers/EDFDataProvider.h"
 #include "records/tdf/TDFConverter.h"
 
@@ -36,10 +35,10 @@ namespace RecordPageActions {
 namespace {
 
 // The texts belong to the record page, whose toolbar runs these actions.
-QString pageText(const char *source)
+struct PageAmbrelViewRecordText
 {
-    return QCoreApplication::translate("PageAmbrelViewRecord", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(PageAmbrelViewRecord)
+};
 
 // The report prints at the resolution of the views' pixel-sized print fonts,
 // whatever the screen.
@@ -69,7 +68,9 @@ bool taken(const QString &path)
 // data files, whatever the path's spelling. The recording's text data file
 // name is free for the text data export while no such file exists: the
 // record's own text data export belongs there.
-RecordInProgress::WriteScope::Check recordFilesKept(const QString &recordPath, bool textDataExport)
+using FilesCheck = RecordInProgress::WriteScope::Check;
+
+FilesCheck recordFilesKept(const QString &recordPath, bool textDataExport)
 {
     return [recordPath, textDataExport](const QString &path) {
         if (!ECGGraphic::isRecordDataFile(recordPath, path))
@@ -77,7 +78,8 @@ RecordInProgress::WriteScope::Check recordFilesKept(const QString &recordPath, b
         const bool textDataName = QFileInfo(path).suffix().compare(QLatin1String("tdf"), Qt::CaseInsensitive) == 0;
         if (textDataExport && textDataName && !taken(path))
             return QString();
-        return pageText("%1 is a file of the record. Choose another name.").arg(QDir::toNativeSeparators(path));
+        return PageAmbrelViewRecordText::tr("%1 is a file of the record. Choose another name.")
+            .arg(QDir::toNativeSeparators(path));
     };
 }
 
@@ -134,7 +136,8 @@ bool convertToTdf(const QString &recordPath, const QString &target, QString *err
     const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.descriptorPath());
     const QString writeFailure = FileUtilities::writeFailureText(errno);
     if (!converted || !wholeTextDataFile(staged.descriptorPath())) {
-        *error = writeFailure.isEmpty() && converted ? pageText("The written file is incomplete.") : writeFailure;
+        *error = writeFailure.isEmpty() && converted ? PageAmbrelViewRecordText::tr("The written file is incomplete.")
+                                                     : writeFailure;
         return false;
     }
     return staged.commit(error);
@@ -220,8 +223,8 @@ namespace {
 
 void tellSaveFailed(const QString &file, const QString &reason)
 {
-    AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") + QDir::toNativeSeparators(file) +
-                                  QStringLiteral("\n") + reason,
+    AppHelper::warningMessage(PageAmbrelViewRecordText::tr("Ошибка сохранения") + QStringLiteral(":\n") +
+                                  QDir::toNativeSeparators(file) + QStringLiteral("\n") + reason,
                               QString(), QMessageBox::Warning);
 }
 
@@ -233,7 +236,8 @@ bool recordClosedMeanwhile(const QPointer<Experiment> &experiment, const QString
 {
     if (experiment)
         return false;
-    AppHelper::warningMessage(pageText("The record was closed meanwhile; nothing was written."), title);
+    AppHelper::warningMessage(PageAmbrelViewRecordText::tr("The record was closed meanwhile; nothing was written."),
+                              title);
     return true;
 }
 
@@ -244,9 +248,10 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     Q_UNUSED(parent);
     if (!isRecordOpen(recordPath, openExperiment))
         return;
-    const QString title = pageText("Export to TDF");
-    const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
-                                                     pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
+    const QString title = PageAmbrelViewRecordText::tr("Export to TDF");
+    const QString target =
+        UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
+                                  PageAmbrelViewRecordText::tr("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
     if (target.isEmpty())
         return;
     const RecordInProgress::WriteScope recordFiles({target}, recordFilesKept(recordPath, true));
@@ -255,10 +260,11 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     QString reason;
     if (!convertToTdf(recordPath, target, &reason)) {
         // The record, then the file that could not be written and why.
-        AppHelper::warningMessage(pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + recordPath +
-                                      QStringLiteral("\r\n") + QDir::toNativeSeparators(target) +
+        AppHelper::warningMessage(PageAmbrelViewRecordText::tr("Error converting EDF to TDF") +
+                                      QStringLiteral(":\r\n") + recordPath + QStringLiteral("\r\n") +
+                                      QDir::toNativeSeparators(target) +
                                       (reason.isEmpty() ? QString() : QStringLiteral(":\r\n") + reason),
-                                  pageText("Error"), QMessageBox::Warning);
+                                  PageAmbrelViewRecordText::tr("Error"), QMessageBox::Warning);
         return;
     }
     AppHelper::showInFolder(target);
@@ -271,7 +277,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     if (recordPath.isEmpty() || !openExperiment)
         return false;
     const QPointer<Experiment> experiment(openExperiment);
-    const QString title = pageText("Export PDF");
+    const QString title = PageAmbrelViewRecordText::tr("Export PDF");
     const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".pdf")),
                                                      QStringLiteral("*.pdf"));
     if (target.isEmpty())
@@ -290,7 +296,8 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     }
 
     // The file that could not be written, and why.
-    const QString failure = pageText("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
+    const QString failure =
+        PageAmbrelViewRecordText::tr("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
     QString reason;
     QPainter painter;
     if (!printer || !painter.begin(printer)) {
@@ -327,7 +334,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
         AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
-    Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+    AppHelper::openWrittenFile(target);
     return true;
 }
 
@@ -335,30 +342,32 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
 {
     if (!isRecordOpen(recordPath, openExperiment))
         return QString();
-    if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
+    if (RecordInProgress::refuse({recordPath}, PageAmbrelViewRecordText::tr("Save changes")))
         return QString();
     const QPointer<Experiment> experiment(openExperiment);
     // Only a filtered copy holds changes to write; the subject, the comment
     // and the peaks are in the sidecar already.
     if (openExperiment->dataProvider()->copyPath().isEmpty()) {
-        AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
-                                  QMessageBox::Information);
+        AppHelper::warningMessage(PageAmbrelViewRecordText::tr("The record has no unsaved signal changes."),
+                                  PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Information);
         return QString();
     }
     const int choice = AppHelper::choiceDialog(
-        parent, pageText("Сохранение изменений"),
-        pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
-                 "безвозратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
+        parent, PageAmbrelViewRecordText::tr("Сохранение изменений"),
+        PageAmbrelViewRecordText::tr(
+            "Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
+            "безвозвратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
         QMessageBox::Warning,
-        {{pageText("Save"), QMessageBox::AcceptRole},
-         {pageText("Save as"), QMessageBox::AcceptRole},
+        {{PageAmbrelViewRecordText::tr("Save"), QMessageBox::AcceptRole},
+         {PageAmbrelViewRecordText::tr("Save as"), QMessageBox::AcceptRole},
          {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
     QString target;
     // Until the new file is saved (not the open record's sidecar afterwards).
     std::optional<RecordInProgress::WriteScope> recordFiles;
     if (choice == 1) {
-        const QString title = pageText("Save as");
-        target = UserDialogs::saveFileName(parent, title, recordPath, pageText("EDF Files (*.edf *.bdf)"));
+        const QString title = PageAmbrelViewRecordText::tr("Save as");
+        target = UserDialogs::saveFileName(parent, title, recordPath,
+                                           PageAmbrelViewRecordText::tr("EDF Files (*.edf *.bdf)"));
         if (target.isEmpty())
             return QString();
         // The open record is overwritten only by "Save", after its warning.
@@ -369,15 +378,16 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     } else if (choice != 0) {
         return QString();
     }
-    if (recordClosedMeanwhile(experiment, pageText("Save changes")))
+    if (recordClosedMeanwhile(experiment, PageAmbrelViewRecordText::tr("Save changes")))
         return QString();
     EDFDataProvider *provider = openExperiment->dataProvider();
     // The peaks, segments and keys written with the saved file are the
     // model's: they replace no sidecar that another program wrote since.
     if (openExperiment->fileChangedOnDisk()) {
         tellSaveFailed(openExperiment->getFilepath(),
-                       pageText("The settings file of the record was changed by another program after it was read "
-                                "here; nothing was saved. Open the record again to save its changes."));
+                       PageAmbrelViewRecordText::tr(
+                           "The settings file of the record was changed by another program after it was read "
+                           "here; nothing was saved. Open the record again to save its changes."));
         return QString();
     }
 
@@ -411,10 +421,11 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     } else if (provider->companionWrittenElsewhere()) {
         // The model writes nothing over it; the page reads it with the
         // saved record.
-        AppHelper::warningMessage(pageText("The record was saved. Its settings file was changed by another program "
-                                           "meanwhile and is kept as that program wrote it:\n%1")
-                                      .arg(QDir::toNativeSeparators(sidecar)),
-                                  pageText("Save changes"), QMessageBox::Information);
+        AppHelper::warningMessage(
+            PageAmbrelViewRecordText::tr("The record was saved. Its settings file was changed by another program "
+                                         "meanwhile and is kept as that program wrote it:\n%1")
+                .arg(QDir::toNativeSeparators(sidecar)),
+            PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Information);
         FileReport::failureTold(openExperiment->getFilepath());
     }
     setFiltersOff(openExperiment, 0.0f, 0.0f, 0.0f, 1.0f);

@@ -20,10 +20,10 @@
 
 namespace {
 
-QString actionsText(const char *source)
+struct RecordsActionsText
 {
-    return QCoreApplication::translate("RecordsActions", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(RecordsActions)
+};
 
 // A folder's path with the reason why it was not opened.
 QString folderLine(const HeldFolder &folder)
@@ -67,7 +67,8 @@ QStringList takenLines(const QStringList &paths)
     QStringList lines;
     for (const QString &path : paths)
         lines << path + QStringLiteral(" (") +
-                     actionsText("already there: a record never takes a file it did not bring") + QLatin1Char(')');
+                     RecordsActionsText::tr("already there: a record never takes a file it did not bring") +
+                     QLatin1Char(')');
     return lines;
 }
 

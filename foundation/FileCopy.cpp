@@ -13,10 +13,10 @@
 
 namespace {
 
-QString copyText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 bool fail(QString *error, const QString &reason)
 {
@@ -42,7 +42,7 @@ bool FileCopy::toNewFile(int fd, const QString &source, const QString &target, Q
 {
     const QString shownTarget = QDir::toNativeSeparators(target);
     const auto cannotWrite = [&](const QString &reason) {
-        return fail(error, copyText("The copy %1 cannot be written: %2").arg(shownTarget, reason));
+        return fail(error, FileUtilitiesText::tr("The copy %1 cannot be written: %2").arg(shownTarget, reason));
     };
     StagedFile staged(target, FileAccess::of(fd).forCopy());
     if (!staged.isReady())
@@ -53,7 +53,7 @@ bool FileCopy::toNewFile(int fd, const QString &source, const QString &target, Q
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return fail(error, copyText("The file %1 cannot be read: %2")
+            return fail(error, FileUtilitiesText::tr("The file %1 cannot be read: %2")
                                    .arg(QDir::toNativeSeparators(source), FileUtilities::systemText(errno)));
         if (n == 0)
             break;

@@ -786,6 +786,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
     </message>
+    <message>
+        <source>This folder lies %1 levels below the records folder, the deepest level the list shows: what it holds is not listed. Move it higher up to see its records.</source>
+        <translation>Эта папка вложена в папку записей на глубину %1 — самую большую, которую показывает список: её содержимое не показано. Переместите её выше, чтобы увидеть её записи.</translation>
+    </message>
 </context>
 <context>
     <name>RecordsTreeWidget</name>
@@ -1866,6 +1870,20 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>Filename</source>
         <translation>Имя файла</translation>
     </message>
+    <message>
+        <source>No program opens the file</source>
+        <translation>Нет программы, чтобы открыть файл</translation>
+    </message>
+    <message>
+        <source>The file was written:
+%1
+
+No program could be started to open it. Open it by hand from its folder.</source>
+        <translation>Файл записан:
+%1
+
+Не удалось запустить программу, чтобы открыть его. Откройте файл вручную из папки, в которой он лежит.</translation>
+    </message>
 </context>
 <context>
     <name>NewVersionChecker</name>
@@ -2290,11 +2308,11 @@ The record opens with its samples only and its R peaks found afresh, without the
     </message>
     <message>
         <source>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
-(все данные этого файла будут безвозратно перезаписаны)
+(все данные этого файла будут безвозвратно перезаписаны)
 
 Нажмите 'Сохранить как' для выбора нового имени файла</source>
         <translation>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
-(все данные этого файла будут безвозратно перезаписаны)
+(все данные этого файла будут безвозвратно перезаписаны)
 
 Нажмите 'Сохранить как' для выбора нового имени файла</translation>
     </message>

@@ -95,6 +95,181 @@
     </message>
 </context>
 <context>
+    <name>FileUtilities</name>
+    <message>
+        <source>%1 belongs to %2, who could no longer use it once it is written here: %3</source>
+        <translation>%1 принадлежит пользователю %2, который не сможет с ним работать, если файл будет записан здесь: %3</translation>
+    </message>
+    <message>
+        <source>%1 does not hold what was written: another program replaced the temporary file as it took the file&apos;s place.</source>
+        <translation>%1 не содержит записанного: другая программа подменила временный файл, когда он занимал место файла.</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a file; it is not read.</source>
+        <translation>%1 — устройство, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a file; it is not written.</source>
+        <translation>%1 — устройство, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder.</source>
+        <translation>%1 — файл, а не папка.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file; it is not read.</source>
+        <translation>%1 — папка, а не файл; программа её не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file; it is not written.</source>
+        <translation>%1 — папка, а не файл; программа в неё не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder.</source>
+        <translation>%1 — папка.</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe, not a file; it is not read.</source>
+        <translation>%1 — канал, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe, not a file; it is not written.</source>
+        <translation>%1 — канал, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a file; it is not read.</source>
+        <translation>%1 — сокет, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a file; it is not written.</source>
+        <translation>%1 — сокет, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is another user&apos;s link; it is not followed.</source>
+        <translation>%1 — ссылка другого пользователя; программа по ней не переходит.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 MiB, far larger than such a file ever is. It is not read.</source>
+        <translation>%1 больше %2 МиБ — намного больше, чем бывает такой файл. Программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no file kept on a disk: the system makes it up as it is read. It is not read.</source>
+        <translation>%1 — не файл на диске: система создаёт его содержимое в момент чтения. Программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no regular file; it is not read.</source>
+        <translation>%1 — не обычный файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no regular file; it is not written.</source>
+        <translation>%1 — не обычный файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>Another program is writing %1; try again when it has finished.</source>
+        <translation>Другая программа записывает %1; повторите попытку, когда она закончит.</translation>
+    </message>
+    <message>
+        <source>No file can be created in the folder %1: %2</source>
+        <translation>Не удаётся создать файл в папке %1: %2</translation>
+    </message>
+    <message>
+        <source>No file name was given.</source>
+        <translation>Не указано имя файла.</translation>
+    </message>
+    <message>
+        <source>The copy %1 cannot be written: %2</source>
+        <translation>Не удаётся записать копию %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be written: %2</source>
+        <translation>Не удаётся записать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 is read-only.</source>
+        <translation>Файл %1 доступен только для чтения.</translation>
+    </message>
+    <message>
+        <source>The file %1 was changed by another program after it was read here.</source>
+        <translation>После чтения здесь файл %1 был изменён другой программой.</translation>
+    </message>
+    <message>
+        <source>The file was written already.</source>
+        <translation>Файл уже записан.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened: %2</source>
+        <translation>Не удаётся открыть папку %1: %2</translation>
+    </message>
+    <message>
+        <source>The temporary file %1 was replaced by another program while it was written; %2 is left as it was.</source>
+        <translation>Временный файл %1 был подменён другой программой во время записи; %2 оставлен без изменений.</translation>
+    </message>
+    <message>
+        <source>another program holds a lock on the whole file</source>
+        <translation>другая программа заблокировала весь файл</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Нет прав доступа</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Нет прав на это действие</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На диске не осталось места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена квота на диске</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Диск доступен только для чтения</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или папки</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это папка</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Часть пути не является папкой</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>На пути символическая ссылка, по которой программа не переходит, или ссылки замкнуты в круг</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Занято системой или другой программой</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода: диск не удалось прочитать или записать</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Файл или папка с таким именем уже существует</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+</context>
+<context>
     <name>EDFReader</name>
     <message>
         <source>The header does not say how long the file is, as while another program still records it: the %1 it holds now are shown. The file is not changed.</source>
