@@ -11,6 +11,7 @@
 #include "KrTest.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QMap>
@@ -174,6 +175,38 @@ QList<Message> textsOfSources(const QString &root, const QStringList &folders, Q
     return readTs(ts, error);
 }
 
+// The helpers below the folders that hide texts from lupdate: a function
+// taking the text as a const char * and handing it to
+// QCoreApplication::translate(), called with literals lupdate does not
+// look at. One line each: file, line, helper.
+QStringList hidingHelpers(const QString &root, const QStringList &folders)
+{
+    static const QRegularExpression helper(
+        QStringLiteral("QString\\s+(\\w+)\\s*\\(\\s*const\\s+char\\s*\\*\\s*(\\w+)\\s*\\)\\s*\\{\\s*return\\s+"
+                       "QCoreApplication::translate\\s*\\(\\s*\"[^\"]*\"\\s*,\\s*\\2\\s*\\)\\s*;\\s*\\}"));
+    QStringList found;
+    for (const QString &folder : folders) {
+        QDirIterator it(QDir(root).filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = helper.globalMatch(text); match.hasNext();) {
+                const QRegularExpressionMatch m = match.next();
+                const int line = int(text.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+                found << QStringLiteral("%1:%2: %3() hands its text to QCoreApplication::translate()")
+                             .arg(path)
+                             .arg(line)
+                             .arg(m.captured(1));
+            }
+        }
+    }
+    return found;
+}
+
 // The messages of the committed Russian files (or of those of a fixture):
 // the program installs all of them at once, so a text may stand in either.
 QMap<QString, Message> committed(const QStringList &files, QString *error)
@@ -260,28 +293,57 @@ private slots:
         QCOMPARE(missing, expected);
     }
 
-    // A tr() that lupdate cannot give a context (in a function outside any
-    // class) is refused by the check: its text would be looked up under a
-    // context that no file holds.
-    void checkRefusesATextWithoutContext()
+    // What hides a text from lupdate is refused by the check: a tr() it
+    // cannot give a context (in a function outside any class), whose text
+    // would be looked up under a context no file holds, and a helper that
+    // hands a const char * on to QCoreApplication::translate(), whose
+    // callers' texts lupdate never sees.
+    void checkRefusesHiddenTexts_data()
     {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("lupdateDoubts"); // else the helper scan finds it
+        QTest::newRow("tr() outside a class")
+            << QByteArray("#include <QCoreApplication>\n"
+                          "namespace {\n"
+                          "QString tr(const char *text) { return QCoreApplication::translate(\"Free\", text); }\n"
+                          "QString reason() { return tr(\"The folder cannot be read.\"); }\n"
+                          "}\n")
+            << true;
+        QTest::newRow("a helper passing the text on")
+            << QByteArray("#include <QCoreApplication>\n"
+                          "namespace {\n"
+                          "QString reasonText(const char *source)\n"
+                          "{\n"
+                          "    return QCoreApplication::translate(\"Free\", source);\n"
+                          "}\n"
+                          "QString reason() { return reasonText(\"The folder cannot be read.\"); }\n"
+                          "}\n")
+            << false;
+    }
+    void checkRefusesHiddenTexts()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, lupdateDoubts);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sources"))));
-        QFile source(dir.filePath(QStringLiteral("sources/free.cpp")));
-        QVERIFY(source.open(QIODevice::WriteOnly));
-        source.write("#include <QCoreApplication>\n"
-                     "namespace {\n"
-                     "QString tr(const char *text) { return QCoreApplication::translate(\"Free\", text); }\n"
-                     "QString reason() { return tr(\"The folder cannot be read.\"); }\n"
-                     "}\n");
-        source.close();
+        QFile file(dir.filePath(QStringLiteral("sources/free.cpp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(source);
+        file.close();
         QString error;
         textsOfSources(dir.path(), {QStringLiteral("sources")}, &error);
-        QVERIFY2(error.contains(QLatin1String("free.cpp")), qPrintable(error));
+        const QStringList helpers = hidingHelpers(dir.path(), {QStringLiteral("sources")});
+        if (lupdateDoubts) {
+            QVERIFY2(error.contains(QLatin1String("free.cpp:4")), qPrintable(error));
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(helpers.size(), 1);
+            QVERIFY2(helpers.first().contains(QLatin1String("free.cpp:3: reasonText()")), qPrintable(helpers.first()));
+        }
     }
 
-    // Every text the program shows, in every library, has its finished
-    // Russian translation.
+    // Every text the program shows, in every library, is seen by lupdate
+    // and has its finished Russian translation.
     void everyTextHasItsRussianTranslation_data()
     {
         QTest::addColumn<QString>("folder");
@@ -292,6 +354,8 @@ private slots:
     {
         QFETCH(QString, folder);
         QString error;
+        const QStringList helpers = hidingHelpers(QStringLiteral(KR_SOURCE_DIR), {folder});
+        QVERIFY2(helpers.isEmpty(), qPrintable(QStringLiteral("Texts hidden from lupdate:\n") + helpers.join('\n')));
         const QList<Message> found = textsOfSources(QStringLiteral(KR_SOURCE_DIR), {folder}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QMap<QString, Message> have = committed(russianFiles(), &error);
