@@ -501,20 +501,28 @@ private slots:
         AmbrelStartup startup;
         std::unique_ptr<CorvaneModel> model(startup.start());
         QVERIFY(model);
-        // The box in English, whatever language the start chose.
-        LanguageContext::setLanguage("en_US");
+        // The box wholly in the language the start chose (the system's, as
+        // the settings cannot be read), the reason included.
+        const QString language = LanguageContext::currentLanguage();
+        const auto inLanguage = [&language](const char *context, const QString &text) {
+            return LanguageContext::translate(QString::fromLatin1(context), text, language);
+        };
         QWidget window;
         window.resize(800, 600);
         window.show();
         startup.finishSplash(&window);
         QTRY_COMPARE(boxes.size(), 1);
+        const QString shown = QDir::toNativeSeparators(settings);
         const QString expected =
-            "Settings not read|The settings could not be read from\r\n" + QDir::toNativeSeparators(settings) +
-            "\r\n\r\n" + QString(why).replace("<file>", QDir::toNativeSeparators(settings)) +
-            "\r\n\r\nThe program works with the default settings. What stands at that name is left as it is, so "
-            "settings changed now hold only until the program ends. Once it is removed or renamed, the next change "
-            "of a setting writes a new settings file.";
+            inLanguage("AmbrelStartup", "Settings not read") + "|" +
+            inLanguage("AmbrelStartup",
+                       "The settings could not be read from\r\n%1\r\n\r\n%2\r\n\r\nThe program works with the default "
+                       "settings. What stands at that name is left as it is, so settings changed now hold only until "
+                       "the program ends. Once it is removed or renamed, the next change of a setting writes a new "
+                       "settings file.")
+                .arg(shown, inLanguage("FileUtilities", QString(why).replace("<file>", "%1")).arg(shown));
         QCOMPARE(boxes.first(), expected);
+        LanguageContext::setLanguage("en_US");
         QCOMPARE(model->settings()->getColorTheme(), StyleHelper::Dark);
 
         // A change of a setting: nothing written, nothing more told.
