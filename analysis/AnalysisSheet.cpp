@@ -18,10 +18,10 @@ constexpr int kHistogramColumn = 8;
 constexpr int kSpectrumColumn = 11;
 const QSize kChartSize(700, 300);
 
-QString tr(const char *text)
+struct ExperimentText
 {
-    return QCoreApplication::translate("Experiment", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Experiment)
+};
 
 // One cell of the grid: the value a workbook gets and the text of the CSV.
 struct GridCell
@@ -50,8 +50,8 @@ struct Grid
 Grid layOut(const AnalysisSheet &sheet)
 {
     Grid g;
-    g.text(1, kTimeColumn, tr("RR_TS"));
-    g.text(1, kIntervalColumn, tr("RR_raw"));
+    g.text(1, kTimeColumn, ExperimentText::tr("RR_TS"));
+    g.text(1, kIntervalColumn, ExperimentText::tr("RR_raw"));
     qint64 t = 0;
     int row = 2;
     for (double v : sheet.intervals) {
@@ -66,7 +66,7 @@ Grid layOut(const AnalysisSheet &sheet)
         t = qint64(double(t) + std::fabs(v));
     }
 
-    g.text(1, kStatisticsColumn, tr("params"));
+    g.text(1, kStatisticsColumn, ExperimentText::tr("params"));
     row = 2;
     for (const StatValue &s : sheet.statistics) {
         if (!std::isfinite(s.value))
@@ -77,9 +77,9 @@ Grid layOut(const AnalysisSheet &sheet)
         ++row;
     }
 
-    g.text(1, kHistogramColumn, tr("Deviation"));
+    g.text(1, kHistogramColumn, ExperimentText::tr("Deviation"));
     g.text(2, kHistogramColumn, sheet.unitText);
-    g.text(2, kHistogramColumn + 1, tr("values"));
+    g.text(2, kHistogramColumn + 1, ExperimentText::tr("values"));
     row = 3;
     for (auto it = sheet.histogram.cbegin(); it != sheet.histogram.cend(); ++it) {
         g.integer(row, kHistogramColumn, it.key());
@@ -87,9 +87,9 @@ Grid layOut(const AnalysisSheet &sheet)
         g.lastHistogramRow = row++;
     }
 
-    g.text(1, kSpectrumColumn, tr("Spectrum"));
-    g.text(2, kSpectrumColumn, tr("Frequency"));
-    g.text(2, kSpectrumColumn + 1, tr("Values"));
+    g.text(1, kSpectrumColumn, ExperimentText::tr("Spectrum"));
+    g.text(2, kSpectrumColumn, ExperimentText::tr("Frequency"));
+    g.text(2, kSpectrumColumn + 1, ExperimentText::tr("Values"));
     row = 3;
     for (qsizetype i = 0; i < sheet.frequencies.size() && i < sheet.spectrum.size(); ++i) {
         const float f = sheet.frequencies.at(i);
@@ -135,14 +135,15 @@ bool AnalysisSheet::writeTo(QXlsx::Document *document) const
 
     if (g.lastIntervalRow - 1 > 2)
         addBarChart(sheet, 0, kColumns, QXlsx::CellRange(2, kIntervalColumn, g.lastIntervalRow, kIntervalColumn),
-                    tr("Intervallogramm") + QStringLiteral(", ") + QCoreApplication::translate("DimensionRR", "MS"));
+                    ExperimentText::tr("Intervallogramm") + QStringLiteral(", ") +
+                        QCoreApplication::translate("DimensionRR", "MS"));
     if (!histogram.isEmpty())
         addBarChart(sheet, 17, kColumns,
                     QXlsx::CellRange(3, kHistogramColumn, g.lastHistogramRow, kHistogramColumn + 1),
-                    tr("Deviation") + QStringLiteral(", ") + unitText);
+                    ExperimentText::tr("Deviation") + QStringLiteral(", ") + unitText);
     if (frequencies.size() > 2)
         addBarChart(sheet, 34, kColumns, QXlsx::CellRange(3, kSpectrumColumn, g.lastSpectrumRow, kSpectrumColumn + 1),
-                    tr("Spectrum"));
+                    ExperimentText::tr("Spectrum"));
     return true;
 }
 

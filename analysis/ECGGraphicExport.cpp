@@ -5,7 +5,6 @@
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "kit/UserDialogs.h"
-#include "platform/Platform.h"
 #include "records/RecordFileGroup.h"
 #include "records/providers/GeneralDataProvider.h"
 
@@ -101,7 +100,7 @@ void ECGGraphic::exportPdf(QString recordPath)
     case GeneralDataGraphic::PrintResult::Printed:
     case GeneralDataGraphic::PrintResult::Failed:
         if (pdf.commit(result == GeneralDataGraphic::PrintResult::Printed, &reason)) {
-            Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+            AppHelper::openWrittenFile(target);
             break;
         }
         // The file that could not be written, and why; one that was there

@@ -16,7 +16,6 @@
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "kit/UserDialogs.h"
-#include "platform/Platform.h"
 #include "records/export/XLSXHelper.h"
 #include "records/providers/EDFDataProvider.h"
 #include "records/xlsx/XlsxDocument.h"
@@ -158,7 +157,7 @@ void addOwnSheet(QXlsx::Document &document, const QString &name)
 
 void openFile(const QString &path)
 {
-    Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    AppHelper::openWrittenFile(path);
 }
 
 // The whole text, UTF-8 after a byte-order mark; the file is replaced only

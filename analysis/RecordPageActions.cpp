@@ -12,7 +12,6 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/UnreadFile.h"
 #include "kit/UserDialogs.h"
-#include "platform/Platform.h"
 #include "records/providers/EDFDataProvider.h"
 #include "records/tdf/TDFConverter.h"
 
@@ -37,10 +36,10 @@ namespace RecordPageActions {
 namespace {
 
 // The texts belong to the record page, whose toolbar runs these actions.
-QString pageText(const char *source)
+struct PageAmbrelViewRecordText
 {
-    return QCoreApplication::translate("PageAmbrelViewRecord", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(PageAmbrelViewRecord)
+};
 
 // The report prints at the resolution of the views' pixel-sized print fonts,
 // whatever the screen.
@@ -70,7 +69,9 @@ bool taken(const QString &path)
 // data files, whatever the path's spelling. The recording's text data file
 // name is free for the text data export while no such file exists: the
 // record's own text data export belongs there.
-RecordInProgress::WriteScope::Check recordFilesKept(const QString &recordPath, bool textDataExport)
+using FilesCheck = RecordInProgress::WriteScope::Check;
+
+FilesCheck recordFilesKept(const QString &recordPath, bool textDataExport)
 {
     return [recordPath, textDataExport](const QString &path) {
         if (!ECGGraphic::isRecordDataFile(recordPath, path))
@@ -78,7 +79,8 @@ RecordInProgress::WriteScope::Check recordFilesKept(const QString &recordPath, b
         const bool textDataName = QFileInfo(path).suffix().compare(QLatin1String("tdf"), Qt::CaseInsensitive) == 0;
         if (textDataExport && textDataName && !taken(path))
             return QString();
-        return pageText("%1 is a file of the record. Choose another name.").arg(QDir::toNativeSeparators(path));
+        return PageAmbrelViewRecordText::tr("%1 is a file of the record. Choose another name.")
+            .arg(QDir::toNativeSeparators(path));
     };
 }
 
@@ -135,7 +137,8 @@ bool convertToTdf(const QString &recordPath, const QString &target, QString *err
     const bool converted = TDFConverter::convertEDFToTDF(recordPath, staged.descriptorPath());
     const QString writeFailure = FileUtilities::writeFailureText(errno);
     if (!converted || !wholeTextDataFile(staged.descriptorPath())) {
-        *error = writeFailure.isEmpty() && converted ? pageText("The written file is incomplete.") : writeFailure;
+        *error = writeFailure.isEmpty() && converted ? PageAmbrelViewRecordText::tr("The written file is incomplete.")
+                                                     : writeFailure;
         return false;
     }
     return staged.commit(error);
@@ -225,13 +228,13 @@ QString listedChanges(QStringList changes)
     if (changes.size() < 2)
         return changes.join(QString());
     const QString last = changes.takeLast();
-    return pageText("%1 and %2").arg(changes.join(QStringLiteral(", ")), last);
+    return PageAmbrelViewRecordText::tr("%1 and %2").arg(changes.join(QStringLiteral(", ")), last);
 }
 
 void tellSaveFailed(const QString &file, const QString &reason)
 {
-    AppHelper::warningMessage(pageText("Ошибка сохранения") + QStringLiteral(":\n") + QDir::toNativeSeparators(file) +
-                                  QStringLiteral("\n") + reason,
+    AppHelper::warningMessage(PageAmbrelViewRecordText::tr("Ошибка сохранения") + QStringLiteral(":\n") +
+                                  QDir::toNativeSeparators(file) + QStringLiteral("\n") + reason,
                               QString(), QMessageBox::Warning);
 }
 
@@ -243,7 +246,8 @@ bool recordClosedMeanwhile(const QPointer<Experiment> &experiment, const QString
 {
     if (experiment)
         return false;
-    AppHelper::warningMessage(pageText("The record was closed meanwhile; nothing was written."), title);
+    AppHelper::warningMessage(PageAmbrelViewRecordText::tr("The record was closed meanwhile; nothing was written."),
+                              title);
     return true;
 }
 
@@ -254,9 +258,10 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     Q_UNUSED(parent);
     if (!isRecordOpen(recordPath, openExperiment))
         return;
-    const QString title = pageText("Export to TDF");
-    const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
-                                                     pageText("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
+    const QString title = PageAmbrelViewRecordText::tr("Export to TDF");
+    const QString target =
+        UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".tdf")),
+                                  PageAmbrelViewRecordText::tr("Text Data Format (TDF)") + QStringLiteral(" (*.tdf)"));
     if (target.isEmpty())
         return;
     const RecordInProgress::WriteScope recordFiles({target}, recordFilesKept(recordPath, true));
@@ -265,10 +270,11 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
     QString reason;
     if (!convertToTdf(recordPath, target, &reason)) {
         // The record, then the file that could not be written and why.
-        AppHelper::warningMessage(pageText("Error converting EDF to TDF") + QStringLiteral(":\r\n") + recordPath +
-                                      QStringLiteral("\r\n") + QDir::toNativeSeparators(target) +
+        AppHelper::warningMessage(PageAmbrelViewRecordText::tr("Error converting EDF to TDF") +
+                                      QStringLiteral(":\r\n") + recordPath + QStringLiteral("\r\n") +
+                                      QDir::toNativeSeparators(target) +
                                       (reason.isEmpty() ? QString() : QStringLiteral(":\r\n") + reason),
-                                  pageText("Error"), QMessageBox::Warning);
+                                  PageAmbrelViewRecordText::tr("Error"), QMessageBox::Warning);
         return;
     }
     AppHelper::showInFolder(target);
@@ -281,7 +287,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     if (recordPath.isEmpty() || !openExperiment)
         return false;
     const QPointer<Experiment> experiment(openExperiment);
-    const QString title = pageText("Export PDF");
+    const QString title = PageAmbrelViewRecordText::tr("Export PDF");
     const QString target = UserDialogs::saveFileName(nullptr, title, proposedPath(recordPath, QStringLiteral(".pdf")),
                                                      QStringLiteral("*.pdf"));
     if (target.isEmpty())
@@ -300,7 +306,8 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
     }
 
     // The file that could not be written, and why.
-    const QString failure = pageText("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
+    const QString failure =
+        PageAmbrelViewRecordText::tr("The PDF file could not be written:\n%1").arg(QDir::toNativeSeparators(target));
     QString reason;
     QPainter painter;
     if (!printer || !painter.begin(printer)) {
@@ -337,7 +344,7 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
         AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
-    Platform::launcher()->openUrl(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()));
+    AppHelper::openWrittenFile(target);
     return true;
 }
 
@@ -345,7 +352,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
 {
     if (!isRecordOpen(recordPath, openExperiment))
         return QString();
-    if (RecordInProgress::refuse({recordPath}, pageText("Save changes")))
+    if (RecordInProgress::refuse({recordPath}, PageAmbrelViewRecordText::tr("Save changes")))
         return QString();
     const QPointer<Experiment> experiment(openExperiment);
     const bool filtered = !openExperiment->dataProvider()->copyPath().isEmpty();
@@ -357,12 +364,12 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         !openExperiment->sidecarNotRead().isEmpty() && UnreadFile::at(sidecarPath).kind != UnreadFile::Kind::Nothing;
     const QString notWritten = sidecarHeld ? UnreadFile::reason(sidecarPath, openExperiment->sidecarNotRead()) +
                                                  QLatin1Char(' ') +
-                                                 pageText("Nothing is written at that name while it stands there.")
+                                                 PageAmbrelViewRecordText::tr("Nothing is written at that name while it stands there.")
                                            : QString();
     const QString remedy = sidecarHeld ? openExperiment->sidecarRemedy() : QString();
     if (!filtered) {
         if (unsaved.isEmpty()) {
-            AppHelper::warningMessage(pageText("The record has no unsaved signal changes."), pageText("Save changes"),
+            AppHelper::warningMessage(PageAmbrelViewRecordText::tr("The record has no unsaved signal changes."), PageAmbrelViewRecordText::tr("Save changes"),
                                       QMessageBox::Information);
             return QString();
         }
@@ -370,22 +377,22 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         // where it may be.
         if (sidecarHeld) {
             AppHelper::warningMessage(
-                pageText("The changes to the record are not saved: %1.\n\n%2").arg(listedChanges(unsaved), notWritten) +
+                PageAmbrelViewRecordText::tr("The changes to the record are not saved: %1.\n\n%2").arg(listedChanges(unsaved), notWritten) +
                     (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
-                pageText("Save changes"), QMessageBox::Warning);
+                PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Warning);
             return QString();
         }
         if (openExperiment->saveRRDataAndSegments()) {
             AppHelper::warningMessage(
-                pageText("Saved in %1: %2.").arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
-                pageText("Save changes"), QMessageBox::Information);
+                PageAmbrelViewRecordText::tr("Saved in %1: %2.").arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
+                PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Information);
         } else {
             // Told here, for this save.
             FileReport::failureTold(sidecarPath);
             AppHelper::warningMessage(
-                pageText("The changes to the record are not saved: %1.\n\n%2")
+                PageAmbrelViewRecordText::tr("The changes to the record are not saved: %1.\n\n%2")
                     .arg(listedChanges(unsaved), UnreadFile::reason(sidecarPath, openExperiment->saveError())),
-                pageText("Save changes"), QMessageBox::Warning);
+                PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Warning);
         }
         return QString();
     }
@@ -393,31 +400,32 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     if (sidecarHeld) {
         // Only "Save as": a save in place would be refused.
         const int asked = AppHelper::choiceDialog(
-            parent, pageText("Сохранение изменений"),
-            pageText("The record cannot be saved in place: %1").arg(notWritten) + QStringLiteral("\n\n") +
-                pageText("Not saved: %1.").arg(listedChanges(unsaved)) + QStringLiteral("\n\n") +
-                pageText("\"Save as\" writes the record with these changes to a new file of your choice.") +
+            parent, PageAmbrelViewRecordText::tr("Сохранение изменений"),
+            PageAmbrelViewRecordText::tr("The record cannot be saved in place: %1").arg(notWritten) + QStringLiteral("\n\n") +
+                PageAmbrelViewRecordText::tr("Not saved: %1.").arg(listedChanges(unsaved)) + QStringLiteral("\n\n") +
+                PageAmbrelViewRecordText::tr("\"Save as\" writes the record with these changes to a new file of your choice.") +
                 (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
             QMessageBox::Warning,
-            {{pageText("Save as"), QMessageBox::AcceptRole},
+            {{PageAmbrelViewRecordText::tr("Save as"), QMessageBox::AcceptRole},
              {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
         choice = asked == 0 ? 1 : -1;
     } else {
         choice = AppHelper::choiceDialog(
-            parent, pageText("Сохранение изменений"),
-            pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
-                     "безвозратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
+            parent, PageAmbrelViewRecordText::tr("Сохранение изменений"),
+            PageAmbrelViewRecordText::tr("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n(все данные этого файла будут "
+                     "безвозвратно перезаписаны)\n\nНажмите 'Сохранить как' для выбора нового имени файла"),
             QMessageBox::Warning,
-            {{pageText("Save"), QMessageBox::AcceptRole},
-             {pageText("Save as"), QMessageBox::AcceptRole},
+            {{PageAmbrelViewRecordText::tr("Save"), QMessageBox::AcceptRole},
+             {PageAmbrelViewRecordText::tr("Save as"), QMessageBox::AcceptRole},
              {QCoreApplication::translate("Generic", "Cancel"), QMessageBox::RejectRole}});
     }
     QString target;
     // Until the new file is saved (not the open record's sidecar afterwards).
     std::optional<RecordInProgress::WriteScope> recordFiles;
     if (choice == 1) {
-        const QString title = pageText("Save as");
-        target = UserDialogs::saveFileName(parent, title, recordPath, pageText("EDF Files (*.edf *.bdf)"));
+        const QString title = PageAmbrelViewRecordText::tr("Save as");
+        target = UserDialogs::saveFileName(parent, title, recordPath,
+                                           PageAmbrelViewRecordText::tr("EDF Files (*.edf *.bdf)"));
         if (target.isEmpty())
             return QString();
         // The open record is overwritten only by "Save", after its warning.
@@ -428,15 +436,16 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     } else if (choice != 0) {
         return QString();
     }
-    if (recordClosedMeanwhile(experiment, pageText("Save changes")))
+    if (recordClosedMeanwhile(experiment, PageAmbrelViewRecordText::tr("Save changes")))
         return QString();
     EDFDataProvider *provider = openExperiment->dataProvider();
     // The peaks, segments and keys written with the saved file are the
     // model's: they replace no sidecar that another program wrote since.
     if (openExperiment->fileChangedOnDisk()) {
         tellSaveFailed(openExperiment->getFilepath(),
-                       pageText("The settings file of the record was changed by another program after it was read "
-                                "here; nothing was saved. Open the record again to save its changes."));
+                       PageAmbrelViewRecordText::tr(
+                           "The settings file of the record was changed by another program after it was read "
+                           "here; nothing was saved. Open the record again to save its changes."));
         return QString();
     }
 
@@ -472,10 +481,11 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     } else if (provider->companionWrittenElsewhere()) {
         // The model writes nothing over it; the page reads it with the
         // saved record.
-        AppHelper::warningMessage(pageText("The record was saved. Its settings file was changed by another program "
-                                           "meanwhile and is kept as that program wrote it:\n%1")
-                                      .arg(QDir::toNativeSeparators(sidecar)),
-                                  pageText("Save changes"), QMessageBox::Information);
+        AppHelper::warningMessage(
+            PageAmbrelViewRecordText::tr("The record was saved. Its settings file was changed by another program "
+                                         "meanwhile and is kept as that program wrote it:\n%1")
+                .arg(QDir::toNativeSeparators(sidecar)),
+            PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Information);
         FileReport::failureTold(openExperiment->getFilepath());
     }
     setFiltersOff(openExperiment, 0.0f, 0.0f, 0.0f, 1.0f);

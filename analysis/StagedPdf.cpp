@@ -1,5 +1,7 @@
 #include "analysis/StagedPdf.h"
 
+#include "foundation/FileUtilities.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -10,10 +12,10 @@
 
 namespace {
 
-QString translated(const char *source)
+struct StagedPdfText
 {
-    return QCoreApplication::translate("StagedPdf", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(StagedPdf)
+};
 
 // The PDF engine writes many small pieces and ignores what its device
 // answers; they are gathered here and handed on in chunks of this size.
@@ -39,7 +41,7 @@ public:
     {
         if (m_descriptor < 0 ||
             !m_file.open(m_descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
-            m_error = m_file.errorString();
+            m_error = FileUtilities::systemText(m_file);
             return false;
         }
         return open(QIODevice::WriteOnly);
@@ -81,7 +83,7 @@ private:
         if (FileUtilities::writeWhole(m_file, m_pending.constData(), m_pending.size()))
             m_written += m_pending.size();
         else
-            m_error = m_file.errorString();
+            m_error = FileUtilities::systemText(m_file);
         m_pending.clear();
         return !failed();
     }
@@ -129,10 +131,11 @@ bool StagedPdf::commit(bool painted, QString *error)
     if (!begun || !flushed)
         return fail(m_device->error());
     if (!painted)
-        return fail(translated("The PDF document could not be finished."));
+        return fail(StagedPdfText::tr("The PDF document could not be finished."));
     const qint64 size = QFileInfo(m_staged.descriptorPath()).size();
     if (size != m_device->written())
-        return fail(translated("The PDF file holds %1 of the %2 bytes written.").arg(size).arg(m_device->written()));
+        return fail(
+            StagedPdfText::tr("The PDF file holds %1 of the %2 bytes written.").arg(size).arg(m_device->written()));
     QString problem;
     if (!isWholeDocument(m_staged.descriptorPath(), &problem))
         return fail(problem);
@@ -146,40 +149,40 @@ bool StagedPdf::isWholeDocument(const QString &path, QString *problem)
 {
     const auto wrong = [&](const char *what) {
         if (problem)
-            *problem = translated(what);
+            *problem = StagedPdfText::tr(what);
         return false;
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (problem)
-            *problem = file.errorString();
+            *problem = FileUtilities::systemText(file);
         return false;
     }
     const qint64 size = file.size();
     if (!file.read(5).startsWith("%PDF-"))
-        return wrong("The file is no PDF document.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The file is no PDF document."));
     const qint64 tailStart = qMax<qint64>(0, size - kTail);
     if (!file.seek(tailStart))
-        return wrong("The PDF document is incomplete.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The PDF document is incomplete."));
     QByteArray tail = file.read(kTail);
     while (!tail.isEmpty() && QByteArrayLiteral(" \t\r\n\f").contains(tail.back()))
         tail.chop(1);
     const qsizetype startxref = tail.lastIndexOf("startxref");
     if (!tail.endsWith("%%EOF") || startxref < 0)
-        return wrong("The PDF document is incomplete.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The PDF document is incomplete."));
     bool number = false;
     const qint64 offset =
         tail.mid(startxref + 9, tail.size() - 5 - (startxref + 9)).trimmed().toLongLong(&number);
     if (!number || offset <= 0 || offset >= tailStart + startxref)
-        return wrong("The PDF document is incomplete.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The PDF document is incomplete."));
     // A cross-reference table followed by its trailer, or a cross-reference
     // stream object.
     if (!file.seek(offset))
-        return wrong("The PDF document is incomplete.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The PDF document is incomplete."));
     const QByteArray section = file.read(32);
     static const QRegularExpression streamObject(QStringLiteral("^\\d+\\s+\\d+\\s+obj\\b"));
     const bool table = section.startsWith("xref") && tail.lastIndexOf("trailer", startxref) >= 0;
     if (!table && !streamObject.match(QString::fromLatin1(section)).hasMatch())
-        return wrong("The PDF document is incomplete.");
+        return wrong(QT_TRANSLATE_NOOP("StagedPdf", "The PDF document is incomplete."));
     return true;
 }

@@ -45,6 +45,11 @@ QString nativeFolder(const QString &folder)
     return QDir::toNativeSeparators(folder);
 }
 
+struct AmbrelStartupText
+{
+    Q_DECLARE_TR_FUNCTIONS(AmbrelStartup)
+};
+
 QString windowOpenText(const QString &folder)
 {
     return QCoreApplication::translate(
@@ -330,7 +335,6 @@ void AmbrelStartup::tellNoLock(const QString &folder, const QString &reason)
 
 QString AmbrelStartup::unreadSettingsText(const QString &path, const QString &reason)
 {
-    const auto text = [](const char *source) { return QCoreApplication::translate("AmbrelStartup", source); };
     // What stands there now, and what the user can do about it: a file of
     // theirs that they may not read is made readable (its settings are
     // kept), anything else is taken away.
@@ -338,14 +342,14 @@ QString AmbrelStartup::unreadSettingsText(const QString &path, const QString &re
     const QString remedy = UnreadFile::remedy(look);
     QString then;
     if (remedy.isEmpty())
-        then = text("Once it is removed or renamed, the next change of a setting writes a new settings file.");
+        then = AmbrelStartupText::tr("Once it is removed or renamed, the next change of a setting writes a new settings file.");
     else if (UnreadFile::remedyKeepsFile(look))
-        then = remedy + QLatin1Char(' ') + text("The program reads the settings from it at its next start.");
+        then = remedy + QLatin1Char(' ') + AmbrelStartupText::tr("The program reads the settings from it at its next start.");
     else
-        then = remedy + QLatin1Char(' ') + text("The next change of a setting then writes a new settings file.");
-    return text("The settings could not be read: %1").arg(UnreadFile::reason(path, reason)) +
+        then = remedy + QLatin1Char(' ') + AmbrelStartupText::tr("The next change of a setting then writes a new settings file.");
+    return AmbrelStartupText::tr("The settings could not be read: %1").arg(UnreadFile::reason(path, reason)) +
            QStringLiteral("\r\n\r\n") +
-           text("The program works with the default settings. What stands at that name is left as it is, so "
+           AmbrelStartupText::tr("The program works with the default settings. What stands at that name is left as it is, so "
                 "settings changed now hold only until the program ends.") +
            QStringLiteral("\r\n\r\n") + then;
 }

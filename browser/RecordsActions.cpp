@@ -23,10 +23,10 @@
 
 namespace {
 
-QString actionsText(const char *source)
+struct RecordsActionsText
 {
-    return QCoreApplication::translate("RecordsActions", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(RecordsActions)
+};
 
 // A folder's path with the reason why it was not opened.
 QString folderLine(const HeldFolder &folder)
@@ -69,7 +69,7 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << group.folder();
         *failed << group.folder() + QStringLiteral(" (") +
-                       actionsText("this folder was moved or replaced while its record was being copied; the copy "
+                       RecordsActionsText::tr("this folder was moved or replaced while its record was being copied; the copy "
                                    "was not made") +
                        QLatin1Char(')');
     }
@@ -93,7 +93,8 @@ QStringList takenLines(const QStringList &paths)
     QStringList lines;
     for (const QString &path : paths)
         lines << path + QStringLiteral(" (") +
-                     actionsText("already there: a record never takes a file it did not bring") + QLatin1Char(')');
+                     RecordsActionsText::tr("already there: a record never takes a file it did not bring") +
+                     QLatin1Char(')');
     return lines;
 }
 
@@ -141,7 +142,7 @@ bool trashFolder(const QString &path, QStringList *failed)
     }
     const QString replaced =
         path + QStringLiteral(" (") +
-        actionsText("this folder was moved or replaced while it was being moved to the trash; it was not moved") +
+        RecordsActionsText::tr("this folder was moved or replaced while it was being moved to the trash; it was not moved") +
         QLatin1Char(')');
     if (!parent.isStillAtItsPath() || !folder.isStillAtItsPath()) {
         *failed << replaced;

@@ -27,10 +27,10 @@
 
 namespace {
 
-QString tr(const char *text)
+struct ZipImportText
 {
-    return QCoreApplication::translate("ZipImport", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ZipImport)
+};
 
 QString withoutSlash(const QString &name)
 {
@@ -168,7 +168,7 @@ bool ZipImport::prepare()
     m_existing.clear();
     m_error.clear();
     if (m_target.isEmpty() || !QFileInfo(m_target).isDir()) {
-        m_error = tr("The target folder does not exist.");
+        m_error = ZipImportText::tr("The target folder does not exist.");
         return false;
     }
     if (m_targetFd < 0) {
@@ -213,11 +213,12 @@ bool ZipImport::prepare()
             if (folderFd >= 0 || code == ENOENT)
                 continue;
             if (code == ELOOP) {
-                reason = m_folders->leadsOutside(part)
-                             ? tr("%1 leads outside the target folder").arg(part)
-                             : tr("%1 is a symbolic link in the target folder; it is not followed").arg(part);
+                reason =
+                    m_folders->leadsOutside(part)
+                        ? ZipImportText::tr("%1 leads outside the target folder").arg(part)
+                        : ZipImportText::tr("%1 is a symbolic link in the target folder; it is not followed").arg(part);
             } else if (code == ENOTDIR) {
-                reason = tr("%1 exists in the target folder and is not a folder").arg(part);
+                reason = ZipImportText::tr("%1 exists in the target folder and is not a folder").arg(part);
             } else {
                 reason = why;
             }
@@ -226,7 +227,7 @@ bool ZipImport::prepare()
         if (reason.isEmpty() && !entry.folder && folderFd >= 0 &&
             HeldFolders::identityAt(folderFd, HeldFolders::nameOf(relative), nullptr, &mode)) {
             if (S_ISDIR(mode))
-                reason = tr("a folder of this name exists in the target folder");
+                reason = ZipImportText::tr("a folder of this name exists in the target folder");
             else
                 m_existing << relative;
         }
@@ -234,7 +235,7 @@ bool ZipImport::prepare()
             m_refused.append({entry.name, reason});
     }
     if (!m_refused.isEmpty()) {
-        m_error = tr("The archive holds entries that cannot be imported.");
+        m_error = ZipImportText::tr("The archive holds entries that cannot be imported.");
         return false;
     }
     m_prepared = true;
@@ -284,7 +285,7 @@ bool ZipImport::holdReplacedRecords(std::vector<std::unique_ptr<NameLock>> *held
             }
             auto lock = std::make_unique<NameLock>(locked, PairedCommit::kLockWaitMs);
             if (lock->state() == NameLock::State::Busy) {
-                m_error = tr("Another program is saving or writing %1; try again when it has finished.")
+                m_error = ZipImportText::tr("Another program is saving or writing %1; try again when it has finished.")
                               .arg(QDir::toNativeSeparators(m_target + QLatin1Char('/') + file));
                 return false;
             }
@@ -304,7 +305,7 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
     HiddenFolder staging(m_targetFd, m_target, ".import-");
     HiddenFolder aside(m_targetFd, m_target, ".replaced-");
     if (!staging.isValid() || !aside.isValid()) {
-        m_error = tr("Cannot write in the folder %1.").arg(QDir::toNativeSeparators(m_target));
+        m_error = ZipImportText::tr("Cannot write in the folder %1.").arg(QDir::toNativeSeparators(m_target));
         return false;
     }
     HeldFolders stage(staging.fd(), staging.path());
@@ -373,12 +374,12 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
                 continue;
             move.replaced = QByteArray::number(replacedCount++);
             if (HeldFolders::moveWithoutReplacing(to, name, aside.fd(), move.replaced, move.replacedIdentity) != 0) {
-                problem = tr("Cannot replace %1.").arg(shown(file.name));
+                problem = ZipImportText::tr("Cannot replace %1.").arg(shown(file.name));
                 break;
             }
         }
         if (HeldFolders::moveWithoutReplacing(from, name, to, name, file.identity) != 0) {
-            problem = tr("Cannot move %1 into place.").arg(shown(file.name));
+            problem = ZipImportText::tr("Cannot move %1 into place.").arg(shown(file.name));
             if (!move.replaced.isEmpty() &&
                 HeldFolders::moveWithoutReplacing(aside.fd(), move.replaced, to, name, move.replacedIdentity) != 0)
                 notRestored << shown(file.name);
@@ -390,7 +391,8 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
     // at its name, or the files are not where the user will look for them.
     QString moved;
     if (problem.isEmpty() && !m_folders->inPlace(&moved))
-        problem = tr("Another program moved or replaced the folder %1 during the import.").arg(shown(moved));
+        problem =
+            ZipImportText::tr("Another program moved or replaced the folder %1 during the import.").arg(shown(moved));
     if (problem.isEmpty()) {
         for (const Move &move : std::as_const(moves)) {
             if (!move.replaced.isEmpty())
@@ -423,7 +425,7 @@ bool ZipImport::run(Existing existing, const ZipArchive::Progress &progress)
         // Never delete a replaced file that could not be put back.
         aside.keep();
         m_error += QLatin1Char('\n') +
-                   tr("These files could not be restored; the replaced ones are kept in %1:")
+                   ZipImportText::tr("These files could not be restored; the replaced ones are kept in %1:")
                        .arg(QDir::toNativeSeparators(aside.path())) +
                    QLatin1Char('\n') + notRestored.join(QLatin1Char('\n'));
     }

@@ -12,10 +12,10 @@
 
 namespace {
 
-QString ownText(const char *source)
+struct RecordOwnFileText
 {
-    return QCoreApplication::translate("RecordOwnFile", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(RecordOwnFile)
+};
 
 } // namespace
 
@@ -44,7 +44,7 @@ bool RecordOwnFile::create(const QString &path, int access)
     // user's own too, a pipe, another file) is left as it is.
     m_fd = FileUtilities::openForWriting(path, access | O_CREAT | O_EXCL, &error, &code);
     if (m_fd < 0) {
-        m_reason = code == EEXIST ? ownText("another file stands at its name") : error;
+        m_reason = code == EEXIST ? RecordOwnFileText::tr("another file stands at its name") : error;
         close();
         return false;
     }
@@ -61,7 +61,7 @@ bool RecordOwnFile::create(const QString &path, int access)
     // The folder held is the one the file was made in: every later look at
     // the name is a look into it.
     if (!isAtItsName()) {
-        m_reason = ownText("its folder was replaced as the file was made");
+        m_reason = RecordOwnFileText::tr("its folder was replaced as the file was made");
         close();
         return false;
     }
@@ -90,7 +90,7 @@ bool RecordOwnFile::isAtItsName()
 RecordOwnFile::Write RecordOwnFile::append(const QByteArray &bytes)
 {
     if (m_fd < 0) {
-        m_reason = ownText("the file is not open");
+        m_reason = RecordOwnFileText::tr("the file is not open");
         return Write::Failed;
     }
     if (!isAtItsName())

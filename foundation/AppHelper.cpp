@@ -6,9 +6,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QUrl>
 
 namespace {
 
@@ -18,14 +21,14 @@ AppHelper::DialogAnswerer &answerer()
     return instance;
 }
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 QString buttonText(const QList<QString> &buttons, int index, const char *fallback)
 {
-    return index < buttons.size() ? buttons.at(index) : generic(fallback);
+    return index < buttons.size() ? buttons.at(index) : GenericText::tr(fallback);
 }
 
 void addCheckBox(QMessageBox &box, const QString &text, bool *checked, const QString &style)
@@ -170,8 +173,8 @@ bool AppHelper::confirmDialog(QString title, QString text, QMessageBox::Icon ico
     box.setWindowTitle(title);
     box.setText(text);
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    QPushButton *yes = box.addButton(buttonText(buttons, 0, "Yes"), QMessageBox::YesRole);
-    box.addButton(buttonText(buttons, 1, "No"), QMessageBox::NoRole);
+    QPushButton *yes = box.addButton(buttonText(buttons, 0, QT_TRANSLATE_NOOP("Generic", "Yes")), QMessageBox::YesRole);
+    box.addButton(buttonText(buttons, 1, QT_TRANSLATE_NOOP("Generic", "No")), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     runBox(box);
     return box.clickedButton() == yes;
@@ -184,9 +187,10 @@ int AppHelper::confirmDialogWithCancel(QString title, QString text, QMessageBox:
     box.setWindowTitle(title);
     box.setText(text);
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    QPushButton *yes = box.addButton(buttonText(buttons, 0, "Ok"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(buttonText(buttons, 1, "No"), QMessageBox::NoRole);
-    QPushButton *cancel = box.addButton(buttonText(buttons, 2, "Cancel"), QMessageBox::RejectRole);
+    QPushButton *yes = box.addButton(buttonText(buttons, 0, QT_TRANSLATE_NOOP("Generic", "Ok")), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(buttonText(buttons, 1, QT_TRANSLATE_NOOP("Generic", "No")), QMessageBox::NoRole);
+    QPushButton *cancel =
+        box.addButton(buttonText(buttons, 2, QT_TRANSLATE_NOOP("Generic", "Cancel")), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     runBox(box);
     qDebug() << "RES" << box.result() << 5 << 6 << buttons;
@@ -219,8 +223,8 @@ bool AppHelper::confirmDialogWithCheckBox(QString title, QString text, QString c
     box.setIcon(icon);
     box.setWindowTitle(title);
     box.setText(text);
-    QPushButton *yes = box.addButton(generic("Ok"), QMessageBox::YesRole);
-    box.addButton(generic("No"), QMessageBox::NoRole);
+    QPushButton *yes = box.addButton(GenericText::tr("Ok"), QMessageBox::YesRole);
+    box.addButton(GenericText::tr("No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     addCheckBox(box, checkBoxText, checked, checkBoxStyle);
     runBox(box);
@@ -236,7 +240,7 @@ bool AppHelper::infoDialogWithCheckBox(QString title, QString text, QString chec
     box.setIcon(icon);
     box.setWindowTitle(title);
     box.setText(text);
-    QPushButton *ok = box.addButton(generic("Ok"), QMessageBox::YesRole);
+    QPushButton *ok = box.addButton(GenericText::tr("Ok"), QMessageBox::YesRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     addCheckBox(box, checkBoxText, checked, checkBoxStyle);
@@ -275,6 +279,17 @@ QString AppHelper::getFileFilterString(QString name, QList<QString> extensions)
 void AppHelper::showInFolder(const QString &path)
 {
     Platform::revealInFileManager(path);
+}
+
+void AppHelper::openWrittenFile(const QString &path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (Platform::launcher()->openUrl(QUrl::fromLocalFile(absolute)))
+        return;
+    warningMessage(GenericText::tr("The file was written:\n%1\n\nNo program could be started to open it. Open it by "
+                                   "hand from its folder.")
+                       .arg(QDir::toNativeSeparators(absolute)),
+                   GenericText::tr("No program opens the file"));
 }
 
 QString AppHelper::findInResources(QString name)

@@ -53,6 +53,10 @@ public:
     static void clearList(QList<QObject *> &list);
     static QString getFileFilterString(QString name, QList<QString> extensions);
     static void showInFolder(const QString &path);
+    // Opens a file the program has just written (an export) with the
+    // desktop's program for it. Where no program can be started, a box says
+    // so, naming the file, and that it can be opened by hand from its folder.
+    static void openWrittenFile(const QString &path);
     static QString findInResources(QString name);
 
     // Answers message boxes instead of a user. When set, a box is shown

@@ -16,10 +16,10 @@
 
 namespace {
 
-QString copyText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 bool fail(QString *error, const QString &reason)
 {
@@ -48,7 +48,7 @@ int openIn(const HeldFolder &folder, const QString &name, QString *error)
         const int code = errno;
         if (fd >= 0)
             ::close(fd);
-        fail(error, copyText("The file %1 cannot be read: %2").arg(shown, FileUtilities::systemText(code)));
+        fail(error, FileUtilitiesText::tr("The file %1 cannot be read: %2").arg(shown, FileUtilities::systemText(code)));
         return -1;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -81,7 +81,7 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
     const QString target = to.path() + QLatin1Char('/') + newName;
     const QString shownTarget = QDir::toNativeSeparators(target);
     const auto cannotWrite = [&](const QString &reason) {
-        return fail(error, copyText("The copy %1 cannot be written: %2").arg(shownTarget, reason));
+        return fail(error, FileUtilitiesText::tr("The copy %1 cannot be written: %2").arg(shownTarget, reason));
     };
     if (!to.isOpen())
         return fail(error, to.error());
@@ -95,7 +95,7 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
     int code = 0;
     const int out = StagedFile::makeTemporaryIn(to.descriptor(), newName, &part, &code);
     if (out < 0)
-        return fail(error, copyText("No file can be created in the folder %1: %2")
+        return fail(error, FileUtilitiesText::tr("No file can be created in the folder %1: %2")
                                .arg(QDir::toNativeSeparators(to.path()), FileUtilities::systemText(code)));
     // The temporary file goes on failure, by the folder held, and only
     // while its name still names it.
@@ -113,7 +113,7 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
         if (n < 0) {
             const int readCode = errno;
             failWith(QString());
-            return fail(error, copyText("The file %1 cannot be read: %2")
+            return fail(error, FileUtilitiesText::tr("The file %1 cannot be read: %2")
                                    .arg(QDir::toNativeSeparators(source), FileUtilities::systemText(readCode)));
         }
         if (n == 0)
@@ -141,7 +141,7 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
         return fail(error, refusal);
     }
     if (!names(to, part, out))
-        return failWith(copyText("The temporary file %1 was replaced by another program while it was written; %2 "
+        return failWith(FileUtilitiesText::tr("The temporary file %1 was replaced by another program while it was written; %2 "
                                  "is left as it was.")
                             .arg(QDir::toNativeSeparators(to.path() + QLatin1Char('/') + part), shownTarget));
     int renamed = 0;
@@ -150,7 +150,7 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
     to.sync();
     if (!names(to, newName, out)) {
         ::close(out);
-        return cannotWrite(copyText("%1 does not hold what was written: another program replaced the temporary file "
+        return cannotWrite(FileUtilitiesText::tr("%1 does not hold what was written: another program replaced the temporary file "
                                     "as it took the file's place.")
                                .arg(shownTarget));
     }

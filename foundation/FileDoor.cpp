@@ -20,10 +20,10 @@
 
 namespace {
 
-QString doorText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 // Whether every safe open takes the walk, name by name (see
 // FileUtilities::setOpenNameByName).
@@ -104,21 +104,21 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
         return -1;
     };
     const auto failed = [&](int number) {
-        return fail(number, (folder    ? doorText("The folder %1 cannot be opened: %2")
-                             : writing ? doorText("The file %1 cannot be written: %2")
-                                       : doorText("The file %1 cannot be read: %2"))
+        return fail(number, (folder    ? FileUtilitiesText::tr("The folder %1 cannot be opened: %2")
+                             : writing ? FileUtilitiesText::tr("The file %1 cannot be written: %2")
+                                       : FileUtilitiesText::tr("The file %1 cannot be read: %2"))
                                 .arg(shown, FileUtilities::systemText(number)));
     };
     // What stands at the name when it is not what was asked for.
     const auto notWanted = [&](const struct stat &st) {
         if (folder)
-            return fail(ENOTDIR, S_ISREG(st.st_mode) ? doorText("%1 is a file, not a folder.").arg(shown)
+            return fail(ENOTDIR, S_ISREG(st.st_mode) ? FileUtilitiesText::tr("%1 is a file, not a folder.").arg(shown)
                                                      : FileUtilities::notAFileReason(path, st.st_mode, st.st_uid));
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
                     FileUtilities::notAFileReason(path, st.st_mode, st.st_uid, writing));
     };
     const auto wanted = [folder](const struct stat &st) { return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode); };
-    const QString untrusted = doorText("%1 is another user's link; it is not followed.");
+    const QString untrusted = FileUtilitiesText::tr("%1 is another user's link; it is not followed.");
     // Truncated only once it is known to be a regular file.
     const bool truncate = flags & O_TRUNC;
     const int opened = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -244,7 +244,7 @@ int FileUtilities::openFolder(const QString &path, QString *error, int *code)
             if (code)
                 *code = errno;
             if (error)
-                *error = doorText("The folder %1 cannot be opened: %2").arg(clean, systemText(errno));
+                *error = FileUtilitiesText::tr("The folder %1 cannot be opened: %2").arg(clean, systemText(errno));
         }
         return fd;
     }
@@ -263,27 +263,28 @@ QString FileUtilities::notAFileReason(const QString &path, unsigned mode, unsign
     case S_IFREG:
         return QString();
     case S_IFLNK:
-        return linkTrusted(owner) ? QString() : doorText("%1 is another user's link; it is not followed.").arg(shown);
+        return linkTrusted(owner) ? QString()
+                                  : FileUtilitiesText::tr("%1 is another user's link; it is not followed.").arg(shown);
     case S_IFIFO:
-        return (writing ? doorText("%1 is a pipe, not a file; it is not written.")
-                        : doorText("%1 is a pipe, not a file; it is not read."))
+        return (writing ? FileUtilitiesText::tr("%1 is a pipe, not a file; it is not written.")
+                        : FileUtilitiesText::tr("%1 is a pipe, not a file; it is not read."))
             .arg(shown);
     case S_IFCHR:
     case S_IFBLK:
-        return (writing ? doorText("%1 is a device, not a file; it is not written.")
-                        : doorText("%1 is a device, not a file; it is not read."))
+        return (writing ? FileUtilitiesText::tr("%1 is a device, not a file; it is not written.")
+                        : FileUtilitiesText::tr("%1 is a device, not a file; it is not read."))
             .arg(shown);
     case S_IFSOCK:
-        return (writing ? doorText("%1 is a socket, not a file; it is not written.")
-                        : doorText("%1 is a socket, not a file; it is not read."))
+        return (writing ? FileUtilitiesText::tr("%1 is a socket, not a file; it is not written.")
+                        : FileUtilitiesText::tr("%1 is a socket, not a file; it is not read."))
             .arg(shown);
     case S_IFDIR:
-        return (writing ? doorText("%1 is a folder, not a file; it is not written.")
-                        : doorText("%1 is a folder, not a file; it is not read."))
+        return (writing ? FileUtilitiesText::tr("%1 is a folder, not a file; it is not written.")
+                        : FileUtilitiesText::tr("%1 is a folder, not a file; it is not read."))
             .arg(shown);
     default:
-        return (writing ? doorText("%1 is no regular file; it is not written.")
-                        : doorText("%1 is no regular file; it is not read."))
+        return (writing ? FileUtilitiesText::tr("%1 is no regular file; it is not written.")
+                        : FileUtilitiesText::tr("%1 is no regular file; it is not read."))
             .arg(shown);
     }
 }

@@ -43,10 +43,10 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString tr(const char *text)
+struct FileReportText
 {
-    return QCoreApplication::translate("FileReport", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileReport)
+};
 
 void queue(Message message)
 {
@@ -79,11 +79,11 @@ void FileReport::writeFailed(const QString &path, const QString &reason, const Q
     // The file once: a reason that names it stands for it.
     const QString what = reason.contains(shown(file)) || reason.contains(shown(path))
                              ? reason
-                             : tr("The file could not be written:\n%1\n\n%2").arg(shown(file), reason);
+                             : FileReportText::tr("The file could not be written:\n%1\n\n%2").arg(shown(file), reason);
     const QString then =
-        outcome.isEmpty() ? tr("The changes are kept by the program, which writes the file again at the next change.")
+        outcome.isEmpty() ? FileReportText::tr("The changes are kept by the program, which writes the file again at the next change.")
                           : outcome;
-    queue({file, tr("File not saved"), what + QStringLiteral("\n\n") + then});
+    queue({file, FileReportText::tr("File not saved"), what + QStringLiteral("\n\n") + then});
 }
 
 void FileReport::written(const QString &path)
@@ -107,18 +107,20 @@ bool FileReport::isFailureTold(const QString &path)
 void FileReport::damagedCopyKept(const QString &path, const QString &copy)
 {
     qWarning().noquote() << "Damaged file kept as a copy:" << path << copy;
-    queue({QString(), tr("Damaged file"),
-           tr("The file could not be read in full:\n%1\n\nOnly the values before the damaged place were read; the "
-              "others have their defaults. The file as it was is kept as:\n%2")
+    queue({QString(), FileReportText::tr("Damaged file"),
+           FileReportText::tr(
+               "The file could not be read in full:\n%1\n\nOnly the values before the damaged place were read; the "
+               "others have their defaults. The file as it was is kept as:\n%2")
                .arg(shown(key(path)), shown(key(copy)))});
 }
 
 void FileReport::ownerChanged(const QString &path, const QString &formerOwner, const QString &owner)
 {
     qWarning().noquote() << "File now owned by" << owner << "instead of" << formerOwner << ":" << path;
-    queue({QString(), tr("File owner"),
-           tr("The file belonged to %1 and was replaced here:\n%2\n\nIt belongs to %3 now; %1 keeps the rights they "
-              "had through its access control list.")
+    queue({QString(), FileReportText::tr("File owner"),
+           FileReportText::tr(
+               "The file belonged to %1 and was replaced here:\n%2\n\nIt belongs to %3 now; %1 keeps the rights they "
+               "had through its access control list.")
                .arg(formerOwner, shown(key(path)), owner)});
 }
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-QString stampText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 void fill(FileStamp *stamp, const struct stat &st)
 {
@@ -155,12 +155,14 @@ bool FileStamp::read(const QString &path, qint64 limit, QByteArray *bytes, FileS
         return finish(FileUtilities::systemText(errno));
     fill(&taken, st);
     if (madeUpBySystem(fd))
-        return finish(refuse(stampText("%1 is no file kept on a disk: the system makes it up as it is read. It is not "
-                                "read.")
-                                 .arg(shown)));
-    const QString tooLarge = stampText("%1 is larger than %2 MiB, far larger than such a file ever is. It is not read.")
-                                 .arg(shown)
-                                 .arg(limit >> 20);
+        return finish(refuse(
+            FileUtilitiesText::tr("%1 is no file kept on a disk: the system makes it up as it is read. It is not "
+                                  "read.")
+                .arg(shown)));
+    const QString tooLarge =
+        FileUtilitiesText::tr("%1 is larger than %2 MiB, far larger than such a file ever is. It is not read.")
+            .arg(shown)
+            .arg(limit >> 20);
     if (qint64(st.st_size) > limit)
         return finish(refuse(tooLarge));
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -361,15 +361,15 @@ QString FileUtilities::refusalOfSize(const QString &folder, qint64 bytes)
 {
     QTemporaryFile probe(folder + QStringLiteral("/.size-probe.XXXXXX"));
     if (!probe.open())
-        return probe.errorString();
+        return systemText(probe);
     probe.close();
     QFile file(probe.fileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return systemText(file);
     const QByteArray chunk(int(qMin<qint64>(bytes, 1 << 20)), '\0');
     for (qint64 done = 0; done < bytes; done += chunk.size()) {
         if (!writeWhole(file, chunk.constData(), qMin<qint64>(chunk.size(), bytes - done)))
-            return file.errorString();
+            return systemText(file);
     }
     return QString();
 }
@@ -413,10 +413,10 @@ QImage ImageUtilities::cleanImage(unsigned int width, unsigned int height, const
 
 namespace {
 
-QString writeText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 FileUtilities::WriteGuard &writeGuard()
 {
@@ -435,9 +435,61 @@ bool FileUtilities::linkTrusted(unsigned linkOwner)
     return linkOwner == ::geteuid() || linkOwner == 0;
 }
 
+namespace {
+
+// The errors that systemText() words itself.
+constexpr int kWordedErrors[] = {EACCES,  EPERM, ENOSPC, EDQUOT, EROFS,  ENOENT,       EISDIR,
+                                 ENOTDIR, ELOOP, EBUSY,  EIO,    EEXIST, ENAMETOOLONG, EFBIG};
+
+} // namespace
+
 QString FileUtilities::systemText(int code)
 {
-    return qt_error_string(code);
+    // The English texts are the system's own, so that a program in English
+    // says what the system says; a translation gives them in the program's
+    // language, whatever language the system speaks.
+    switch (code) {
+    case EACCES:
+        return FileUtilitiesText::tr("Permission denied");
+    case EPERM:
+        return FileUtilitiesText::tr("Operation not permitted");
+    case ENOSPC:
+        return FileUtilitiesText::tr("No space left on device");
+    case EDQUOT:
+        return FileUtilitiesText::tr("Disk quota exceeded");
+    case EROFS:
+        return FileUtilitiesText::tr("Read-only file system");
+    case ENOENT:
+        return FileUtilitiesText::tr("No such file or directory");
+    case EISDIR:
+        return FileUtilitiesText::tr("Is a directory");
+    case ENOTDIR:
+        return FileUtilitiesText::tr("Not a directory");
+    case ELOOP:
+        return FileUtilitiesText::tr("Too many levels of symbolic links");
+    case EBUSY:
+        return FileUtilitiesText::tr("Device or resource busy");
+    case EIO:
+        return FileUtilitiesText::tr("Input/output error");
+    case EEXIST:
+        return FileUtilitiesText::tr("File exists");
+    case ENAMETOOLONG:
+        return FileUtilitiesText::tr("File name too long");
+    case EFBIG:
+        return FileUtilitiesText::tr("File too large");
+    default:
+        return qt_error_string(code);
+    }
+}
+
+QString FileUtilities::systemText(const QFileDevice &file)
+{
+    const QString text = file.errorString();
+    for (const int code : kWordedErrors) {
+        if (text == qt_error_string(code) || text == QString::fromLocal8Bit(std::strerror(code)))
+            return systemText(code);
+    }
+    return text;
 }
 
 QString FileUtilities::writeDestination(const QString &path, int *code, QString *where)
@@ -545,11 +597,12 @@ bool FileUtilities::othersMayShare(int fd)
 QString FileUtilities::destinationError(const QString &path, int code, const QString &where)
 {
     if (code == kUntrustedLink)
-        return writeText("%1 is another user's link; it is not followed.")
+        return FileUtilitiesText::tr("%1 is another user's link; it is not followed.")
             .arg(QDir::toNativeSeparators(where));
     if (code == ELOOP || code == EISDIR)
-        return writeText("The file %1 cannot be written: %2").arg(QDir::toNativeSeparators(path), systemText(code));
-    return writeText("No file can be created in the folder %1: %2")
+        return FileUtilitiesText::tr("The file %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(path), systemText(code));
+    return FileUtilitiesText::tr("No file can be created in the folder %1: %2")
         .arg(QDir::toNativeSeparators(where), systemText(code));
 }
 
@@ -563,13 +616,13 @@ bool FileUtilities::isWriteProtected(const QString &path, QString *reason)
         return false;
     if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) {
         if (reason)
-            *reason = writeText("The file %1 is read-only.").arg(QDir::toNativeSeparators(path));
+            *reason = FileUtilitiesText::tr("The file %1 is read-only.").arg(QDir::toNativeSeparators(path));
         return true;
     }
     if (::access(name.constData(), W_OK) != 0) {
         const int code = errno;
         if (reason)
-            *reason = writeText("The file %1 cannot be written: %2")
+            *reason = FileUtilitiesText::tr("The file %1 cannot be written: %2")
                           .arg(QDir::toNativeSeparators(path), systemText(code));
         return true;
     }
@@ -678,7 +731,7 @@ bool FileUtilities::writeTemporary(const StagedFile &staged, const QByteArray &b
     if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) ||
         !writeWhole(file, bytes.constData(), bytes.size())) {
         if (error)
-            *error = file.errorString();
+            *error = systemText(file);
         return false;
     }
     return true;

@@ -103,9 +103,15 @@ public:
     // error then says why). A write that stops short (a full disk, a
     // file-size limit) is followed by one that fails with the system's reason.
     static bool writeWhole(QFileDevice &file, const char *data, qint64 size);
-    // The system's text for an error number, in the words of Qt's own file
-    // errors.
+    // What an error number means, in the program's language: the errors a
+    // user meets with files (no permission, a full disk, a read-only disk, a
+    // missing name, ...) in the program's words, translated; the system's
+    // text for any other.
     static QString systemText(int code);
+    // The reason a file's last operation failed, in the user's language: the
+    // file's errorString(), in the program's words where it is the system's
+    // text for one of the errors systemText() words itself.
+    static QString systemText(const QFileDevice &file);
     // A name of the file open at the descriptor that no one can replace
     // ("/proc/self/fd/<n>"), for libraries that take a path; empty for none.
     static QString descriptorPath(int fd);

@@ -34,10 +34,10 @@
 
 namespace {
 
-QString stagedText(const char *source)
+struct FileUtilitiesText
 {
-    return QCoreApplication::translate("FileUtilities", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(FileUtilities)
+};
 
 // A file's device and inode.
 struct Identity
@@ -265,7 +265,7 @@ StagedFile::~StagedFile()
 void StagedFile::begin()
 {
     if (m_target.isEmpty()) {
-        m_error = stagedText("No file name was given.");
+        m_error = FileUtilitiesText::tr("No file name was given.");
         return;
     }
     int code = 0;
@@ -300,7 +300,7 @@ void StagedFile::begin()
     m_replacesLink = ::lstat(destination.constData(), &st) == 0 && S_ISLNK(st.st_mode);
     const bool replaces = !m_replacesLink && ::stat(destination.constData(), &st) == 0;
     if (replaces && S_ISDIR(st.st_mode)) {
-        m_error = stagedText("%1 is a folder.").arg(QDir::toNativeSeparators(m_destination));
+        m_error = FileUtilitiesText::tr("%1 is a folder.").arg(QDir::toNativeSeparators(m_destination));
         return;
     }
     if (replaces && m_writer != Writer::Draft && FileUtilities::isWriteProtected(m_destination, &m_error))
@@ -350,9 +350,9 @@ void StagedFile::begin()
         ::close(fd);
         error = EEXIST;
     }
-    m_error = stagedText("No file can be created in the folder %1: %2")
-                  .arg(QDir::toNativeSeparators(QFileInfo(m_destination).absolutePath()),
-                       FileUtilities::systemText(error));
+    m_error =
+        FileUtilitiesText::tr("No file can be created in the folder %1: %2")
+            .arg(QDir::toNativeSeparators(QFileInfo(m_destination).absolutePath()), FileUtilities::systemText(error));
 }
 
 QString StagedFile::stagingPrefix(const QString &target)
@@ -495,7 +495,7 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
         return true;
     if (m_done || m_path.isEmpty()) {
         if (error)
-            *error = m_done ? stagedText("The file was written already.") : m_error;
+            *error = m_done ? FileUtilitiesText::tr("The file was written already.") : m_error;
         return false;
     }
     const int fd = m_fd;
@@ -519,7 +519,7 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
         (!m_madeFor.isValid() || m_madeFor.readableBy(replaced.owner()))) {
         given = FileAccess::keepOwnerRights(fd, replaced, &reason);
         if (!given) {
-            reason = stagedText("%1 belongs to %2, who could no longer use it once it is written here: %3")
+            reason = FileUtilitiesText::tr("%1 belongs to %2, who could no longer use it once it is written here: %3")
                          .arg(QDir::toNativeSeparators(m_destination), userName(replaced.owner()), reason);
         } else {
             // Told once the file has taken the replaced one's place.
@@ -543,7 +543,7 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
 {
     m_changedMeanwhile = false;
     if (m_done)
-        return fail(stagedText("The file was written already."), error);
+        return fail(FileUtilitiesText::tr("The file was written already."), error);
     if (m_path.isEmpty())
         return fail(m_error, error);
     // The guard and the protection are asked again: the file may have
@@ -562,12 +562,12 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
         if (unchangedSince.taken) {
             held = std::make_unique<NameLock>(m_destination, kLockWaitMs);
             if (held->state() == NameLock::State::Busy)
-                return fail(stagedText("Another program is writing %1; try again when it has finished.")
+                return fail(FileUtilitiesText::tr("Another program is writing %1; try again when it has finished.")
                                 .arg(QDir::toNativeSeparators(m_destination)),
                             error);
             if (FileStamp::of(m_destination).present && !unchangedSince.matches(m_destination)) {
                 m_changedMeanwhile = true;
-                return fail(stagedText("The file %1 was changed by another program after it was read here.")
+                return fail(FileUtilitiesText::tr("The file %1 was changed by another program after it was read here.")
                                 .arg(QDir::toNativeSeparators(m_destination)),
                             error);
             }
@@ -585,14 +585,14 @@ bool StagedFile::commitInPlaceOf(int folderDescriptor, const QString &name, int 
 {
     m_changedMeanwhile = false;
     if (m_done)
-        return fail(stagedText("The file was written already."), error);
+        return fail(FileUtilitiesText::tr("The file was written already."), error);
     if (m_path.isEmpty())
         return fail(m_error, error);
     struct stat file {};
     if (folderDescriptor < 0 || ::fstat(fileDescriptor, &file) != 0)
         return fail(FileUtilities::systemText(EBADF), error);
     const QByteArray fileName = QFile::encodeName(name);
-    const QString replaced = stagedText("The file %1 was replaced by another program; it is left as it is.")
+    const QString replaced = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
                                  .arg(QDir::toNativeSeparators(m_target));
     const auto namesFile = [&](int folder, const char *at) {
         struct stat st {};
@@ -654,7 +654,7 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
 {
     if (m_done || m_path.isEmpty()) {
         if (error)
-            *error = m_done ? stagedText("The file was written already.") : m_error;
+            *error = m_done ? FileUtilitiesText::tr("The file was written already.") : m_error;
         return false;
     }
     QString reason = FileUtilities::writeRefusal(target);
@@ -682,13 +682,13 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
         if (!copy.isReady() || ::lseek(m_fd, 0, SEEK_SET) != 0 ||
             !in.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
             if (error)
-                *error = copy.isReady() ? in.errorString() : copy.error();
+                *error = copy.isReady() ? FileUtilities::systemText(in) : copy.error();
             return false;
         }
         QFile out;
         if (!out.open(copy.descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
             if (error)
-                *error = out.errorString();
+                *error = FileUtilities::systemText(out);
             return false;
         }
         while (!in.atEnd()) {
@@ -696,7 +696,7 @@ bool StagedFile::commitAsNew(const QString &target, QString *error)
             if ((chunk.isEmpty() && in.error() != QFileDevice::NoError) ||
                 !FileUtilities::writeWhole(out, chunk.constData(), chunk.size())) {
                 if (error)
-                    *error = chunk.isEmpty() ? in.errorString() : out.errorString();
+                    *error = chunk.isEmpty() ? FileUtilities::systemText(in) : FileUtilities::systemText(out);
                 return false;
             }
         }
@@ -716,8 +716,9 @@ bool StagedFile::stillNamed(const QString &from, const QString &to, int descript
     if (descriptor < 0 || NameLock::namesFile(from, descriptor))
         return true;
     if (error)
-        *error = stagedText("The temporary file %1 was replaced by another program while it was written; %2 is left "
-                            "as it was.")
+        *error = FileUtilitiesText::tr(
+                     "The temporary file %1 was replaced by another program while it was written; %2 is left "
+                     "as it was.")
                      .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to));
     return false;
 }
@@ -727,8 +728,9 @@ bool StagedFile::landed(const QString &to, int descriptor, QString *error)
     if (descriptor < 0 || NameLock::namesFile(to, descriptor))
         return true;
     if (error)
-        *error = stagedText("%1 does not hold what was written: another program replaced the temporary file as it "
-                            "took the file's place.")
+        *error = FileUtilitiesText::tr(
+                     "%1 does not hold what was written: another program replaced the temporary file as it "
+                     "took the file's place.")
                      .arg(QDir::toNativeSeparators(to));
     return false;
 }

@@ -17,10 +17,10 @@
 
 namespace {
 
-QString trashText(const char *source)
+struct TrashText
 {
-    return QCoreApplication::translate("Trash", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(Trash)
+};
 
 bool identityOf(const HeldFolder &folder, const QString &name, struct stat *st)
 {
@@ -113,7 +113,7 @@ Trash::Trash(const HeldFolder &folder)
     const QString own = QStringLiteral(".Trash-%1").arg(::geteuid());
     const HeldFolder trash = folderMadeIn(top, own);
     if (!trash.isOpen() || ::fstat(trash.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) {
-        m_error = trash.isOpen() ? trashText("The trash %1 is not the user's own; nothing is moved into it.")
+        m_error = trash.isOpen() ? TrashText::tr("The trash %1 is not the user's own; nothing is moved into it.")
                                        .arg(QDir::toNativeSeparators(trash.path()))
                                  : trash.error();
         return;

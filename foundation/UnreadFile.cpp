@@ -14,10 +14,10 @@ namespace UnreadFile {
 
 namespace {
 
-QString text(const char *source)
+struct UnreadFileText
 {
-    return QCoreApplication::translate("UnreadFile", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(UnreadFile)
+};
 
 QString userName(uid_t uid)
 {
@@ -72,9 +72,9 @@ QString reason(const QString &path, const QString &why)
     const QString file = shown(path);
     const Look look = at(path);
     if (look.kind == Kind::OwnUnreadable)
-        return text("%1 is your file, but its permissions do not let you read it.").arg(file);
+        return UnreadFileText::tr("%1 is your file, but its permissions do not let you read it.").arg(file);
     if (look.kind == Kind::OthersUnreadable)
-        return text("%1 belongs to %2, and its permissions do not let you read it.").arg(file, look.owner);
+        return UnreadFileText::tr("%1 belongs to %2, and its permissions do not let you read it.").arg(file, look.owner);
     if (why.contains(file) || why.contains(QDir::toNativeSeparators(path)))
         return why;
     return why.isEmpty() ? file : file + QStringLiteral(": ") + why + QLatin1Char('.');
@@ -84,17 +84,17 @@ QString remedy(const Look &look)
 {
     switch (look.kind) {
     case Kind::OthersLink:
-        return text("Ask %1, who made the link, to remove it.").arg(look.owner);
+        return UnreadFileText::tr("Ask %1, who made the link, to remove it.").arg(look.owner);
     case Kind::OwnLink:
-        return text("Remove the link, or let it lead to a file.");
+        return UnreadFileText::tr("Remove the link, or let it lead to a file.");
     case Kind::NoFile:
-        return text("Remove it or rename it.");
+        return UnreadFileText::tr("Remove it or rename it.");
     case Kind::Folder:
-        return text("Rename the folder or move it elsewhere.");
+        return UnreadFileText::tr("Rename the folder or move it elsewhere.");
     case Kind::OwnUnreadable:
-        return text("Make it readable for yourself (for example with chmod u+r): what it holds is kept.");
+        return UnreadFileText::tr("Make it readable for yourself (for example with chmod u+r): what it holds is kept.");
     case Kind::OthersUnreadable:
-        return text("Ask %1, who owns it, to let you read it.").arg(look.owner);
+        return UnreadFileText::tr("Ask %1, who owns it, to let you read it.").arg(look.owner);
     case Kind::Nothing:
     case Kind::Other:
         break;

@@ -23,10 +23,10 @@
 
 namespace {
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 // An icon as stored and its white copy for the dark theme.
 struct IconPair
@@ -52,14 +52,14 @@ struct PauseIcons
 {
     IconPair pause{QStringLiteral(":/Images/pause-circle.svg")};
     IconPair play{QStringLiteral(":/Images/play-circle.svg")};
-    QString pauseTooltip = generic("Pause visual data");
-    QString continueTooltip = generic("Continue visual data");
+    QString pauseTooltip = GenericText::tr("Pause visual data");
+    QString continueTooltip = GenericText::tr("Continue visual data");
 };
 
 struct ExportIcons
 {
     IconPair exportIcon{QStringLiteral(":/Images/export.svg")};
-    QString tooltip = generic("Export data");
+    QString tooltip = GenericText::tr("Export data");
 };
 
 struct ChannelIcons
@@ -173,7 +173,7 @@ void DeviceHeaderedWidget::setContentWidget(QWidget *widget)
 void DeviceHeaderedWidget::setWaitingForData(bool waiting)
 {
     if (waiting && !m_waitingLabel) {
-        m_waitingLabel = new QLabel(generic("Collecting data, please wait"), this);
+        m_waitingLabel = new QLabel(GenericText::tr("Collecting data, please wait"), this);
         m_waitingLabel->setStyleSheet(QStringLiteral("color: #666"));
         m_mainGrid->addWidget(m_waitingLabel, 0, 0, m_mainGrid->rowCount(), m_mainGrid->columnCount(), Qt::AlignCenter);
     }
@@ -373,8 +373,8 @@ void DeviceHeaderedWidget::rebuildChannelMenu()
         return;
 
     if (!m_channelMenuButton)
-        m_channelMenuButton =
-            createHeaderMenuButton(QStringLiteral(":/Images/channel-filter.svg"), generic("Select visible channels"));
+        m_channelMenuButton = createHeaderMenuButton(QStringLiteral(":/Images/channel-filter.svg"),
+                                                     GenericText::tr("Select visible channels"));
     discard(m_allVisibleButton);
     m_channelMenuButton->clear();
 
@@ -386,7 +386,7 @@ void DeviceHeaderedWidget::rebuildChannelMenu()
     m_allVisibleButton->setIconSize(QSize(24, 24));
     m_allVisibleButton->setCursor(Qt::PointingHandCursor);
     m_allVisibleButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 0; }"));
-    m_allVisibleButton->setToolTip(generic("Make all channels visible"));
+    m_allVisibleButton->setToolTip(GenericText::tr("Make all channels visible"));
     m_allVisibleButton->setEnabled(true);
     m_channelMenuConnections << connect(m_allVisibleButton, &QPushButton::clicked, this,
                                         [this] { setVisibleChannels(m_channels); });
@@ -402,7 +402,7 @@ void DeviceHeaderedWidget::rebuildChannelMenu()
         toggle->setIconSize(QSize(24, 24));
         toggle->setObjectName(name);
         styleToggle(toggle);
-        toggle->setToolTip(name + QStringLiteral(": ") + generic("Toggle channel visibility"));
+        toggle->setToolTip(name + QStringLiteral(": ") + GenericText::tr("Toggle channel visibility"));
         toggle->setCursor(Qt::PointingHandCursor);
         m_channelMenuConnections << connect(toggle, &QPushButton::toggled, toggle,
                                             [toggle] { showToggleIcon(toggle); });
@@ -424,7 +424,7 @@ void DeviceHeaderedWidget::rebuildChannelMenu()
         nameButton->setFixedHeight(32);
         nameButton->setMinimumWidth(32);
         nameButton->setCursor(Qt::PointingHandCursor);
-        nameButton->setToolTip(name + QStringLiteral(": ") + generic("Select exclusive"));
+        nameButton->setToolTip(name + QStringLiteral(": ") + GenericText::tr("Select exclusive"));
         m_channelMenuConnections << connect(nameButton, &QPushButton::clicked, this,
                                             [this, name] { showOnlyChannel(name); });
 
@@ -466,7 +466,7 @@ void DeviceHeaderedWidget::addSettingsMenu(QList<QWidget *> widgets, QString tit
 {
     if (widgets.isEmpty())
         return;
-    MenuButton *button = createHeaderMenuButton(QStringLiteral(":/Images/cog.svg"), generic("Settings"));
+    MenuButton *button = createHeaderMenuButton(QStringLiteral(":/Images/cog.svg"), GenericText::tr("Settings"));
     if (!title.isEmpty())
         button->addWidgetToMenu(createMenuTitleLabel(title));
     for (QWidget *widget : std::as_const(widgets))

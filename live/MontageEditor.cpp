@@ -14,10 +14,10 @@
 
 namespace {
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 // A divisor is the reciprocal of a scale, so 0 (no finite scale) is never a
 // value: typing it is not accepted and stepping jumps over it.
@@ -116,9 +116,9 @@ MontageEditor::MontageEditor(RizevuCore *core, QWidget *parent)
     if (!core)
         return;
 
-    m_defaultsButton = new QPushButton(generic("Defaults"));
-    m_applyButton = new QPushButton(generic("Apply"));
-    m_cancelButton = new QPushButton(generic("Cancel"));
+    m_defaultsButton = new QPushButton(GenericText::tr("Defaults"));
+    m_applyButton = new QPushButton(GenericText::tr("Apply"));
+    m_cancelButton = new QPushButton(GenericText::tr("Cancel"));
     auto *buttons = new QHBoxLayout();
     buttons->addWidget(m_defaultsButton);
     buttons->addStretch(100);
@@ -155,7 +155,7 @@ void MontageEditor::fillTable()
     m_table = new QTableWidget(count, ColumnCount);
     QStringList headers;
     for (const ColumnSpec &look : kColumns)
-        headers << generic(look.header);
+        headers << GenericText::tr(look.header);
     m_table->setHorizontalHeaderLabels(headers);
     m_table->setVerticalHeaderLabels(names);
     for (int channel = 0; channel < count; ++channel) {

@@ -25,10 +25,10 @@
 
 namespace {
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 // The value a number cell was filled with: a cell still holding it was not
 // edited, and saving keeps the channel's own value, which the cell may show
@@ -142,7 +142,8 @@ void MontageListEditor::setDeviceOptions(QString deviceName, QList<float> freque
     qDebug() << "FREQS" << frequencies;
     m_frequencyBox->clear();
     for (const float frequency : std::as_const(frequencies))
-        m_frequencyBox->addItem(QString::number(frequency, 'f', 0) + QLatin1Char(' ') + generic("Hz"), frequency);
+        m_frequencyBox->addItem(QString::number(frequency, 'f', 0) + QLatin1Char(' ') + GenericText::tr("Hz"),
+                                frequency);
 
     for (MontageList *old : std::as_const(m_montages)) {
         if (!montages.contains(old))
@@ -195,8 +196,9 @@ void MontageListEditor::showMontage(QString title)
     const QList<MontageChannel> channels = m_workingMontage->channels();
     m_table->setColumnCount(ColumnCount);
     m_table->setRowCount(int(channels.size()));
-    m_table->setHorizontalHeaderLabels({generic("Title"), QStringLiteral("G1"), QStringLiteral("G2"), generic("LPF"),
-                                        generic("HPF"), generic("BSF"), generic("Scale")});
+    m_table->setHorizontalHeaderLabels({GenericText::tr("Title"), QStringLiteral("G1"), QStringLiteral("G2"),
+                                        GenericText::tr("LPF"), GenericText::tr("HPF"), GenericText::tr("BSF"),
+                                        GenericText::tr("Scale")});
     for (int row = 0; row < channels.size(); ++row)
         fillRow(row, channels.at(row));
     // The title takes the room the numbers leave.
@@ -242,11 +244,11 @@ QString MontageListEditor::titleError(const QString &typed) const
 {
     const QString name = typed.trimmed();
     if (name.isEmpty())
-        return generic("Title cannot be empty");
+        return GenericText::tr("Title cannot be empty");
     if (!FileUtilities::acceptableFileName(name))
-        return generic("A title cannot contain \\ / : * ? \" < > and cannot be \".\" or \"..\"");
+        return GenericText::tr("A title cannot contain \\ / : * ? \" < > and cannot be \".\" or \"..\"");
     if (montageFileTitles().contains(name, Qt::CaseInsensitive))
-        return generic("Montage with this name already exists");
+        return GenericText::tr("Montage with this name already exists");
     return QString();
 }
 
@@ -263,13 +265,13 @@ bool MontageListEditor::askTitle(QString proposedTitle, const MontageList *monta
 
 void MontageListEditor::newMontage()
 {
-    askTitle(uniqueTitle(generic("Montage")), nullptr);
+    askTitle(uniqueTitle(GenericText::tr("Montage")), nullptr);
 }
 
 void MontageListEditor::cloneMontage()
 {
     const std::unique_ptr<MontageList> copy(montageFromTable());
-    askTitle(uniqueTitle(m_currentTitle.isEmpty() ? generic("Montage") : m_currentTitle), copy.get());
+    askTitle(uniqueTitle(m_currentTitle.isEmpty() ? GenericText::tr("Montage") : m_currentTitle), copy.get());
 }
 
 void MontageListEditor::removeMontage()
@@ -345,12 +347,12 @@ MontageTitleDialog::MontageTitleDialog(MontageListEditor *editor, QString propos
         m_montage->setFrequency(montage->frequency());
         m_montage->setChannels(montage->channels());
     }
-    setWindowTitle(generic("Create montage"));
+    setWindowTitle(GenericText::tr("Create montage"));
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
-    layout->addWidget(new QLabel(generic("Montage title")));
+    layout->addWidget(new QLabel(GenericText::tr("Montage title")));
     m_titleEdit = new QLineEdit(proposedTitle);
     layout->addWidget(m_titleEdit);
     m_errorLabel = new QLabel();
@@ -360,8 +362,8 @@ MontageTitleDialog::MontageTitleDialog(MontageListEditor *editor, QString propos
     layout->addWidget(m_errorLabel);
     auto *buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 0);
-    m_createButton = new QPushButton(generic("Create"));
-    m_cancelButton = new QPushButton(generic("Cancel"));
+    m_createButton = new QPushButton(GenericText::tr("Create"));
+    m_cancelButton = new QPushButton(GenericText::tr("Cancel"));
     buttons->addWidget(m_createButton);
     buttons->addStretch(100);
     buttons->addWidget(m_cancelButton);
@@ -408,7 +410,7 @@ void MontageTitleDialog::create()
         // The dialog stays: the user may try again or cancel.
         AppHelper::warningMessage(MontageListEditor::tr("The montage could not be saved:\n%1\n\n%2")
                                       .arg(QDir::toNativeSeparators(path), error),
-                                  generic("Create montage"), QMessageBox::Warning);
+                                  GenericText::tr("Create montage"), QMessageBox::Warning);
         return;
     }
     m_writtenPath = path;

@@ -21,10 +21,10 @@
 
 namespace {
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 } // namespace
 
@@ -35,19 +35,19 @@ SignalViewerWidget::SignalViewerWidget(CorvaneModel *model, RizevuCore *core, QW
         return;
     CorvaneSettings *settings = model->settings();
 
-    m_horizontalScale =
-        createSettingsPropertyControl(this, settings, QStringLiteral("VisualXSeconds"),
-                                      QStringLiteral(":/Images/arrow-left-right.svg"), generic("Horizontal scale"));
+    m_horizontalScale = createSettingsPropertyControl(this, settings, QStringLiteral("VisualXSeconds"),
+                                                      QStringLiteral(":/Images/arrow-left-right.svg"),
+                                                      GenericText::tr("Horizontal scale"));
     m_horizontalScale->setContentsMargins(8, 0, 0, 8);
     m_verticalScale =
         createSettingsPropertyControl(this, settings, QStringLiteral("VisualYScale"),
-                                      QStringLiteral(":/Images/arrow-up-down.svg"), generic("Vertical scale"));
-    m_antialiasing =
-        createSettingsPropertyControl(this, settings, QStringLiteral("VisualAntialiasing"),
-                                      QStringLiteral(":/Images/antialiasing.svg"), generic("VisualAntialiasing"));
-    m_rawMode =
-        createSettingsPropertyControl(this, settings, QStringLiteral("VisualRawGraphicMode"),
-                                      QStringLiteral(":/Images/raw-graphic.svg"), generic("VisualRawGraphicMode"));
+                                      QStringLiteral(":/Images/arrow-up-down.svg"), GenericText::tr("Vertical scale"));
+    m_antialiasing = createSettingsPropertyControl(this, settings, QStringLiteral("VisualAntialiasing"),
+                                                   QStringLiteral(":/Images/antialiasing.svg"),
+                                                   GenericText::tr("VisualAntialiasing"));
+    m_rawMode = createSettingsPropertyControl(this, settings, QStringLiteral("VisualRawGraphicMode"),
+                                              QStringLiteral(":/Images/raw-graphic.svg"),
+                                              GenericText::tr("VisualRawGraphicMode"));
     auto *drawingRow = new QWidget();
     drawingRow->setContentsMargins(0, 0, 0, 0);
     auto *drawingLayout = new QHBoxLayout(drawingRow);
@@ -74,7 +74,7 @@ SignalViewerWidget::SignalViewerWidget(CorvaneModel *model, RizevuCore *core, QW
     m_filters->setContentsMargins(8, 16, 8, 8);
     connections << connect(m_filters, &DataFiltersWidget::apply, this, &SignalViewerWidget::applyFilters);
 
-    m_annotationsButton = createHeaderMenuButton(QStringLiteral(":/Images/label.svg"), generic("Annotations"));
+    m_annotationsButton = createHeaderMenuButton(QStringLiteral(":/Images/label.svg"), GenericText::tr("Annotations"));
     m_annotationsButton->addWidgetToMenu(new RecordLabelsWidget(model, core), 0, Qt::AlignLeft);
     insertWidget(m_annotationsButton, 0);
 
@@ -82,8 +82,8 @@ SignalViewerWidget::SignalViewerWidget(CorvaneModel *model, RizevuCore *core, QW
     qualityWidget()->hide();
 
     addSettingsMenu(QList<QWidget *>{m_horizontalScale, m_verticalScale, m_filters,
-                                     createMenuTitleLabel(generic("View")), drawingRow},
-                    generic("Scale"));
+                                     createMenuTitleLabel(GenericText::tr("View")), drawingRow},
+                    GenericText::tr("Scale"));
 
     setContentWidget(m_graphic);
     startWaiting();

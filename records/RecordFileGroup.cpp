@@ -50,10 +50,10 @@ bool isExactNameOf(const QString &recordFileName, const QString &fileName)
     return namesOf(recordFileName, false).contains(fileName);
 }
 
-QString groupText(const char *source)
+struct RecordFileGroupText
 {
-    return QCoreApplication::translate("RecordFileGroup", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(RecordFileGroup)
+};
 
 // Why the entry of the held folder is no file of a record, as the user
 // would name it; empty for a regular file, or for a symbolic link of the
@@ -67,29 +67,29 @@ QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool 
         return QString();
     if (S_ISLNK(st.st_mode)) {
         if (!FileUtilities::linkTrusted(st.st_uid))
-            return groupText("another user's link, which is not followed");
+            return RecordFileGroupText::tr("another user's link, which is not followed");
         // The chain, link by link, from this very folder: the user's and the
         // superuser's links are followed, another user's is where it ends.
         int code = 0;
         const QString destination = FileUtilities::writeDestination(folder.pathOf(name), &code);
         if (destination.isEmpty() && code == FileUtilities::kUntrustedLink)
-            return groupText("a link through another user's link, which is not followed");
+            return RecordFileGroupText::tr("a link through another user's link, which is not followed");
         if (destination.isEmpty() || ::lstat(QFile::encodeName(destination).constData(), &st) != 0)
-            return groupText("a link that leads nowhere");
+            return RecordFileGroupText::tr("a link that leads nowhere");
         if (S_ISLNK(st.st_mode))
-            return groupText("another user's link, which is not followed");
+            return RecordFileGroupText::tr("another user's link, which is not followed");
     }
     if (S_ISREG(st.st_mode))
         return QString();
     if (S_ISDIR(st.st_mode))
-        return groupText("a folder");
+        return RecordFileGroupText::tr("a folder");
     if (S_ISFIFO(st.st_mode))
-        return groupText("a pipe");
+        return RecordFileGroupText::tr("a pipe");
     if (S_ISSOCK(st.st_mode))
-        return groupText("a socket");
+        return RecordFileGroupText::tr("a socket");
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return groupText("a device");
-    return groupText("no regular file");
+        return RecordFileGroupText::tr("a device");
+    return RecordFileGroupText::tr("no regular file");
 }
 
 // Whether the entry of the held folder is a regular file, or leads to one.
@@ -425,7 +425,8 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     const NameLock locked(m_held.descriptor(), m_fileName);
     if (locked.state() == NameLock::State::Busy) {
         *failed << recordPath() + QStringLiteral(" (") +
-                       groupText("another program is saving or moving this record; try again when it has finished") +
+                       RecordFileGroupText::tr(
+                           "another program is saving or moving this record; try again when it has finished") +
                        QLatin1Char(')');
         return false;
     }
@@ -536,7 +537,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
         problems << m_folder + QStringLiteral(" (") +
-                        groupText("this folder was moved or replaced while its record was being moved to the "
+                        RecordFileGroupText::tr("this folder was moved or replaced while its record was being moved to the "
                                   "trash; the record was not moved") +
                         QLatin1Char(')');
     }

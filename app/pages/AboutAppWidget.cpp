@@ -47,10 +47,10 @@ QString s_changeLogText;
 bool s_changeLogRead = false;
 QString s_shownText;
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 QPushButton *actionButton(const QString &text, const QString &style, const QString &tooltip)
 {
@@ -184,7 +184,7 @@ void AboutAppWidget::addButtons(const QString &apiLink)
     auto *row = new QHBoxLayout();
     row->setSpacing(8);
     if (!m_manual.isEmpty()) {
-        m_manualButton = actionButton(generic("Manual"), ManualStyle, generic("Open app manual"));
+        m_manualButton = actionButton(GenericText::tr("Manual"), ManualStyle, GenericText::tr("Open app manual"));
         connect(m_manualButton, &QPushButton::clicked, this, [this]() {
             Platform::launcher()->openUrl(m_manualIsFile ? QUrl::fromLocalFile(m_manual) : QUrl(m_manual));
         });
@@ -192,16 +192,17 @@ void AboutAppWidget::addButtons(const QString &apiLink)
     }
     if (!apiLink.isEmpty()) {
         QPushButton *api = actionButton(QStringLiteral("API"), ApiStyle,
-                                        generic("Open API in browser") + QStringLiteral("\n") + apiLink);
+                                        GenericText::tr("Open API in browser") + QStringLiteral("\n") + apiLink);
         connect(api, &QPushButton::clicked, this, [apiLink]() { Platform::launcher()->openUrl(QUrl(apiLink)); });
         row->addWidget(api);
     }
     if (findChangeLog()) {
-        m_changeLogButton = actionButton(generic("ChangeLog"), ChangeLogStyle, generic("Open change log"));
+        m_changeLogButton =
+            actionButton(GenericText::tr("ChangeLog"), ChangeLogStyle, GenericText::tr("Open change log"));
         connect(m_changeLogButton, &QPushButton::clicked, this, &AboutAppWidget::showChangeLog);
         row->addWidget(m_changeLogButton);
     }
-    m_newVersionButton = new NewVersionButton(generic("New version") + QLatin1Char(' '), QString(), nullptr);
+    m_newVersionButton = new NewVersionButton(GenericText::tr("New version") + QLatin1Char(' '), QString(), nullptr);
     row->addWidget(m_newVersionButton);
     m_form->addLayout(row, 0, 1, Qt::AlignLeft);
 }

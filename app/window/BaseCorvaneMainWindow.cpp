@@ -29,10 +29,10 @@ std::optional<QRect> s_normalGeometry;
 // The key of the letter Ё, the grave accent's place on a Russian layout.
 constexpr int Key_Cyrillic_IO = 0x401;
 
-QString generic(const char *text)
+struct GenericText
 {
-    return QCoreApplication::translate("Generic", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Generic)
+};
 
 } // namespace
 
@@ -268,16 +268,17 @@ void BaseCorvaneMainWindow::languageChanged()
     const QString code = QString::fromLatin1(
         QMetaEnum::fromType<BaseCorvaneSettings::CorvaneLanguage>().valueToKey(settings->getLanguage()));
     const char *texts[] = {
-        "Language change",
-        "To translate the app to the other language a restart is required. \nRestart now?",
-        "OK",
-        "Not now",
-        "Cancel",
+        QT_TRANSLATE_NOOP("Generic", "Language change"),
+        QT_TRANSLATE_NOOP("Generic",
+                          "To translate the app to the other language a restart is required. \nRestart now?"),
+        QT_TRANSLATE_NOOP("Generic", "OK"),
+        QT_TRANSLATE_NOOP("Generic", "Not now"),
+        QT_TRANSLATE_NOOP("Generic", "Cancel"),
     };
     QStringList current;
     QStringList next;
     for (const char *text : texts) {
-        current << generic(text);
+        current << GenericText::tr(text);
         next << LanguageContext::translate(QStringLiteral("Generic"), QString::fromUtf8(text), code);
     }
     const QString title = current[0] + QLatin1Char('/') + next[0];

@@ -95,7 +95,7 @@ template <typename ReadAt> bool readHeader(qint64 size, ReadAt readAt, EdfLayout
 bool EdfLayout::read(QFile &file, EdfLayout *layout, QString *reason)
 {
     if (!file.seek(0))
-        return fail(reason, file.errorString());
+        return fail(reason, FileUtilities::systemText(file));
     return readHeader(
         file.size(),
         [&file](qint64 offset, qint64 bytes) {

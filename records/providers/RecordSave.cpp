@@ -19,10 +19,10 @@ namespace RecordSave {
 
 namespace {
 
-QString text(const char *source)
+struct EDFDataProviderText
 {
-    return QCoreApplication::translate("EDFDataProvider", source);
-}
+    Q_DECLARE_TR_FUNCTIONS(EDFDataProvider)
+};
 
 // In a folder where only a file's owner may replace it (the sticky bit),
 // another user's file cannot be replaced: said before anything is made.
@@ -35,20 +35,22 @@ QString replaceRefusal(const QString &file)
         ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &folder) != 0 ||
         !(folder.st_mode & S_ISVTX) || user == 0 || st.st_uid == user || folder.st_uid == user)
         return QString();
-    return text("%1 belongs to another user, and its folder lets only a file's owner replace it.")
+    return EDFDataProviderText::tr("%1 belongs to another user, and its folder lets only a file's owner replace it.")
         .arg(QDir::toNativeSeparators(file));
 }
 
 QString sidecarChangedText()
 {
-    return text("The settings file of the record was changed by another program after it was read here; open the "
-                "record again to save its changes.");
+    return EDFDataProviderText::tr(
+        "The settings file of the record was changed by another program after it was read here; open the "
+        "record again to save its changes.");
 }
 
 QString replacedText()
 {
-    return text("The record was replaced by another program after it was opened here; open it again to save its "
-                "changes.");
+    return EDFDataProviderText::tr(
+        "The record was replaced by another program after it was opened here; open it again to save its "
+        "changes.");
 }
 
 } // namespace
@@ -76,13 +78,13 @@ bool saveInPlace(const QString &record, const FileStamp &opened, StagedFile &cop
     const QByteArray after = FileStamp::digestOfOpenFile(copy.descriptor()).toHex();
     if (before.isEmpty() || after.isEmpty()) {
         *failedFile = before.isEmpty() ? record : copy.path();
-        *reason = text("The file cannot be read whole.");
+        *reason = EDFDataProviderText::tr("The file cannot be read whole.");
         return false;
     }
     // No other program saves the record between the checks and the renames.
     const NameLock held(file, PairedCommit::kLockWaitMs);
     if (held.state() == NameLock::State::Busy) {
-        *reason = text("Another program is saving this record; try again when it has finished.");
+        *reason = EDFDataProviderText::tr("Another program is saving this record; try again when it has finished.");
         return false;
     }
     if (!held.isHeld())

@@ -20,10 +20,10 @@
 
 namespace {
 
-QString tr(const char *text)
+struct ZipArchiveText
 {
-    return QCoreApplication::translate("ZipArchive", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ZipArchive)
+};
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Descriptors kept open beyond the two last asked for: enough for the
@@ -102,15 +102,17 @@ void HeldFolders::refuse(const QString &relative, int parentFd, const QByteArray
         // A link that leads out is named so; one that leads in is not
         // followed either.
         fail(error, code, ELOOP,
-             leadsOutside(relative) ? tr("%1 leads outside the target folder.").arg(shown(relative))
-                                    : tr("%1 is a symbolic link; it is not followed.").arg(shown(relative)));
+             leadsOutside(relative)
+                 ? ZipArchiveText::tr("%1 leads outside the target folder.").arg(shown(relative))
+                 : ZipArchiveText::tr("%1 is a symbolic link; it is not followed.").arg(shown(relative)));
     } else if (number == ENOTDIR) {
-        fail(error, code, ENOTDIR, tr("%1 exists and is not a folder.").arg(shown(relative)));
+        fail(error, code, ENOTDIR, ZipArchiveText::tr("%1 exists and is not a folder.").arg(shown(relative)));
     } else if (number == ENOENT) {
-        fail(error, code, ENOENT, tr("%1 is not a folder.").arg(shown(relative)));
+        fail(error, code, ENOENT, ZipArchiveText::tr("%1 is not a folder.").arg(shown(relative)));
     } else {
         fail(error, code, number,
-             tr("The folder %1 cannot be opened: %2").arg(shown(relative), FileUtilities::systemText(number)));
+             ZipArchiveText::tr("The folder %1 cannot be opened: %2")
+                 .arg(shown(relative), FileUtilities::systemText(number)));
     }
 }
 
@@ -132,7 +134,7 @@ int HeldFolders::open(const QString &relative, bool make, QString *error, int *c
                 if (::mkdirat(fd, node.name.constData(), 0777) == 0) {
                     node.made = true;
                 } else if (const int number = errno; number != EEXIST) {
-                    fail(error, code, number, tr("Cannot create the folder %1.").arg(shown(path)));
+                    fail(error, code, number, ZipArchiveText::tr("Cannot create the folder %1.").arg(shown(path)));
                     return -1;
                 }
                 opened = ::openat(fd, node.name.constData(), kFolderFlags);
@@ -141,7 +143,8 @@ int HeldFolders::open(const QString &relative, bool make, QString *error, int *c
                 const int number = errno;
                 if (node.made) // made, and gone or replaced at once
                     fail(error, code, kMoved,
-                         tr("Another program moved or replaced the folder %1 meanwhile.").arg(shown(path)));
+                         ZipArchiveText::tr("Another program moved or replaced the folder %1 meanwhile.")
+                             .arg(shown(path)));
                 else
                     refuse(path, fd, node.name, number, error, code);
                 return -1;
@@ -153,7 +156,7 @@ int HeldFolders::open(const QString &relative, bool make, QString *error, int *c
             if (node.made && (::fstat(opened, &st) != 0 || st.st_uid != ::geteuid())) {
                 ::close(opened);
                 fail(error, code, kMoved,
-                     tr("Another program moved or replaced the folder %1 meanwhile.").arg(shown(path)));
+                     ZipArchiveText::tr("Another program moved or replaced the folder %1 meanwhile.").arg(shown(path)));
                 return -1;
             }
             node.fd = opened;
@@ -167,7 +170,7 @@ int HeldFolders::open(const QString &relative, bool make, QString *error, int *c
                 if (opened >= 0)
                     ::close(opened);
                 fail(error, code, kMoved,
-                     tr("Another program moved or replaced the folder %1 meanwhile.").arg(shown(path)));
+                     ZipArchiveText::tr("Another program moved or replaced the folder %1 meanwhile.").arg(shown(path)));
                 return -1;
             }
             it->fd = opened;

@@ -31,10 +31,10 @@ using Entry = ZipArchive::Entry;
 using Progress = ZipArchive::Progress;
 using Item = ZipWriter::Item;
 
-QString tr(const char *text)
+struct ZipArchiveText
 {
-    return QCoreApplication::translate("ZipArchive", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ZipArchive)
+};
 
 bool fail(QString *error, const QString &text)
 {
@@ -136,7 +136,7 @@ private:
 
 QString damaged(const QString &archive)
 {
-    return tr("%1 is not a zip archive or is damaged.").arg(QDir::toNativeSeparators(archive));
+    return ZipArchiveText::tr("%1 is not a zip archive or is damaged.").arg(QDir::toNativeSeparators(archive));
 }
 
 bool readEntries(unzFile zip, const QString &archive, QList<Entry> *entries, QString *error)
@@ -193,7 +193,8 @@ QString refusalList(const QString &archive, const QList<ZipArchive::Refusal> &re
     QStringList lines;
     for (const ZipArchive::Refusal &refusal : refusals)
         lines << refusal.entry + QStringLiteral(": ") + refusal.reason;
-    return tr("The archive %1 holds entries that cannot be extracted safely:").arg(QDir::toNativeSeparators(archive)) +
+    return ZipArchiveText::tr("The archive %1 holds entries that cannot be extracted safely:")
+               .arg(QDir::toNativeSeparators(archive)) +
            QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
@@ -207,7 +208,7 @@ bool enoughSpace(int folderFd, const QString &folder, quint64 needed, QString *e
     const quint64 available = quint64(vfs.f_bavail) * quint64(vfs.f_frsize);
     if (needed <= available)
         return true;
-    return fail(error, tr("The archive needs %1 MB, but only %2 MB are free in %3.")
+    return fail(error, ZipArchiveText::tr("The archive needs %1 MB, but only %2 MB are free in %3.")
                            .arg(QString::number(double(needed) / 1e6, 'f', 1),
                                 QString::number(double(available) / 1e6, 'f', 1), QDir::toNativeSeparators(folder)));
 }
@@ -229,17 +230,18 @@ QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &t
     int method = 0;
     int level = 0;
     if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK)
-        return tr("%1: the entry is damaged.").arg(entry.name);
+        return ZipArchiveText::tr("%1: the entry is damaged.").arg(entry.name);
     QFile out;
     if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
         unzCloseCurrentFile(zip);
-        return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+        return ZipArchiveText::tr("Cannot write %1: %2")
+            .arg(QDir::toNativeSeparators(target), FileUtilities::systemText(out));
     }
     const bool inflating = method == Z_DEFLATED;
     z_stream stream{};
     if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
         unzCloseCurrentFile(zip);
-        return tr("%1: the entry is damaged.").arg(entry.name);
+        return ZipArchiveText::tr("%1: the entry is damaged.").arg(entry.name);
     }
     QByteArray &input = chunks.input;
     QByteArray &output = chunks.output;
@@ -249,18 +251,19 @@ QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &t
     QString problem;
     auto put = [&](const char *data, qint64 n) {
         if (written + quint64(n) > entry.uncompressedSize) {
-            problem = tr("%1: the entry is longer than its declared size.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: the entry is longer than its declared size.").arg(entry.name);
             return false;
         }
         if (out.write(data, n) != n) {
-            problem = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+            problem = ZipArchiveText::tr("Cannot write %1: %2")
+                          .arg(QDir::toNativeSeparators(target), FileUtilities::systemText(out));
             return false;
         }
         crc = crc32_z(crc, reinterpret_cast<const Bytef *>(data), z_size_t(n));
         written += quint64(n);
         *done += n;
         if (progress && !progress(*done, total)) {
-            problem = tr("Cancelled.");
+            problem = ZipArchiveText::tr("Cancelled.");
             return false;
         }
         return true;
@@ -268,7 +271,7 @@ QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &t
     while (problem.isEmpty()) {
         const int n = unzReadCurrentFile(zip, input.data(), unsigned(input.size()));
         if (n < 0) {
-            problem = tr("%1: the entry is damaged or cut short.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: the entry is damaged or cut short.").arg(entry.name);
             break;
         }
         if (n == 0)
@@ -286,7 +289,7 @@ QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &t
             stream.avail_out = uInt(output.size());
             const int status = inflate(&stream, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-                problem = tr("%1: the entry is damaged.").arg(entry.name);
+                problem = ZipArchiveText::tr("%1: the entry is damaged.").arg(entry.name);
                 break;
             }
             const qint64 produced = output.size() - qint64(stream.avail_out);
@@ -303,17 +306,18 @@ QString extractCurrent(unzFile zip, const Entry &entry, int fd, const QString &t
     const int closed = unzCloseCurrentFile(zip);
     if (problem.isEmpty()) {
         if (!ended)
-            problem = tr("%1: the entry is damaged or cut short.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: the entry is damaged or cut short.").arg(entry.name);
         else if (written != entry.uncompressedSize)
-            problem = tr("%1: the entry is shorter than its declared size.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: the entry is shorter than its declared size.").arg(entry.name);
         else if (quint32(crc) != entry.crc)
-            problem = tr("%1: CRC error, the data is damaged.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: CRC error, the data is damaged.").arg(entry.name);
         else if (closed != UNZ_OK)
-            problem = tr("%1: the entry is damaged.").arg(entry.name);
+            problem = ZipArchiveText::tr("%1: the entry is damaged.").arg(entry.name);
     }
     out.close();
     if (problem.isEmpty() && out.error() != QFileDevice::NoError)
-        problem = tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), out.errorString());
+        problem = ZipArchiveText::tr("Cannot write %1: %2")
+                      .arg(QDir::toNativeSeparators(target), FileUtilities::systemText(out));
     return problem;
 }
 
@@ -324,9 +328,9 @@ int createFile(int folderFd, const QByteArray &name, const QString &shown, QStri
     const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int code = errno;
-        fail(error, code == EEXIST ? tr("%1 exists already.").arg(QDir::toNativeSeparators(shown))
-                                   : tr("Cannot create %1: %2").arg(QDir::toNativeSeparators(shown),
-                                                                    FileUtilities::systemText(code)));
+        fail(error, code == EEXIST ? ZipArchiveText::tr("%1 exists already.").arg(QDir::toNativeSeparators(shown))
+                                   : ZipArchiveText::tr("Cannot create %1: %2")
+                                         .arg(QDir::toNativeSeparators(shown), FileUtilities::systemText(code)));
     }
     return fd;
 }
@@ -358,25 +362,25 @@ quint64 declaredTotal(const QList<Entry> &entries)
 QString ZipArchive::nameRefusal(const QString &name)
 {
     if (name.isEmpty())
-        return tr("empty name");
+        return ZipArchiveText::tr("empty name");
     for (const QChar c : name) {
         if (c.category() == QChar::Other_Control)
-            return tr("control characters in the name");
+            return ZipArchiveText::tr("control characters in the name");
     }
     if (name.startsWith(QLatin1Char('/')))
-        return tr("absolute path");
+        return ZipArchiveText::tr("absolute path");
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter() && name.at(0).unicode() < 0x80)
-        return tr("drive letter");
+        return ZipArchiveText::tr("drive letter");
     if (name.contains(QLatin1Char('\\')))
-        return tr("backslash in the name");
+        return ZipArchiveText::tr("backslash in the name");
     const QStringList parts = withoutSlash(name).split(QLatin1Char('/'));
     for (const QString &part : parts) {
         if (part == QLatin1String(".."))
-            return tr("parent folder (..) in the path");
+            return ZipArchiveText::tr("parent folder (..) in the path");
     }
     for (const QString &part : parts) {
         if (part.isEmpty() || part == QLatin1String("."))
-            return tr("empty or \".\" part in the path");
+            return ZipArchiveText::tr("empty or \".\" part in the path");
     }
     return QString();
 }
@@ -399,18 +403,18 @@ QList<ZipArchive::Refusal> ZipArchive::refusals(const QList<Entry> &entries)
         QString reason = nameRefusal(entry.name);
         const QString path = withoutSlash(entry.name);
         if (reason.isEmpty() && entry.symlink)
-            reason = tr("symbolic link");
+            reason = ZipArchiveText::tr("symbolic link");
         if (reason.isEmpty() && entry.encrypted)
-            reason = tr("encrypted");
+            reason = ZipArchiveText::tr("encrypted");
         if (reason.isEmpty() && !entry.folder && entry.method != 0 && entry.method != Z_DEFLATED)
-            reason = tr("unsupported compression method %1").arg(entry.method);
+            reason = ZipArchiveText::tr("unsupported compression method %1").arg(entry.method);
         if (reason.isEmpty() && !entry.folder && entry.uncompressedSize > kLargestFile)
-            reason = tr("larger than %1 GB, the largest file that is unpacked")
+            reason = ZipArchiveText::tr("larger than %1 GB, the largest file that is unpacked")
                          .arg(QString::number(double(kLargestFile) / 1e9, 'f', 2));
         if (reason.isEmpty() && seen.contains(path))
-            reason = tr("duplicate name");
+            reason = ZipArchiveText::tr("duplicate name");
         if (reason.isEmpty() && !entry.folder && folders.contains(path))
-            reason = tr("the name is used for a file and for a folder");
+            reason = ZipArchiveText::tr("the name is used for a file and for a folder");
         seen.insert(path);
         if (!reason.isEmpty())
             result.append({entry.name, reason});
@@ -427,7 +431,7 @@ bool ZipArchive::compressFolder(const QString &archive, const QString &folder, Q
 {
     const QFileInfo info(folder);
     if (!info.isDir())
-        return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
+        return fail(error, ZipArchiveText::tr("%1 is not a folder.").arg(QDir::toNativeSeparators(folder)));
     // Staged before the folder is listed: the archive, the file it replaces
     // and its temporary file are left out when they lie inside the folder.
     StagedFile staged(archive);
@@ -452,13 +456,14 @@ bool ZipArchive::compressFiles(const QString &archive, const QList<Source> &file
         const QString refusal = nameRefusal(source.entryName);
         if (!refusal.isEmpty() || source.entryName.endsWith(QLatin1Char('/')))
             return fail(error, source.entryName + QStringLiteral(": ") +
-                                   (refusal.isEmpty() ? tr("not a file name") : refusal));
+                                   (refusal.isEmpty() ? ZipArchiveText::tr("not a file name") : refusal));
         if (names.contains(source.entryName))
-            return fail(error, source.entryName + QStringLiteral(": ") + tr("duplicate name"));
+            return fail(error, source.entryName + QStringLiteral(": ") + ZipArchiveText::tr("duplicate name"));
         // A file and a folder of one name cannot both be extracted: the
         // archive is not written.
         const auto usedTwice = [error](const QString &name) {
-            return fail(error, name + QStringLiteral(": ") + tr("the name is used for a file and for a folder"));
+            return fail(error, name + QStringLiteral(": ") +
+                                   ZipArchiveText::tr("the name is used for a file and for a folder"));
         };
         if (names.contains(source.entryName + QLatin1Char('/')))
             return usedTwice(source.entryName);
@@ -521,19 +526,21 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (list.at(i).name == entryName) {
             if (index >= 0)
-                return fail(error, refusalList(archive, {{entryName, tr("duplicate name")}}));
+                return fail(error, refusalList(archive, {{entryName, ZipArchiveText::tr("duplicate name")}}));
             index = i;
         }
     }
     if (index < 0)
-        return fail(error, tr("The archive %1 holds no entry %2.").arg(QDir::toNativeSeparators(archive), entryName));
+        return fail(
+            error,
+            ZipArchiveText::tr("The archive %1 holds no entry %2.").arg(QDir::toNativeSeparators(archive), entryName));
     const Entry &entry = list.at(index);
     for (const Refusal &refusal : refusals({entry})) {
         if (refusal.entry == entryName)
             return fail(error, refusalList(archive, {refusal}));
     }
     if (entry.folder)
-        return fail(error, tr("%1 is a folder.").arg(entryName));
+        return fail(error, ZipArchiveText::tr("%1 is a folder.").arg(entryName));
     const QFileInfo target(targetFile);
     const int folderFd = FileUtilities::openFolder(target.absolutePath(), error);
     if (folderFd < 0)
@@ -541,7 +548,7 @@ bool ZipArchive::extractEntry(const QString &archive, const QString &entryName, 
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
     const QByteArray name = QFile::encodeName(target.fileName());
     if (HeldFolders::identityAt(folderFd, name, nullptr))
-        return fail(error, tr("%1 exists already.").arg(QDir::toNativeSeparators(targetFile)));
+        return fail(error, ZipArchiveText::tr("%1 exists already.").arg(QDir::toNativeSeparators(targetFile)));
     if (!enoughSpace(folderFd, target.absolutePath(), entry.uncompressedSize, error))
         return false;
     int status = unzGoToFirstFile(reader.file());
@@ -579,7 +586,7 @@ bool ZipArchive::extractAll(int fd, const QString &archive, const QString &targe
 {
     const QString base = QFileInfo(targetFolder).canonicalFilePath();
     if (base.isEmpty() || !QFileInfo(base).isDir())
-        return fail(error, tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
+        return fail(error, ZipArchiveText::tr("%1 is not a folder.").arg(QDir::toNativeSeparators(targetFolder)));
     const int folderFd = FileUtilities::openFolder(base, error);
     if (folderFd < 0)
         return false;
@@ -612,7 +619,7 @@ bool ZipArchive::extractAll(int fd, const QString &archive, HeldFolders &target,
         if (folderFd < 0 && code != ENOENT)
             return fail(error, why);
         if (folderFd >= 0 && !entry.folder && HeldFolders::identityAt(folderFd, HeldFolders::nameOf(relative), nullptr))
-            return fail(error, tr("%1 exists already.").arg(target.shown(relative)));
+            return fail(error, ZipArchiveText::tr("%1 exists already.").arg(target.shown(relative)));
     }
     const quint64 total = declaredTotal(list);
     if (!enoughSpace(target.open(QString(), false), target.shown(QString()), total, error))

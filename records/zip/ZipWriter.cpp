@@ -27,10 +27,10 @@ namespace {
 using Item = ZipWriter::Item;
 using Progress = ZipArchive::Progress;
 
-QString tr(const char *text)
+struct ZipArchiveText
 {
-    return QCoreApplication::translate("ZipArchive", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ZipArchive)
+};
 
 constexpr qint64 kChunk = 1 << 20;
 constexpr uLong kMadeByUnix = (3u << 8) | 30u; // host Unix, zip 3.0
@@ -68,7 +68,7 @@ void dosDateTime(const QDateTime &time, quint16 *date, quint16 *clock)
 
 QString cannotWrite(const QString &archive)
 {
-    return tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
+    return ZipArchiveText::tr("Cannot write the archive %1.").arg(QDir::toNativeSeparators(archive));
 }
 
 // The archive's bytes on their way to the staged file's own descriptor: in
@@ -181,10 +181,10 @@ QString writeItem(ArchiveOutput &out, const Item &item, const QString &archive, 
             return why;
         struct stat st {};
         if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || ::fstat(fd, &st) != 0) {
-            const QString reason = file.isOpen() ? FileUtilities::systemText(errno) : file.errorString();
+            const QString reason = file.isOpen() ? FileUtilities::systemText(errno) : FileUtilities::systemText(file);
             if (!file.isOpen())
                 ::close(fd);
-            return tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), reason);
+            return ZipArchiveText::tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), reason);
         }
         size = quint64(st.st_size);
         modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
@@ -236,7 +236,8 @@ QString writeItem(ArchiveOutput &out, const Item &item, const QString &archive, 
         for (bool last = false; !last && problem.isEmpty();) {
             const qint64 n = file.read(buffer.data(), buffer.size());
             if (n < 0) {
-                problem = tr("Cannot read %1: %2").arg(QDir::toNativeSeparators(item.file), file.errorString());
+                problem = ZipArchiveText::tr("Cannot read %1: %2")
+                              .arg(QDir::toNativeSeparators(item.file), FileUtilities::systemText(file));
                 break;
             }
             last = n == 0;
@@ -260,14 +261,15 @@ QString writeItem(ArchiveOutput &out, const Item &item, const QString &archive, 
                 break;
             *done += n;
             if (n > 0 && progress && !progress(*done, total))
-                problem = tr("Cancelled.");
+                problem = ZipArchiveText::tr("Cancelled.");
         }
         deflateEnd(&stream);
         if (!problem.isEmpty() || out.error() != 0)
             return problem;
         // A file that grew past 4 GiB while it was packed, without zip64 fields.
         if (!zip64 && (read >= kMarker32 || written >= kMarker32))
-            return tr("Cannot read %1: it changed while it was packed.").arg(QDir::toNativeSeparators(item.file));
+            return ZipArchiveText::tr("Cannot read %1: it changed while it was packed.")
+                .arg(QDir::toNativeSeparators(item.file));
         QByteArray descriptor;
         put<quint32>(&descriptor, kDescriptorSignature);
         put<quint32>(&descriptor, quint32(crc));
@@ -330,7 +332,7 @@ QString readsBack(const QString &path, const QString &archive, const ArchiveOutp
                   qint64 *done, qint64 total, const Progress &progress)
 {
     const auto problem = [&archive](const QString &what) {
-        return tr("The archive %1 does not read back as it was written: %2")
+        return ZipArchiveText::tr("The archive %1 does not read back as it was written: %2")
             .arg(QDir::toNativeSeparators(archive), what);
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -354,7 +356,7 @@ QString readsBack(const QString &path, const QString &archive, const ArchiveOutp
             break;
         for (qint64 at = 0; at < filled && found.isEmpty();) {
             if (piece == pieces.size()) {
-                found = problem(tr("it holds more bytes than were written."));
+                found = problem(ZipArchiveText::tr("it holds more bytes than were written."));
                 break;
             }
             const ArchiveOutput::Piece &expected = pieces.at(piece);
@@ -366,8 +368,8 @@ QString readsBack(const QString &path, const QString &archive, const ArchiveOutp
                 continue;
             if (quint32(crc) != expected.crc) {
                 const QString part = out.part(expected.part);
-                found = problem(tr("the bytes of %1 differ from those written.")
-                                    .arg(part.isEmpty() ? tr("the directory of the archive") : part));
+                found = problem(ZipArchiveText::tr("the bytes of %1 differ from those written.")
+                                    .arg(part.isEmpty() ? ZipArchiveText::tr("the directory of the archive") : part));
             }
             crc = crc32(0, nullptr, 0);
             ++piece;
@@ -375,12 +377,12 @@ QString readsBack(const QString &path, const QString &archive, const ArchiveOutp
         if (share > 0 && found.isEmpty()) {
             *done = start + qint64(double(position) / double(qMax<quint64>(out.size(), 1)) * double(share));
             if (progress && !progress(qMin(*done, total), total))
-                found = tr("Cancelled.");
+                found = ZipArchiveText::tr("Cancelled.");
         }
     }
     ::close(fd);
     if (found.isEmpty() && position != out.size())
-        found = problem(tr("it holds %1 of the %2 bytes written.").arg(position).arg(out.size()));
+        found = problem(ZipArchiveText::tr("it holds %1 of the %2 bytes written.").arg(position).arg(out.size()));
     return found;
 }
 
@@ -425,16 +427,16 @@ bool ZipWriter::write(StagedFile &staged, const QString &archive, const QList<It
         out.finish();
     }
     if (problem.isEmpty() && out.error() != 0)
-        problem = tr("Cannot write the archive %1: %2")
+        problem = ZipArchiveText::tr("Cannot write the archive %1: %2")
                       .arg(QDir::toNativeSeparators(archive), FileUtilities::systemText(out.error()));
     QString reason;
     // Synced first: what is read back is what the file system holds.
     if (problem.isEmpty() && !staged.prepare(&reason))
-        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
+        problem = ZipArchiveText::tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
     if (problem.isEmpty())
         problem = readsBack(staged.descriptorPath(), archive, out, buffer, &done, total, progress);
     if (problem.isEmpty() && !staged.commit(&reason))
-        problem = tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
+        problem = ZipArchiveText::tr("Cannot write the archive %1: %2").arg(QDir::toNativeSeparators(archive), reason);
     if (!problem.isEmpty()) {
         staged.discard();
         return fail(problem);

@@ -326,6 +326,17 @@ version</source>
     </message>
 </context>
 <context>
+    <name>CorvaneModel</name>
+    <message>
+        <source>%1 is another user&apos;s file; it is not written.</source>
+        <translation>%1 — файл другого пользователя; он не записывается.</translation>
+    </message>
+    <message>
+        <source>%1 Another user or program put it at the name of the record&apos;s settings file; it is left as it is, and the subject&apos;s name and comment entered for this record are not saved in it.</source>
+        <translation>%1 Другой пользователь или программа поместили это под именем файла настроек записи; оно оставлено как есть, а введённые для этой записи имя испытуемого и комментарий в нём не сохранены.</translation>
+    </message>
+</context>
+<context>
     <name>DeviceSearchWidget</name>
     <message>
         <source>Устройства не найдены</source>
@@ -786,6 +797,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>Отрезок</source>
         <translation>Отрезок</translation>
     </message>
+    <message>
+        <source>This folder lies %1 levels below the records folder, the deepest level the list shows: what it holds is not listed. Move it higher up to see its records.</source>
+        <translation>Эта папка вложена в папку записей на глубину %1 — самую большую, которую показывает список: её содержимое не показано. Переместите её выше, чтобы увидеть её записи.</translation>
+    </message>
 </context>
 <context>
     <name>RecordsTreeWidget</name>
@@ -807,6 +822,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>already there: a record never takes a file it did not bring</source>
         <translation>уже есть на этом месте: запись не берёт себе файлы, которых у неё не было</translation>
+    </message>
+    <message>
+        <source>this folder was moved or replaced while it was being moved to the trash; it was not moved</source>
+        <translation>эту папку переместили или подменили, пока она перемещалась в корзину; папка не перемещена</translation>
+    </message>
+    <message>
+        <source>this folder was moved or replaced while its record was being copied; the copy was not made</source>
+        <translation>эту папку переместили или подменили, пока её запись копировалась; копия не создана</translation>
     </message>
 </context>
 <context>
@@ -846,6 +869,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>another program is saving or moving this record; try again when it has finished</source>
         <translation>другая программа сохраняет или перемещает эту запись; повторите, когда она закончит</translation>
+    </message>
+    <message>
+        <source>this folder was moved or replaced while its record was being moved to the trash; the record was not moved</source>
+        <translation>эту папку переместили или подменили, пока её запись перемещалась в корзину; запись не перемещена</translation>
     </message>
 </context>
 <context>
@@ -1267,6 +1294,46 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>The settings file of the record is damaged and can be read only in part.</source>
         <translation>Файл настроек записи повреждён и читается только частично.</translation>
     </message>
+    <message>
+        <source>the subject</source>
+        <translation>испытуемый</translation>
+    </message>
+    <message>
+        <source>the comment</source>
+        <translation>комментарий</translation>
+    </message>
+    <message>
+        <source>the R peaks</source>
+        <translation>R-пики</translation>
+    </message>
+    <message>
+        <source>the segments</source>
+        <translation>отрезки</translation>
+    </message>
+    <message>
+        <source>the filtered signal</source>
+        <translation>отфильтрованный сигнал</translation>
+    </message>
+    <message>
+        <source>the analysis settings</source>
+        <translation>настройки анализа</translation>
+    </message>
+    <message>
+        <source>The changes are kept on the page while the record is open, but they are not saved: closing the record loses them.</source>
+        <translation>Изменения хранятся на странице, пока запись открыта, но не сохраняются: при закрытии записи они будут потеряны.</translation>
+    </message>
+    <message>
+        <source>To keep them now, save the record under another name with &quot;Save changes&quot; and &quot;Save as&quot;.</source>
+        <translation>Чтобы сохранить их сейчас, сохраните запись под другим именем: «Сохранить изменения», затем «Сохранить как».</translation>
+    </message>
+    <message>
+        <source>Then open the record again to read its settings file; the changes made meanwhile are not kept.</source>
+        <translation>Затем откройте запись снова, чтобы прочитать файл её настроек; сделанные тем временем изменения не сохранятся.</translation>
+    </message>
+    <message>
+        <source>Once it is gone, the next change of the record writes a settings file of your own, with the changes made meanwhile.</source>
+        <translation>Когда этого не станет, следующее изменение записи создаст ваш собственный файл настроек вместе с изменениями, сделанными тем временем.</translation>
+    </message>
 </context>
 <context>
     <name>GeneratorType</name>
@@ -1405,6 +1472,26 @@ but has no window open: it is still starting or already ending, or it does not a
         <source>Stop waiting</source>
         <translation>Не ждать</translation>
     </message>
+    <message>
+        <source>The settings could not be read: %1</source>
+        <translation>Не удалось прочитать настройки: %1</translation>
+    </message>
+    <message>
+        <source>The program works with the default settings. What stands at that name is left as it is, so settings changed now hold only until the program ends.</source>
+        <translation>Программа работает с настройками по умолчанию. То, что находится под этим именем, остаётся как есть, поэтому изменённые сейчас настройки действуют только до закрытия программы.</translation>
+    </message>
+    <message>
+        <source>Once it is removed or renamed, the next change of a setting writes a new settings file.</source>
+        <translation>Когда это будет удалено или переименовано, следующее изменение настройки запишет новый файл настроек.</translation>
+    </message>
+    <message>
+        <source>The program reads the settings from it at its next start.</source>
+        <translation>Программа прочитает из него настройки при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>The next change of a setting then writes a new settings file.</source>
+        <translation>Тогда следующее изменение настройки запишет новый файл настроек.</translation>
+    </message>
 </context>
 <context>
     <name>RizevuCore</name>
@@ -1451,6 +1538,14 @@ but has no window open: it is still starting or already ending, or it does not a
     <message>
         <source>A file of the record was removed, moved or replaced by another program; nothing more is written to it: %1</source>
         <translation>Файл записи удалён, перемещён или заменён другой программой; в него больше ничего не записывается: %1</translation>
+    </message>
+    <message>
+        <source>The recording was not started: other files stand at the names of its files, %1 and the %2 names after it. Remove them or record into another folder.</source>
+        <translation>Запись не начата: имена её файлов заняты другими файлами: %1 и %2 следующих за ним имён. Удалите их или ведите запись в другую папку.</translation>
+    </message>
+    <message>
+        <source>The recording&apos;s file %1 was removed, moved or replaced by another user or program; nothing more is written to it. The recording&apos;s data and labels are not affected and are saved whole.</source>
+        <translation>Файл записи %1 удалён, перемещён или заменён другим пользователем или программой; в него больше ничего не записывается. Данные и метки записи не затронуты и сохраняются полностью.</translation>
     </message>
 </context>
 <context>
@@ -1865,6 +1960,20 @@ but has no window open: it is still starting or already ending, or it does not a
     <message>
         <source>Filename</source>
         <translation>Имя файла</translation>
+    </message>
+    <message>
+        <source>No program opens the file</source>
+        <translation>Нет программы, чтобы открыть файл</translation>
+    </message>
+    <message>
+        <source>The file was written:
+%1
+
+No program could be started to open it. Open it by hand from its folder.</source>
+        <translation>Файл записан:
+%1
+
+Не удалось запустить программу, чтобы открыть его. Откройте файл вручную из папки, в которой он лежит.</translation>
     </message>
 </context>
 <context>
@@ -2290,11 +2399,11 @@ The record opens with its samples only and its R peaks found afresh, without the
     </message>
     <message>
         <source>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
-(все данные этого файла будут безвозратно перезаписаны)
+(все данные этого файла будут безвозвратно перезаписаны)
 
 Нажмите 'Сохранить как' для выбора нового имени файла</source>
         <translation>Нажмите 'Сохранить', чтобы внести изменения в открытый файл
-(все данные этого файла будут безвозратно перезаписаны)
+(все данные этого файла будут безвозвратно перезаписаны)
 
 Нажмите 'Сохранить как' для выбора нового имени файла</translation>
     </message>
@@ -2353,6 +2462,50 @@ The record is shown unfiltered.</source>
 %1</source>
         <translation>Запись сохранена. Тем временем её файл настроек был изменён другой программой и остаётся таким, каким его записала та программа:
 %1</translation>
+    </message>
+    <message>
+        <source>The segments of the record were not changed: %1</source>
+        <translation>Отрезки записи не изменены: %1</translation>
+    </message>
+    <message>
+        <source>Then open the record again and change its segments.</source>
+        <translation>Затем откройте запись снова и измените её отрезки.</translation>
+    </message>
+    <message>
+        <source>Then change the segments again.</source>
+        <translation>Затем измените отрезки ещё раз.</translation>
+    </message>
+    <message>
+        <source>Nothing is written at that name while it stands there.</source>
+        <translation>Пока это находится под тем именем, туда ничего не записывается.</translation>
+    </message>
+    <message>
+        <source>The changes to the record are not saved: %1.
+
+%2</source>
+        <translation>Изменения записи не сохранены: %1.
+
+%2</translation>
+    </message>
+    <message>
+        <source>Saved in %1: %2.</source>
+        <translation>Сохранено в %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 и %2</translation>
+    </message>
+    <message>
+        <source>The record cannot be saved in place: %1</source>
+        <translation>Запись нельзя сохранить на прежнем месте: %1</translation>
+    </message>
+    <message>
+        <source>Not saved: %1.</source>
+        <translation>Не сохранено: %1.</translation>
+    </message>
+    <message>
+        <source>&quot;Save as&quot; writes the record with these changes to a new file of your choice.</source>
+        <translation>«Сохранить как» запишет запись с этими изменениями в новый файл, который вы выберете.</translation>
     </message>
 </context>
 <context>

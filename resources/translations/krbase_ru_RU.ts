@@ -95,6 +95,185 @@
     </message>
 </context>
 <context>
+    <name>FileUtilities</name>
+    <message>
+        <source>%1 belongs to %2, who could no longer use it once it is written here: %3</source>
+        <translation>%1 принадлежит пользователю %2, который не сможет с ним работать, если файл будет записан здесь: %3</translation>
+    </message>
+    <message>
+        <source>%1 does not hold what was written: another program replaced the temporary file as it took the file&apos;s place.</source>
+        <translation>%1 не содержит записанного: другая программа подменила временный файл, когда он занимал место файла.</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a file; it is not read.</source>
+        <translation>%1 — устройство, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a device, not a file; it is not written.</source>
+        <translation>%1 — устройство, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder.</source>
+        <translation>%1 — файл, а не папка.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file; it is not read.</source>
+        <translation>%1 — папка, а не файл; программа её не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not a file; it is not written.</source>
+        <translation>%1 — папка, а не файл; программа в неё не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder.</source>
+        <translation>%1 — папка.</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe, not a file; it is not read.</source>
+        <translation>%1 — канал, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a pipe, not a file; it is not written.</source>
+        <translation>%1 — канал, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a file; it is not read.</source>
+        <translation>%1 — сокет, а не файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is a socket, not a file; it is not written.</source>
+        <translation>%1 — сокет, а не файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>%1 is another user&apos;s link; it is not followed.</source>
+        <translation>%1 — ссылка другого пользователя; программа по ней не переходит.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 MiB, far larger than such a file ever is. It is not read.</source>
+        <translation>%1 больше %2 МиБ — намного больше, чем бывает такой файл. Программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no file kept on a disk: the system makes it up as it is read. It is not read.</source>
+        <translation>%1 — не файл на диске: система создаёт его содержимое в момент чтения. Программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no regular file; it is not read.</source>
+        <translation>%1 — не обычный файл; программа его не читает.</translation>
+    </message>
+    <message>
+        <source>%1 is no regular file; it is not written.</source>
+        <translation>%1 — не обычный файл; программа в него не пишет.</translation>
+    </message>
+    <message>
+        <source>Another program is writing %1; try again when it has finished.</source>
+        <translation>Другая программа записывает %1; повторите попытку, когда она закончит.</translation>
+    </message>
+    <message>
+        <source>No file can be created in the folder %1: %2</source>
+        <translation>Не удаётся создать файл в папке %1: %2</translation>
+    </message>
+    <message>
+        <source>No file name was given.</source>
+        <translation>Не указано имя файла.</translation>
+    </message>
+    <message>
+        <source>The copy %1 cannot be written: %2</source>
+        <translation>Не удаётся записать копию %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be written: %2</source>
+        <translation>Не удаётся записать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>The file %1 is read-only.</source>
+        <translation>Файл %1 доступен только для чтения.</translation>
+    </message>
+    <message>
+        <source>The file %1 was changed by another program after it was read here.</source>
+        <translation>После чтения здесь файл %1 был изменён другой программой.</translation>
+    </message>
+    <message>
+        <source>The file was written already.</source>
+        <translation>Файл уже записан.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be opened: %2</source>
+        <translation>Не удаётся открыть папку %1: %2</translation>
+    </message>
+    <message>
+        <source>The temporary file %1 was replaced by another program while it was written; %2 is left as it was.</source>
+        <translation>Временный файл %1 был подменён другой программой во время записи; %2 оставлен без изменений.</translation>
+    </message>
+    <message>
+        <source>another program holds a lock on the whole file</source>
+        <translation>другая программа заблокировала весь файл</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Нет прав доступа</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Нет прав на это действие</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На диске не осталось места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена квота на диске</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Диск доступен только для чтения</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или папки</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это папка</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Часть пути не является папкой</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>На пути символическая ссылка, по которой программа не переходит, или ссылки замкнуты в круг</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Занято системой или другой программой</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода: диск не удалось прочитать или записать</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Файл или папка с таким именем уже существует</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>The file %1 was replaced by another program; it is left as it is.</source>
+        <translation>Файл %1 был заменён другой программой; он оставлен как есть.</translation>
+    </message>
+</context>
+<context>
     <name>EDFReader</name>
     <message>
         <source>The header does not say how long the file is, as while another program still records it: the %1 it holds now are shown. The file is not changed.</source>
@@ -179,6 +358,22 @@
     <message>
         <source>Start time</source>
         <translation>Время начала</translation>
+    </message>
+    <message>
+        <source>It is not finished and not changed: its log %1 is missing, and without its log the program cannot tell that it recorded this file.</source>
+        <translation>Запись не завершена и не изменена: её журнал %1 отсутствует, а без журнала программа не может установить, что этот файл записала она.</translation>
+    </message>
+    <message>
+        <source>It is not finished and not changed: its log %1 was replaced (what stands at that name is not this recording&apos;s log), and without its log the program cannot tell that it recorded this file.</source>
+        <translation>Запись не завершена и не изменена: её журнал %1 был заменён (под этим именем находится не журнал этой записи), а без журнала программа не может установить, что этот файл записала она.</translation>
+    </message>
+    <message>
+        <source>This file looks like a recording of the program that was cut short; the first %1 of its %2, as many as its header counts, are shown.</source>
+        <translation>Этот файл похож на прерванную запись программы; показаны первые %1 из её %2 — столько, сколько указано в заголовке.</translation>
+    </message>
+    <message>
+        <source>This file looks like a recording of the program that was cut short; its %1 are shown.</source>
+        <translation>Этот файл похож на прерванную запись программы; показаны её %1.</translation>
     </message>
 </context>
 <context>
@@ -431,6 +626,48 @@
     </message>
 </context>
 <context>
+    <name>Trash</name>
+    <message>
+        <source>The trash %1 is not the user&apos;s own; nothing is moved into it.</source>
+        <translation>Корзина %1 принадлежит не этому пользователю; в неё ничего не перемещается.</translation>
+    </message>
+</context>
+<context>
+    <name>UnreadFile</name>
+    <message>
+        <source>%1 is your file, but its permissions do not let you read it.</source>
+        <translation>%1 — ваш файл, но его права доступа не позволяют вам его читать.</translation>
+    </message>
+    <message>
+        <source>%1 belongs to %2, and its permissions do not let you read it.</source>
+        <translation>%1 принадлежит пользователю %2, и его права доступа не позволяют вам его читать.</translation>
+    </message>
+    <message>
+        <source>Ask %1, who made the link, to remove it.</source>
+        <translation>Попросите пользователя %1, создавшего эту ссылку, удалить её.</translation>
+    </message>
+    <message>
+        <source>Remove the link, or let it lead to a file.</source>
+        <translation>Удалите ссылку или направьте её на файл.</translation>
+    </message>
+    <message>
+        <source>Remove it or rename it.</source>
+        <translation>Удалите или переименуйте то, что находится под этим именем.</translation>
+    </message>
+    <message>
+        <source>Rename the folder or move it elsewhere.</source>
+        <translation>Переименуйте папку или переместите её в другое место.</translation>
+    </message>
+    <message>
+        <source>Make it readable for yourself (for example with chmod u+r): what it holds is kept.</source>
+        <translation>Разрешите себе чтение этого файла (например, командой chmod u+r): его содержимое сохранится.</translation>
+    </message>
+    <message>
+        <source>Ask %1, who owns it, to let you read it.</source>
+        <translation>Попросите владельца файла, пользователя %1, разрешить вам его чтение.</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWithLanguage</name>
     <message>
         <source>Language will be changed on program restart</source>
@@ -490,6 +727,10 @@
         <source>The file cannot be read whole.</source>
         <translation>Файл не удаётся прочитать целиком.</translation>
     </message>
+    <message>
+        <source>Opening the record...</source>
+        <translation>Открытие записи...</translation>
+    </message>
 </context>
 <context>
     <name>FileReport</name>
@@ -541,6 +782,20 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
 
 Теперь он принадлежит пользователю %3; у %1 остаются прежние права через список управления доступом.</translation>
     </message>
+    <message>
+        <source>The file could not be written:
+%1
+
+%2</source>
+        <translation>Не удалось записать файл:
+%1
+
+%2</translation>
+    </message>
+    <message>
+        <source>The changes are kept by the program, which writes the file again at the next change.</source>
+        <translation>Изменения сохранены в программе и будут записаны в файл при следующем изменении.</translation>
+    </message>
 </context>
 <context>
     <name>KRSettings</name>
@@ -563,6 +818,22 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
     <message>
         <source>The file %1 was not read, so it is not written over: %2</source>
         <translation>Файл %1 не был прочитан, поэтому он не перезаписывается: %2</translation>
+    </message>
+    <message>
+        <source>The file was not read, so it is not written over: %1</source>
+        <translation>Файл не был прочитан, поэтому он не перезаписывается: %1</translation>
+    </message>
+    <message>
+        <source>The changes are kept by the program until it ends, but they are not saved while that stands at the name.</source>
+        <translation>Изменения хранятся в программе до её закрытия, но не сохраняются, пока под этим именем находится то, что там сейчас.</translation>
+    </message>
+    <message>
+        <source>The file is read again when the program starts next.</source>
+        <translation>Файл будет прочитан снова при следующем запуске программы.</translation>
+    </message>
+    <message>
+        <source>Once it is gone, the next change writes the file anew.</source>
+        <translation>Когда этого не станет, следующее изменение запишет файл заново.</translation>
     </message>
 </context>
 <context>

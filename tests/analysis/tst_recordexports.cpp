@@ -27,6 +27,7 @@
 #include "app/SidecarText.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
+#include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 #include "kit/UserDialogs.h"
 #include "platform/Platform.h"
@@ -217,6 +218,7 @@ private slots:
         m_dialog = SaveDialog();
         m_boxAnswer.clear();
         m_onBox = nullptr;
+        m_launcher.opens = true;
     }
 
     void cleanup() { StyleHelper::Instance()->selectTheme(QStringLiteral("light")); }
@@ -354,6 +356,49 @@ private slots:
         QVERIFY(StagedPdf::isWholeDocument(target));
         if (graphtest::havePdfTools())
             QCOMPARE(graphtest::pdfPages(target), 1);
+    }
+
+    // Where no program can be started to open the written report (no
+    // viewer on the desktop), a box says so in the program's language: it
+    // names the file and tells the user to open it from its folder. The
+    // report is written whole all the same.
+    void reportWithoutAViewer_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "en_US"
+                                 << "No program opens the file"
+                                 << "The file was written:\n%1\n\nNo program could be started to open it. Open it by "
+                                    "hand from its folder.";
+        QTest::newRow("Russian") << "ru_RU" << QString::fromUtf8("Нет программы, чтобы открыть файл")
+                                 << QString::fromUtf8(
+                                        "Файл записан:\n%1\n\nНе удалось запустить программу, чтобы "
+                                        "открыть его. Откройте файл вручную из папки, в которой он лежит.");
+    }
+    void reportWithoutAViewer()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QCOMPARE(LanguageContext::setLanguage(language), language);
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage(QStringLiteral("en_US")); });
+        m_launcher.opens = false;
+        const QString target = folder(QStringLiteral("no-viewer")) + QStringLiteral("/report-%1.pdf").arg(language);
+        m_dialog.answer = target;
+        QString shownTitle;
+        bool pictured = false;
+        m_onBox = [&](QMessageBox *box) {
+            shownTitle = box->windowTitle();
+            pictured = krtest::saveScreenshots(box, QStringLiteral("export-no-viewer-") + language);
+        };
+
+        QVERIFY(RecordPageActions::exportReportPdf(nullptr, m_mit->recordPath(), m_mit.get(), m_views));
+        QCOMPARE(m_launcher.opened, QList<QUrl>({QUrl::fromLocalFile(target)}));
+        QCOMPARE(m_messages, QStringList{text.arg(QDir::toNativeSeparators(target))});
+        QCOMPARE(shownTitle, title);
+        QVERIFY(pictured);
+        QVERIFY(StagedPdf::isWholeDocument(target));
     }
 
     // The proposals are the record's base name with the export's suffix,
@@ -606,7 +651,7 @@ private slots:
 
         QCOMPARE(RecordPageActions::saveRecordChanges(nullptr, record, experiment.get()), QString());
         const QString question = pageText("Нажмите 'Сохранить', чтобы внести изменения в открытый файл\n"
-                                          "(все данные этого файла будут безвозратно перезаписаны)\n\n"
+                                          "(все данные этого файла будут безвозвратно перезаписаны)\n\n"
                                           "Нажмите 'Сохранить как' для выбора нового имени файла");
         if (!filtered) {
             // Nothing to save: no question, no save dialog, no error.

@@ -533,23 +533,36 @@ private slots:
         AmbrelStartup startup;
         std::unique_ptr<CorvaneModel> model(startup.start());
         QVERIFY(model);
-        // The box in English, whatever language the start chose.
-        LanguageContext::setLanguage("en_US");
+        // The box wholly in the language the start chose (the system's, as
+        // the settings cannot be read), the reason included.
+        const QString language = LanguageContext::currentLanguage();
+        const auto inLanguage = [&language](const char *context, const QString &text) {
+            return LanguageContext::translate(QString::fromLatin1(context), text, language);
+        };
         QWidget window;
         window.resize(800, 600);
         window.show();
         startup.finishSplash(&window);
         QTRY_COMPARE(boxes.size(), 1);
-        const passwd *colleague = ::getpwuid(krtest::kOtherColleague);
-        const QString expected =
-            "Settings not read|The settings could not be read: " +
-            QString(why).replace("<file>", QDir::toNativeSeparators(settings)) +
-            "\r\n\r\nThe program works with the default settings. What stands at that name is left as it is, so "
-            "settings changed now hold only until the program ends.\r\n\r\n" +
-            QString(then).replace("<colleague>", colleague ? QString::fromLocal8Bit(colleague->pw_name)
-                                                           : QString::number(krtest::kOtherColleague));
-        QCOMPARE(boxes.first(), expected);
-        QCOMPARE(boxes.first().count(QDir::toNativeSeparators(settings)), 1);
+        const QString shown = QDir::toNativeSeparators(settings);
+        QCOMPARE(boxes.first().count(shown), 1);
+        if (language.startsWith("en")) {
+            const passwd *colleague = ::getpwuid(krtest::kOtherColleague);
+            const QString expected =
+                "Settings not read|The settings could not be read: " + QString(why).replace("<file>", shown) +
+                "\r\n\r\nThe program works with the default settings. What stands at that name is left as it is, "
+                "so settings changed now hold only until the program ends.\r\n\r\n" +
+                QString(then).replace("<colleague>", colleague ? QString::fromLocal8Bit(colleague->pw_name)
+                                                               : QString::number(krtest::kOtherColleague));
+            QCOMPARE(boxes.first(), expected);
+        } else {
+            // The whole box in the start's language (its words are checked
+            // by unreadSettingsBox): its title and the reason translated.
+            QVERIFY2(boxes.first().startsWith(inLanguage("AmbrelStartup", "Settings not read") + "|"),
+                     qPrintable(boxes.first()));
+            QVERIFY2(!boxes.first().contains("The settings could not be read"), qPrintable(boxes.first()));
+        }
+        LanguageContext::setLanguage("en_US");
         QCOMPARE(model->settings()->getColorTheme(), StyleHelper::Dark);
 
         // A change of a setting: nothing written, nothing more told.

@@ -1,12 +1,18 @@
 #include "KrAccounts.h"
+#include "KrPlanted.h"
 #include "KrTest.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestLanguage : public QObject
 {
@@ -124,6 +130,146 @@ private slots:
         QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
         QCOMPARE(QCoreApplication::translate("Generic", "Cancel"), QString::fromUtf8("Отмена"));
         LanguageContext::setLanguage("en_US");
+    }
+
+    // The errors a user meets with files, in the program's language: in
+    // English the system's own words (whatever language the system
+    // speaks), in Russian the program's; any other error in the system's.
+    void systemTexts_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("russian");
+        const auto row = [](const char *name, int code, const char *english, const char *russian) {
+            QTest::newRow(name) << code << QString::fromUtf8(english) << QString::fromUtf8(russian);
+        };
+        row("EACCES", EACCES, "Permission denied", "Нет прав доступа");
+        row("EPERM", EPERM, "Operation not permitted", "Нет прав на это действие");
+        row("ENOSPC", ENOSPC, "No space left on device", "На диске не осталось места");
+        row("EDQUOT", EDQUOT, "Disk quota exceeded", "Превышена квота на диске");
+        row("EROFS", EROFS, "Read-only file system", "Диск доступен только для чтения");
+        row("ENOENT", ENOENT, "No such file or directory", "Нет такого файла или папки");
+        row("EISDIR", EISDIR, "Is a directory", "Это папка");
+        row("ENOTDIR", ENOTDIR, "Not a directory", "Часть пути не является папкой");
+        row("ELOOP", ELOOP, "Too many levels of symbolic links",
+            "На пути символическая ссылка, по которой программа не переходит, или ссылки замкнуты в круг");
+        row("EBUSY", EBUSY, "Device or resource busy", "Занято системой или другой программой");
+        row("EIO", EIO, "Input/output error", "Ошибка ввода-вывода: диск не удалось прочитать или записать");
+        row("EEXIST", EEXIST, "File exists", "Файл или папка с таким именем уже существует");
+        row("ENAMETOOLONG", ENAMETOOLONG, "File name too long", "Слишком длинное имя файла");
+        row("EFBIG", EFBIG, "File too large", "Файл слишком велик");
+        QTest::newRow("another error: the system's words")
+            << int(ENOEXEC) << qt_error_string(ENOEXEC) << qt_error_string(ENOEXEC);
+    }
+    void systemTexts()
+    {
+        QFETCH(int, code);
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
+        QCOMPARE(LanguageContext::setLanguage("en_US"), QString("en_US"));
+        QTEST(FileUtilities::systemText(code), "english");
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QTEST(FileUtilities::systemText(code), "russian");
+    }
+
+    // A file's failed operation says why in the program's words too.
+    void fileErrorsInTheProgramsWords()
+    {
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QTemporaryDir dir;
+        QFile missing(dir.filePath("missing.txt"));
+        QVERIFY(!missing.open(QIODevice::ReadOnly));
+        QCOMPARE(FileUtilities::systemText(missing), QString::fromUtf8("Нет такого файла или папки"));
+        QFile folder(dir.path());
+        QVERIFY(!folder.open(QIODevice::WriteOnly));
+        QCOMPARE(FileUtilities::systemText(folder), QString::fromUtf8("Это папка"));
+        QFile full(dir.filePath("full.bin"));
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        {
+            krtest::FileSizeLimit limit(4);
+            QVERIFY(limit.isActive());
+            QVERIFY(!FileUtilities::writeWhole(full, "12345678", 8));
+        }
+        QCOMPARE(FileUtilities::systemText(full), QString::fromUtf8("Файл слишком велик"));
+        // A text that is no system error's stays as it is.
+        QFile unopened;
+        QVERIFY(!unopened.open(QIODevice::ReadOnly));
+        QCOMPARE(FileUtilities::systemText(unopened), unopened.errorString());
+    }
+
+    // What the safe open says when it refuses a file, in Russian: the
+    // reason and the system's words, the path the only Latin letters left.
+    void safeOpenReasonsInRussian_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("writing");
+        for (const bool writing : {false, true}) {
+            const char *how = writing ? ", written" : ", read";
+            for (const krtest::Planted kind : krtest::allPlanted())
+                QTest::newRow(qPrintable(QString::fromLatin1(krtest::describe(kind)) + how))
+                    << QString::fromLatin1(krtest::describe(kind)) << writing;
+            QTest::newRow(qPrintable(QStringLiteral("a missing file") + how)) << "missing" << writing;
+            QTest::newRow(qPrintable(QStringLiteral("a colleague's file without permission") + how))
+                << "no permission" << writing;
+        }
+        QTest::newRow("a settings file larger than any") << "too large" << false;
+    }
+    void safeOpenReasonsInRussian()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, writing);
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
+        QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString path = dir.filePath("Settings.xml");
+        const QString own = dir.filePath("own.xml");
+        QVERIFY(krtest::putBytes(own, "<S/>"));
+        QString error;
+        if (setup == QLatin1String("no permission")) {
+            QVERIFY(krtest::putBytes(path, "<S/>"));
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
+            QByteArray said;
+            const int code = krtest::runAs(
+                krtest::kColleague,
+                [&path, writing](int out) {
+                    QString reason;
+                    const int fd = writing ? FileUtilities::openForWriting(path, O_WRONLY, &reason)
+                                           : FileUtilities::openForReading(path, &reason);
+                    if (fd >= 0)
+                        ::close(fd);
+                    return krtest::writeText(out, reason) ? 0 : 1;
+                },
+                &said);
+            QCOMPARE(code, 0);
+            error = QString::fromUtf8(said);
+        } else if (setup == QLatin1String("too large")) {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(40) << 20)); // sparse: no disk space used
+            big.close();
+            QByteArray bytes;
+            QVERIFY(!FileUtilities::readWholeFile(path, &bytes, &error));
+        } else {
+            if (setup != QLatin1String("missing")) {
+                bool planted = false;
+                for (const krtest::Planted kind : krtest::allPlanted()) {
+                    if (setup == QLatin1String(krtest::describe(kind)))
+                        planted = krtest::plant(kind, path, own);
+                }
+                QVERIFY(planted);
+            }
+            const int fd = writing ? FileUtilities::openForWriting(path, O_WRONLY, &error)
+                                   : FileUtilities::openForReading(path, &error);
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(fd < 0);
+        }
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(error.count(shown), 1);
+        QString words = error;
+        words.remove(shown);
+        QVERIFY2(!words.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(error));
     }
 
     void autoDetect_data()

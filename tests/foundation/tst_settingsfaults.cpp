@@ -11,6 +11,7 @@
 #include "KrTest.h"
 
 #include "foundation/AppHelper.h"
+#include "foundation/FileUtilities.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -229,8 +230,9 @@ private slots:
         QStringList told = boxes.about(file);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith("File not saved\n"), qPrintable(told.first()));
-        // The system's words ("File too large", "Permission denied"), in its language.
-        QVERIFY2(told.first().contains(qt_error_string(fullDisk ? EFBIG : EACCES)), qPrintable(told.first()));
+        // The reason ("File too large", "Permission denied") in the program's
+        // language, whatever the system's.
+        QVERIFY2(told.first().contains(FileUtilities::systemText(fullDisk ? EFBIG : EACCES)), qPrintable(told.first()));
         QCOMPARE(boxes.about(other).size(), 1); // another file: its own message
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary left
 

@@ -60,14 +60,15 @@ QList<QList<float>> samplesOf(EDFDataProvider *provider);
 QStringList temporaryCopies(const QString &folder);
 
 // A launcher that records the files opened and revealed instead of handing
-// them to the desktop (install it with Platform::setLauncher).
+// them to the desktop (install it with Platform::setLauncher). With `opens`
+// false it is a desktop where no program can be started to open a file.
 class RecordingLauncher : public Platform::Launcher
 {
 public:
     bool openUrl(const QUrl &url) override
     {
         opened.append(url);
-        return true;
+        return opens;
     }
     bool showItemsInFileManager(const QStringList &uris) override
     {
@@ -76,6 +77,7 @@ public:
     }
     QList<QUrl> opened;
     QStringList revealed;
+    bool opens = true;
 };
 
 } // namespace analysistest
