@@ -629,6 +629,10 @@ private slots:
         const QString settings = dir.filePath("Settings.xml");
         const QString colleagues = dir.filePath("colleague-settings.xml");
         QVERIFY(krtest::putBytes(colleagues, "<CorvaneSettings/>\n"));
+        // The reader's reason and the box in the language chosen.
+        const QString before = LanguageContext::currentLanguage();
+        const auto restoreLanguage = qScopeGuard([before] { LanguageContext::setLanguage(before); });
+        QCOMPARE(LanguageContext::setLanguage(language), language);
         QString remedy;
         const auto text = [](const char *source) { return QCoreApplication::translate("UnreadFile", source); };
         if (planted == "own unreadable file") {
@@ -651,9 +655,6 @@ private slots:
         QVERIFY(!FileStamp::read(settings, FileStamp::kMostSettingsBytes, nullptr, &stamp, &why));
         QVERIFY(stamp.present);
 
-        const QString before = LanguageContext::currentLanguage();
-        const auto restoreLanguage = qScopeGuard([before] { LanguageContext::setLanguage(before); });
-        QCOMPARE(LanguageContext::setLanguage(language), language);
         QStringList boxes;
         AppHelper::setDialogAnswerer([&](QMessageBox *box) {
             krtest::saveScreenshots(box, "startup-settings-unread-" +

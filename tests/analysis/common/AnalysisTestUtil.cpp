@@ -101,6 +101,9 @@ bool writeSyntheticRecord(const QString &path, int rate, int seconds, int channe
     QStringList labels;
     for (int c = 0; c < channels; ++c)
         labels << QStringLiteral("ECG%1").arg(c + 1);
+    // The writer makes a new file only: a fixture written again replaces
+    // its own earlier one.
+    QFile::remove(path);
     EDFWriter writer(path, labels, rate);
     if (!writer.isFileOpen())
         return false;

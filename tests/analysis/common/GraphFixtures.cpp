@@ -26,6 +26,9 @@ QByteArray run(const QString &program, const QStringList &arguments)
 bool writeRecord(const QString &path, const QStringList &labels, int rate, int seconds,
                  const std::function<float(int channel, qint64 sample)> &value)
 {
+    // The writer makes a new file only: a fixture written again replaces
+    // its own earlier one.
+    QFile::remove(path);
     EDFWriter writer(path, labels, rate);
     if (!writer.isFileOpen())
         return false;
