@@ -274,12 +274,9 @@ HeldFolder &HeldFolder::operator=(HeldFolder &&other) noexcept
 
 HeldFolder HeldFolder::duplicate() const
 {
-    HeldFolder copy;
-    copy.m_path = m_path;
-    copy.m_error = m_error;
-    copy.m_code = m_code;
-    copy.m_device = m_device;
-    copy.m_inode = m_inode;
+    HeldFolder copy = shared();
+    copy.m_fd = -1;
+    copy.m_owned = true;
     if (m_fd >= 0) {
         copy.m_fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
         if (copy.m_fd < 0) {
