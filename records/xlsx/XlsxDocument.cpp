@@ -76,11 +76,6 @@ uint8_t chartType(Chart::ChartType type)
     }
 }
 
-struct XlsxDocumentText
-{
-    Q_DECLARE_TR_FUNCTIONS(XlsxDocument)
-};
-
 // Reads the written archive back whole: every entry must inflate to its
 // declared size with a correct CRC, and every XML part must be well-formed
 // to its last end tag (a part cut short on its way through the library's
@@ -92,7 +87,7 @@ QString incompleteArchive(const QString &path, int sheets, qint64 *cutAt)
 {
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
     if (!zip)
-        return XlsxDocumentText::tr("The written file is no complete workbook.");
+        return QCoreApplication::translate("XlsxDocument", "The written file is no complete workbook.");
     QString problem;
     int worksheets = 0;
     int status = unzGoToFirstFile(zip);
@@ -100,7 +95,7 @@ QString incompleteArchive(const QString &path, int sheets, qint64 *cutAt)
         unz_file_info64 info = {};
         QByteArray name(1024, '\0');
         if (unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK) {
-            problem = XlsxDocumentText::tr("The written file is no complete workbook.");
+            problem = QCoreApplication::translate("XlsxDocument", "The written file is no complete workbook.");
             break;
         }
         const QString entry = QString::fromUtf8(name.constData());
@@ -123,14 +118,14 @@ QString incompleteArchive(const QString &path, int sheets, qint64 *cutAt)
                 *cutAt = bytes.size();
         }
         if (!whole)
-            problem = XlsxDocumentText::tr("The part %1 of the written workbook is incomplete.").arg(entry);
+            problem = QCoreApplication::translate("XlsxDocument", "The part %1 of the written workbook is incomplete.").arg(entry);
         if (entry.startsWith(QLatin1String("xl/worksheets/sheet")) && entry.endsWith(QLatin1String(".xml")))
             ++worksheets;
         status = unzGoToNextFile(zip);
     }
     unzClose(zip);
     if (problem.isEmpty() && (status != UNZ_END_OF_LIST_OF_FILE || worksheets != sheets))
-        problem = XlsxDocumentText::tr("The written file is no complete workbook.");
+        problem = QCoreApplication::translate("XlsxDocument", "The written file is no complete workbook.");
     return problem;
 }
 } // namespace
@@ -364,10 +359,10 @@ bool Document::saveAs(const QString &path, QString *error) const
         return false;
     };
     if (path.isEmpty())
-        return fail(XlsxDocumentText::tr("No file name was given."));
+        return fail(QCoreApplication::translate("XlsxDocument", "No file name was given."));
     const QFileInfo target(path);
     if (!target.dir().exists())
-        return fail(XlsxDocumentText::tr("The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
+        return fail(QCoreApplication::translate("XlsxDocument", "The folder %1 does not exist.").arg(QDir::toNativeSeparators(target.path())));
 
     // The workbook is written beside the target and takes its place only when
     // it reads back whole, so a failed save never leaves a half-written
@@ -385,7 +380,7 @@ bool Document::saveAs(const QString &path, QString *error) const
     options.tmpdir = tmpdir.data();
     lxw_workbook *workbook = workbook_new_opt(stagingName.constData(), &options);
     if (!workbook)
-        return fail(XlsxDocumentText::tr("The workbook could not be begun."));
+        return fail(QCoreApplication::translate("XlsxDocument", "The workbook could not be begun."));
     bool ok = true;
     QList<lxw_worksheet *> sheets;
     if (m_sheets.empty())
@@ -489,7 +484,7 @@ bool Document::saveAs(const QString &path, QString *error) const
     const lxw_error closed = workbook_close(workbook);
     const QString writeFailure = FileUtilities::writeFailureText(errno);
     if (!ok)
-        return fail(XlsxDocumentText::tr("The workbook could not be written."));
+        return fail(QCoreApplication::translate("XlsxDocument", "The workbook could not be written."));
     if (closed != LXW_NO_ERROR)
         return fail(writeFailure.isEmpty() ? QString::fromUtf8(lxw_strerror(closed)) : writeFailure);
     // The writes to the library's temporary files are not checked: a part
