@@ -8,8 +8,17 @@
 //
 // Then 20 000 small records in 200 folders: the rebuild reading every
 // sidecar through the safe open against reading it by name, in the same run.
+//
+// Then a paste of 1 000 records from one folder into another in a shown
+// table: the tree's update alone and the whole paste (the files moved, then
+// the tree), against building the tree of those records once; and the same
+// with 100 records, to see that the cost grows with the count, not its
+// square. Each in processor seconds of this process, best of a few runs.
+// With --paste-only, the paste alone.
 #include "app/PostProcessingSettings.h"
+#include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeItems.h"
 #include "foundation/FileUtilities.h"
 #include "records/edf/EDFWriter.h"
 
@@ -22,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -216,20 +226,105 @@ void measureDoor(const QString &base)
     std::printf("  listing without a reader           %8.1f ms  records %d\n", bareMs, bare);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Processor seconds of this process for one run of the body, the events it
+// left (the view's layout and painting) handled too.
+template <typename Body> double processorSeconds(Body &&body)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/Records/");
+    const std::clock_t start = std::clock();
+    body();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+struct PasteFigures
+{
+    double build = 1e300; // the tree of the records built once
+    double tree = 1e300;  // the tree's update of the paste alone
+    double paste = 1e300; // the whole paste: files, then tree
+    bool whole = true;
+};
+
+PasteFigures measurePasteOf(const QString &base, int count)
+{
+    constexpr int kPasteRuns = 3;
+    PasteFigures figures;
+    const QString root = base + QStringLiteral("/Paste %1/").arg(count);
+    for (const char *folder : {"From", "To"})
+        QDir().mkpath(root + QLatin1String(folder));
+    for (int i = 0; i < count; ++i) {
+        const QString record = root + QStringLiteral("From/2024.03.%1-10.%2.%3.000")
+                                          .arg(10 + i / 3600, 2, 10, QLatin1Char('0'))
+                                          .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                          .arg(i % 60, 2, 10, QLatin1Char('0'));
+        for (const char *suffix : {".edf", ".log"}) {
+            QFile file(record + QLatin1String(suffix));
+            if (!file.open(QIODevice::WriteOnly) || file.write("data") != 4)
+                figures.whole = false;
+        }
+    }
+    RecordsTableWidget table(nullptr);
+    table.setRecordReader([](const QString &) {
+        RecordSummary summary;
+        summary.patientName = QStringLiteral("Subject");
+        summary.segments.append({QStringLiteral("Отрезок 1"), 0});
+        return summary;
+    });
+    table.resize(420, 700);
+    table.show();
+    table.setRootFolder(root);
+    const auto folderItem = [&table](const QString &name) { return table.findFolderItem(name); };
+    const auto recordsIn = [](BaseItem *folder) {
+        QList<BaseItem *> records;
+        for (int i = 0; folder && i < folder->childCount(); ++i)
+            records << static_cast<BaseItem *>(folder->child(i));
+        return records;
+    };
+    for (int run = 0; run < kPasteRuns; ++run) {
+        figures.build = std::min(figures.build, processorSeconds([&table] { table.refresh(); }));
+        BaseItem *to = folderItem(QStringLiteral("To"));
+        const QList<BaseItem *> records = recordsIn(folderItem(QStringLiteral("From")));
+        figures.tree = std::min(figures.tree, processorSeconds([&] { table.moveItems(records, to); }));
+        figures.whole = figures.whole && to->childCount() == count;
+    }
+    // Pasted there and back: each run starts from a folder of all the records.
+    for (int run = 0; run < 2 * kPasteRuns; ++run) {
+        table.refresh();
+        const QString from = run % 2 ? QStringLiteral("To") : QStringLiteral("From");
+        BaseItem *target = folderItem(run % 2 ? QStringLiteral("From") : QStringLiteral("To"));
+        const QList<BaseItem *> records = recordsIn(folderItem(from));
+        table.cutItems = QSet<BaseItem *>(records.cbegin(), records.cend());
+        PasteAction paste(target, &table);
+        figures.paste = std::min(figures.paste, processorSeconds([&paste] { paste.run(); }));
+        figures.whole = figures.whole && target->childCount() == count && QDir(root + from).isEmpty();
+    }
+    return figures;
+}
+
+void measurePaste(const QString &base)
+{
+    const PasteFigures few = measurePasteOf(base, 100);
+    const PasteFigures many = measurePasteOf(base, 1000);
+    std::printf("a paste between two folders in a shown table, processor seconds, best of 3 runs:\n");
+    for (const auto &[count, f] : {std::pair<int, PasteFigures>{100, few}, {1000, many}})
+        std::printf("  %4d records: tree built once (baseline) %7.3f s  tree's update %7.3f s (%.2fx)  whole paste "
+                    "%7.3f s (%.2fx)%s\n",
+                    count, f.build, f.tree, f.tree / f.build, f.paste, f.paste / f.build,
+                    f.whole ? "" : "  (NOT ALL MOVED)");
+    std::printf("  1000 against 100 records: tree's update %.1fx, whole paste %.1fx (10x grows with the count, "
+                "100x with its square); target: the whole paste of 1000 under 3 s\n",
+                many.tree / few.tree, many.paste / few.paste);
+}
+
+// The 200 one-hour records, with and without filters, and the door.
+bool measureTree(const QString &base)
+{
+    const QString root = base + QStringLiteral("/Records/");
     const QString first = root + QStringLiteral("first.edf");
     QDir().mkpath(root);
     if (!writeRecord(first)) {
         std::printf("cannot write %s\n", qPrintable(first));
-        return 1;
+        return false;
     }
     // Every record is a hard link to the same one-hour file: 200 records of
     // 1.8 MB each without 360 MB of disk.
@@ -248,6 +343,20 @@ int main(int argc, char **argv)
                 kFolders * kRecordsPerFolder, kSeconds, kRate, kFolders, kSeconds * 1000 / 800, kRuns);
     measure(root, false);
     measure(root, true);
-    measureDoor(dir.path());
+    measureDoor(base);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!app.arguments().contains(QStringLiteral("--paste-only")) && !measureTree(dir.path()))
+        return 1;
+    measurePaste(dir.path());
     return 0;
 }

@@ -39,21 +39,44 @@ struct Recorded
     bool elsewhere = false;
 };
 
+// A folder's EDF files, as edfFilesOf() keeps them.
+struct Listing
+{
+    qint64 modifiedMs = 0;
+    bool settled = false; // listed when the modification lay two seconds back
+    QMultiHash<QString, QString> byBase;
+};
+
+// The listings of the folders one check of many paths at once (refuse(),
+// containsAny()) has made: the check asks at one moment, and a folder
+// changed a moment ago (a paste of many records into it) is listed once
+// for all of its paths, not again for each. Per thread: null outside such
+// a check.
+thread_local QHash<QString, Listing> *t_checkListings = nullptr;
+
+class OneCheck
+{
+public:
+    OneCheck() : m_outer(t_checkListings) { t_checkListings = m_outer ? m_outer : &m_listings; }
+    ~OneCheck() { t_checkListings = m_outer; }
+    OneCheck(const OneCheck &) = delete;
+    OneCheck &operator=(const OneCheck &) = delete;
+
+private:
+    QHash<QString, Listing> *m_outer;
+    QHash<QString, Listing> m_listings;
+};
+
 // The EDF files of a folder, by their complete base name in lower case.
 // Asked for every path of a bulk action (a removal of many records, the
 // records of an export), a folder of thousands of records would be listed
 // again and again: its names are kept while its modification time stays,
 // once that time lies two seconds back (a change within the time resolution
-// of its file system is never missed). Whether a file holds the recording's
-// lock is asked every time.
+// of its file system is never missed), and within one check of many paths
+// (OneCheck) for as long as the check lasts. Whether a file holds the
+// recording's lock is asked every time.
 QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
 {
-    struct Listing
-    {
-        qint64 modifiedMs = 0;
-        bool settled = false; // listed when the modification lay two seconds back
-        QMultiHash<QString, QString> byBase;
-    };
     // Never destroyed, as everything the recording's close reaches (see
     // app/ProgramEnding.h).
     static QMutex &mutex = *new QMutex;
@@ -64,11 +87,7 @@ QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
     if (!info.isDir() || !modified.isValid())
         return {};
     const qint64 modifiedMs = modified.toMSecsSinceEpoch();
-    QMutexLocker locker(&mutex);
-    auto it = listings.find(folder);
-    if (it == listings.end() || !it->settled || it->modifiedMs != modifiedMs) {
-        if (listings.size() > 64)
-            listings.clear();
+    const auto list = [&] {
         Listing listing;
         listing.modifiedMs = modifiedMs;
         listing.settled = modified.msecsTo(QDateTime::currentDateTime()) > 2000;
@@ -78,7 +97,20 @@ QStringList edfFilesOf(const QString &folder, const QString &lowerBase)
             const QString name = entries.fileName();
             listing.byBase.insert(QFileInfo(name).completeBaseName().toLower(), name);
         }
-        it = listings.insert(folder, listing);
+        return listing;
+    };
+    if (QHash<QString, Listing> *check = t_checkListings) {
+        auto it = check->find(folder);
+        if (it == check->end() || it->modifiedMs != modifiedMs)
+            it = check->insert(folder, list());
+        return it->byBase.values(lowerBase);
+    }
+    QMutexLocker locker(&mutex);
+    auto it = listings.find(folder);
+    if (it == listings.end() || !it->settled || it->modifiedMs != modifiedMs) {
+        if (listings.size() > 64)
+            listings.clear();
+        it = listings.insert(folder, list());
     }
     return it->byBase.values(lowerBase);
 }
@@ -204,6 +236,7 @@ bool contains(const QString &path)
 
 bool containsAny(const QStringList &paths)
 {
+    const OneCheck check;
     for (const QString &path : paths) {
         if (contains(path))
             return true;
@@ -225,13 +258,20 @@ QString recordNameOf(const QString &path)
 
 bool refuse(const QStringList &paths, const QString &title)
 {
-    for (const QString &path : paths) {
-        if (const std::optional<Recorded> recorded = recordedAt(path)) {
-            AppHelper::warningMessage(beingRecordedText(*recorded), title, QMessageBox::Warning);
-            return true;
+    std::optional<Recorded> recorded;
+    {
+        const OneCheck check;
+        for (const QString &path : paths) {
+            recorded = recordedAt(path);
+            if (recorded)
+                break;
         }
     }
-    return false;
+    // The box runs an event loop: after the check.
+    if (!recorded)
+        return false;
+    AppHelper::warningMessage(beingRecordedText(*recorded), title, QMessageBox::Warning);
+    return true;
 }
 
 QStringList touchedFiles(const QString &path, RecordFileGroup::Batch *batch)

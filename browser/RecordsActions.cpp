@@ -2,6 +2,7 @@
 
 #include "browser/FilenameDialog.h"
 #include "browser/RecordInProgress.h"
+#include "browser/RecordsProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
@@ -175,9 +176,15 @@ bool trashFolder(const QString &path, QStringList *failed)
 bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut,
                 RecordFileGroup::Batch *batch)
 {
-    const QString path = RecordsTableWidget::itemPath(item);
-    if (auto *folder = dynamic_cast<const FolderItem *>(item))
-        return moveFolder(path, targetFolder, folder->name(), failed, batch);
+    auto *folder = dynamic_cast<const FolderItem *>(item);
+    return moveOnDisk(RecordsTableWidget::itemPath(item), folder != nullptr, targetFolder, failed, leftOut, batch);
+}
+
+bool moveOnDisk(const QString &path, bool isFolder, const QString &targetFolder, QStringList *failed,
+                QStringList *leftOut, RecordFileGroup::Batch *batch)
+{
+    if (isFolder)
+        return moveFolder(path, targetFolder, QFileInfo(path).fileName(), failed, batch);
     RecordFileGroup group(path, batch);
     const QStringList stay = group.leftOutLines();
     QStringList taken;
@@ -187,6 +194,103 @@ bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *
     }
     *leftOut << stay;
     return true;
+}
+
+void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, BaseItem *target, const MoveWords &words)
+{
+    // What each item is, kept apart from the items: the event loop runs
+    // between the moves, and may rebuild the tree meanwhile.
+    struct Planned
+    {
+        BaseItem *item;
+        QString path;
+        QString folder; // the folder that holds it
+        bool isFolder;
+    };
+    const QString targetPath = RecordsTableWidget::itemPath(target);
+    QList<Planned> planned;
+    for (BaseItem *item : items) {
+        if (item && item->parent())
+            planned.append({item, RecordsTableWidget::itemPath(item), RecordsTableWidget::itemPath(item->parent()),
+                            dynamic_cast<FolderItem *>(item) != nullptr});
+    }
+    // In a stable order: by path.
+    std::sort(planned.begin(), planned.end(), [](const Planned &a, const Planned &b) { return a.path < b.path; });
+    planned.removeIf([&targetPath](const Planned &p) { return p.folder == targetPath; });
+    const int toMove = int(planned.size());
+    // Each folder is listed once for all the items and synced once, when
+    // all have moved.
+    RecordFileGroup::Batch batch;
+    const int generation = table->generation();
+    QStringList failed;
+    QStringList leftOut;
+    QStringList notMoved;
+    QList<BaseItem *> moved;
+    bool stopped = false;
+    {
+        RecordsProgress progress(table, words.title, RecordsActionsText::tr("Moving the records and folders..."),
+                                 2 * toMove);
+        // Nothing moves while one of the items is, or holds, the record being
+        // recorded, or would land on a name of it.
+        const Checked checked = checkEach(progress, toMove, words.title, [&](int i) {
+            return RecordInProgress::touchedByMove(planned.at(i).path, targetPath, &batch);
+        });
+        if (checked == Checked::Refused)
+            return;
+        // The record page lets go of an open record before files move.
+        if (checked == Checked::Clear)
+            emit table->filesSelected({});
+        for (const Planned &p : std::as_const(planned)) {
+            if (checked != Checked::Clear || !progress.next()) {
+                notMoved << p.path;
+                continue;
+            }
+            if (p.isFolder && (targetPath == p.path || targetPath.startsWith(p.path + QLatin1Char('/')))) {
+                failed << p.path + QStringLiteral(" (") +
+                              RecordsActionsText::tr("a folder cannot be moved into itself or into one of its "
+                                                     "sub-folders") +
+                              QLatin1Char(')');
+                continue;
+            }
+            if (moveOnDisk(p.path, p.isFolder, targetPath, &failed, &leftOut, &batch))
+                moved << p.item;
+        }
+        batch.sync();
+        stopped = !notMoved.isEmpty();
+    }
+    if (!failed.isEmpty()) {
+        reportAndRefresh(table, words.title, words.failed, failed);
+    } else if (table->generation() == generation) {
+        if (!moved.isEmpty())
+            table->moveItems(moved, target);
+    } else {
+        // The tree was rebuilt meanwhile, from a disk that was still changing.
+        table->refresh();
+    }
+    reportLeftOut(table, words.title, leftOut);
+    if (stopped)
+        table->reportFailedFiles(words.title, words.stopped.arg(moved.size()).arg(toMove), notMoved,
+                                 QMessageBox::Information);
+}
+
+Checked checkEach(RecordsProgress &progress, int count, const QString &title,
+                  const std::function<QStringList(int index)> &pathsOf)
+{
+    // A few records at a time: the check of each is short, and one box
+    // tells of the first record being recorded among them.
+    constexpr int kAtOnce = 64;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        if (!progress.next())
+            return Checked::Stopped;
+        paths << pathsOf(i);
+        if ((i + 1) % kAtOnce == 0 || i + 1 == count) {
+            if (RecordInProgress::refuse(paths, title))
+                return Checked::Refused;
+            paths.clear();
+        }
+    }
+    return Checked::Clear;
 }
 
 void reportLeftOut(const RecordsTableWidget *table, const QString &title, const QStringList &lines)
@@ -389,43 +493,10 @@ void PasteAction::run()
         destination = static_cast<BaseItem *>(destination->parent());
     if (!destination || (destination != m_table->rootItem && !dynamic_cast<FolderItem *>(destination)))
         return;
-    const QString target = RecordsTableWidget::itemPath(destination);
-
-    // In a stable order: by path.
-    QList<BaseItem *> items = m_table->cutItems.values();
-    std::sort(items.begin(), items.end(), [](const BaseItem *a, const BaseItem *b) {
-        return RecordsTableWidget::itemPath(a) < RecordsTableWidget::itemPath(b);
-    });
-    // Each folder is listed once for all the items and synced once, when
-    // all have moved.
-    RecordFileGroup::Batch batch;
-    // Nothing moves while one of the items is, or holds, the record being
-    // recorded, or would land on a name of it.
-    QStringList paths;
-    for (const BaseItem *item : std::as_const(items))
-        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), target, &batch);
-    if (RecordInProgress::refuse(paths, tr("Paste")))
-        return;
-    // The record page lets go of an open record before files move.
-    emit m_table->filesSelected({});
-    QStringList failed;
-    QStringList leftOut;
-    for (BaseItem *item : std::as_const(items)) {
-        if (item->parent() == destination)
-            continue;
-        const QString path = RecordsTableWidget::itemPath(item);
-        if (dynamic_cast<FolderItem *>(item) && (target == path || target.startsWith(path + QLatin1Char('/')))) {
-            failed << path + QStringLiteral(" (") +
-                          tr("a folder cannot be moved into itself or into one of its sub-folders") + QLatin1Char(')');
-            continue;
-        }
-        if (!moveOnDisk(item, target, &failed, &leftOut, &batch))
-            continue;
-        m_table->moveItem(item, target);
-    }
-    batch.sync();
+    const QList<BaseItem *> items = m_table->cutItems.values();
     m_table->cutItems.clear();
-    if (!failed.isEmpty())
-        reportAndRefresh(m_table, tr("Paste"), tr("These files and folders could not be moved:"), failed);
-    reportLeftOut(m_table, tr("Paste"), leftOut);
+    moveIntoFolder(m_table, items, destination,
+                   {tr("Paste"), tr("These files and folders could not be moved:"),
+                    tr("The paste was stopped: %1 of %2 records and folders were moved. These were not moved and are "
+                       "where they were:")});
 }

@@ -7,8 +7,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class BaseItem;
 class QTreeWidgetItem;
+class RecordsProgress;
 
 // Tells the user, in one message, of what stands at names of records'
 // files without being one (RecordFileGroup::leftOut()), which an action on
@@ -43,6 +46,46 @@ bool trashFolder(const QString &path, QStringList *failed);
 // is listed once and synced once, by the batch's sync() at the end.
 bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *failed, QStringList *leftOut,
                 RecordFileGroup::Batch *batch = nullptr);
+// The same for the record or folder at the path.
+bool moveOnDisk(const QString &path, bool isFolder, const QString &targetFolder, QStringList *failed,
+                QStringList *leftOut, RecordFileGroup::Batch *batch = nullptr);
+
+// Whether any of `count` records and folders is, holds, or (moved) would
+// land on a name of the record being recorded (RecordInProgress::refuse,
+// which then tells the user: Refused), asked a few at a time as steps of
+// the progress, so that the window answers meanwhile: the check takes a
+// moment for each record. Stopped when the user stopped the progress.
+// `pathsOf` gives the paths the action touches for one of them.
+enum class Checked
+{
+    Clear,
+    Refused,
+    Stopped,
+};
+Checked checkEach(RecordsProgress &progress, int count, const QString &title,
+                  const std::function<QStringList(int index)> &pathsOf);
+
+// What a paste or a drop says: its title, the text before the files that
+// could not be moved, and the text before those left where they were when
+// the user stopped it (%1 moved of %2).
+struct MoveWords
+{
+    QString title;
+    QString failed;
+    QString stopped;
+};
+// Moves records and folders into the folder or root item `target` as one
+// action (a paste, a drop). Nothing moves while one of them is, holds or
+// would land on a name of the record being recorded; the record page lets
+// go of an open record first. Those not in the target already move on disk
+// one at a time (moveOnDisk, shown by RecordsProgress with the check
+// before), the folders synced once at the end, and then the tree moves them all at once
+// (RecordsTableWidget::moveItems). A failure is told in one message and the
+// tree rebuilt from the disk; what stands at names of a record without
+// being its file is told; when the user stops it, what was not moved is
+// told. A folder never moves into itself.
+void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, BaseItem *target,
+                    const MoveWords &words);
 
 // Gives a menu entry the icon of an SVG resource, drawn in "#FFF" in the dark
 // theme, and draws it again on every theme change while the entry lives.

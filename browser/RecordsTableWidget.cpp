@@ -3,6 +3,7 @@
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsMenu.h"
+#include "browser/RecordsRemoval.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
@@ -11,7 +12,6 @@
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +24,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <dirent.h>
@@ -52,6 +53,10 @@ FolderIdentity identityOf(const struct stat &st)
 {
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
+
+// From this many rows that leave one folder's item, its rows are taken
+// and put back at once rather than one by one.
+constexpr int kManyRows = 8;
 
 // How deep the listing goes at most, whatever the tree: past it, folders
 // are shown without what is inside them.
@@ -124,6 +129,38 @@ FolderEntries entriesOf(int folderFd, bool tidy)
     return entries;
 }
 
+// While it lives, the tree is not sorted: rows put in one by one would each
+// be sorted in (a sorting tree takes many rows one at a time). At its end
+// the tree is sorted once, as it was.
+class SortingPaused
+{
+public:
+    explicit SortingPaused(QTreeWidget *tree) : m_tree(tree), m_sorting(tree->isSortingEnabled())
+    {
+        m_tree->setSortingEnabled(false);
+    }
+    ~SortingPaused() { m_tree->setSortingEnabled(m_sorting); }
+    SortingPaused(const SortingPaused &) = delete;
+    SortingPaused &operator=(const SortingPaused &) = delete;
+
+private:
+    QTreeWidget *m_tree;
+    bool m_sorting;
+};
+
+// The items (`all` as a set) without those that lie below another of them.
+QList<QTreeWidgetItem *> outermost(QList<QTreeWidgetItem *> items, const QSet<QTreeWidgetItem *> &all)
+{
+    items.removeIf([&all](QTreeWidgetItem *item) {
+        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent()) {
+            if (all.contains(up))
+                return true;
+        }
+        return false;
+    });
+    return items;
+}
+
 // Opens a sub-folder found by entriesOf(): a folder itself without following
 // a link put at its name meanwhile, a link's folder through it; -1 unless it
 // is still the folder found.
@@ -184,6 +221,7 @@ void RecordsTableWidget::setRootFolder(const QString &path)
 
 void RecordsTableWidget::refresh()
 {
+    ++m_generation;
     emit cleared();
     uncheckAll();
     cutItems.clear();
@@ -405,18 +443,16 @@ void RecordsTableWidget::selectItem(BaseItem *item, bool uncheckOthers)
         return;
     if (uncheckOthers)
         uncheckAll();
-    if (QCheckBox *box = item->checkBox())
-        box->setChecked(true);
+    if (item->hasCheckBox())
+        item->setBoxChecked(true);
     item->setSelected(true);
 }
 
 void RecordsTableWidget::uncheckAll()
 {
     for (QSet<BaseItem *> *set : checkedSets) {
-        for (BaseItem *item : std::as_const(*set)) {
-            if (QCheckBox *box = item->checkBox())
-                box->setChecked(false);
-        }
+        for (BaseItem *item : std::as_const(*set))
+            item->setBoxChecked(false);
         set->clear();
     }
     tree->clearSelection();
@@ -425,17 +461,125 @@ void RecordsTableWidget::uncheckAll()
 void RecordsTableWidget::moveItem(BaseItem *item, const QString &folderPath)
 {
     emit filesSelected({});
-    BaseItem *target = findItem(folderPath);
-    if (!item || !item->parent() || !target || !(target->flags() & Qt::ItemIsDropEnabled))
+    moveItems({item}, findItem(folderPath));
+}
+
+void RecordsTableWidget::moveItems(const QList<BaseItem *> &items, BaseItem *target)
+{
+    uncheckAll();
+    if (!target || target->treeWidget() != tree || !(target->flags() & Qt::ItemIsDropEnabled))
         return;
-    for (QTreeWidgetItem *up = target; up; up = up->parent()) {
-        if (up == item)
-            return; // never below itself
+    QList<QTreeWidgetItem *> moving;
+    QSet<QTreeWidgetItem *> seen;
+    for (BaseItem *item : items) {
+        if (!item || !item->parent() || item->treeWidget() != tree || item->parent() == target || seen.contains(item))
+            continue;
+        bool belowItself = false;
+        for (QTreeWidgetItem *up = target; up && !belowItself; up = up->parent())
+            belowItself = up == item;
+        if (belowItself)
+            continue;
+        seen.insert(item);
+        moving << item;
     }
-    item->parent()->removeChild(item);
-    target->addChild(item);
-    addCheckBox(item);
-    addCheckBoxes(item);
+    // An item inside another one goes along with it.
+    moving = outermost(moving, seen);
+    if (moving.isEmpty())
+        return;
+    const SortingPaused paused(tree);
+    takeOutOfTree(moving);
+    // Boxes renewed as the old ones were: unchecked, also where selectFile()
+    // had marked one.
+    for (QTreeWidgetItem *item : std::as_const(moving)) {
+        addCheckBox(item);
+        addCheckBoxes(item);
+    }
+    target->addChildren(moving);
+}
+
+void RecordsTableWidget::removeTreeItems(const QList<BaseItem *> &items)
+{
+    QList<QTreeWidgetItem *> gone;
+    QSet<QTreeWidgetItem *> seen;
+    bool checkedGone = false;
+    for (BaseItem *item : items) {
+        if (!item || item == rootItem || item->treeWidget() != tree || seen.contains(item))
+            continue;
+        seen.insert(item);
+        gone << item;
+    }
+    gone = outermost(gone, seen);
+    if (gone.isEmpty())
+        return;
+    ++m_generation;
+    for (QTreeWidgetItem *item : std::as_const(gone))
+        checkedGone = forget(item) || checkedGone;
+    {
+        std::optional<SortingPaused> paused;
+        if (gone.size() >= kManyRows)
+            paused.emplace(tree);
+        takeOutOfTree(gone);
+    }
+    qDeleteAll(gone);
+    if (checkedGone)
+        emit filesSelected(checkedSegments.values());
+}
+
+void RecordsTableWidget::takeOutOfTree(const QList<QTreeWidgetItem *> &items)
+{
+    // The current item may be among them: the view would find it a new one
+    // (laying out every row) for each row taken.
+    tree->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+    QHash<QTreeWidgetItem *, QSet<QTreeWidgetItem *>> byParent;
+    for (QTreeWidgetItem *item : items)
+        byParent[item->parent()].insert(item);
+    QList<QTreeWidgetItem *> selected;
+    bool selectionRead = false;
+    for (auto it = byParent.cbegin(); it != byParent.cend(); ++it) {
+        QTreeWidgetItem *parent = it.key();
+        const QSet<QTreeWidgetItem *> &taken = it.value();
+        if (taken.size() < kManyRows) {
+            for (QTreeWidgetItem *item : taken)
+                parent->removeChild(item);
+            continue;
+        }
+        // Many: the folder's rows go and the others come back, the view
+        // told once each way; what was expanded or selected among them
+        // stays so.
+        if (!selectionRead) {
+            selected = tree->selectedItems();
+            selectionRead = true;
+        }
+        QList<QTreeWidgetItem *> expanded;
+        QList<QTreeWidgetItem *> below;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            if (!taken.contains(parent->child(i)))
+                below << parent->child(i);
+        }
+        while (!below.isEmpty()) {
+            QTreeWidgetItem *item = below.takeLast();
+            if (!item->isExpanded())
+                continue;
+            expanded << item;
+            for (int i = 0; i < item->childCount(); ++i)
+                below << item->child(i);
+        }
+        QList<QTreeWidgetItem *> kept = parent->takeChildren();
+        kept.removeIf([&taken](QTreeWidgetItem *item) { return taken.contains(item); });
+        parent->addChildren(kept);
+        for (QTreeWidgetItem *item : std::as_const(expanded))
+            item->setExpanded(true);
+    }
+    // Selected again where they are still in the tree, at once.
+    QItemSelection again;
+    for (QTreeWidgetItem *item : std::as_const(selected)) {
+        if (item->treeWidget() == tree) {
+            const QModelIndex index = tree->indexFromItem(item);
+            again.select(index, index);
+        }
+    }
+    if (!again.isEmpty())
+        tree->selectionModel()->select(again, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void RecordsTableWidget::renameItem(BaseItem *item, const QString &newFileName)
@@ -453,11 +597,8 @@ void RecordsTableWidget::renameItem(BaseItem *item, const QString &newFileName)
 
 void RecordsTableWidget::addCheckBox(QTreeWidgetItem *item)
 {
-    auto *box = new QCheckBox;
-    box->blockSignals(true);
-    box->setAttribute(Qt::WA_TransparentForMouseEvents);
-    box->setChecked(false);
-    tree->setItemWidget(item, 3, box);
+    if (auto *base = dynamic_cast<BaseItem *>(item))
+        base->setBoxChecked(false);
 }
 
 void RecordsTableWidget::addCheckBoxes(QTreeWidgetItem *item)
@@ -470,96 +611,7 @@ void RecordsTableWidget::addCheckBoxes(QTreeWidgetItem *item)
 
 void RecordsTableWidget::removeItems(const QList<QTreeWidgetItem *> &items)
 {
-    struct Collected
-    {
-        BaseItem *item;
-        QString path;
-        bool folder;
-    };
-    QList<Collected> collected;
-    QSet<QString> paths;
-    for (QTreeWidgetItem *raw : items) {
-        auto *item = dynamic_cast<BaseItem *>(raw);
-        if (!item || item == rootItem || item->treeWidget() != tree || dynamic_cast<SegmentItem *>(item))
-            continue;
-        const QString path = itemPath(item);
-        if (paths.contains(path))
-            continue;
-        paths.insert(path);
-        collected.append({item, path, dynamic_cast<FolderItem *>(item) != nullptr});
-    }
-    // What lies inside a collected folder goes with it.
-    QSet<QTreeWidgetItem *> collectedItems;
-    for (const Collected &c : std::as_const(collected))
-        collectedItems.insert(c.item);
-    collected.removeIf([&collectedItems](const Collected &c) {
-        for (QTreeWidgetItem *up = c.item->parent(); up; up = up->parent()) {
-            if (collectedItems.contains(up))
-                return true;
-        }
-        return false;
-    });
-
-    QStringList collectedPaths;
-    for (const Collected &c : std::as_const(collected))
-        collectedPaths << RecordInProgress::touchedFiles(c.path);
-    if (RecordInProgress::refuse(collectedPaths, tr("Remove records")))
-        return;
-
-    int records = 0;
-    int folders = 0;
-    QStringList names;
-    for (const Collected &c : std::as_const(collected)) {
-        if (c.folder) {
-            ++folders;
-            names << displayPath(c.path);
-        } else {
-            ++records;
-            const QFileInfo info(displayPath(c.path));
-            names << (info.path() == QLatin1String(".") ? QString() : info.path() + QLatin1Char('/')) +
-                         info.completeBaseName();
-        }
-    }
-    QString question;
-    if (records >= 1 && folders == 0)
-        question = records == 1 ? tr("Move this record to trash?") : tr("Move these records to trash?");
-    else if (records == 0 && folders >= 1)
-        question = folders == 1 ? tr("Move this folder to trash?") : tr("Move these folders to trash?");
-    else
-        question = tr("Move these files and folders to trash?");
-    const QString text = question + QStringLiteral("\r\n\r\n") + names.join(QStringLiteral("\r\n"));
-    if (!AppHelper::confirmDialog(tr("Remove records"), text, QMessageBox::Information))
-        return;
-    // Asked again: a recording (here or in another copy of the program) may
-    // have begun in one of the folders while the question was up.
-    if (RecordInProgress::refuse(collectedPaths, tr("Remove records")))
-        return;
-
-    emit filesSelected({});
-    uncheckAll();
-    QStringList failed;
-    QStringList leftOut;
-    for (const Collected &c : std::as_const(collected)) {
-        bool moved = false;
-        if (c.folder) {
-            moved = trashFolder(c.path, &failed);
-        } else {
-            RecordFileGroup group(c.path);
-            moved = group.moveToTrash(&failed);
-            if (moved)
-                leftOut << group.leftOutLines();
-        }
-        // The box's event loop may have rebuilt the tree: the item is found again.
-        if (BaseItem *item = moved ? findItem(c.path) : nullptr) {
-            forget(item);
-            delete item;
-        }
-    }
-    if (!failed.isEmpty()) {
-        reportFailedFiles(tr("Remove records"), tr("These files could not be moved to the trash:"), failed);
-        refresh();
-    }
-    reportLeftOut(this, tr("Remove records"), leftOut);
+    RecordsRemoval::run(this, items);
 }
 
 void RecordsTableWidget::addSegment(BaseItem *recordItem)
@@ -719,12 +771,22 @@ void RecordsTableWidget::setPatientComment(const QString &path, const QString &t
         record->setText(2, text);
 }
 
-void RecordsTableWidget::reportFailedFiles(const QString &title, const QString &text, const QStringList &paths) const
+void RecordsTableWidget::reportFailedFiles(const QString &title, const QString &text, const QStringList &paths,
+                                           QMessageBox::Icon icon) const
 {
     QStringList names;
     for (const QString &path : paths)
         names << displayPath(path);
-    AppHelper::warningMessage(text + QStringLiteral("\r\n\r\n") + names.join(QStringLiteral("\r\n")), title);
+    AppHelper::warningMessage(text + QStringLiteral("\r\n\r\n") + listForMessage(names), title, icon);
+}
+
+QString RecordsTableWidget::listForMessage(const QStringList &lines)
+{
+    if (lines.size() <= kMostLines)
+        return lines.join(QStringLiteral("\r\n"));
+    const int shown = kMostLines - 2;
+    return QStringList(lines.mid(0, shown)).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+           tr("...and %n more", nullptr, int(lines.size()) - shown);
 }
 
 void RecordsTableWidget::onItemClicked(QTreeWidgetItem *clicked, int column)
@@ -735,8 +797,7 @@ void RecordsTableWidget::onItemClicked(QTreeWidgetItem *clicked, int column)
     const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
     if (column != 3 && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
         uncheckAll();
-    QCheckBox *box = item->checkBox();
-    item->setCheckedState(!(box && box->isChecked()));
+    item->setCheckedState(!item->isBoxChecked());
     emit filesSelected(checkedSegments.values());
 }
 
@@ -758,14 +819,16 @@ void RecordsTableWidget::onContextMenuRequested(const QPoint &pos)
     menu.exec(tree->viewport()->mapToGlobal(pos));
 }
 
-void RecordsTableWidget::forget(QTreeWidgetItem *item)
+bool RecordsTableWidget::forget(QTreeWidgetItem *item)
 {
     auto *base = dynamic_cast<BaseItem *>(item);
+    bool wasChecked = false;
     for (QSet<BaseItem *> *set : checkedSets)
-        set->remove(base);
+        wasChecked = set->remove(base) || wasChecked;
     cutItems.remove(base);
     for (int i = 0; i < item->childCount(); ++i)
-        forget(item->child(i));
+        wasChecked = forget(item->child(i)) || wasChecked;
+    return wasChecked;
 }
 
 QString RecordsTableWidget::displayPath(const QString &path) const

@@ -4,6 +4,7 @@
 #include "browser/RecordsTreeItems.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -93,16 +94,30 @@ public:
     void uncheckAll();
 
     // Tree-only operations; the caller has already changed the files.
+    //
+    // moveItems() moves records and folders under the folder or root item
+    // `target` all at once: the view is told once for the folder they go to
+    // and, for many of them, once for each folder they leave; the tree is
+    // sorted once. It unchecks everything first (the caller has told the
+    // record page, with filesSelected, before the files moved); the moved
+    // items come with unchecked boxes. An item inside another one goes along
+    // with it; none goes below itself or into the folder that holds it
+    // already. moveItem() emits filesSelected with an empty list and moves
+    // one item to the item at a folder's path.
     void moveItem(BaseItem *item, const QString &folderPath);
+    void moveItems(const QList<BaseItem *> &items, BaseItem *target);
     void renameItem(BaseItem *item, const QString &newFileName);
-    void addCheckBox(QTreeWidgetItem *item);
-    void addCheckBoxes(QTreeWidgetItem *item);
+    // Takes the items, and what lies below them, out of the tree at once and
+    // destroys them; they leave the checked sets and the cut items, and
+    // filesSelected tells the checked segments again when checked ones went.
+    void removeTreeItems(const QList<BaseItem *> &items);
+    // An unchecked box for the item (the root item has none), and for each
+    // item below it.
+    static void addCheckBox(QTreeWidgetItem *item);
+    static void addCheckBoxes(QTreeWidgetItem *item);
 
     // Moves the records and folders among the items to the system trash after
-    // a confirmation. Segment items and the root item are never collected; an
-    // item inside a collected folder goes with the folder. A record or folder
-    // that cannot be moved keeps its files and item; the failures are
-    // reported in one message, and the tree is then rebuilt from the disk.
+    // a confirmation (see RecordsRemoval).
     void removeItems(const QList<QTreeWidgetItem *> &items);
 
     // Segments. addSegment names the new one "Отрезок" and the record item's
@@ -135,8 +150,22 @@ public:
     void setPatientName(const QString &path, const QString &text);
     void setPatientComment(const QString &path, const QString &text);
 
-    // Shows one warning listing the files (relative to the root folder when inside it).
-    void reportFailedFiles(const QString &title, const QString &text, const QStringList &paths) const;
+    // Shows one warning (or a box with another icon) listing the files,
+    // relative to the root folder when inside it (listForMessage()).
+    void reportFailedFiles(const QString &title, const QString &text, const QStringList &paths,
+                           QMessageBox::Icon icon = QMessageBox::Warning) const;
+    // Lines of a message, one a line, at most kMostLines of them: of more,
+    // the first ones and how many more, so that the box fits the screen
+    // whatever their number.
+    static QString listForMessage(const QStringList &lines);
+    static constexpr int kMostLines = 12;
+    // The path relative to the root folder when inside it.
+    QString displayPath(const QString &path) const;
+
+    // Counts the rebuilds of the tree (and the removals of items): code that
+    // lets the event loop run keeps it and, when it changed meanwhile, finds
+    // again the items it took before.
+    int generation() const { return m_generation; }
 
     // The state the menu and zip actions read.
     RootItem *rootItem = nullptr;
@@ -168,13 +197,18 @@ private:
     void listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
-    // Drops the item and everything below it from the checked sets and the cut items.
-    void forget(QTreeWidgetItem *item);
+    // Drops the item and everything below it from the checked sets and the
+    // cut items; true when one of them was checked.
+    bool forget(QTreeWidgetItem *item);
+    // Takes the items out of their parents (none below another), telling
+    // the view once per parent that loses many of them, while the caller
+    // keeps the tree from sorting (a sorting tree takes rows back one by
+    // one).
+    void takeOutOfTree(const QList<QTreeWidgetItem *> &items);
     // Hands the edit to the segment store, shows what the sidecar then holds,
     // announces a stored edit (with segmentRecord() set) and tells the
     // selection again when a checked item went.
     void storeSegmentEdit(BaseItem *record, const SegmentEdit &edit, const std::function<void()> &announceStored);
-    QString displayPath(const QString &path) const;
 
     QLabel *m_title = nullptr;
     QPushButton *m_reloadButton = nullptr;
@@ -182,4 +216,5 @@ private:
     RecordReader m_reader;
     SegmentStore m_store;
     BaseItem *m_segmentRecord = nullptr;
+    int m_generation = 0;
 };

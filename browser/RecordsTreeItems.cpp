@@ -3,7 +3,6 @@
 #include "browser/RecordsTableWidget.h"
 #include "kit/StyleHelper.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
@@ -33,11 +32,10 @@ bool BaseItem::operator<(const QTreeWidgetItem &other) const
 
 BaseItem *BaseItem::addCheckableChild(BaseItem *child)
 {
+    // The boxes first: the tree is told of the child once, with them.
+    child->setBoxChecked(false);
+    RecordsTableWidget::addCheckBoxes(child);
     addChild(child);
-    if (child->treeWidget() && m_table) {
-        m_table->addCheckBox(child);
-        m_table->addCheckBoxes(child);
-    }
     return child;
 }
 
@@ -52,8 +50,8 @@ void BaseItem::setThemedIcon(const QString &resourcePath)
 void BaseItem::setChecked(bool checked, QSet<BaseItem *> &set)
 {
     setSelected(checked);
-    if (QCheckBox *box = checkBox())
-        box->setChecked(checked);
+    if (hasCheckBox())
+        setBoxChecked(checked);
     if (checked)
         set.insert(this);
     else
@@ -73,10 +71,22 @@ QString BaseItem::key() const
     return data(0, Qt::UserRole).toString();
 }
 
-QCheckBox *BaseItem::checkBox() const
+bool BaseItem::hasCheckBox() const
 {
-    QTreeWidget *tree = treeWidget();
-    return tree ? qobject_cast<QCheckBox *>(tree->itemWidget(const_cast<BaseItem *>(this), 3)) : nullptr;
+    return data(3, Qt::CheckStateRole).isValid();
+}
+
+bool BaseItem::isBoxChecked() const
+{
+    return hasCheckBox() && checkState(3) == Qt::Checked;
+}
+
+void BaseItem::setBoxChecked(bool checked)
+{
+    // Only a change: each one tells the view.
+    const Qt::CheckState state = checked ? Qt::Checked : Qt::Unchecked;
+    if (!hasCheckBox() || checkState(3) != state)
+        setCheckState(3, state);
 }
 
 RootItem::RootItem(QTreeWidget *tree, RecordsTableWidget *table)

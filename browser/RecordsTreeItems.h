@@ -8,15 +8,17 @@
 #include <QStringList>
 #include <QTreeWidgetItem>
 
-class QCheckBox;
 class QTreeWidget;
 class RecordsTableWidget;
 
 // The items of the records tree. Column 0 holds the name, with the item's key
 // under Qt::UserRole (see RecordsTableWidget::itemPath); columns 1 and 2 the
-// subject's name and the comment (record items only); column 3 a check box
-// set as item widget. The box is not Qt's check state: it is transparent for
-// the mouse, and the records table toggles it on every click.
+// subject's name and the comment (record items only); column 3 a check box:
+// the item's check state of that column, drawn as the program's check boxes
+// (RecordsTreeWidget). The items are not user-checkable: a click never
+// toggles the box by itself, the records table toggles it on every click.
+// A state on the item, not a widget per row: a tree of thousands of records
+// moves and sorts without laying out a widget for each.
 //
 // Sort order, at every level: under the initial (descending) indicator,
 // folders before records and names in ascending text order, so "Отрезок 10"
@@ -33,7 +35,7 @@ public:
     virtual void setCheckedState(bool checked) = 0;
 
     // Adds the child below this item and gives it, and any children it
-    // already has, a new unchecked box. Returns the child.
+    // already has, an unchecked box. Returns the child.
     BaseItem *addCheckableChild(BaseItem *child);
     // The icon of column 0, drawn in "#FFF" in the dark theme, redrawn on
     // every theme change for as long as the item lives.
@@ -45,8 +47,11 @@ public:
     void setContentsNotShown(const QString &note, const QString &reason);
 
     QString key() const;
-    // The box in column 3; null for an item without one (the root item).
-    QCheckBox *checkBox() const;
+    // The box in column 3; the root item has none (and is never checked).
+    bool hasCheckBox() const;
+    bool isBoxChecked() const;
+    // Gives the item a box (unchecked when it had none) set to the state.
+    void setBoxChecked(bool checked);
 
 protected:
     void setChildrenCheckedState(bool checked);

@@ -1,15 +1,73 @@
 #include "browser/RecordsTreeWidget.h"
 
-#include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Draws the check state of the column as the program's check boxes look:
+// the style draws a check box of a QCheckBox of the tree that is never
+// shown, so that the theme's rules for check boxes hold, in the cell where
+// a check box would stand. Not for the mouse: the tree's click handling
+// toggles it (see BaseItem).
+class CheckBoxDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CheckBoxDelegate(QTreeWidget *tree) : QStyledItemDelegate(tree), m_box(new QCheckBox(tree))
+    {
+        m_box->hide();
+        m_box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_box->setFocusPolicy(Qt::NoFocus);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const QWidget *view = option.widget;
+        QStyle *viewStyle = view ? view->style() : QApplication::style();
+        viewStyle->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QVariant state = index.data(Qt::CheckStateRole);
+        if (!state.isValid())
+            return;
+        m_box->ensurePolished();
+        QStyleOptionButton box;
+        box.initFrom(m_box);
+        box.rect = option.rect;
+        box.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        box.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        painter->save();
+        m_box->style()->drawControl(QStyle::CE_CheckBox, &box, painter, m_box);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(Qt::CheckStateRole).isValid()) {
+            m_box->ensurePolished();
+            size.setHeight(qMax(size.height(), m_box->sizeHint().height()));
+        }
+        return size;
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
+} // namespace
 
 RecordsTreeWidget::RecordsTreeWidget(RecordsTableWidget *table) : QTreeWidget(table), m_table(table)
 {
@@ -22,6 +80,7 @@ RecordsTreeWidget::RecordsTreeWidget(RecordsTableWidget *table) : QTreeWidget(ta
     setSelectionMode(QAbstractItemView::MultiSelection);
     setObjectName(QStringLiteral("sortableTable"));
     header()->setSortIndicator(0, Qt::DescendingOrder);
+    setItemDelegateForColumn(3, new CheckBoxDelegate(this));
 }
 
 void RecordsTreeWidget::resetColumns()
@@ -117,40 +176,10 @@ void RecordsTreeWidget::dropEvent(QDropEvent *event)
     viewport()->update();
     if (!accepted)
         return;
-    const QString targetFolder = RecordsTableWidget::itemPath(target);
-    // Each folder is listed once for all the items and synced once, when
-    // all have moved.
-    RecordFileGroup::Batch batch;
-    QStringList paths;
-    for (const BaseItem *item : items)
-        paths << RecordInProgress::touchedByMove(RecordsTableWidget::itemPath(item), targetFolder, &batch);
-    if (RecordInProgress::refuse(paths, tr("Move records")))
-        return;
-
-    emit m_table->filesSelected({});
-    QStringList failed;
-    QStringList leftOut;
-    QList<BaseItem *> moved;
-    for (BaseItem *item : items) {
-        if (::moveOnDisk(item, targetFolder, &failed, &leftOut, &batch))
-            moved << item;
-    }
-    batch.sync();
-    if (!failed.isEmpty()) {
-        m_table->reportFailedFiles(tr("Move records"), tr("These files could not be moved:"), failed);
-        m_table->refresh();
-        reportLeftOut(m_table, tr("Move records"), leftOut);
-        return;
-    }
-    for (BaseItem *item : std::as_const(moved)) {
-        item->parent()->removeChild(item);
-        target->addChild(item);
-        m_table->addCheckBox(item);
-        m_table->addCheckBoxes(item);
-    }
-    // The new boxes start unchecked; the checked sets follow them.
-    m_table->uncheckAll();
-    reportLeftOut(m_table, tr("Move records"), leftOut);
+    moveIntoFolder(m_table, items, target,
+                   {tr("Move records"), tr("These files could not be moved:"),
+                    tr("The move was stopped: %1 of %2 records and folders were moved. These were not moved and are "
+                       "where they were:")});
 }
 
 QMimeData *RecordsTreeWidget::mimeData(const QList<QTreeWidgetItem *> &items) const

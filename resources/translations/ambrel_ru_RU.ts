@@ -665,8 +665,8 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Эти файлы и папки не удалось переместить:</translation>
     </message>
     <message>
-        <source>a folder cannot be moved into itself or into one of its sub-folders</source>
-        <translation>папку нельзя переместить в неё саму или в одну из её вложенных папок</translation>
+        <source>The paste was stopped: %1 of %2 records and folders were moved. These were not moved and are where they were:</source>
+        <translation>Вставка остановлена: перемещено %1 из %2 записей и папок. Эти не перемещены и остались на своих местах:</translation>
     </message>
 </context>
 <context>
@@ -777,6 +777,30 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>Move these files and folders to trash?</source>
         <translation>Переместить эти файлы и папки в корзину?</translation>
     </message>
+    <message numerus="yes">
+        <source>Move these %n records to trash?</source>
+        <translation>
+            <numerusform>Переместить %n запись в корзину?</numerusform>
+            <numerusform>Переместить %n записи в корзину?</numerusform>
+            <numerusform>Переместить %n записей в корзину?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Move these %n folders to trash?</source>
+        <translation>
+            <numerusform>Переместить %n папку в корзину?</numerusform>
+            <numerusform>Переместить %n папки в корзину?</numerusform>
+            <numerusform>Переместить %n папок в корзину?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>...and %n more</source>
+        <translation>
+            <numerusform>...и ещё %n</numerusform>
+            <numerusform>...и ещё %n</numerusform>
+            <numerusform>...и ещё %n</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Remove records</source>
         <translation>Удаление записей</translation>
@@ -801,6 +825,22 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <source>This folder lies %1 levels below the records folder, the deepest level the list shows: what it holds is not listed. Move it higher up to see its records.</source>
         <translation>Эта папка вложена в папку записей на глубину %1 — самую большую, которую показывает список: её содержимое не показано. Переместите её выше, чтобы увидеть её записи.</translation>
     </message>
+    <message>
+        <source>Records: %1, folders: %2.</source>
+        <translation>Записей: %1, папок: %2.</translation>
+    </message>
+    <message>
+        <source>Looking at the records...</source>
+        <translation>Просмотр записей...</translation>
+    </message>
+    <message>
+        <source>Moving to the trash...</source>
+        <translation>Перемещение в корзину...</translation>
+    </message>
+    <message>
+        <source>The removal was stopped: %1 of %2 records and folders were moved to the trash. These were not moved and are where they were:</source>
+        <translation>Удаление остановлено: в корзину перемещено %1 из %2 записей и папок. Эти не перемещены и остались на своих местах:</translation>
+    </message>
 </context>
 <context>
     <name>RecordsTreeWidget</name>
@@ -811,6 +851,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>These files could not be moved:</source>
         <translation>Эти файлы не удалось переместить:</translation>
+    </message>
+    <message>
+        <source>The move was stopped: %1 of %2 records and folders were moved. These were not moved and are where they were:</source>
+        <translation>Перемещение остановлено: перемещено %1 из %2 записей и папок. Эти не перемещены и остались на своих местах:</translation>
     </message>
 </context>
 <context>
@@ -830,6 +874,14 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>this folder was moved or replaced while its record was being copied; the copy was not made</source>
         <translation>эту папку переместили или подменили, пока её запись копировалась; копия не создана</translation>
+    </message>
+    <message>
+        <source>Moving the records and folders...</source>
+        <translation>Перемещение записей и папок...</translation>
+    </message>
+    <message>
+        <source>a folder cannot be moved into itself or into one of its sub-folders</source>
+        <translation>папку нельзя переместить в неё саму или в одну из её вложенных папок</translation>
     </message>
 </context>
 <context>

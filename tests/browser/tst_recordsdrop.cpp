@@ -8,7 +8,6 @@
 #include "browser/RecordsTreeWidget.h"
 #include "kit/StyleHelper.h"
 
-#include <QCheckBox>
 #include <QMimeData>
 
 #include <memory>
@@ -99,8 +98,8 @@ private slots:
         QList<QTreeWidgetItem *> pending{landed};
         while (!pending.isEmpty()) {
             auto *current = static_cast<BaseItem *>(pending.takeFirst());
-            QVERIFY(current->checkBox());
-            QVERIFY(!current->checkBox()->isChecked());
+            QVERIFY(current->hasCheckBox());
+            QVERIFY(!current->isBoxChecked());
             for (int i = 0; i < current->childCount(); ++i)
                 pending << current->child(i);
         }

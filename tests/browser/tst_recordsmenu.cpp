@@ -14,7 +14,6 @@
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -241,7 +240,7 @@ private slots:
         BaseItem *copy = item(copyRecord);
         QVERIFY(copy);
         QCOMPARE(copy->text(0), copyBase);
-        QVERIFY(!copy->isSelected() && !copy->checkBox()->isChecked());
+        QVERIFY(!copy->isSelected() && !copy->isBoxChecked());
         QVERIFY(item(record));
     }
 

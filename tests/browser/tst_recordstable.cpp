@@ -10,7 +10,6 @@
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
-#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -118,7 +117,7 @@ private slots:
         QCOMPARE(table->tree->topLevelItemCount(), 1);
         QVERIFY(table->rootItem->isExpanded());
         QVERIFY(!(table->rootItem->flags() & Qt::ItemIsSelectable));
-        QCOMPARE(table->rootItem->checkBox(), nullptr);
+        QVERIFY(!table->rootItem->hasCheckBox());
         // Record items: texts from the reader, key the file name, a box, unchecked.
         BaseItem *a = item("a.edf");
         QCOMPARE(a->text(0), QString("a"));
@@ -127,8 +126,8 @@ private slots:
         QCOMPARE(a->key(), QString("a.edf"));
         for (int i = 0; i < a->childCount(); ++i) {
             auto *segment = dynamic_cast<BaseItem *>(a->child(i));
-            QVERIFY(segment->checkBox());
-            QVERIFY(!segment->checkBox()->isChecked());
+            QVERIFY(segment->hasCheckBox());
+            QVERIFY(!segment->isBoxChecked());
         }
         // A records folder that is empty, missing or not given at all gives
         // the root item alone.
@@ -274,7 +273,7 @@ private slots:
             payload.sort();
         QCOMPARE(payloads, expectedPayloads);
         for (const QString &path : checked)
-            QVERIFY2(item(path)->checkBox()->isChecked(), qPrintable(path));
+            QVERIFY2(item(path)->isBoxChecked(), qPrintable(path));
     }
 
     void findItem_data()
@@ -332,7 +331,7 @@ private slots:
                 named << current;
             if (current->text(2) == "New comment")
                 commented << current;
-            if (current->checkBox() && current->checkBox()->isChecked())
+            if (current->isBoxChecked())
                 boxed << current;
             for (int i = 0; i < current->childCount(); ++i)
                 pending << current->child(i);
@@ -362,8 +361,8 @@ private slots:
         }
         QVERIFY(fourth);
         QCOMPARE(fourth->segmentIndex(), 3);
-        QVERIFY(fourth->checkBox());
-        QVERIFY(!fourth->checkBox()->isChecked());
+        QVERIFY(fourth->hasCheckBox());
+        QVERIFY(!fourth->isBoxChecked());
         // Only record items take segments.
         table->addSegment(item("Study"));
         table->addSegment(fourth);
@@ -460,10 +459,10 @@ private slots:
         QCOMPARE(study->parent(), table->rootItem);
         table->moveItem(x, fixture->path("Архив"));
         QCOMPARE(x->parent(), item("Архив"));
-        QVERIFY(x->checkBox());
+        QVERIFY(x->hasCheckBox());
         QCOMPARE(x->childCount(), 3);
         for (int i = 0; i < x->childCount(); ++i)
-            QVERIFY(static_cast<BaseItem *>(x->child(i))->checkBox());
+            QVERIFY(static_cast<BaseItem *>(x->child(i))->hasCheckBox());
     }
 
     void iconsFollowTheTheme()

@@ -1,0 +1,355 @@
+// Many records at once in the records table. A paste, a drop and a removal
+// to the trash of hundreds of records tell the tree's view once, not row by
+// row, and end with the tree a fresh listing shows. Work that takes long
+// shows its progress, whose Cancel stops it between two records: what was
+// done stays done, the rest is untouched, and the user is told which. The
+// question before a removal fits the screen whatever the number of records.
+#include "KrTest.h"
+#include "KrUiTest.h"
+#include "RecordsFixture.h"
+#include "ScriptedDialogs.h"
+#include "browser/RecordsActions.h"
+#include "browser/RecordsProgress.h"
+#include "browser/RecordsTableWidget.h"
+#include "browser/RecordsTreeWidget.h"
+#include "foundation/LanguageContext.h"
+#include "kit/StyleHelper.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <memory>
+
+using Snapshot = QMap<QString, QByteArray>;
+
+namespace {
+
+// The name of the n-th record of a folder of many.
+QString recordName(int n)
+{
+    return QStringLiteral("2024.05.%1-09.%2.%3.000")
+        .arg(10 + n / 3600, 2, 10, QLatin1Char('0'))
+        .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(n % 60, 2, 10, QLatin1Char('0'));
+}
+
+// What the tree shows, item by item in its order: the path relative to the
+// records folder, the texts and whether the box is checked.
+QStringList shapeOf(const RecordsTableWidget *table)
+{
+    QStringList shape;
+    QList<const QTreeWidgetItem *> todo = {table->rootItem};
+    while (!todo.isEmpty()) {
+        const QTreeWidgetItem *item = todo.takeFirst();
+        const auto *base = static_cast<const BaseItem *>(item);
+        shape << relativePath(table, item) + " | " + item->text(0) + " | " + item->text(1) + " | " +
+                     (base->hasCheckBox() ? (base->isBoxChecked() ? "[x]" : "[ ]") : "");
+        for (int i = 0; i < item->childCount(); ++i)
+            todo << item->child(i);
+    }
+    return shape;
+}
+
+// Counts what the tree's model tells its view of rows coming and going.
+struct RowNotices
+{
+    explicit RowNotices(QAbstractItemModel *model)
+    {
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, [this] { ++removed; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model, [this] { ++inserted; });
+    }
+    int removed = 0;
+    int inserted = 0;
+};
+
+QString trash()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+}
+
+} // namespace
+
+class TestRecordsMany : public QObject, RecordsTableHarness
+{
+    Q_OBJECT
+
+    // `count` records in "Many" (each its EDF file and its log) and an empty
+    // folder "Target"; the table shown.
+    void makeMany(int count)
+    {
+        for (int n = 0; n < count; ++n) {
+            fixture->write("Many/" + recordName(n) + ".edf", "record " + QByteArray::number(n));
+            fixture->write("Many/" + recordName(n) + ".log", "log " + QByteArray::number(n));
+        }
+        QVERIFY(QDir().mkpath(fixture->path("Target")));
+        makeTable();
+        QVERIFY(showTable());
+    }
+
+    QStringList manyPaths(int count) const
+    {
+        QStringList paths;
+        for (int n = 0; n < count; ++n)
+            paths << "Many/" + recordName(n) + ".edf";
+        return paths;
+    }
+
+    // Moves or removes the records at the paths as the user does: "paste"
+    // (cut, then pasted on "Target"), "drop" (dragged onto "Target") or
+    // "remove" (removed and the question answered yes).
+    void act(const QString &action, const QStringList &paths)
+    {
+        if (action == "paste") {
+            for (const QString &path : paths)
+                table->cutItems.insert(item(path));
+            PasteAction(item("Target"), table.get()).run();
+        } else if (action == "drop") {
+            select(paths);
+            const std::unique_ptr<QMimeData> data = ownData();
+            const QPoint on = positionOn("Target");
+            QVERIFY(dragEnterAccepted(on, data.get()));
+            QVERIFY(drop(on, data.get()));
+        } else {
+            table->removeItems(items(paths));
+        }
+    }
+
+    // The snapshot after the records at the paths went: into "Target", or
+    // to the trash.
+    static Snapshot after(const Snapshot &before, const QString &action, const QStringList &paths)
+    {
+        Snapshot expected = before;
+        for (const QString &path : paths) {
+            for (const QString &file : {path, path.chopped(4) + ".log"}) {
+                const QByteArray content = expected.take(file);
+                if (action != "remove")
+                    expected.insert("Target/" + file.mid(file.lastIndexOf('/') + 1), content);
+            }
+        }
+        return expected;
+    }
+
+    // The tree is what a fresh listing of the disk shows.
+    void verifyFreshListing()
+    {
+        const QStringList shown = shapeOf(table.get());
+        table->refresh();
+        table->tree->expandAll();
+        QCOMPARE(shown, shapeOf(table.get()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme("light");
+    }
+
+    void init()
+    {
+        QDir(trash()).removeRecursively();
+        fixture = std::make_unique<RecordsFixture>();
+    }
+
+    void cleanup()
+    {
+        RecordsProgress::setClock(nullptr);
+        RecordsProgress::setHook(nullptr);
+        release();
+    }
+
+    void manyAtOnce_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("paste") << "paste";
+        QTest::newRow("drop") << "drop";
+        QTest::newRow("remove") << "remove";
+    }
+    // 300 records leave their folder, and come into another one, each as one
+    // notice to the view; the files are where the action put them; the tree
+    // is a fresh listing's, every folder still expanded, nothing checked.
+    void manyAtOnce()
+    {
+        QFETCH(QString, action);
+        constexpr int kCount = 300;
+        makeMany(kCount);
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        RowNotices notices(table->tree->model());
+        payloads.clear();
+        act(action, paths);
+
+        QCOMPARE(fixture->snapshot(), after(before, action, paths));
+        QVERIFY2(notices.removed <= 1, qPrintable(QString::number(notices.removed)));
+        QVERIFY2(notices.inserted <= (action == "remove" ? 0 : 1), qPrintable(QString::number(notices.inserted)));
+        QCOMPARE(dialogs.boxes.size(), action == "remove" ? 1 : 0);
+        QCOMPARE(item("Many")->childCount(), 0);
+        QCOMPARE(item("Target")->childCount(), action == "remove" ? 0 : kCount);
+        QVERIFY(item("Study")->isExpanded() && item("Study/Deep/Deeper")->isExpanded());
+        QVERIFY(payloads.contains(QStringList()));
+        QVERIFY(table->checkedFiles.isEmpty() && table->tree->selectedItems().isEmpty());
+        verifyFreshListing();
+    }
+
+    // The rows of the other records and folders of the folder the records
+    // leave stay as they were: expanded, selected and checked.
+    void othersInTheFolderKeepTheirState()
+    {
+        makeMany(40);
+        fixture->write("Many/Kept/k.edf", "kept");
+        table->refresh();
+        QVERIFY(showTable());
+        emit table->tree->itemClicked(item("Many/Kept"), 0);
+        QVERIFY(item("Many/Kept")->isExpanded() && item("Many/Kept/k.edf")->isBoxChecked());
+        QList<BaseItem *> records;
+        for (const QString &path : manyPaths(40))
+            records << item(path);
+        table->removeTreeItems(records);
+        QCOMPARE(childTexts(item("Many")), QStringList{"Kept"});
+        QVERIFY(item("Many/Kept")->isExpanded());
+        QVERIFY(item("Many/Kept/k.edf")->isSelected() && item("Many/Kept/k.edf")->isBoxChecked());
+        QCOMPARE(relativePaths(table.get(), table->checkedFiles.values()), QStringList{"Many/Kept/k.edf"});
+    }
+
+    void removalQuestion_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("text"); // its start, or "" for: all the names, one a line
+        QTest::newRow("12 records: all named") << 12 << 0 << "";
+        QTest::newRow("13 records: the first 10 and how many more")
+            << 13 << 0 << "Move these 13 records to trash?\r\n\r\nMany/" + recordName(0) + "\r\nMany/" + recordName(1);
+        QTest::newRow("200 records") << 200 << 0 << "Move these 200 records to trash?\r\n\r\n";
+        QTest::newRow("30 folders") << 0 << 30 << "Move these 30 folders to trash?\r\n\r\n";
+        QTest::newRow("a mix") << 20 << 5 << "Move these files and folders to trash? Records: 20, folders: 5.\r\n\r\n";
+    }
+    // The box says how many and names the first ones, and its buttons are on
+    // a 1600 x 1000 screen however many records it asks about.
+    void removalQuestion()
+    {
+        QFETCH(int, records);
+        QFETCH(int, folders);
+        QFETCH(QString, text);
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        makeMany(records);
+        QStringList selected = manyPaths(records);
+        for (int n = 0; n < folders; ++n) {
+            QVERIFY(QDir().mkpath(fixture->path(QString("Folders/Folder %1").arg(n, 2, 10, QChar('0')))));
+            selected << QString("Folders/Folder %1").arg(n, 2, 10, QChar('0'));
+        }
+        table->refresh();
+        const Snapshot before = fixture->snapshot();
+        ScriptedDialogs dialogs(false);
+        QSize size;
+        QList<QRect> buttons;
+        dialogs.onBox = [&](QMessageBox *box) {
+            size = box->sizeHint();
+            box->resize(size);
+            for (QAbstractButton *button : box->buttons())
+                buttons << QRect(button->mapTo(box, QPoint(0, 0)), button->size());
+            if (records == 200)
+                krtest::saveScreenshots(box, "records-remove-question-many");
+        };
+        table->removeItems(items(selected));
+
+        QCOMPARE(dialogs.boxes.size(), 1);
+        const QString shown = dialogs.boxes.first().text;
+        const QStringList lines = shown.split("\r\n");
+        if (text.isEmpty()) {
+            QStringList names;
+            for (const QString &path : manyPaths(records))
+                names << path.chopped(4);
+            QCOMPARE(shown, "Move these records to trash?\r\n\r\n" + names.join("\r\n"));
+        } else {
+            QVERIFY2(shown.startsWith(text), qPrintable(shown));
+            QCOMPARE(lines.size(), 2 + RecordsTableWidget::kMostLines - 1);
+            QCOMPARE(lines.last(), QString("...and %1 more").arg(records + folders - 10));
+        }
+        QVERIFY2(size.height() < 1000 && size.width() < 1600,
+                 qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+        QCOMPARE(buttons.size(), 2);
+        for (const QRect &button : std::as_const(buttons))
+            QVERIFY(QRect(QPoint(0, 0), size).contains(button));
+        QCOMPARE(fixture->snapshot(), before); // declined
+    }
+
+    void progressAndCancel_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("msPerRecord");
+        QTest::addColumn<int>("cancelAt"); // -1: never
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("paste, long, cancelled") << "paste" << 40 << 20 << true;
+        QTest::newRow("drop, long, cancelled") << "drop" << 40 << 20 << true;
+        QTest::newRow("remove, long, cancelled") << "remove" << 40 << 20 << true;
+        QTest::newRow("paste, long, to the end") << "paste" << 40 << -1 << true;
+        QTest::newRow("paste, short: no progress") << "paste" << 1 << -1 << false;
+        QTest::newRow("remove, short: no progress") << "remove" << 1 << -1 << false;
+    }
+    // Each record takes its time on the work's clock. Long work shows its
+    // progress; a Cancel stops it before the next record: those done are
+    // where the action put them, the others untouched, both in the tree as a
+    // fresh listing shows them, and one box says how many and names the rest.
+    void progressAndCancel()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, msPerRecord);
+        QFETCH(int, cancelAt);
+        QFETCH(bool, shown);
+        constexpr int kCount = 60;
+        LanguageContext::setLanguage("en_US");
+        const auto russian = qScopeGuard([] { LanguageContext::setLanguage("ru_RU"); });
+        makeMany(kCount);
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        qint64 clock = 0;
+        bool seen = false;
+        bool shot = false;
+        RecordsProgress::setClock([&clock] { return clock; });
+        RecordsProgress::setHook([&](int begun) {
+            clock += msPerRecord;
+            QProgressDialog *dialog = RecordsProgress::runningDialog();
+            seen = seen || (dialog && dialog->isVisible());
+            // The records are looked at first, then moved.
+            if (cancelAt >= 0 && begun == kCount + cancelAt && dialog) {
+                if (!shot && action == "paste")
+                    shot = krtest::saveScreenshots(dialog, "records-paste-progress");
+                dialog->findChild<QPushButton *>()->click();
+            }
+        });
+        ScriptedDialogs dialogs;
+        act(action, paths);
+        RecordsProgress::setHook(nullptr);
+
+        QCOMPARE(seen, shown);
+        const int done = cancelAt < 0 ? kCount : cancelAt;
+        QCOMPARE(fixture->snapshot(), after(before, action, paths.mid(0, done)));
+        QCOMPARE(item("Many")->childCount(), kCount - done);
+        QCOMPARE(item("Target")->childCount(), action == "remove" ? 0 : done);
+        const int questions = action == "remove" ? 1 : 0;
+        QCOMPARE(dialogs.boxes.size(), questions + (cancelAt < 0 ? 0 : 1));
+        if (cancelAt >= 0) {
+            const ScriptedDialogs::Box &told = dialogs.boxes.last();
+            QCOMPARE(told.icon, QMessageBox::Information);
+            QVERIFY2(told.text.contains(QString(": %1 of %2 records and folders were moved").arg(done).arg(kCount)),
+                     qPrintable(told.text));
+            QVERIFY2(told.text.contains("\r\nMany/" + recordName(done) + ".edf\r\n"), qPrintable(told.text));
+            QVERIFY2(told.text.endsWith(QString("...and %1 more").arg(kCount - done - 10)), qPrintable(told.text));
+            if (action == "paste")
+                QVERIFY(shot);
+        }
+        verifyFreshListing();
+    }
+};
+
+KR_TEST_MAIN(TestRecordsMany)
+#include "tst_recordsmany.moc"
