@@ -1,8 +1,10 @@
 #include "browser/RecordsTableWidget.h"
 
+#include "app/ProgramEnding.h"
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsMenu.h"
+#include "browser/RecordsProgress.h"
 #include "browser/RecordsRemoval.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
@@ -12,6 +14,7 @@
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -161,6 +165,24 @@ QList<QTreeWidgetItem *> outermost(QList<QTreeWidgetItem *> items, const QSet<QT
     return items;
 }
 
+// Every name the open folder holds.
+QSet<QString> namesIn(int folderFd)
+{
+    QSet<QString> names;
+    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
 // Opens a sub-folder found by entriesOf(): a folder itself without following
 // a link put at its name meanwhile, a link's folder through it; -1 unless it
 // is still the folder found.
@@ -202,6 +224,9 @@ RecordsTableWidget::RecordsTableWidget(CorvaneModel *model, QWidget *parent) : Q
     connect(tree, &QTreeWidget::itemClicked, this, &RecordsTableWidget::onItemClicked);
     connect(tree->header(), &QHeaderView::sortIndicatorChanged, tree,
             [this](int column, Qt::SortOrder order) { tree->sortItems(column, order); });
+    m_lookTimer = new QTimer(this);
+    m_lookTimer->setSingleShot(true);
+    connect(m_lookTimer, &QTimer::timeout, this, &RecordsTableWidget::lookAtRequested);
 }
 
 RecordsTableWidget::~RecordsTableWidget() = default;
@@ -798,7 +823,94 @@ void RecordsTableWidget::onItemClicked(QTreeWidgetItem *clicked, int column)
     if (column != 3 && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
         uncheckAll();
     item->setCheckedState(!item->isBoxChecked());
+    // The folder it lies in is looked at: a record gone from it leaves.
+    for (QTreeWidgetItem *up = item->parent(); up; up = up->parent()) {
+        if (auto *folder = dynamic_cast<BaseItem *>(up); folder && !dynamic_cast<FileItem *>(folder)) {
+            requestLook(itemPath(folder));
+            break;
+        }
+    }
     emit filesSelected(checkedSegments.values());
+}
+
+void RecordsTableWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        requestLook();
+}
+
+void RecordsTableWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    requestLook();
+}
+
+void RecordsTableWidget::requestLook(const QString &folder)
+{
+    if (folder.isEmpty())
+        m_lookEverywhere = true;
+    else if (!m_lookFolders.contains(folder))
+        m_lookFolders << folder;
+    if (!m_lookTimer->isActive())
+        m_lookTimer->start(0);
+}
+
+void RecordsTableWidget::lookAtRequested()
+{
+    // Not under a dialog, a menu or long work: they may hold the items.
+    if (RecordsProgress::isRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+        ProgramEnding::longWorkRunning()) {
+        m_lookTimer->start(250);
+        return;
+    }
+    QList<BaseItem *> gone;
+    if (m_lookEverywhere) {
+        if (rootItem)
+            findGone(rootItem, true, &gone);
+    } else {
+        for (const QString &path : std::as_const(m_lookFolders)) {
+            BaseItem *folder = findItem(path);
+            if (folder && (folder == rootItem || dynamic_cast<FolderItem *>(folder)))
+                findGone(folder, false, &gone);
+        }
+    }
+    m_lookEverywhere = false;
+    m_lookFolders.clear();
+    removeTreeItems(gone);
+}
+
+void RecordsTableWidget::lookAtDisk()
+{
+    m_lookEverywhere = false;
+    m_lookFolders.clear();
+    m_lookTimer->stop();
+    QList<BaseItem *> gone;
+    if (rootItem)
+        findGone(rootItem, true, &gone);
+    removeTreeItems(gone);
+}
+
+void RecordsTableWidget::findGone(BaseItem *folder, bool deep, QList<BaseItem *> *gone) const
+{
+    if (folder->childCount() == 0)
+        return;
+    int code = 0;
+    const int fd = FileUtilities::openFolder(itemPath(folder), nullptr, &code);
+    if (fd < 0)
+        return;
+    const QSet<QString> names = namesIn(fd);
+    ::close(fd);
+    for (int i = 0; i < folder->childCount(); ++i) {
+        auto *child = dynamic_cast<BaseItem *>(folder->child(i));
+        const bool isFolder = dynamic_cast<FolderItem *>(child) != nullptr;
+        if (!child || (!isFolder && !dynamic_cast<FileItem *>(child)))
+            continue;
+        if (!names.contains(child->key()))
+            *gone << child;
+        else if (isFolder && deep)
+            findGone(child, true, gone);
+    }
 }
 
 void RecordsTableWidget::onContextMenuRequested(const QPoint &pos)

@@ -15,6 +15,7 @@
 class CorvaneModel;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QTreeWidgetItem;
 class RecordsTreeWidget;
 
@@ -162,6 +163,15 @@ public:
     // The path relative to the root folder when inside it.
     QString displayPath(const QString &path) const;
 
+    // Takes out of the tree the records and folders whose names are no
+    // longer in their folders (another program moved or removed them), at
+    // once (removeTreeItems()). The table looks so at the disk whenever the
+    // user turns to it: its window activated, the table shown (every
+    // folder), a click on an item (the folder of its record or folder).
+    // The look waits while a dialog, a menu or long work holds the items.
+    // A folder that cannot be opened for another reason keeps its items.
+    void lookAtDisk();
+
     // Counts the rebuilds of the tree (and the removals of items): code that
     // lets the event loop run keeps it and, when it changed meanwhile, finds
     // again the items it took before.
@@ -180,6 +190,10 @@ public:
     RecordsTreeWidget *tree = nullptr;
     CorvaneModel *model = nullptr;
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void filesSelected(QList<BaseItem *> segments);
     void segmentAdded(RecordSegment segment);
@@ -197,6 +211,13 @@ private:
     void listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
+    // A look at the disk soon (see lookAtDisk()): at every folder of the
+    // tree, or at the folder at the path only.
+    void requestLook(const QString &folder = QString());
+    void lookAtRequested();
+    // The items below the folder item (and below its folders when `deep`)
+    // whose names its folder no longer holds.
+    void findGone(BaseItem *folder, bool deep, QList<BaseItem *> *gone) const;
     // Drops the item and everything below it from the checked sets and the
     // cut items; true when one of them was checked.
     bool forget(QTreeWidgetItem *item);
@@ -217,4 +238,7 @@ private:
     SegmentStore m_store;
     BaseItem *m_segmentRecord = nullptr;
     int m_generation = 0;
+    QTimer *m_lookTimer = nullptr;
+    bool m_lookEverywhere = false;
+    QStringList m_lookFolders;
 };

@@ -4,6 +4,8 @@
 // shows its progress, whose Cancel stops it between two records: what was
 // done stays done, the rest is untouched, and the user is told which. The
 // question before a removal fits the screen whatever the number of records.
+// Records and folders that another program moved away or removed leave the
+// tree at the next look: the window activated, the table shown, a click.
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -348,6 +350,82 @@ private slots:
                 QVERIFY(shot);
         }
         verifyFreshListing();
+    }
+
+    void goneRecordsLeaveAtTheNextLook_data()
+    {
+        QTest::addColumn<QString>("look");      // "activate", "show" or "click"
+        QTest::addColumn<QString>("gone");      // what another program moves away or removes
+        QTest::addColumn<bool>("removed");      // removed (else moved into "Elsewhere")
+        QTest::addColumn<QStringList>("leave"); // the items that leave
+        QTest::newRow("a record moved away, the window activated")
+            << "activate"
+            << "Study/x.EDF" << false << QStringList{"Study/x.EDF"};
+        QTest::newRow("a record removed, the table shown") << "show"
+                                                           << "a.b.edf" << true << QStringList{"a.b.edf"};
+        QTest::newRow("a folder moved away, the window activated")
+            << "activate"
+            << "Study/Deep" << false << QStringList{"Study/Deep"};
+        QTest::newRow("a record moved away, another record of its folder clicked")
+            << "click"
+            << "Архив/bx.edf" << false << QStringList{"Архив/bx.edf"};
+        QTest::newRow("a checked record moved away, the window activated") << "activate"
+                                                                           << "a.edf" << false << QStringList{"a.edf"};
+    }
+    // Only what went leaves: a record's other files, the pulse-range file
+    // or the sidecar moved away leave the record where it is.
+    void goneRecordsLeaveAtTheNextLook()
+    {
+        QFETCH(QString, look);
+        QFETCH(QString, gone);
+        QFETCH(bool, removed);
+        QFETCH(QStringList, leave);
+        QVERIFY(QDir().mkpath(fixture->path("Elsewhere")));
+        makeTable();
+        QVERIFY(showTable());
+        if (gone == "a.edf")
+            emit table->tree->itemClicked(item("a.edf/0"), 0);
+        const QStringList before = shapeOf(table.get());
+        payloads.clear();
+        // Another program's doing, beside the record's name.
+        QVERIFY(QFile::rename(fixture->path("a.b.edf.settings"), fixture->path("Elsewhere/a.b.edf.settings")));
+        if (removed)
+            QVERIFY(QFile::remove(fixture->path(gone)));
+        else
+            QVERIFY(QDir().rename(fixture->path(gone), fixture->path("Elsewhere/" + gone.section('/', -1))));
+        if (look == "activate") {
+            table->hide();
+            QVERIFY(showTable());
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            QApplication::setActiveWindow(table.get());
+        } else if (look == "show") {
+            table->hide();
+            QCoreApplication::processEvents();
+            table->show();
+        } else {
+            emit table->tree->itemClicked(item("Архив/c.edf"), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!item(leave.first()), 60000);
+        QStringList expected;
+        for (const QString &line : before) {
+            const QString path = line.section(" | ", 0, 0);
+            bool goes = false;
+            for (const QString &going : leave)
+                goes = goes || path == going || path.startsWith(going + '/');
+            if (!goes)
+                expected << line;
+        }
+        QStringList now = shapeOf(table.get());
+        if (look == "click") {
+            // The click checked the record it was on.
+            now.replaceInStrings("Архив/c.edf | c |  | [x]", "Архив/c.edf | c |  | [ ]");
+            now.replaceInStrings(QRegularExpression("^(Архив/c.edf/\\d+ .*)\\[x\\]$"), "\\1[ ]");
+        }
+        QCOMPARE(now, expected);
+        if (gone == "a.edf")
+            QCOMPARE(payloads.last(), QStringList()); // the checked segment went with it
+        QVERIFY(table->checkedFiles.isEmpty() || look == "click");
     }
 };
 
