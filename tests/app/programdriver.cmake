@@ -10,7 +10,7 @@ if(TARGET ambrel AND TARGET PkgConfig::KR_XCB)
   set_target_properties(ambreldriver PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/plugins/generic
     AUTOMOC ON)
-  foreach(t app_tst_programstart app_tst_programending)
+  foreach(t app_tst_programstart app_tst_programending app_tst_manyrecords)
     if(TARGET ${t})
       add_dependencies(${t} ambreldriver ambrel)
       target_compile_definitions(${t} PRIVATE KR_DRIVER_PLUGINS="${CMAKE_CURRENT_BINARY_DIR}/plugins")

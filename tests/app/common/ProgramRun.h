@@ -229,14 +229,15 @@ inline QString homeBelow(const QString &base)
     return ::chmod(QFile::encodeName(base).constData(), 0755) == 0 ? base + "/home" : QString();
 }
 
-// A virtual X server of its own (the display number it chose).
+// A virtual X server of its own (the display number it chose), with one
+// screen of that size and depth.
 class XServer
 {
 public:
-    XServer()
+    explicit XServer(const QString &screen = QStringLiteral("1920x1080x24"))
     {
         m_process.setProgram(QStandardPaths::findExecutable("Xvfb"));
-        m_process.setArguments({"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        m_process.setArguments({"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
         if (m_process.program().isEmpty())
             return;
         m_process.start();

@@ -18,6 +18,23 @@
 //                 waiting on the server then
 //   show          writes the texts of the record page's labels and their
 //                 tool tips ("driver: label TEXT", "driver: tip TEXT")
+//   page NAME     clicks the page strip's button of that page ("Records")
+//   select FOLDER selects the records directly in the records tree's folder
+//                 at that path below the records folder ("" for the
+//                 records folder), and nothing else, as the user's clicks
+//                 with Ctrl on each of them select them (without the
+//                 clicks' checks)
+//   menu PATH|ENTRY  the right click on the tree's item at the path (the
+//                 records folder's item for ""), then the click on the
+//                 menu's entry of that text
+//   answer yes    the next message box is answered with its yes (accept)
+//                 button instead of closed; before it is answered, the
+//                 driver says "driver: box size W H fits YES|NO": its size
+//                 and whether the box and each of its buttons lie on the
+//                 screen's free area
+//   tree          writes the path of every record and folder of the
+//                 records tree below the records folder ("driver: item
+//                 PATH"), in the tree's order, then "driver: tree end"
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
@@ -38,9 +55,10 @@
 //
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
-// "driver: failed COMMAND"), and "driver: box TITLE | splash N" for every
-// message box shown (N: how many splash screens were visible then), which
-// it then closes as the user would.
+// "driver: failed COMMAND"), "driver: window shown" once the main window
+// shows, and "driver: box TITLE | splash N" for every message box shown (N:
+// how many splash screens were visible then), which it then closes as the
+// user would.
 //
 // Everything but the watch runs on the program's main thread, in its event
 // loop or one of its local loops, with no help from the program.
@@ -54,13 +72,16 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWidget>
 
@@ -78,6 +99,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -270,6 +292,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Show && watched->inherits("CorvaneMainWindow") && !m_windowShown) {
+            m_windowShown = true;
+            say(QStringLiteral("window shown"));
+        }
         if (event->type() == QEvent::Show) {
             if (auto *box = qobject_cast<QMessageBox *>(watched)) {
                 int splashes = 0;
@@ -278,8 +304,30 @@ protected:
                         ++splashes;
                 say(QStringLiteral("box %1 | splash %2").arg(box->windowTitle()).arg(splashes));
                 QPointer<QMessageBox> shown(box);
-                QTimer::singleShot(300, this, [shown] {
-                    if (shown)
+                const bool yes = std::exchange(m_answerYes, false);
+                QTimer::singleShot(300, this, [shown, yes] {
+                    if (!shown)
+                        return;
+                    if (!yes) {
+                        shown->reject();
+                        return;
+                    }
+                    const QRect free = shown->screen()->availableGeometry();
+                    bool fits = free.contains(shown->frameGeometry());
+                    QAbstractButton *accept = nullptr;
+                    for (QAbstractButton *button : shown->buttons()) {
+                        fits = fits && free.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+                        const QMessageBox::ButtonRole role = shown->buttonRole(button);
+                        if (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole)
+                            accept = button;
+                    }
+                    say(QStringLiteral("box size %1 %2 fits %3")
+                            .arg(shown->frameGeometry().width())
+                            .arg(shown->frameGeometry().height())
+                            .arg(fits ? "YES" : "NO"));
+                    if (accept)
+                        accept->click();
+                    else
                         shown->reject();
                 });
             }
@@ -401,10 +449,112 @@ private:
             }
             return true;
         }
+        if (command == QLatin1String("page")) {
+            QWidget *strip = findInside(window, "CorvaneMainMenu");
+            auto *button = strip ? strip->findChild<QPushButton *>(argument) : nullptr;
+            if (!button)
+                return false;
+            button->click();
+            return true;
+        }
+        if (command == QLatin1String("select")) {
+            QTreeWidget *tree = recordsTree(window);
+            QTreeWidgetItem *folder = tree ? itemAt(tree, argument) : nullptr;
+            if (!folder)
+                return false;
+            QItemSelection records;
+            for (int i = 0; i < folder->childCount(); ++i) {
+                QTreeWidgetItem *child = folder->child(i);
+                if (child->data(0, Qt::UserRole).toString().endsWith(QLatin1String(".edf"), Qt::CaseInsensitive)) {
+                    const QModelIndex index = tree->indexFromItem(child);
+                    records.select(index, index);
+                }
+            }
+            tree->selectionModel()->select(records, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+        if (command == QLatin1String("menu")) {
+            QTreeWidget *tree = recordsTree(window);
+            QTreeWidgetItem *item = tree ? itemAt(tree, argument.section(QLatin1Char('|'), 0, 0)) : nullptr;
+            if (!item)
+                return false;
+            const QString entry = argument.section(QLatin1Char('|'), 1);
+            tree->scrollToItem(item);
+            // The entry is clicked once the menu is up, from its own loop.
+            bool clicked = false;
+            QTimer pick;
+            connect(&pick, &QTimer::timeout, this, [&pick, &clicked, entry] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                pick.stop();
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == entry) {
+                        menu->hide();
+                        action->trigger();
+                        clicked = true;
+                        return;
+                    }
+                }
+                menu->hide();
+            });
+            pick.start(10);
+            emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+            return clicked;
+        }
+        if (command == QLatin1String("answer")) {
+            m_answerYes = argument == QLatin1String("yes");
+            return true;
+        }
+        if (command == QLatin1String("tree")) {
+            QTreeWidget *tree = recordsTree(window);
+            if (!tree || tree->topLevelItemCount() != 1)
+                return false;
+            QList<QPair<QTreeWidgetItem *, QString>> todo;
+            QTreeWidgetItem *root = tree->topLevelItem(0);
+            for (int i = 0; i < root->childCount(); ++i)
+                todo.append({root->child(i), root->child(i)->data(0, Qt::UserRole).toString()});
+            while (!todo.isEmpty()) {
+                const auto [item, path] = todo.takeFirst();
+                say(QStringLiteral("item ") + path);
+                // A record's children are its segments.
+                if (path.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
+                    continue;
+                for (int i = item->childCount() - 1; i >= 0; --i)
+                    todo.prepend(
+                        {item->child(i), path + QLatin1Char('/') + item->child(i)->data(0, Qt::UserRole).toString()});
+            }
+            say(QStringLiteral("tree end"));
+            return true;
+        }
         return false;
     }
 
+    // The tree of the records table.
+    static QTreeWidget *recordsTree(QWidget *window)
+    {
+        QWidget *table = findInside(window, "RecordsTableWidget");
+        return table ? table->findChild<QTreeWidget *>() : nullptr;
+    }
+
+    // The tree's item at a path below the records folder ("" for its item).
+    static QTreeWidgetItem *itemAt(QTreeWidget *tree, const QString &path)
+    {
+        QTreeWidgetItem *item = tree->topLevelItemCount() == 1 ? tree->topLevelItem(0) : nullptr;
+        for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            QTreeWidgetItem *next = nullptr;
+            for (int i = 0; item && i < item->childCount() && !next; ++i) {
+                if (item->child(i)->data(0, Qt::UserRole).toString() == part)
+                    next = item->child(i);
+            }
+            item = next;
+        }
+        return item;
+    }
+
     QSocketNotifier *m_input = nullptr;
+    bool m_answerYes = false;
+    bool m_windowShown = false;
     QByteArray m_pending;
     std::unique_ptr<XConnectionWatch> m_watch;
     // The turn that runs since the turn timer last fired.

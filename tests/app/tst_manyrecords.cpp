@@ -1,0 +1,314 @@
+// The records tree of the built program holding many records, driven in a
+// virtual X server on a 1600 x 1000 screen as a user drives it
+// (tests/app/driver): a Paste of 100 and of 1 000 records into an empty
+// folder, and the removal of 200 records to the trash.
+//
+// What does not hang on the machine's speed is checked, each figure against
+// another of the same run: the processor time the program spends on the
+// Paste grows with the number of records, not its square (1 000 records cost
+// at most 15 times what 100 cost); the window's slowest turn during an action
+// is a small part of the processor time the action took (the rest came in
+// short turns, the window answering meanwhile); the question before the
+// removal of 200 records lies on the screen with its buttons; and the tree
+// afterwards lists what the disk holds. The absolute figure (a Paste of
+// 1 000 records within 3 s of processor) is the benchmark's
+// (bench_recordstree).
+
+#include "KrTest.h"
+#include "ProgramRun.h"
+
+#include "app/settings/CorvaneSettings.h"
+#include "records/edf/EDFWriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// The safety net of a wait that ends on its event: a start, a command's answer.
+constexpr int kPatience = 300000;
+
+QString recordName(int n)
+{
+    return QStringLiteral("2024.05.%1-09.%2.%3.000")
+        .arg(10 + n / 3600, 2, 10, QLatin1Char('0'))
+        .arg(n / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(n % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Two seconds of a synthetic ECG, a beat every 0.8 s, at 250 Hz.
+bool writeShortRecord(const QString &path)
+{
+    constexpr int rate = 250;
+    EDFWriter writer(path, {"ECG"}, rate);
+    if (!writer.isFileOpen())
+        return false;
+    for (int s = 0; s < 2; ++s) {
+        QList<float> second(rate);
+        for (int i = 0; i < rate; ++i) {
+            const double phase = std::fmod(s + double(i) / rate, 0.8) - 0.4;
+            second[i] = float(1000.0 * std::exp(-phase * phase / 0.0002));
+        }
+        writer.writeData(QList<QList<float>>{second});
+    }
+    return writer.close();
+}
+
+// The records and folders the program lists below the records folder, as
+// the driver's "tree" names them: folders, then records, each by name.
+QStringList listedBelow(const QString &records)
+{
+    QStringList listed;
+    const QDir dir(records);
+    for (const QString &folder : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        listed << folder;
+        for (const QString &below : listedBelow(records + '/' + folder))
+            listed << folder + '/' + below;
+    }
+    listed += dir.entryList({"*.edf"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return listed;
+}
+
+// The program in a home of its own on the X server, with the driver loaded.
+class DrivenProgram
+{
+public:
+    DrivenProgram(const QString &home, const QString &display)
+    {
+        const programrun::Files &files = programrun::filesFor(0);
+        QProcessEnvironment env = programrun::environment(home, files);
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_PLUGIN_PATH", files.plugins);
+        env.insert("QT_QPA_GENERIC_PLUGINS", "ambreldriver");
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(files.program, {});
+        m_process.waitForStarted(kPatience);
+    }
+    ~DrivenProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    const QByteArray &output()
+    {
+        m_output += m_process.readAll();
+        return m_output;
+    }
+    // Waits until the program says one of the lines (since `from`, the
+    // output's size then); the one said, or -1 when it ended first.
+    int waitForLine(const QList<QByteArray> &lines, qsizetype from)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_process.state() == QProcess::Running && clock.elapsed() < kPatience) {
+            const QByteArray said = output().mid(from);
+            for (int i = 0; i < lines.size(); ++i) {
+                if (said.contains(lines.at(i) + '\n'))
+                    return i;
+            }
+            m_process.waitForReadyRead(100);
+        }
+        return -1;
+    }
+    // Sends the command and waits for the driver's word that it is done;
+    // false when it failed or the program ended.
+    bool command(const QByteArray &line)
+    {
+        const qsizetype from = output().size();
+        m_process.write(line + '\n');
+        return waitForLine({"driver: done " + line, "driver: failed " + line}, from) == 0;
+    }
+    // The lines "driver: WORD ..." said since `from` (the output's size
+    // then), without that beginning.
+    QList<QByteArray> said(const QByteArray &word, qsizetype from)
+    {
+        QList<QByteArray> lines;
+        const QByteArray start = "driver: " + word + ' ';
+        for (const QByteArray &line : output().mid(from).split('\n')) {
+            if (line.startsWith(start))
+                lines << line.mid(start.size());
+        }
+        return lines;
+    }
+    // The processor time of the program so far, in milliseconds.
+    qint64 processorMs() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // The fields after the command's name in brackets: utime and stime
+        // are the 12th and 13th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+    }
+    // The window thread's slowest turn since the last call (the driver's
+    // "stall"): its own milliseconds (less the wait for a processor) and
+    // those it ran; -1 without an answer.
+    struct Turn
+    {
+        qint64 ownMs = -1;
+        qint64 cpuMs = -1;
+    };
+    Turn slowestTurn()
+    {
+        const QByteArray tag = QByteArray::number(++m_stalls);
+        const qsizetype from = output().size();
+        if (!command("stall " + tag))
+            return {};
+        const QList<QByteArray> lines = said("stall " + tag, from);
+        const QList<QByteArray> fields = lines.value(0).split(' ');
+        if (fields.size() != 7)
+            return {};
+        return {fields.at(0).toLongLong() - fields.at(4).toLongLong(), fields.at(2).toLongLong()};
+    }
+    // The paths the driver's "tree" names.
+    QStringList tree()
+    {
+        const qsizetype from = output().size();
+        if (!command("tree"))
+            return {"(no tree)"};
+        QStringList paths;
+        for (const QByteArray &line : said("item", from))
+            paths << QString::fromUtf8(line);
+        return paths;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    int m_stalls = 0;
+};
+
+} // namespace
+
+class TestManyRecords : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<programrun::XServer> m_x;
+    QTemporaryDir m_home;
+    QString m_records;
+
+    // What an action cost: the program's processor time, and its window's
+    // slowest turn meanwhile.
+    struct Cost
+    {
+        qint64 processorMs = -1;
+        DrivenProgram::Turn slowest;
+    };
+    static Cost measured(DrivenProgram &program, const QByteArray &command)
+    {
+        Cost cost;
+        program.slowestTurn();
+        const qint64 before = program.processorMs();
+        if (!program.command(command))
+            return cost;
+        cost.processorMs = program.processorMs() - before;
+        cost.slowest = program.slowestTurn();
+        qInfo("%s: %lld ms of processor, the window's slowest turn %lld ms (%lld ms run)", command.constData(),
+              cost.processorMs, cost.slowest.ownMs, cost.slowest.cpuMs);
+        return cost;
+    }
+
+    // The window's slowest turn is small against the action: a fifth of
+    // the processor time it took at most, and under a second.
+    static void verifyAnswered(const Cost &cost)
+    {
+        QVERIFY(cost.processorMs > 0 && cost.slowest.cpuMs >= 0);
+        QVERIFY2(cost.slowest.cpuMs * 5 <= cost.processorMs && cost.slowest.ownMs < 1000,
+                 qPrintable(QStringLiteral("slowest turn %1 ms (%2 ms run) in %3 ms of processor")
+                                .arg(cost.slowest.ownMs)
+                                .arg(cost.slowest.cpuMs)
+                                .arg(cost.processorMs)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (programrun::driverPlugins().isEmpty())
+            QSKIP("the driver plugin was not built (no xcb)");
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            QSKIP("Xvfb is missing");
+        QVERIFY2(QFileInfo(programrun::program()).isExecutable(), qPrintable(programrun::program()));
+        m_x = std::make_unique<programrun::XServer>(QStringLiteral("1600x1000x24"));
+        QVERIFY2(!m_x->display().isEmpty(), "the virtual X server did not start");
+
+        const QString data = m_home.path() + "/Documents/Tarvix/Ambrel/";
+        m_records = data + "Records";
+        QVERIFY(QDir().mkpath(data));
+        const QString previous = BaseCorvaneSettings::settingsFilePath;
+        BaseCorvaneSettings::settingsFilePath = data + "Settings.xml";
+        {
+            CorvaneSettings settings;
+            settings.setLanguage(BaseCorvaneSettings::en_US);
+            settings.setStartDeviceSearchOnStartup(false);
+        }
+        BaseCorvaneSettings::settingsFilePath = previous;
+        const QString first = m_home.path() + "/first.edf";
+        QVERIFY(writeShortRecord(first));
+        for (const auto &[folder, count] :
+             {std::pair<QString, int>{"Hundred", 100}, {"Thousand", 1000}, {"Gone", 200}}) {
+            QVERIFY(QDir().mkpath(m_records + '/' + folder));
+            for (int n = 0; n < count; ++n)
+                QVERIFY(QFile::copy(first, m_records + '/' + folder + '/' + recordName(n) + ".edf"));
+        }
+        for (const char *empty : {"To 100", "To 1000"})
+            QVERIFY(QDir().mkpath(m_records + '/' + empty));
+    }
+
+    void pasteAndRemoveMany()
+    {
+        DrivenProgram program(m_home.path(), m_x->display());
+        QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
+        QVERIFY2(program.command("page Records"), program.output().right(3000).constData());
+        QCOMPARE(program.tree().size(), 1305); // 1 300 records and 5 folders
+
+        Cost paste[2];
+        const QByteArray counts[2] = {"100", "1000"};
+        const QByteArray folders[2] = {"Hundred", "Thousand"};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(program.command("select " + folders[i]));
+            QVERIFY(program.command("menu " + folders[i] + '/' + recordName(0).toUtf8() + ".edf|Cut"));
+            paste[i] = measured(program, "menu To " + counts[i] + "|Paste");
+            QVERIFY(paste[i].processorMs >= 0);
+            QCOMPARE(QDir(m_records + '/' + folders[i]).entryList(QDir::Files).size(), 0);
+            QCOMPARE(QDir(m_records + "/To " + counts[i]).entryList(QDir::Files).size(), counts[i].toInt());
+        }
+        QCOMPARE(program.tree(), listedBelow(m_records));
+        // Processor time is counted in ticks: 100 records cost at least one.
+        QVERIFY2(paste[1].processorMs <= 15 * std::max<qint64>(paste[0].processorMs, 10),
+                 qPrintable(QStringLiteral("1 000 records %1 ms, 100 records %2 ms")
+                                .arg(paste[1].processorMs)
+                                .arg(paste[0].processorMs)));
+        verifyAnswered(paste[1]);
+
+        QVERIFY(program.command("select Gone"));
+        QVERIFY(program.command("answer yes"));
+        const qsizetype from = program.output().size();
+        const Cost removal = measured(program, "menu Gone/" + recordName(0).toUtf8() + ".edf|Remove");
+        const QList<QByteArray> boxes = program.said("box size", from);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().endsWith(" fits YES"), boxes.first().constData());
+        QCOMPARE(QDir(m_records + "/Gone").entryList(QDir::Files).size(), 0);
+        QCOMPARE(QDir(m_home.path() + "/.local/share/Trash/files").entryList(QDir::Files).size(), 200);
+        QCOMPARE(program.tree(), listedBelow(m_records));
+        verifyAnswered(removal);
+    }
+};
+
+KR_TEST_MAIN(TestManyRecords)
+#include "tst_manyrecords.moc"
