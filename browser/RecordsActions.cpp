@@ -255,7 +255,7 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
             if (moveOnDisk(p.path, p.isFolder, targetPath, &failed, &leftOut, &batch))
                 moved << p.item;
         }
-        batch.sync();
+        progress.wait([&batch] { batch.sync(); });
         stopped = !notMoved.isEmpty();
     }
     if (!failed.isEmpty()) {

@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QThread>
 #include <QWidget>
 
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -94,12 +96,35 @@ void RecordsProgress::turn()
     }
     if (m_shown)
         m_dialog->setValue(qMin(m_begun, m_count));
+    processEvents(QEventLoop::AllEvents);
+}
+
+void RecordsProgress::processEvents(QEventLoop::ProcessEventsFlags flags)
+{
     // The user's input waits for the window, which then holds it off the
     // records tree itself.
-    QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents;
     if (!m_dialog->isVisible())
         flags |= QEventLoop::ExcludeUserInputEvents;
     QCoreApplication::processEvents(flags);
+}
+
+void RecordsProgress::wait(const std::function<void()> &job)
+{
+    if (m_nested || !qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        job();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread(QThread::create([&job, &done] {
+        job();
+        done = true;
+    }));
+    // Queued to this thread: wakes the loop once the job has returned.
+    QObject::connect(thread.get(), &QThread::finished, m_dialog.get(), [] {});
+    thread->start();
+    while (!done)
+        processEvents(QEventLoop::WaitForMoreEvents);
+    thread->wait();
 }
 
 qint64 RecordsProgress::now() const

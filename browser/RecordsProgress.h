@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPointer>
+#include <QEventLoop>
 #include <QString>
 
 #include <functional>
@@ -44,6 +44,11 @@ public:
     // Before each step: lets the event loop run when a turn has passed,
     // and false once the user cancelled (the step is then not to be done).
     bool next();
+    // Runs the job on a thread of its own while the event loop runs here as
+    // between two steps, and returns when it has ended: for a wait on the
+    // disk at the end of the work (the folders' syncs), whose job touches
+    // nothing that the event loop reaches.
+    void wait(const std::function<void()> &job);
     // How many steps next() let begin.
     int begun() const { return m_begun; }
     bool wasCancelled() const;
@@ -74,6 +79,7 @@ public:
 private:
     qint64 now() const;
     void turn();
+    void processEvents(QEventLoop::ProcessEventsFlags flags);
 
     std::unique_ptr<QProgressDialog> m_dialog;
     int m_count;

@@ -159,7 +159,7 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
                 gone << c.item;
             }
         }
-        batch.sync();
+        progress.wait([&batch] { batch.sync(); });
     }
     // The tree at once; rebuilt meanwhile, the items are found again.
     if (table->generation() != generation) {
