@@ -152,35 +152,27 @@ private:
     bool m_sorting;
 };
 
-// The items (`all` as a set) without those that lie below another of them.
-QList<QTreeWidgetItem *> outermost(QList<QTreeWidgetItem *> items, const QSet<QTreeWidgetItem *> &all)
+// The items of the tree that `keep` accepts, each once, without those that
+// lie below another of them.
+QList<QTreeWidgetItem *> outermost(const QList<BaseItem *> &items, const QTreeWidget *tree,
+                                   const std::function<bool(const BaseItem *)> &keep)
 {
-    items.removeIf([&all](QTreeWidgetItem *item) {
+    QList<QTreeWidgetItem *> kept;
+    QSet<QTreeWidgetItem *> all;
+    for (BaseItem *item : items) {
+        if (item && item->treeWidget() == tree && !all.contains(item) && keep(item)) {
+            all.insert(item);
+            kept << item;
+        }
+    }
+    kept.removeIf([&all](QTreeWidgetItem *item) {
         for (QTreeWidgetItem *up = item->parent(); up; up = up->parent()) {
             if (all.contains(up))
                 return true;
         }
         return false;
     });
-    return items;
-}
-
-// Every name the open folder holds.
-QSet<QString> namesIn(int folderFd)
-{
-    QSet<QString> names;
-    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent *entry = ::readdir(dir))
-        names.insert(QFile::decodeName(entry->d_name));
-    ::closedir(dir);
-    return names;
+    return kept;
 }
 
 // Opens a sub-folder found by entriesOf(): a folder itself without following
@@ -494,21 +486,16 @@ void RecordsTableWidget::moveItems(const QList<BaseItem *> &items, BaseItem *tar
     uncheckAll();
     if (!target || target->treeWidget() != tree || !(target->flags() & Qt::ItemIsDropEnabled))
         return;
-    QList<QTreeWidgetItem *> moving;
-    QSet<QTreeWidgetItem *> seen;
-    for (BaseItem *item : items) {
-        if (!item || !item->parent() || item->treeWidget() != tree || item->parent() == target || seen.contains(item))
-            continue;
-        bool belowItself = false;
-        for (QTreeWidgetItem *up = target; up && !belowItself; up = up->parent())
-            belowItself = up == item;
-        if (belowItself)
-            continue;
-        seen.insert(item);
-        moving << item;
-    }
     // An item inside another one goes along with it.
-    moving = outermost(moving, seen);
+    const QList<QTreeWidgetItem *> moving = outermost(items, tree, [target](const BaseItem *item) {
+        if (!item->parent() || item->parent() == target)
+            return false;
+        for (const QTreeWidgetItem *up = target; up; up = up->parent()) {
+            if (up == item)
+                return false;
+        }
+        return true;
+    });
     if (moving.isEmpty())
         return;
     const SortingPaused paused(tree);
@@ -524,16 +511,9 @@ void RecordsTableWidget::moveItems(const QList<BaseItem *> &items, BaseItem *tar
 
 void RecordsTableWidget::removeTreeItems(const QList<BaseItem *> &items)
 {
-    QList<QTreeWidgetItem *> gone;
-    QSet<QTreeWidgetItem *> seen;
+    const QList<QTreeWidgetItem *> gone =
+        outermost(items, tree, [this](const BaseItem *item) { return item != rootItem; });
     bool checkedGone = false;
-    for (BaseItem *item : items) {
-        if (!item || item == rootItem || item->treeWidget() != tree || seen.contains(item))
-            continue;
-        seen.insert(item);
-        gone << item;
-    }
-    gone = outermost(gone, seen);
     if (gone.isEmpty())
         return;
     ++m_generation;
@@ -895,12 +875,11 @@ void RecordsTableWidget::findGone(BaseItem *folder, bool deep, QList<BaseItem *>
 {
     if (folder->childCount() == 0)
         return;
-    int code = 0;
-    const int fd = FileUtilities::openFolder(itemPath(folder), nullptr, &code);
-    if (fd < 0)
+    const HeldFolder held(itemPath(folder));
+    if (!held.isOpen())
         return;
-    const QSet<QString> names = namesIn(fd);
-    ::close(fd);
+    const QStringList listed = held.entryNames();
+    const QSet<QString> names(listed.cbegin(), listed.cend());
     for (int i = 0; i < folder->childCount(); ++i) {
         auto *child = dynamic_cast<BaseItem *>(folder->child(i));
         const bool isFolder = dynamic_cast<FolderItem *>(child) != nullptr;

@@ -84,12 +84,7 @@ public:
     DrivenProgram(const QString &home, const QString &display)
     {
         const programrun::Files &files = programrun::filesFor(0);
-        QProcessEnvironment env = programrun::environment(home, files);
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_PLUGIN_PATH", files.plugins);
-        env.insert("QT_QPA_GENERIC_PLUGINS", "ambreldriver");
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(programrun::drivenEnvironment(home, display, files));
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(files.program, {});
         m_process.waitForStarted(kPatience);

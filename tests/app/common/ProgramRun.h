@@ -170,6 +170,18 @@ inline QProcessEnvironment environment(const QString &home, const Files &files =
     return env;
 }
 
+// The environment of a program run on the X server's display with the
+// driver (tests/app/driver) loaded.
+inline QProcessEnvironment drivenEnvironment(const QString &home, const QString &display, const Files &files)
+{
+    QProcessEnvironment env = environment(home, files);
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_PLUGIN_PATH", files.plugins);
+    env.insert("QT_QPA_GENERIC_PLUGINS", "ambreldriver");
+    return env;
+}
+
 // The process runs as that user (0: as this process) in that group alone,
 // in the folder of the program's files (the test's own working folder may
 // be closed to it).
