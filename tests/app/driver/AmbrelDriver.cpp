@@ -32,6 +32,7 @@
 //                 driver says "driver: box size W H fits YES|NO": its size
 //                 and whether the box and each of its buttons lie on the
 //                 screen's free area
+//   shot PATH     saves what the screen shows as a PNG file at the path
 //   tree          writes the path of every record and folder of the
 //                 records tree below the records folder ("driver: item
 //                 PATH"), in the tree's order, then "driver: tree end"
@@ -505,6 +506,10 @@ private:
         if (command == QLatin1String("answer")) {
             m_answerYes = argument == QLatin1String("yes");
             return true;
+        }
+        if (command == QLatin1String("shot")) {
+            QScreen *screen = window->screen();
+            return screen && screen->grabWindow(0).save(argument, "PNG");
         }
         if (command == QLatin1String("tree")) {
             QTreeWidget *tree = recordsTree(window);
