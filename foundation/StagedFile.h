@@ -43,7 +43,10 @@
 //     its writer until it is committed or discarded, where a lock can be
 //     had, and marked as this program's through its descriptor (an extended
 //     attribute with a random token and the name's digits; none where the
-//     file system keeps no extended attributes). The temporary files of
+//     file system keeps no extended attributes) before it has its name: it
+//     is made without one (O_TMPFILE) and then linked at its name, so that
+//     a kill never leaves it unmarked (where the file system makes no file
+//     without a name, it is marked right after it is made). The temporary files of
 //     earlier writes that no writer holds any more (a killed process) are
 //     removed when a new write into their folder begins, whatever file it
 //     writes, and at a listing of their folder (removeAbandonedIn): only
@@ -169,7 +172,7 @@ public:
     static void removeAbandonedIn(int folderFd);
     // Makes a temporary file for the file `name` right in the open folder
     // `folderFd`, through that descriptor alone, as the writes above make
-    // theirs: a new file (O_CREAT | O_EXCL, nothing at the name followed),
+    // theirs: a new file (nothing at the name followed or replaced),
     // readable by its owner only, held with the program's lock and marked,
     // so that what a killed write leaves is removed as theirs is. Its
     // descriptor, with its name in `made`; -1 with the system's error number
@@ -219,6 +222,10 @@ public:
     // with the temporary file and the destination.
     using RenameHook = std::function<void(const QString &staged, const QString &destination)>;
     static void setBeforeRenameHook(RenameHook hook);
+    // For tests: called as soon as a temporary file has its name (the
+    // constructor's, makeTemporaryIn()'s), with that name.
+    using MadeHook = std::function<void(const QString &temporary)>;
+    static void setMadeHook(MadeHook hook);
 
 private:
     void begin();
