@@ -635,62 +635,6 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
     return true;
 }
 
-bool StagedFile::commitInPlaceOf(int folderDescriptor, const QString &name, int fileDescriptor, QString *error)
-{
-    m_changedMeanwhile = false;
-    if (m_done)
-        return fail(FileUtilitiesText::tr("The file was written already."), error);
-    if (m_path.isEmpty())
-        return fail(m_error, error);
-    struct stat file {};
-    if (folderDescriptor < 0 || ::fstat(fileDescriptor, &file) != 0)
-        return fail(FileUtilities::systemText(EBADF), error);
-    const QByteArray fileName = QFile::encodeName(name);
-    const QString replaced = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
-                                 .arg(QDir::toNativeSeparators(m_target));
-    const auto namesFile = [&](int folder, const char *at) {
-        struct stat st {};
-        return ::fstatat(folder, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
-               st.st_ino == file.st_ino;
-    };
-    if (!namesFile(folderDescriptor, fileName.constData())) {
-        m_changedMeanwhile = true;
-        return fail(replaced, error);
-    }
-    if (!prepare(error))
-        return false;
-    if (const RenameHook &hook = renameHook())
-        hook(m_path, m_target);
-    QString reason;
-    if (!stillNamed(m_path, m_target, m_fd, &reason))
-        return fail(reason, error);
-    const QByteArray staged = QFile::encodeName(m_path);
-    if (::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), folderDescriptor, fileName.constData(),
-                  RENAME_EXCHANGE) != 0) {
-        const int code = errno;
-        if (code != EINVAL && code != ENOSYS && code != ENOTSUP && code != EOPNOTSUPP)
-            return fail(FileUtilities::systemText(code), error);
-        // No exchange here: the name is looked at once more, right before
-        // the rename.
-        if (!namesFile(folderDescriptor, fileName.constData())) {
-            m_changedMeanwhile = true;
-            return fail(replaced, error);
-        }
-        return commit(error, FileStamp::ofOpenFile(fileDescriptor));
-    }
-    if (!namesFile(AT_FDCWD, staged.constData())) {
-        // Another file stood at the name: it goes back, the copy with it.
-        ::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), folderDescriptor, fileName.constData(),
-                  RENAME_EXCHANGE);
-        m_changedMeanwhile = true;
-        return fail(replaced, error);
-    }
-    ::unlink(staged.constData());
-    ::fsync(folderDescriptor);
-    forget();
-    return true;
-}
-
 void StagedFile::forget()
 {
     {

@@ -129,16 +129,6 @@ public:
     // name between the last check and the rename), the temporary file is
     // removed (a draft's is kept) and `error` (when given) says why.
     bool commit(QString *error = nullptr, const FileStamp &unchangedSince = FileStamp());
-    // Replaces the file open as `fileDescriptor`, named `name` in the folder
-    // open as `folderDescriptor` (a writer finishing the file it made), and
-    // nothing else: the temporary file and the name are exchanged in one
-    // step, and what came out at the temporary name must be that file (it
-    // is removed then); anything else that another program put at the name
-    // goes back to it, the write is refused and the temporary file removed.
-    // Where the file system cannot exchange, the name is looked up in the
-    // folder first and the temporary file renamed over it as commit() does,
-    // with the file's stamp. The temporary file must lie in that folder.
-    bool commitInPlaceOf(int folderDescriptor, const QString &name, int fileDescriptor, QString *error = nullptr);
     // The last commit() failed because another program had written,
     // replaced or created the file since the stamp was taken.
     bool changedMeanwhile() const { return m_changedMeanwhile; }

@@ -91,6 +91,7 @@ bool EdfLiveFile::create(const QString &path, QString *reason, int *code)
     if (m_folder < 0)
         return fail(why, error);
     m_name = QFile::encodeName(path.mid(slash + 1));
+    m_path = path;
     // A new file of its own: nothing that stands at the name is opened or
     // followed, not even the user's own link.
     m_fd = FileUtilities::openForWriting(path, O_RDWR | O_CREAT | O_EXCL, &why, &error);
@@ -145,6 +146,7 @@ void EdfLiveFile::close()
     m_fd = -1;
     m_folder = -1;
     m_name.clear();
+    m_path.clear();
     m_device = 0;
     m_inode = 0;
     m_live = false;

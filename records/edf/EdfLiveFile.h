@@ -55,6 +55,8 @@ public:
     // The held folder and the file's name in it.
     int folderDescriptor() const { return m_folder; }
     QByteArray name() const { return m_name; }
+    // The path the file was made at.
+    QString path() const { return m_path; }
     // A name of the descriptor's file for the library (see
     // FileUtilities::descriptorPath); empty when none is open.
     QString descriptorPath() const;
@@ -102,6 +104,7 @@ private:
     int m_fd = -1;
     int m_folder = -1;
     QByteArray m_name; // the file's name in m_folder
+    QString m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_live = false;
