@@ -295,8 +295,8 @@ QStringList RizevuCore::stopRecord()
         if (gone)
             edfWriter->setPath(QString());
         // The labels reach the EDF file at its close.
-        if (!edfWriter->close() && !gone)
-            recordWriteFailed(edfWriter->path());
+        if (!edfWriter->close())
+            closeFailed(*edfWriter, gone);
         duration = float(int(edfWriter->getDurationSeconds()));
         edfWriter.reset();
     }
@@ -305,8 +305,8 @@ QStringList RizevuCore::stopRecord()
         const bool gone = displaced == rawWriter->path();
         if (gone)
             rawWriter->setPath(QString());
-        if (!rawWriter->close() && !gone)
-            recordWriteFailed(rawWriter->path());
+        if (!rawWriter->close())
+            closeFailed(*rawWriter, gone);
         rawWriter.reset();
     }
     if (textDataFile) {
@@ -337,6 +337,18 @@ QStringList RizevuCore::stopRecord()
     pauseActive = false;
     pauseByDisconnect = false;
     return paths;
+}
+
+// A writer's close that did not write its file whole: labels that it
+// could not make room for are told as such (its data are whole); anything
+// else is a file that cannot be written. A file that another program took
+// away is told by the stop.
+void RizevuCore::closeFailed(const EDFWriter &writer, bool gone)
+{
+    if (!writer.labelsNote().isEmpty())
+        emit recordFailed(writer.path(), writer.labelsNote());
+    else if (!gone)
+        recordWriteFailed(writer.path());
 }
 
 void RizevuCore::watchRecordWrites(bool textWritten)
