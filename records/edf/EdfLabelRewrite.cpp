@@ -6,6 +6,7 @@
 #include "foundation/TextHelper.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
+#include "records/edf/EdfLiveFile.h"
 #include "records/edf/EdfRecordingFinish.h"
 #include "records/edf/EdfText.h"
 
@@ -65,30 +66,16 @@ void reached(Step step, const QString &record)
         hook(step, record);
 }
 
-bool pwriteWhole(int fd, const char *from, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, from + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Copies `size` bytes at `offset` of one file to the same place in another.
 bool copyRange(int from, int to, qint64 offset, qint64 size, int *error)
 {
     std::vector<char> piece(size_t(std::min(size, kPiece)) + 1);
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::pread(from, piece.data(), size_t(std::min(size - done, kPiece)), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || !pwriteWhole(to, piece.data(), n, offset + done)) {
-            *error = n == 0 ? EIO : errno;
+        const qint64 n = std::min(size - done, kPiece);
+        errno = 0;
+        if (!EdfLiveFile::readWhole(from, piece.data(), n, offset + done) ||
+            !EdfLiveFile::writeWhole(to, piece.data(), n, offset + done)) {
+            *error = errno ? errno : EIO;
             return false;
         }
         done += n;
@@ -279,24 +266,6 @@ int annotationSignalsFor(qsizetype labels, qint64 records, int least)
         return least;
     const qint64 needed = (qint64(labels) + records - 1) / records;
     return int(std::clamp<qint64>(needed, least, EdfLib::kMaxAnnotationSignals));
-}
-
-Journal::Journal(Journal &&other) noexcept
-{
-    *this = std::move(other);
-}
-
-Journal &Journal::operator=(Journal &&other) noexcept
-{
-    m_path = std::exchange(other.m_path, QString());
-    m_record = other.m_record;
-    m_device = other.m_device;
-    m_inode = other.m_inode;
-    m_labels = other.m_labels;
-    m_copy = other.m_copy;
-    m_copyDevice = other.m_copyDevice;
-    m_copyInode = other.m_copyInode;
-    return *this;
 }
 
 QByteArray Journal::content() const

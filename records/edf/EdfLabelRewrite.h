@@ -87,8 +87,9 @@ class Journal
 public:
     Journal() = default;
     ~Journal() = default;
-    Journal(Journal &&other) noexcept;
-    Journal &operator=(Journal &&other) noexcept;
+    // A description moved from is none (its path empty).
+    Journal(Journal &&other) noexcept = default;
+    Journal &operator=(Journal &&other) noexcept = default;
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
 

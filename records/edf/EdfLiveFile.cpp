@@ -68,6 +68,16 @@ bool fractionOfTime(const QByteArray &time, long long *units)
 
 } // namespace
 
+bool EdfLiveFile::readWhole(int fd, char *to, qint64 size, qint64 offset)
+{
+    return preadWhole(fd, to, size, offset);
+}
+
+bool EdfLiveFile::writeWhole(int fd, const char *from, qint64 size, qint64 offset)
+{
+    return pwriteWhole(fd, from, size, offset);
+}
+
 EdfLiveFile::~EdfLiveFile()
 {
     close();

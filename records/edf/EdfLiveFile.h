@@ -93,6 +93,12 @@ public:
     // does not let this descriptor write the file).
     bool wasRefused() const { return m_refused; }
 
+    // All `size` bytes at `offset` of the file open at `fd`, read or written
+    // through as many calls as it takes; false when the file ends first or a
+    // call fails (errno tells).
+    static bool readWhole(int fd, char *to, qint64 size, qint64 offset);
+    static bool writeWhole(int fd, const char *from, qint64 size, qint64 offset);
+
     // The annotation as the library writes it: the onset in seconds (with
     // four decimals when it has a fraction), the duration the same way
     // (none when negative), the text with every control character a ".".

@@ -119,6 +119,25 @@ bool recordWithLabels(const QString &path, int seconds, int count, QString *note
     return closed;
 }
 
+// Records as recordWithLabels() does, in a child process that the close's
+// rewrite kills at `step`, its description going into `journal`; whether
+// it was killed there.
+bool killedAtStep(EdfLabelRewrite::Step step, const QString &path, const QString &journal, int seconds, int count)
+{
+    const pid_t child = krtest::forkAlone();
+    if (child == 0) {
+        EdfLabelRewrite::setJournalFolder(journal);
+        EdfLabelRewrite::setStepHook([step](EdfLabelRewrite::Step at, const QString &) {
+            if (at == step)
+                ::kill(::getpid(), SIGKILL);
+        });
+        recordWithLabels(path, seconds, count);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // Whether the file holds the `seconds` of recordWithLabels() and exactly
 // its `count` labels, each at its onset; what differs otherwise.
 QString recordedWhole(const QString &path, int seconds, int count)
@@ -1051,20 +1070,8 @@ private slots:
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
         const QString path = base + QLatin1Char('.') + suffix;
         QVERIFY(writeLog(base, kLabels));
-        const pid_t child = krtest::forkAlone();
-        if (child == 0) {
-            EdfLabelRewrite::setJournalFolder(data.path());
-            EdfLabelRewrite::setStepHook([step](EdfLabelRewrite::Step at, const QString &) {
-                if (int(at) == step)
-                    ::kill(::getpid(), SIGKILL);
-            });
-            recordWithLabels(path, kSeconds, kLabels);
-            ::_exit(0);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the close went past the step");
+        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), path, data.path(), kSeconds, kLabels),
+                 "the close went past the step");
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
@@ -1105,20 +1112,7 @@ private slots:
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
         const QString path = base + QStringLiteral(".edf");
         QVERIFY(writeLog(base, change == QLatin1String("short log") ? 25 : kLabels));
-        const pid_t child = krtest::forkAlone();
-        if (child == 0) {
-            EdfLabelRewrite::setJournalFolder(data.path());
-            EdfLabelRewrite::setStepHook([](EdfLabelRewrite::Step at, const QString &) {
-                if (at == EdfLabelRewrite::Step::CopyMade)
-                    ::kill(::getpid(), SIGKILL);
-            });
-            recordWithLabels(path, kSeconds, kLabels);
-            ::_exit(0);
-        }
-        QVERIFY(child > 0);
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status));
+        QVERIFY(killedAtStep(EdfLabelRewrite::Step::CopyMade, path, data.path(), kSeconds, kLabels));
         if (change == QLatin1String("no log")) {
             QVERIFY(QFile::remove(base + ".log"));
         } else if (change == QLatin1String("other start")) {
