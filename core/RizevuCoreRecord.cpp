@@ -287,6 +287,10 @@ QStringList RizevuCore::stopRecord()
     // new file put in its place): a path that no longer names the file
     // written is left alone, whatever lies there now.
     const QString displaced = displacedRecordFile();
+    // The labels that the files' closes rewrite them for are described for
+    // the next start before the first close begins: a kill during one
+    // close loses none of the other file's labels.
+    EDFWriter::describeLabels({edfWriter.get(), rawWriter.get()});
     QStringList paths;
     float duration = 0;
     if (edfWriter) {

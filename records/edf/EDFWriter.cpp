@@ -193,6 +193,8 @@ bool EDFWriter::open()
     m_headerBytes = 0;
     m_recordBytes = 0;
     m_annotations.clear();
+    m_described = false;
+    m_journal = EdfLabelRewrite::Journal();
     m_annotationSignals = kAnnotationSignals;
     m_placed = 0;
     m_syncWanted = false;
@@ -563,6 +565,39 @@ bool EDFWriter::addAnnotationR(const QString &text)
     return true;
 }
 
+bool EDFWriter::needsRewrite() const
+{
+    return m_handle >= 0 && m_records > 0 && !m_writeFailed &&
+           m_annotations.size() > qsizetype(m_records) * m_annotationSignals;
+}
+
+EdfLabelRewrite::Record EDFWriter::rewriteRecord() const
+{
+    return EdfLabelRewrite::Record{m_live.descriptor(), m_live.folderDescriptor(), m_live.name(), m_live.path()};
+}
+
+void EDFWriter::describeLabels()
+{
+    describeLabels({this});
+}
+
+void EDFWriter::describeLabels(const QList<EDFWriter *> &writers)
+{
+    QList<std::pair<EdfLabelRewrite::Record, QList<Annotation>>> records;
+    QList<EDFWriter *> described;
+    for (EDFWriter *w : writers) {
+        if (!w || w->m_described || !w->needsRewrite())
+            continue;
+        w->m_described = true;
+        w->clampAnnotations();
+        records.append({w->rewriteRecord(), w->m_annotations});
+        described.append(w);
+    }
+    std::vector<EdfLabelRewrite::Journal> journals = EdfLabelRewrite::Journal::describe(records);
+    for (qsizetype i = 0; i < described.size(); ++i)
+        described[i]->m_journal = std::move(journals[size_t(i)]);
+}
+
 bool EDFWriter::close()
 {
     const bool wasOpen = m_open && m_handle >= 0;
@@ -574,7 +609,6 @@ bool EDFWriter::close()
     m_live.stopUpdates();
     bool ok = false;
     if (wasOpen) {
-        const int capacity = m_records * m_annotationSignals;
         if (m_records == 0 && !m_annotations.isEmpty() && !m_writeFailed) {
             // Nothing written yet: the library pads the file with empty records,
             // one per annotation, which it supports with one annotation signal only.
@@ -583,14 +617,11 @@ bool EDFWriter::close()
         clampAnnotations();
         // More annotations than the file's annotation signals hold: the
         // library keeps those that fit, and the file is rewritten with room
-        // for all. They are described first, so that from here on a kill
-        // loses none of them (see EdfLabelRewrite).
-        const bool rewrite = m_records > 0 && !m_writeFailed && m_annotations.size() > capacity;
-        const EdfLabelRewrite::Record record{m_live.descriptor(), m_live.folderDescriptor(), m_live.name(),
-                                             m_live.path()};
-        EdfLabelRewrite::Journal journal;
-        if (rewrite)
-            journal = EdfLabelRewrite::Journal::describe(record, m_annotations);
+        // for all (see EdfLabelRewrite), described first.
+        const bool rewrite = needsRewrite();
+        describeLabels();
+        const EdfLabelRewrite::Record record = rewriteRecord();
+        EdfLabelRewrite::Journal journal = std::move(m_journal);
         handAnnotationsToLibrary();
         ok = EdfLib::closeFile(m_handle) == 0;
         m_handle = -1;

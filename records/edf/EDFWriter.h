@@ -102,6 +102,14 @@ public:
     // that fit, and the others reach it at the next start of the program
     // (where a journal folder is set).
     bool close();
+    // Describes the labels that the close will rewrite the file for, when
+    // there are more than it holds (see EdfLabelRewrite), ahead of the close,
+    // which does it otherwise: a recording closes its files one after the
+    // other, and a kill during the first one's close must lose none of the
+    // others' labels, so the files of a recording are described together,
+    // in one step. Nothing may be written into the files after it.
+    void describeLabels();
+    static void describeLabels(const QList<EDFWriter *> &writers);
     // What the user is told of the labels that the close could not write,
     // naming the file; empty when it wrote them all.
     QString labelsNote() const { return m_labelsNote; }
@@ -184,6 +192,8 @@ private:
     void updateFileWhenDue();
     // The writer's descriptor cannot write the file: it is given up.
     void refuseLiveFile();
+    bool needsRewrite() const;
+    EdfLabelRewrite::Record rewriteRecord() const;
     // Places every annotation at the data's end at the latest.
     void clampAnnotations();
     void handAnnotationsToLibrary();
@@ -195,6 +205,8 @@ private:
     QString m_openError;
     int m_openCode = 0;
     QString m_labelsNote;
+    bool m_described = false;
+    EdfLabelRewrite::Journal m_journal; // of describeLabels(), until the close
     bool m_open = false;
     QString m_patientName;
     QString m_patientCode;

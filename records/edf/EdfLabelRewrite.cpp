@@ -268,79 +268,162 @@ int annotationSignalsFor(qsizetype labels, qint64 records, int least)
     return int(std::clamp<qint64>(needed, least, EdfLib::kMaxAnnotationSignals));
 }
 
-QByteArray Journal::content() const
+struct JournalFile
 {
-    QJsonArray labels;
-    for (const Label &l : m_labels)
-        labels.append(
-            QJsonArray{QString::number(l.onset), QString::number(l.duration), QString::fromLatin1(l.text.toBase64())});
-    QJsonObject o{{QStringLiteral("record"), m_record},
-                  {QStringLiteral("device"), QString::number(m_device)},
-                  {QStringLiteral("inode"), QString::number(m_inode)},
-                  {QStringLiteral("labels"), labels}};
-    if (!m_copy.isEmpty()) {
-        o.insert(QStringLiteral("copy"), QString::fromLatin1(m_copy.toBase64()));
-        o.insert(QStringLiteral("copyDevice"), QString::number(m_copyDevice));
-        o.insert(QStringLiteral("copyInode"), QString::number(m_copyInode));
+    QString path;
+    QList<JournalEntry> entries;
+
+    QByteArray content() const
+    {
+        QJsonArray records;
+        for (const JournalEntry &e : entries) {
+            QJsonArray labels;
+            for (const Label &l : e.labels)
+                labels.append(QJsonArray{QString::number(l.onset), QString::number(l.duration),
+                                         QString::fromLatin1(l.text.toBase64())});
+            QJsonObject o{{QStringLiteral("record"), e.record},
+                          {QStringLiteral("device"), QString::number(e.device)},
+                          {QStringLiteral("inode"), QString::number(e.inode)},
+                          {QStringLiteral("labels"), labels}};
+            if (!e.copy.isEmpty()) {
+                o.insert(QStringLiteral("copy"), QString::fromLatin1(e.copy.toBase64()));
+                o.insert(QStringLiteral("copyDevice"), QString::number(e.copyDevice));
+                o.insert(QStringLiteral("copyInode"), QString::number(e.copyInode));
+            }
+            records.append(o);
+        }
+        return QJsonDocument(QJsonObject{{QStringLiteral("records"), records}}).toJson(QJsonDocument::Compact);
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+
+    // Writes the file anew in one step, or removes it once it describes nothing.
+    bool save(QString *error)
+    {
+        if (!entries.isEmpty())
+            return FileUtilities::writeHeldFileAtomically(path, content(), error);
+        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+            *error = FileUtilities::systemText(errno);
+            return false;
+        }
+        return true;
+    }
+
+    static std::shared_ptr<JournalFile> read(const QString &path)
+    {
+        QByteArray bytes;
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_size > kMostDescriptionBytes ||
+            !FileUtilities::readWholeFile(path, &bytes))
+            return nullptr;
+        auto file = std::make_shared<JournalFile>();
+        file->path = path;
+        for (const QJsonValue &r : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("records")).toArray()) {
+            const QJsonObject o = r.toObject();
+            JournalEntry e;
+            e.record = o.value(QStringLiteral("record")).toString();
+            e.device = o.value(QStringLiteral("device")).toString().toULongLong();
+            e.inode = o.value(QStringLiteral("inode")).toString().toULongLong();
+            for (const QJsonValue &v : o.value(QStringLiteral("labels")).toArray()) {
+                const QJsonArray l = v.toArray();
+                if (l.size() == 3)
+                    e.labels.append(Label{l.at(0).toString().toLongLong(), l.at(1).toString().toLongLong(),
+                                          QByteArray::fromBase64(l.at(2).toString().toLatin1())});
+            }
+            e.copy = QByteArray::fromBase64(o.value(QStringLiteral("copy")).toString().toLatin1());
+            e.copyDevice = o.value(QStringLiteral("copyDevice")).toString().toULongLong();
+            e.copyInode = o.value(QStringLiteral("copyInode")).toString().toULongLong();
+            if (e.record.isEmpty() || e.inode == 0 || !QFileInfo(e.record).isAbsolute())
+                return nullptr;
+            file->entries.append(e);
+        }
+        return file->entries.isEmpty() ? nullptr : file;
+    }
+};
+
+std::vector<Journal> Journal::describe(const QList<std::pair<Record, QList<Label>>> &records)
+{
+    std::vector<Journal> journals(size_t(records.size()));
+    const QString folder = journalFolder();
+    if (folder.isEmpty() || records.isEmpty())
+        return journals;
+    auto file = std::make_shared<JournalFile>();
+    for (const auto &[record, labels] : records) {
+        struct stat st
+        {
+        };
+        if (::fstat(record.fd, &st) != 0)
+            return journals;
+        JournalEntry e;
+        e.record = QFileInfo(record.path).absoluteFilePath();
+        e.device = quint64(st.st_dev);
+        e.inode = quint64(st.st_ino);
+        e.labels = labels;
+        file->entries.append(e);
+    }
+    const QDir dir(folder);
+    for (int attempt = 0; attempt < 8 && file->path.isEmpty(); ++attempt) {
+        const QString path = dir.filePath(
+            kPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+            kSuffix);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            file->path = path;
+    }
+    QString error;
+    if (file->path.isEmpty() || !file->save(&error)) {
+        EdfText::debug("EDFWriter: the labels of", records.first().first.path,
+                       "cannot be described for the next start -", error);
+        return journals;
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        journals[size_t(i)].m_file = file;
+        journals[size_t(i)].m_record = file->entries.at(i).record;
+    }
+    for (const auto &described : records)
+        reached(Step::Described, described.first.path);
+    return journals;
 }
 
-Journal Journal::describe(const Record &record, const QList<Label> &labels)
+JournalEntry &Journal::entry() const
 {
-    Journal journal;
-    const QString folder = journalFolder();
-    struct stat st
-    {
-    };
-    if (folder.isEmpty() || ::fstat(record.fd, &st) != 0)
-        return journal;
-    journal.m_record = QFileInfo(record.path).absoluteFilePath();
-    journal.m_device = quint64(st.st_dev);
-    journal.m_inode = quint64(st.st_ino);
-    journal.m_labels = labels;
-    const QDir dir(folder);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString name = kPrefix +
-                             QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-                             kSuffix;
-        const QString path = dir.filePath(name);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            continue;
-        QString error;
-        if (!FileUtilities::writeHeldFileAtomically(path, journal.content(), &error)) {
-            EdfText::debug("EDFWriter: the labels of", record.path, "cannot be described for the next start -", error);
-            return Journal();
-        }
-        journal.m_path = path;
-        reached(Step::Described, record.path);
-        return journal;
+    for (JournalEntry &e : m_file->entries) {
+        if (e.record == m_record)
+            return e;
     }
-    return Journal();
+    Q_UNREACHABLE();
 }
 
 bool Journal::nameCopy(const QByteArray &name, dev_t device, ino_t inode)
 {
-    if (m_path.isEmpty())
+    if (!m_file)
         return false;
-    m_copy = name;
-    m_copyDevice = quint64(device);
-    m_copyInode = quint64(inode);
+    JournalEntry &e = entry();
+    e.copy = name;
+    e.copyDevice = quint64(device);
+    e.copyInode = quint64(inode);
     QString error;
-    if (FileUtilities::writeHeldFileAtomically(m_path, content(), &error))
+    if (m_file->save(&error))
         return true;
-    EdfText::debug("EDFWriter: the description", m_path, "cannot name the copy -", error);
-    m_copy.clear();
+    EdfText::debug("EDFWriter: the description", m_file->path, "cannot name the copy -", error);
+    e.copy.clear();
     return false;
 }
 
 void Journal::remove()
 {
-    if (m_path.isEmpty())
+    if (!m_file)
         return;
-    if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-        EdfText::debug("EDFWriter: cannot remove", m_path, "-", FileUtilities::systemText(errno));
-    m_path.clear();
+    for (qsizetype i = 0; i < m_file->entries.size(); ++i) {
+        if (m_file->entries.at(i).record == m_record) {
+            m_file->entries.removeAt(i);
+            break;
+        }
+    }
+    QString error;
+    if (!m_file->save(&error))
+        EdfText::debug("EDFWriter: cannot write", m_file->path, "-", error);
+    m_file.reset();
 }
 
 bool rewrite(const Record &record, const QList<Label> &labels, int annotationSignals, Journal *journal, QString *reason)
@@ -404,40 +487,17 @@ bool rewrite(const Record &record, const QList<Label> &labels, int annotationSig
     return done(true);
 }
 
-// One description read back at the start.
+// One record of a description read back at the start.
 struct Pending
 {
     Journal journal;
-    bool valid = false;
 
-    static Pending read(const QString &path)
+    static Journal of(const std::shared_ptr<JournalFile> &file, const JournalEntry &e)
     {
-        Pending p;
-        QByteArray bytes;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid() || st.st_size > kMostDescriptionBytes ||
-            !FileUtilities::readWholeFile(path, &bytes))
-            return p;
-        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
-        Journal &j = p.journal;
-        j.m_path = path;
-        j.m_record = o.value(QStringLiteral("record")).toString();
-        j.m_device = o.value(QStringLiteral("device")).toString().toULongLong();
-        j.m_inode = o.value(QStringLiteral("inode")).toString().toULongLong();
-        for (const QJsonValue &v : o.value(QStringLiteral("labels")).toArray()) {
-            const QJsonArray l = v.toArray();
-            if (l.size() == 3)
-                j.m_labels.append(Label{l.at(0).toString().toLongLong(), l.at(1).toString().toLongLong(),
-                                        QByteArray::fromBase64(l.at(2).toString().toLatin1())});
-        }
-        j.m_copy = QByteArray::fromBase64(o.value(QStringLiteral("copy")).toString().toLatin1());
-        j.m_copyDevice = o.value(QStringLiteral("copyDevice")).toString().toULongLong();
-        j.m_copyInode = o.value(QStringLiteral("copyInode")).toString().toULongLong();
-        p.valid = !j.m_record.isEmpty() && j.m_inode != 0 && QFileInfo(j.m_record).isAbsolute();
-        return p;
+        Journal j;
+        j.m_file = file;
+        j.m_record = e.record;
+        return j;
     }
 
     // Finishes the rewrite; what to tell the user, empty for nothing.
@@ -447,19 +507,21 @@ struct Pending
 QString Pending::finish()
 {
     Journal &j = journal;
-    const QString shown = QDir::toNativeSeparators(j.m_record);
+    // A copy: the entry goes from the description once it is done.
+    const JournalEntry e = j.entry();
+    const QString shown = QDir::toNativeSeparators(e.record);
     const QString notOwn =
         Text::tr("The labels that had not reached the record %1 when the program ended are not added: the file "
                  "at its name is not the one the recording made, or its log does not prove it. The file is left as "
                  "it is; the labels are in the recording's log.")
             .arg(shown);
-    const QFileInfo info(j.m_record);
+    const QFileInfo info(e.record);
     QString why;
     int code = 0;
     const int folderFd = FileUtilities::openFolder(info.absolutePath(), &why, &code);
     if (folderFd < 0) {
         // A disk that is not there now (a stick): a later start finishes it.
-        EdfText::debug("EDFWriter: the folder of", j.m_record, "cannot be opened; its labels wait -", why);
+        EdfText::debug("EDFWriter: the folder of", e.record, "cannot be opened; its labels wait -", why);
         return QString();
     }
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
@@ -473,19 +535,19 @@ QString Pending::finish()
     {
     };
     const bool found = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                       sameFile(st, j.m_device, j.m_inode);
+                       sameFile(st, e.device, e.inode);
     // The copy, when the description names it: the whole record with every label.
     int copyFd = -1;
-    if (!j.m_copy.isEmpty()) {
-        copyFd = ::openat(folderFd, j.m_copy.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!e.copy.isEmpty()) {
+        copyFd = ::openat(folderFd, e.copy.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat cs
         {
         };
         EdfLayout layout;
-        if (copyFd >= 0 && !(::fstat(copyFd, &cs) == 0 && S_ISREG(cs.st_mode) && cs.st_uid == ::geteuid() &&
-                             sameFile(cs, j.m_copyDevice, j.m_copyInode) && EdfLayout::read(copyFd, &layout) &&
-                             layout.recordCount >= 0 &&
-                             layout.fileBytes == layout.headerBytes + layout.recordCount * layout.recordBytes)) {
+        if (copyFd >= 0 &&
+            !(::fstat(copyFd, &cs) == 0 && S_ISREG(cs.st_mode) && cs.st_uid == ::geteuid() &&
+              sameFile(cs, e.copyDevice, e.copyInode) && EdfLayout::read(copyFd, &layout) && layout.recordCount >= 0 &&
+              layout.fileBytes == layout.headerBytes + layout.recordCount * layout.recordBytes)) {
             ::close(copyFd);
             copyFd = -1;
         }
@@ -495,18 +557,17 @@ QString Pending::finish()
     // for a copy kept for another start.
     const auto closeCopy = qScopeGuard([&] {
         if (copyFd >= 0) {
-            removeNamed(folderFd, j.m_copy, copyFd);
+            removeNamed(folderFd, e.copy, copyFd);
             ::close(copyFd);
         }
-        if (j.m_copy.isEmpty() || !j.isKept())
-            StagedFile::removeAbandonedTemporaries(j.m_record);
+        if (e.copy.isEmpty() || !j.isKept())
+            StagedFile::removeAbandonedTemporaries(e.record);
     });
     if (!found) {
         if (copyFd >= 0) {
             // The record may have been written in part: the copy stays
             // with its description until the record is back at its name.
-            EdfText::debug("EDFWriter:", j.m_record, "is not at its name; its copy waits -",
-                           QFile::decodeName(j.m_copy));
+            EdfText::debug("EDFWriter:", e.record, "is not at its name; its copy waits -", QFile::decodeName(e.copy));
             ::close(copyFd);
             copyFd = -1;
             return QString();
@@ -517,7 +578,7 @@ QString Pending::finish()
     bool wrote = false;
     if (copyFd >= 0) {
         bool touched = false;
-        if (!copyInto(copyFd, fd, j.m_record, &why, &touched)) {
+        if (!copyInto(copyFd, fd, e.record, &why, &touched)) {
             // The copy stays for another start.
             ::close(copyFd);
             copyFd = -1;
@@ -538,9 +599,9 @@ QString Pending::finish()
         // records into a file that a recording made before (this start
         // holds the data folder of the one that wrote it).
         const auto noRecorder = [](const QString &) { return false; };
-        if (!EdfRecordingFinish::finish(&fd, j.m_record, layout, layout.wholeRecords(), noRecorder, &why) ||
+        if (!EdfRecordingFinish::finish(&fd, e.record, layout, layout.wholeRecords(), noRecorder, &why) ||
             !EdfLayout::read(fd, &layout)) {
-            EdfText::debug("EDFWriter: cannot finish", j.m_record, "-", why);
+            EdfText::debug("EDFWriter: cannot finish", e.record, "-", why);
             j.remove();
             return notOwn;
         }
@@ -560,8 +621,8 @@ QString Pending::finish()
         inFile.append(Label{a.onset / perUnit, a.duration[0] ? a.duration_l / perUnit : -1, QByteArray(a.annotation)});
     }
     EdfLib::closeFile(hdr->handle);
-    if (!EdfRecordingFinish::isOwnRecording(fd, j.m_record, layout, *hdr, &why)) {
-        EdfText::debug("EDFWriter: the labels of", j.m_record, "are not added -", why);
+    if (!EdfRecordingFinish::isOwnRecording(fd, e.record, layout, *hdr, &why)) {
+        EdfText::debug("EDFWriter: the labels of", e.record, "are not added -", why);
         j.remove();
         return notOwn;
     }
@@ -569,7 +630,7 @@ QString Pending::finish()
     QHash<QByteArray, int> logged;
     {
         QByteArray log;
-        const int logFd = FileUtilities::openForReading(EdfRecordingFinish::logOf(j.m_record));
+        const int logFd = FileUtilities::openForReading(EdfRecordingFinish::logOf(e.record));
         QFile file;
         if (logFd >= 0 && file.open(logFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
             log = file.readAll();
@@ -586,7 +647,7 @@ QString Pending::finish()
     QList<Label> held = inFile;
     QList<Label> all;
     qsizetype added = 0;
-    for (const Label &l : std::as_const(j.m_labels)) {
+    for (const Label &l : std::as_const(e.labels)) {
         const QByteArray key = labelKey(l.text);
         const auto there = std::find_if(held.begin(), held.end(),
                                         [&](const Label &h) { return h.onset == l.onset && labelKey(h.text) == key; });
@@ -610,7 +671,7 @@ QString Pending::finish()
                      : QString();
     }
     const int signalCount = annotationSignalsFor(all.size(), layout.recordCount, layout.signalCount - hdr->edfsignals);
-    const Record record{fd, folderFd, name, j.m_record};
+    const Record record{fd, folderFd, name, e.record};
     if (!rewrite(record, all, signalCount, &j, &why))
         return Text::tr("The labels that had not reached the record %1 when the program ended cannot be added "
                         "now: %2. The program tries again at its next start.")
@@ -632,14 +693,18 @@ QStringList finishPending()
                                                      QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString path = QDir(folder).filePath(name);
-        Pending pending = Pending::read(path);
-        if (!pending.valid) {
+        const std::shared_ptr<JournalFile> file = JournalFile::read(path);
+        if (!file) {
             EdfText::debug("EDFWriter: not a description of the program's, left as it is -", path);
             continue;
         }
-        const QString text = pending.finish();
-        if (!text.isEmpty())
-            told << text;
+        const QList<JournalEntry> entries = file->entries;
+        for (const JournalEntry &e : entries) {
+            Pending pending{Pending::of(file, e)};
+            const QString text = pending.finish();
+            if (!text.isEmpty())
+                told << text;
+        }
     }
     return told;
 }

@@ -13,8 +13,9 @@
 // What a kill (or a power cut) cuts short is finished at the next start of
 // the program: before anything is written, a small description of the
 // rewrite goes into the journal folder (the program's data folder), naming
-// the record by path, device and inode, with every label it is to hold;
-// once the copy is whole and synced, the description names the copy too
+// the record by path, device and inode, with every label it is to hold (one
+// description for the files of a recording, written before the first
+// close); once the copy is whole and synced, the description names the copy too
 // (then the record file may be written). The next start (finishPending())
 // writes a whole copy back again, or adds to the record the labels of the
 // description that it lacks and that its log proves, and then removes the
@@ -39,7 +40,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace EdfLabelRewrite {
 
@@ -81,44 +85,51 @@ void setStepHook(StepHook hook);
 void setJournalFolder(const QString &folder);
 QString journalFolder();
 
-// One description of a rewrite, in the journal folder.
+// The description of the rewrites of a recording's files, in the journal
+// folder: one file for all of them, so that a kill during one file's close
+// loses none of the others' labels. A Journal stands for one record in it.
+struct JournalEntry
+{
+    QString record; // its path
+    quint64 device = 0;
+    quint64 inode = 0;
+    QList<Label> labels;
+    QByteArray copy; // the copy's name in the record's folder, once whole
+    quint64 copyDevice = 0;
+    quint64 copyInode = 0;
+};
+struct JournalFile;
+
 class Journal
 {
 public:
     Journal() = default;
     ~Journal() = default;
-    // A description moved from is none (its path empty).
     Journal(Journal &&other) noexcept = default;
     Journal &operator=(Journal &&other) noexcept = default;
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
 
-    // Writes a new description of the rewrite of the record with these
-    // labels (synced, with its folder), when a journal folder is set; an
-    // empty journal otherwise, or when it cannot be written (the debug
-    // output says why).
-    static Journal describe(const Record &record, const QList<Label> &labels);
-    // Whether a description is kept: the labels reach the file at the next
-    // start at the latest.
-    bool isKept() const { return !m_path.isEmpty(); }
-    // Names the copy in the description (rewritten in one step); false when
-    // it cannot be.
+    // Writes a new description of the rewrites of these records with their
+    // labels (synced, with its folder), when a journal folder is set: one
+    // journal for each record, in their order; empty journals otherwise, or
+    // when it cannot be written (the debug output says why).
+    static std::vector<Journal> describe(const QList<std::pair<Record, QList<Label>>> &records);
+    // Whether the record is described: its labels reach the file at the
+    // next start at the latest.
+    bool isKept() const { return m_file != nullptr; }
+    // Names the record's copy in the description (rewritten in one step);
+    // false when it cannot be.
     bool nameCopy(const QByteArray &name, dev_t device, ino_t inode);
-    // Removes the description.
+    // Drops the record from the description, which goes with its last.
     void remove();
 
 private:
     friend struct Pending;
-    QByteArray content() const;
+    JournalEntry &entry() const;
 
-    QString m_path; // of the description
-    QString m_record;
-    quint64 m_device = 0;
-    quint64 m_inode = 0;
-    QList<Label> m_labels;
-    QByteArray m_copy; // the copy's name in the record's folder, once whole
-    quint64 m_copyDevice = 0;
-    quint64 m_copyInode = 0;
+    std::shared_ptr<JournalFile> m_file;
+    QString m_record; // its entry's
 };
 
 // How many annotation signals `labels` labels take in `records` data

@@ -119,19 +119,50 @@ bool recordWithLabels(const QString &path, int seconds, int count, QString *note
     return closed;
 }
 
-// Records as recordWithLabels() does, in a child process that the close's
-// rewrite kills at `step`, its description going into `journal`; whether
-// it was killed there.
-bool killedAtStep(EdfLabelRewrite::Step step, const QString &path, const QString &journal, int seconds, int count)
+// Records as a recording does: an EDF and a raw BDF file at `base` with
+// the labels of recordWithLabels(), both described for the next start
+// before the first close, then closed one after the other. Whether both
+// closes wrote every label.
+bool recordBothWithLabels(const QString &base, int seconds, int count)
+{
+    FakeClock clock{kStartMs};
+    std::unique_ptr<EDFWriter> writers[] = {makeWriter(base + ".edf", {"A", "B"}, 50, &clock),
+                                            makeWriter(base + ".raw.bdf", {"A", "B"}, 50, &clock)};
+    for (const auto &w : writers) {
+        if (!w->open())
+            return false;
+        w->takeStartTime(clock.ms);
+    }
+    for (int s = 0; s < seconds; ++s) {
+        clock.advance(1000);
+        for (const auto &w : writers)
+            w->writeData(block(2, s * 50, 50, ramp));
+    }
+    for (int i = 0; i < count; ++i) {
+        for (const auto &w : writers)
+            w->addAnnotation(TextHelper::translit(labelText(i)), i * 100, -1);
+    }
+    EDFWriter::describeLabels({writers[0].get(), writers[1].get()});
+    bool closed = true;
+    for (const auto &w : writers)
+        closed = w->close() && closed;
+    return closed;
+}
+
+// Records as recordBothWithLabels() does, in a child process that the
+// rewrite of the file with that `suffix` kills at `step`, the descriptions
+// going into `journal`; whether it was killed there.
+bool killedAtStep(EdfLabelRewrite::Step step, const QString &suffix, const QString &base, const QString &journal,
+                  int seconds, int count)
 {
     const pid_t child = krtest::forkAlone();
     if (child == 0) {
         EdfLabelRewrite::setJournalFolder(journal);
-        EdfLabelRewrite::setStepHook([step](EdfLabelRewrite::Step at, const QString &) {
-            if (at == step)
+        EdfLabelRewrite::setStepHook([step, suffix](EdfLabelRewrite::Step at, const QString &record) {
+            if (at == step && record.endsWith(QLatin1Char('.') + suffix))
                 ::kill(::getpid(), SIGKILL);
         });
-        recordWithLabels(path, seconds, count);
+        recordBothWithLabels(base, seconds, count);
         ::_exit(0);
     }
     int status = 0;
@@ -1036,16 +1067,18 @@ private slots:
         QVERIFY(!carriesTemporaryMark(record));
     }
 
-    // A close killed at any step of the rewrite that makes room for its
-    // labels: the next start (finishPending) brings the EDF file and the raw
-    // BDF file to every label of the log, and the user is told once of each
-    // file it wrote; nothing of the rewrite is left (no temporary file,
-    // marked or not, no description), and the record carries no mark.
+    // A recording's close killed at any step of the rewrite that makes room
+    // for the labels of its EDF or of its raw BDF file (the other file closed
+    // before, or not yet): the next start (finishPending) brings both files
+    // to every label of the log, with their data whole, and tells the user
+    // once of each file it wrote; nothing of the rewrite is left (no
+    // temporary file, marked or not, no description), and neither file
+    // carries a mark.
     void killDuringTheLabelRewrite_data()
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("step");
-        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("told");
         const QList<std::tuple<const char *, EdfLabelRewrite::Step, bool>> steps = {
             {"the labels described", EdfLabelRewrite::Step::Described, true},
             {"its copy made", EdfLabelRewrite::Step::CopyMade, true},
@@ -1055,35 +1088,41 @@ private slots:
             {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn, true},
             {"its copy removed", EdfLabelRewrite::Step::CopyRemoved, false}};
         for (const char *suffix : {"edf", "raw.bdf"}) {
-            for (const auto &[name, step, told] : steps)
-                QTest::addRow("%s, killed once %s", suffix, name) << QString::fromLatin1(suffix) << int(step) << told;
+            for (const auto &[name, step, told] : steps) {
+                // Both files are described before the EDF file's close, the
+                // raw BDF file's close comes after it: the other file is told
+                // of too where it was not closed yet.
+                const bool otherOpen = QByteArray(suffix) == "edf" || step == EdfLabelRewrite::Step::Described;
+                QTest::addRow("the %s file's close killed once %s", suffix, name)
+                    << QString::fromLatin1(suffix) << int(step) << (told ? 1 : 0) + (otherOpen ? 1 : 0);
+            }
         }
     }
     void killDuringTheLabelRewrite()
     {
         QFETCH(QString, suffix);
         QFETCH(int, step);
-        QFETCH(bool, told);
+        QFETCH(int, told);
         constexpr int kSeconds = 3;
         constexpr int kLabels = 30;
         QTemporaryDir data;
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
-        const QString path = base + QLatin1Char('.') + suffix;
         QVERIFY(writeLog(base, kLabels));
-        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), path, data.path(), kSeconds, kLabels),
+        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
                  "the close went past the step");
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
         const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), told ? 1 : 0);
-        if (told)
-            QVERIFY2(texts.first().contains(QDir::toNativeSeparators(path)), qPrintable(texts.first()));
-        const QString whole = recordedWhole(path, kSeconds, kLabels);
-        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        QCOMPARE(texts.size(), told);
+        for (const QString &path : {base + ".edf", base + ".raw.bdf"}) {
+            QVERIFY2(texts.filter(QDir::toNativeSeparators(path)).size() <= 1, qPrintable(texts.join('\n')));
+            const QString whole = recordedWhole(path, kSeconds, kLabels);
+            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole));
+            QVERIFY(!carriesTemporaryMark(path));
+        }
         QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
         QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
-        QVERIFY(!carriesTemporaryMark(path));
         // Once done, a later start has nothing to do.
         QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
     }
@@ -1112,7 +1151,8 @@ private slots:
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
         const QString path = base + QStringLiteral(".edf");
         QVERIFY(writeLog(base, change == QLatin1String("short log") ? 25 : kLabels));
-        QVERIFY(killedAtStep(EdfLabelRewrite::Step::CopyMade, path, data.path(), kSeconds, kLabels));
+        QVERIFY(killedAtStep(EdfLabelRewrite::Step::CopyMade, QStringLiteral("edf"), base, data.path(), kSeconds,
+                             kLabels));
         if (change == QLatin1String("no log")) {
             QVERIFY(QFile::remove(base + ".log"));
         } else if (change == QLatin1String("other start")) {
@@ -1126,9 +1166,11 @@ private slots:
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        // One text for each file: the raw BDF file's labels are added in
+        // every row but those without the log that proves them.
         const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), 1);
-        QVERIFY2(texts.first().contains(QDir::toNativeSeparators(path)), qPrintable(texts.first()));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.filter(QDir::toNativeSeparators(path)).size(), 1);
         if (expected < 0) {
             QCOMPARE(krtest::bytesOf(path), before);
         } else {
