@@ -40,8 +40,8 @@ struct Text
 };
 
 // The descriptions' names in the journal folder.
-const QString kPrefix = QStringLiteral(".record-labels.");
-const QString kSuffix = QStringLiteral(".json");
+constexpr char kPrefix[] = ".record-labels.";
+constexpr char kSuffix[] = ".json";
 // A description is small (a label takes some 80 bytes of it).
 constexpr qint64 kMostDescriptionBytes = 16 * 1024 * 1024;
 constexpr qint64 kPiece = 1 << 20;
@@ -364,9 +364,10 @@ std::vector<Journal> Journal::describe(const QList<std::pair<Record, QList<Label
     }
     const QDir dir(folder);
     for (int attempt = 0; attempt < 8 && file->path.isEmpty(); ++attempt) {
-        const QString path = dir.filePath(
-            kPrefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
-            kSuffix);
+        const QString path =
+            dir.filePath(QString::fromLatin1(kPrefix) +
+                         QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')) +
+                         QLatin1String(kSuffix));
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
             file->path = path;
     }
@@ -689,8 +690,9 @@ QStringList finishPending()
     if (folder.isEmpty())
         return {};
     QStringList told;
-    const QStringList names = QDir(folder).entryList({kPrefix + QLatin1Char('*') + kSuffix},
-                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({QString::fromLatin1(kPrefix) + QLatin1Char('*') + QLatin1String(kSuffix)},
+                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString path = QDir(folder).filePath(name);
         const std::shared_ptr<JournalFile> file = JournalFile::read(path);

@@ -1268,11 +1268,27 @@ private slots:
         QVERIFY(program.start());
         QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
         QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        // Once its first data record is in the file (hers is the other EDF name there).
+        const auto made = [&shared] {
+            QStringList edf = QDir(shared).entryList({"*.edf"}, QDir::Files);
+            edf.removeAll("hers.edf");
+            return edf.size() == 1 ? shared + "/" + edf.first().chopped(4) : QString();
+        };
+        QString record;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kPatience && program.running() &&
+               ((record = made()).isEmpty() || QFileInfo(record + ".edf").size() <= 4096))
+            program.process().waitForReadyRead(50);
+        QVERIFY2(!record.isEmpty(), program.output().right(3000).constData());
         constexpr int kLabels = 80;
         for (int i = 0; i < kLabels; ++i)
-            QVERIFY2(program.command("key 1"), program.output().right(3000).constData());
-        const QString record = onlyRecord(data);
-        QVERIFY(!record.isEmpty());
+            program.sendAsync("key 1");
+        // Every label carried out.
+        clock.restart();
+        while (clock.elapsed() < kPatience && program.running() && program.output().count("driver: done key 1") < kLabels)
+            program.process().waitForReadyRead(50);
+        QCOMPARE(program.output().count("driver: done key 1"), kLabels);
         const QString name = QFileInfo(record).fileName() + ".edf";
 
         krtest::Colleague colleague(shared);
