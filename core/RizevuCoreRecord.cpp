@@ -282,10 +282,10 @@ QStringList RizevuCore::stopRecord()
     if (!recordOpen)
         return {};
     addLogItem(QString(), QStringLiteral("StopRecord"), QDateTime::fromMSecsSinceEpoch(nowMs()));
-    // A writer finishes its file by path at the close (a failed file is cut
-    // after its whole data records, labels that need room are copied into a
-    // new file put in its place): a path that no longer names the file
-    // written is left alone, whatever lies there now.
+    // A writer finishes the file it made at the close, through its
+    // descriptor (a failed file is cut after its whole data records, labels
+    // that need room are written into it by a rewrite), wherever its name
+    // went; a file that is no longer at its name is told as moved away.
     const QString displaced = displacedRecordFile();
     // The labels that the files' closes rewrite them for are described for
     // the next start before the first close begins: a kill during one
