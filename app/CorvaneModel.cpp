@@ -21,6 +21,7 @@
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EdfLabelRewrite.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -90,6 +91,8 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     currentRecordFolder = m_recordsFolder;
     FileUtilities::createIfNotExists(m_recordsFolder);
     FileUtilities::createIfNotExists(m_montagesFolder);
+    // Labels that a close cut short did not write into their record files.
+    EdfLabelRewrite::finishAtStart(dataFolder);
 
     m_settings = new CorvaneSettings(nullptr);
     // What stands at the settings file's name and cannot be read (a pipe, a

@@ -1233,6 +1233,40 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>EdfLabelRewrite</name>
+    <message>
+        <source>The labels that had not reached the record %1 when the program ended are not added: the file at its name is not the one the recording made, or its log does not prove it. The file is left as it is; the labels are in the recording&apos;s log.</source>
+        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, не добавлены: файл под её именем — не тот, что создала запись, или её журнал этого не подтверждает. Файл оставлен как есть; метки есть в журнале записи.</translation>
+    </message>
+    <message>
+        <source>The labels that had not reached the record %1 when the program ended cannot be added now: %2. The program tries again at its next start.</source>
+        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, сейчас добавить не удалось: %2. Программа попробует снова при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>The record %1, whose labels were being written when the program ended, was finished now with all of its labels.</source>
+        <translation>Запись %1, метки которой записывались в момент завершения программы, теперь завершена со всеми метками.</translation>
+    </message>
+    <message>
+        <source>When the program ended, some labels of the record %1 had not reached its file (%2 of them). They are added now, as the recording&apos;s log notes them.</source>
+        <translation>Когда программа завершилась, часть меток записи %1 ещё не попала в её файл (%2). Сейчас они добавлены так, как их отмечает журнал записи.</translation>
+    </message>
+    <message>
+        <source>Record labels</source>
+        <translation>Метки записи</translation>
+    </message>
+</context>
+<context>
+    <name>EDFWriter</name>
+    <message>
+        <source>The record file %1 has no room for all of its labels, and it could not be rewritten with more room: %2. It keeps its data and the labels that fit; the other labels are kept and are added to it when the program starts next.</source>
+        <translation>В файле записи %1 нет места для всех его меток, и его не удалось переписать с большим местом: %2. Данные и поместившиеся метки в нём сохранены; остальные метки сохранены и будут добавлены в него при следующем запуске программы.</translation>
+    </message>
+    <message>
+        <source>The record file %1 has no room for all of its labels, and it could not be rewritten with more room: %2. It keeps its data and the labels that fit; the other labels are in the recording&apos;s log.</source>
+        <translation>В файле записи %1 нет места для всех его меток, и его не удалось переписать с большим местом: %2. Данные и поместившиеся метки в нём сохранены; остальные метки есть в журнале записи.</translation>
+    </message>
+</context>
+<context>
     <name>Experiment</name>
     <message>
         <source>Отрезок</source>

@@ -30,6 +30,7 @@
 // SIGTERM ends the program with the record whole.
 
 #include "KrAccounts.h"
+#include "KrColleague.h"
 #include "KrEdfBytes.h"
 #include "KrFileBytes.h"
 #include "KrTest.h"
@@ -1214,6 +1215,114 @@ private slots:
         }
         // Read where it lies: the test's own reader does not follow his link.
         verifyWhole(shared + "/" + QFileInfo(record).fileName(), {"first label", "second label"}, 2, false);
+    }
+
+    // The owner records into his link to a folder that his group shares (2775),
+    // and files 80 labels: more than the record's files hold, so that the
+    // close rewrites them for their labels. As he ends the program (SIGTERM),
+    // the colleague (uid 1002, of the same group) exchanges the record's
+    // name with her link to his private recording, on and on until it has
+    // ended (then once more where needed: both names as they were). The
+    // program ends within seconds, as long as an end without her takes at
+    // most four times over; the record at its name holds every label in its
+    // EDF and raw BDF files, his private recording is as it was, her link
+    // stays hers, nothing hidden is left in the folder, and nothing it says
+    // speaks of a full disk.
+    void colleagueExchangesTheRecordAtTheClose()
+    {
+        using krtest::kClinicGroup;
+        using krtest::kColleague;
+        using krtest::kOwner;
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as the owner and to act as the colleague");
+        if (const QString why = programrun::filesFor(kOwner).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const qint64 idleEnd = idleEndMs("signal");
+        QVERIFY(idleEnd >= 0);
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        const QString shared = base.filePath("shared");
+        const QString secret = home + "/private/secret.edf";
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
+        {
+            EDFWriter his(secret, {"X"}, 50);
+            QVERIFY(his.isFileOpen());
+            for (int s = 0; s < 60; ++s)
+                his.writeData(QList<QList<float>>{QList<float>(50, float(s))});
+            QVERIFY(his.close());
+        }
+        const QByteArray secretBytes = krtest::bytesOf(secret);
+        QVERIFY(QFile::link(shared, data + "Records"));
+        QVERIFY(programrun::chownTree(home, kOwner));
+        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
+        QVERIFY(krtest::setOwner(secret, kOwner, kOwner, 0600));
+        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+        const QString hers = shared + "/hers.edf";
+        QVERIFY(QFile::link(secret, hers));
+        QCOMPARE(::lchown(QFile::encodeName(hers).constData(), kColleague, kClinicGroup), 0);
+
+        Program program(home, m_x->display(), kOwner);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
+        QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        // Once its first data record is in the file (hers is the other EDF name there).
+        const auto made = [&shared] {
+            QStringList edf = QDir(shared).entryList({"*.edf"}, QDir::Files);
+            edf.removeAll("hers.edf");
+            return edf.size() == 1 ? shared + "/" + edf.first().chopped(4) : QString();
+        };
+        QString record;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kPatience && program.running() &&
+               ((record = made()).isEmpty() || QFileInfo(record + ".edf").size() <= 4096))
+            program.process().waitForReadyRead(50);
+        QVERIFY2(!record.isEmpty(), program.output().right(3000).constData());
+        constexpr int kLabels = 80;
+        for (int i = 0; i < kLabels; ++i)
+            program.sendAsync("key 1");
+        // Every label carried out.
+        clock.restart();
+        while (clock.elapsed() < kPatience && program.running() && program.output().count("driver: done key 1") < kLabels)
+            program.process().waitForReadyRead(50);
+        QCOMPARE(program.output().count("driver: done key 1"), kLabels);
+        const QString name = QFileInfo(record).fileName() + ".edf";
+
+        krtest::Colleague colleague(shared);
+        QVERIFY(colleague.isRunning());
+        QCOMPARE(colleague.ask("g\t" + QFile::encodeName(name) + "\thers.edf"), QByteArray("k"));
+        QElapsedTimer asked;
+        asked.start();
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        const qint64 ended = endedWithin(program, asked, idleEnd, 5000);
+        const QByteArray stopped = colleague.ask("s");
+        QVERIFY2(stopped.startsWith("d "), stopped.constData());
+        qInfo("the end measured in %lld ms against %lld ms without her; she exchanged the names %s times", ended,
+              idleEnd, stopped.mid(2).constData());
+        QVERIFY2(ended >= 0, kNotEnded);
+        QCOMPARE(program.process().exitCode(), 0);
+
+        QCOMPARE(krtest::bytesOf(secret), secretBytes);
+        QVERIFY(QFileInfo(hers).isSymLink());
+        QCOMPARE(QFileInfo(hers).symLinkTarget(), secret);
+        const QString edf = shared + "/" + name;
+        QVERIFY(!QFileInfo(edf).isSymLink());
+        QCOMPARE(QFileInfo(edf).ownerId(), kOwner);
+        for (const QString &file : {edf, edf.chopped(4) + ".raw.bdf"}) {
+            EDFReader reader(file);
+            QVERIFY2(reader.open(), qPrintable(file + ": " + reader.errorString()));
+            QList<edf_annotation_struct> annotations;
+            reader.getAnnotationList(annotations);
+            int labels = 0;
+            for (const edf_annotation_struct &a : std::as_const(annotations))
+                labels += QByteArray(a.annotation) == "first label" ? 1 : 0;
+            QVERIFY2(labels == kLabels, qPrintable(QStringLiteral("%1: %2 labels").arg(file).arg(labels)));
+        }
+        QCOMPARE(hiddenTemporaries(shared), QStringList());
+        QVERIFY2(!program.output().contains("disk full"), program.output().right(3000).constData());
     }
 
     // Before he presses Record, a colleague makes her links to his private
