@@ -124,7 +124,7 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
     return true;
 }
 
-bool trashFolder(const QString &path, QStringList *failed)
+bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batch *batch)
 {
     const QString name = QFileInfo(path).fileName();
     const HeldFolder parent(QFileInfo(path).absolutePath());
@@ -135,9 +135,12 @@ bool trashFolder(const QString &path, QStringList *failed)
             return false;
         }
     }
-    const Trash trash(parent);
-    if (!trash.isOpen()) {
-        *failed << path + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+    // With a batch, its trash and its syncs at its end; else at once.
+    const std::shared_ptr<Trash> trash = batch ? batch->trashFor(parent) : std::make_shared<Trash>(parent);
+    FolderSyncs own;
+    FolderSyncs &syncs = batch ? batch->syncs() : own;
+    if (!trash->isOpen()) {
+        *failed << path + QStringLiteral(" (") + trash->error() + QLatin1Char(')');
         return false;
     }
     const QString replaced =
@@ -150,7 +153,7 @@ bool trashFolder(const QString &path, QStringList *failed)
     }
     Trash::Trashed trashed;
     int code = 0;
-    if (!trash.moveIn(parent, name, &trashed, &code)) {
+    if (!trash->moveIn(parent, name, &trashed, &code, &syncs)) {
         qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
         *failed << path;
         return false;
@@ -165,7 +168,7 @@ bool trashFolder(const QString &path, QStringList *failed)
         return true;
     qWarning() << "The folder was moved or replaced while it was moved to the trash:" << path;
     *failed << replaced;
-    if (!trash.bringBack(trashed, parent, name, &code)) {
+    if (!trash->bringBack(trashed, parent, name, &code, &syncs)) {
         qWarning() << "Cannot bring back from the trash:" << path << FileUtilities::systemText(code);
         *failed << path;
     }

@@ -1,8 +1,10 @@
 // Moving records and folders of the records table to the system trash.
+#include "KrDesktopTrash.h"
 #include "KrFileBytes.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
+#include "KrSmallFileSystem.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -10,6 +12,7 @@
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
 #include "kit/StyleHelper.h"
+#include "records/RecordFileGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +22,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestRecordsTrash : public QObject, RecordsTableHarness
@@ -298,6 +302,135 @@ private slots:
         }
         QCOMPARE(krtest::allEntries(top + "/Study"), QStringList());
         QVERIFY(!QFileInfo::exists(trash() + "/files"));
+    }
+
+    // His records folder is his link to a folder of another disk: the
+    // record is described where it really lies on that disk, and the
+    // desktop's own tools list it there and put it back there.
+    void recordBehindTheUsersLinkComesBackWhereItWas()
+    {
+        QTemporaryDir place;
+        krtest::SmallFileSystem disk(place.path() + "/disk", 8 << 20);
+        if (!disk.isMounted())
+            QSKIP("a file system of the test's own needs the superuser and mount(2)");
+        QVERIFY(::chmod(QFile::encodeName(disk.folder()).constData(), 01777) == 0);
+        const QString grp = disk.folder() + "/grp";
+        const QStringList names = {"100.edf", "100.edf.settings", "100.log"};
+        QVERIFY(QDir().mkpath(grp));
+        for (const QString &name : names)
+            QVERIFY(krtest::putBytes(grp + "/" + name, "bytes of " + name.toUtf8()));
+        const QString link = QDir::homePath() + "/Recs";
+        QFile::remove(link);
+        QVERIFY(QFile::link(grp, link));
+        RecordsTableWidget his(nullptr);
+        his.setRootFolder(link);
+        BaseItem *record = his.findItem(link + "/100.edf");
+        QVERIFY(record);
+        ScriptedDialogs dialogs;
+        his.removeItems({record});
+        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        const QString own = disk.folder() + QStringLiteral("/.Trash-%1").arg(::geteuid());
+        QCOMPARE(krtest::allEntries(own + "/files"), names);
+        for (const QString &name : names) {
+            const QByteArray info = krtest::bytesOf(own + "/info/" + name + ".trashinfo");
+            QVERIFY2(info.startsWith("[Trash Info]\nPath=grp/" + name.toUtf8() + "\nDeletionDate="), info);
+        }
+        QCOMPARE(krtest::allEntries(grp), QStringList());
+
+        if (!krtest::hasDesktopTrashTools())
+            QSKIP("the desktop's trash tools (trash-cli) are not installed");
+        QCOMPARE(krtest::desktopTrashList(disk.folder()),
+                 (QStringList{grp + "/100.edf", grp + "/100.edf.settings", grp + "/100.log"}));
+        QCOMPARE(krtest::desktopTrashRestore(grp), names.size());
+        for (const QString &name : names)
+            QCOMPARE(krtest::bytesOf(grp + "/" + name), "bytes of " + name.toUtf8());
+        QVERIFY(!QFileInfo::exists(disk.folder() + "/Recs"));
+        his.refresh();
+        QVERIFY(his.findItem(link + "/100.edf"));
+        QFile::remove(link);
+    }
+
+    // A removal of records of two folders as one batch: the trash's
+    // "files" and the two folders wait for one sync each, at its end.
+    void batchedRemovalSyncsEachFolderOnce()
+    {
+        const auto before = fixture->snapshot();
+        RecordFileGroup::Batch batch;
+        RecordFileGroup ab(fixture->path("a.b.edf"), &batch);
+        RecordFileGroup x(fixture->path("Study/x.EDF"), &batch);
+        QVERIFY(ab.moveToTrash());
+        QVERIFY(x.moveToTrash());
+        QCOMPARE(batch.syncs().pending(), 3);
+        batch.sync();
+        QCOMPARE(batch.syncs().pending(), 0);
+        const QStringList gone = {"Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf",
+                                  "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
+        QCOMPARE(trashedPaths(), gone);
+        QCOMPARE(fixture->snapshot(), without(before, gone));
+    }
+
+    // Records described in the trash first and moved then (a removal of
+    // many records): their descriptions take their names in the trash
+    // before any file moves; a record whose move does not come (a removal
+    // cancelled) loses its descriptions at the batch's end and keeps its
+    // files.
+    void recordsDescribedFirstMoveThen()
+    {
+        const auto before = fixture->snapshot();
+        RecordFileGroup::Batch batch;
+        RecordFileGroup ab(fixture->path("a.b.edf"), &batch);
+        RecordFileGroup x(fixture->path("Study/x.EDF"), &batch);
+        RecordFileGroup c(fixture->path("Архив/C.edf"), &batch);
+        for (RecordFileGroup *group : {&ab, &x, &c})
+            QVERIFY(group->describeInTrash());
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 10);
+        QCOMPARE(krtest::allEntries(trash() + "/files"), QStringList());
+        QCOMPARE(fixture->snapshot(), before);
+        QVERIFY(ab.moveToTrash());
+        QVERIFY(x.moveToTrash());
+        batch.sync();
+        const QStringList gone = {"Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf",
+                                  "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
+        QCOMPARE(trashedPaths(), gone);
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), gone.size());
+        QCOMPARE(fixture->snapshot(), without(before, gone));
+    }
+
+    // A record whose name reaches the file system's limit goes to the trash
+    // whole (its names there cut where their descriptions' names would pass
+    // the limit), and the desktop's restore puts every file back whole.
+    void longNamedRecordGoesWhole_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("ASCII, 246 bytes") << QString(242, 'r');
+        QTest::newRow("ASCII, 255 bytes") << QString(251, 'r');
+        QTest::newRow("two-byte letters, 255 bytes") << krtest::longName(251, QString());
+        QTest::newRow("four-byte letters, 252 bytes") << QString::fromUtf8(QByteArray("\xF0\x9F\x98\x80").repeated(62));
+    }
+    void longNamedRecordGoesWhole()
+    {
+        QFETCH(QString, base);
+        QStringList members;
+        for (const QString &suffix : {".edf", ".edf.settings", ".log"}) {
+            if (QFile::encodeName(base + suffix).size() <= 255)
+                members << "Long/" + base + suffix;
+        }
+        for (const QString &member : std::as_const(members))
+            fixture->write(member, "content of " + member.toUtf8());
+        table->refresh();
+        table->tree->expandAll();
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"Long/" + base + ".edf"}));
+        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        members.sort();
+        QCOMPARE(trashedPaths(), members);
+        QCOMPARE(fixture->snapshot(), without(before, members));
+
+        if (!krtest::hasDesktopTrashTools())
+            QSKIP("the desktop's trash tools (trash-cli) are not installed");
+        QCOMPARE(krtest::desktopTrashRestore(fixture->path("Long")), members.size());
+        QCOMPARE(fixture->snapshot(), before);
     }
 };
 
