@@ -151,20 +151,23 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
         *failed << replaced;
         return false;
     }
+    Trash::Described described;
     Trash::Trashed trashed;
     int code = 0;
-    if (!trash->moveIn(parent, name, &trashed, &code, &syncs)) {
+    if (!trash->describe(parent, name, &described, &code) ||
+        !trash->move(parent, &described, &trashed, &code, &syncs)) {
         qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
-        *failed << path;
+        // ESTALE: no path leads to the folder that holds it any more.
+        *failed << (code == ESTALE ? replaced : path);
         return false;
     }
     // What was moved must be the folder chosen, from the folder that still
-    // holds its path; else it goes back.
+    // holds its path and lies where its description says; else it goes back.
     struct stat chosen
     {
     };
     if (::fstat(folder.descriptor(), &chosen) == 0 && chosen.st_dev == trashed.device &&
-        chosen.st_ino == trashed.inode && parent.isStillAtItsPath())
+        chosen.st_ino == trashed.inode && parent.isStillAtItsPath() && trash->describesStill(parent, described))
         return true;
     qWarning() << "The folder was moved or replaced while it was moved to the trash:" << path;
     *failed << replaced;

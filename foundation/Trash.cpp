@@ -84,9 +84,20 @@ HeldFolder folderMadeIn(const HeldFolder &folder, const QString &shown, const QS
     return sub;
 }
 
+// Whether the path leads to the held folder. A folder removed meanwhile, or
+// one of a file system no longer mounted, has no path that does.
+bool leadsTo(const QByteArray &path, const HeldFolder &folder)
+{
+    struct stat there
+    {
+    };
+    return path.startsWith('/') && ::stat(path.constData(), &there) == 0 && there.st_dev == folder.device() &&
+           there.st_ino == folder.inode();
+}
+
 // The folder's place as the system has it: the path its descriptor leads
 // along, links resolved, and only while that path still leads to it.
-bool realPathOf(const HeldFolder &folder, QByteArray *path, int *code)
+bool resolvedPathOf(const HeldFolder &folder, QByteArray *path, int *code)
 {
     char buffer[PATH_MAX];
     const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(folder.descriptor()));
@@ -96,13 +107,7 @@ bool realPathOf(const HeldFolder &folder, QByteArray *path, int *code)
         return false;
     }
     *path = QByteArray(buffer, n);
-    // A folder removed meanwhile, or one of a file system no longer
-    // mounted, has no path that leads to it.
-    struct stat there
-    {
-    };
-    if (!path->startsWith('/') || ::stat(path->constData(), &there) != 0 || there.st_dev != folder.device() ||
-        there.st_ino != folder.inode()) {
+    if (!leadsTo(*path, folder)) {
         *code = ESTALE;
         return false;
     }
@@ -113,7 +118,7 @@ QString shownPathOf(const HeldFolder &folder)
 {
     QByteArray path;
     int code = 0;
-    return realPathOf(folder, &path, &code) ? QFile::decodeName(path) : folder.path();
+    return resolvedPathOf(folder, &path, &code) ? QFile::decodeName(path) : folder.path();
 }
 
 // "<top>/.Trash/<uid>" where "<top>/.Trash" is an administrator's folder for
@@ -279,10 +284,35 @@ void Trash::openIn(const HeldFolder &trash, const QString &shown)
         m_nameLimit = limit;
 }
 
-bool Trash::placeOf(const HeldFolder &folder, QByteArray *place, int *code) const
+bool Trash::realPathOf(const HeldFolder &folder, QByteArray *path, int *code)
+{
+    // The place found before, while it still leads to the folder.
+    QByteArray &known = m_places[{quint64(folder.device()), quint64(folder.inode())}];
+    if (!known.isEmpty() && leadsTo(known, folder)) {
+        *path = known;
+        return true;
+    }
+    if (!resolvedPathOf(folder, path, code))
+        return false;
+    known = *path;
+    return true;
+}
+
+QByteArray Trash::deletionDate()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != m_second) {
+        m_second = now;
+        m_date = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
+    }
+    return m_date;
+}
+
+bool Trash::placeOf(const HeldFolder &folder, QByteArray *place, QByteArray *real, int *code)
 {
     if (!realPathOf(folder, place, code))
         return false;
+    *real = *place;
     if (!m_top.isOpen())
         return true;
     QByteArray top;
@@ -311,15 +341,19 @@ bool Trash::describe(const HeldFolder &folder, const QString &name, Described *d
         return failed(code, EBADF);
     QByteArray place;
     int why = 0;
-    if (!placeOf(folder, &place, &why))
+    if (!placeOf(folder, &place, &described->folder, &why))
         return failed(code, why);
     const QByteArray entry = QFile::encodeName(name);
     const QByteArray path = place.isEmpty() ? entry : place.endsWith('/') ? place + entry : place + '/' + entry;
     described->name = name;
     described->text = QByteArrayLiteral("[Trash Info]\nPath=") + path.toPercentEncoding("/") +
-                      QByteArrayLiteral("\nDeletionDate=") +
-                      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
+                      QByteArrayLiteral("\nDeletionDate=") + deletionDate() + '\n';
     return claim(described, 1, code);
+}
+
+bool Trash::describesStill(const HeldFolder &folder, const Described &described) const
+{
+    return leadsTo(described.folder, folder);
 }
 
 bool Trash::claim(Described *described, int from, int *code)

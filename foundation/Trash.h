@@ -3,6 +3,7 @@
 #include "foundation/HeldFolder.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -54,6 +55,7 @@ public:
         QString name;         // the entry's name in its folder
         QString inTrash;      // its name in "files"
         QByteArray text;      // what the description holds
+        QByteArray folder;    // where its folder really lay then
         int number = 0;       // which of the entry's names in the trash it is
         quint64 order = 0;    // when it was written
         bool waiting = false; // for its entry: neither moved nor forgotten
@@ -75,8 +77,13 @@ public:
     // new file of its own, which claims the entry's name in the trash: its
     // own name, or a variant where that is taken, short enough for the
     // description's name to keep within the file system's limit. False with
-    // the system's error number in `code` (nothing written).
+    // the system's error number in `code` (nothing written): ESTALE when no
+    // path leads to the held folder any more (moved or removed meanwhile).
     bool describe(const HeldFolder &folder, const QString &name, Described *described, int *code = nullptr);
+    // Whether the description still names the place of the held folder:
+    // whether the path it took for the folder still leads there (a folder
+    // moved meanwhile is no longer where its entries are said to have lain).
+    bool describesStill(const HeldFolder &folder, const Described &described) const;
     // Writes every description written since the last settle to the disk.
     bool settle(int *code = nullptr);
     // Moves the described entry from the held folder into the trash under
@@ -112,7 +119,13 @@ private:
     // Where the held folder lies, as its description names it: absolute for
     // the home trash, relative to the top for another (empty for the top
     // itself); false with the system's error number in `code`.
-    bool placeOf(const HeldFolder &folder, QByteArray *place, int *code) const;
+    // `real`: the folder's place as an absolute path.
+    bool placeOf(const HeldFolder &folder, QByteArray *place, QByteArray *real, int *code);
+    // The held folder's place as the system has it, only while that path
+    // still leads to it (see placeOf()).
+    bool realPathOf(const HeldFolder &folder, QByteArray *path, int *code);
+    // The time of a description, as it is written.
+    QByteArray deletionDate();
 
     HeldFolder m_files;
     HeldFolder m_info;
@@ -129,4 +142,10 @@ private:
     quint64 m_written = 0;
     quint64 m_settled = 0;
     QList<QByteArray> m_unsettled;
+    // The places of the folders described in, by device and inode: each
+    // checked to lead to its folder still at every use.
+    QHash<QPair<quint64, quint64>, QByteArray> m_places;
+    // The last time written, and the second it is of.
+    qint64 m_second = -1;
+    QByteArray m_date;
 };

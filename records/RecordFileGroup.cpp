@@ -566,6 +566,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     // the disk together, at the first move.
     QStringList problems;
     QList<Trash::Described> described;
+    bool replaced = false;
     for (const QString &name : std::as_const(m_names)) {
         if (m_batch) {
             const auto ahead = m_batch->m_ahead.find({folderIdentity(m_held), name});
@@ -584,24 +585,25 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
         if (!trash->describe(m_held, name, &one, &code)) {
             qWarning() << "Cannot describe in the trash:" << m_folder + QLatin1Char('/') + name
                        << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + name;
+            // No path leads to the folder held any more: it moved meanwhile.
+            if (code == ESTALE)
+                replaced = true;
+            else
+                problems << m_folder + QLatin1Char('/') + name;
             break;
         }
         described << one;
     }
     // From the folder held into the trash, each member by its name there:
-    // only while the folder's path still leads to it, before each move and
-    // after the last, so that a folder put in its place meanwhile stops the
-    // whole and nothing of the record stays in the trash.
+    // only while the folder's path still leads to it, before the first move
+    // and after the last, so that a folder put in its place meanwhile stops
+    // the whole and nothing of the record stays in the trash.
     QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
-    bool replaced = false;
+    if (problems.isEmpty() && !replaced)
+        replaced = !m_held.isStillAtItsPath();
     for (Trash::Described &one : described) {
-        if (!problems.isEmpty())
-            break; // not every member could be described
-        if (!m_held.isStillAtItsPath()) {
-            replaced = true;
-            break;
-        }
+        if (!problems.isEmpty() || replaced)
+            break; // not every member could be described, or not from this folder
         Trash::Trashed moved;
         int code = 0;
         if (!trash->move(m_held, &one, &moved, &code, &syncs)) {
@@ -617,8 +619,12 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     // The descriptions of what did not move go.
     for (Trash::Described &one : described)
         trash->forget(&one, &syncs);
-    if (problems.isEmpty() && !replaced && !m_held.isStillAtItsPath())
-        replaced = true;
+    // Still where the user chose it, and where its descriptions say it lay.
+    if (problems.isEmpty() && !replaced) {
+        replaced = !m_held.isStillAtItsPath();
+        for (const Trash::Described &one : std::as_const(described))
+            replaced = replaced || !trash->describesStill(m_held, one);
+    }
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
         problems << m_folder + QStringLiteral(" (") +

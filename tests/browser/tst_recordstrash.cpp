@@ -5,6 +5,7 @@
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
 #include "KrSmallFileSystem.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -348,6 +349,41 @@ private slots:
         his.refresh();
         QVERIFY(his.findItem(link + "/100.edf"));
         QFile::remove(link);
+    }
+
+    // The record's folder moves away while its files are described and
+    // comes back before they move: the descriptions written meanwhile name
+    // a place where it no longer lies, so nothing moves, and the user is
+    // told why.
+    void folderMovedWhileDescribedStopsTheRemoval()
+    {
+        const auto before = fixture->snapshot();
+        const QByteArray study = QFile::encodeName(fixture->path("Study"));
+        const QByteArray moved = QFile::encodeName(fixture->path("Moved"));
+        bool away = false;
+        bool back = false;
+        krtest::SystemAnswers answers;
+        answers.afterCreate = [&](const char *path) {
+            const QString name = QFileInfo(QFile::decodeName(path)).fileName();
+            if (!away && name == "x.EDF.trashinfo")
+                away = ::rename(study.constData(), moved.constData()) == 0;
+            else if (away && !back && name == "x.tdf.trashinfo")
+                back = ::rename(moved.constData(), study.constData()) == 0;
+        };
+        ScriptedDialogs dialogs;
+        {
+            const krtest::AnswersSet paused(answers);
+            table->removeItems(items({"Study/x.EDF"}));
+        }
+        QVERIFY(away && back);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes[1].text,
+                 QString("These files could not be moved to the trash:\r\n\r\nStudy (this folder "
+                         "was moved or replaced while its record was being moved to the "
+                         "trash; the record was not moved)"));
+        QCOMPARE(fixture->snapshot(), before);
+        QCOMPARE(krtest::allEntries(trash() + "/files"), QStringList());
+        QCOMPARE(krtest::allEntries(trash() + "/info"), QStringList());
     }
 
     // A removal of records of two folders as one batch: the trash's
