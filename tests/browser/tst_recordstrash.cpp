@@ -10,6 +10,7 @@
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
+#include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
 #include "kit/StyleHelper.h"
@@ -386,8 +387,8 @@ private slots:
         QCOMPARE(krtest::allEntries(trash() + "/info"), QStringList());
     }
 
-    // A removal of records of two folders as one batch: the trash's
-    // "files" and the two folders wait for one sync each, at its end.
+    // A removal of records and a folder of two folders as one batch: the
+    // trash's "files" and the two folders wait for one sync each, at its end.
     void batchedRemovalSyncsEachFolderOnce()
     {
         const auto before = fixture->snapshot();
@@ -396,11 +397,13 @@ private slots:
         RecordFileGroup x(fixture->path("Study/x.EDF"), &batch);
         QVERIFY(ab.moveToTrash());
         QVERIFY(x.moveToTrash());
+        QStringList failed;
+        QVERIFY(trashFolder(fixture->path("Study/Deep"), &failed, &batch));
         QCOMPARE(batch.syncs().pending(), 3);
         batch.sync();
         QCOMPARE(batch.syncs().pending(), 0);
-        const QStringList gone = {"Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf",
-                                  "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
+        const QStringList gone = {"Study/Deep",  "Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG",
+                                  "Study/x.tdf", "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
         QCOMPARE(trashedPaths(), gone);
         QCOMPARE(fixture->snapshot(), without(before, gone));
     }
