@@ -15,6 +15,7 @@
 //
 // Options: --records N (default 1000), --rounds N (default 3), --alone 0
 // (leaves out the figures for scale).
+#include "BenchFigures.h"
 #include "foundation/HeldFolder.h"
 #include "records/RecordFileGroup.h"
 
@@ -40,47 +41,14 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-int optionValue(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-struct Figures
-{
-    double wall = 0;      // seconds
-    double processor = 0; // seconds of this process
-};
-
-template <typename Body> Figures measure(Body &&body)
-{
-    QElapsedTimer t;
-    const std::clock_t start = std::clock();
-    t.start();
-    body();
-    return {double(t.nsecsElapsed()) / 1e9, double(std::clock() - start) / CLOCKS_PER_SEC};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 long renameNew(int fromFd, const QByteArray &from, int toFd, const QByteArray &to)
 {
     return ::syscall(SYS_renameat2, fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE);
 }
 
 } // namespace
+
+using namespace benchsupport;
 
 int main(int argc, char **argv)
 {
@@ -103,17 +71,8 @@ int main(int argc, char **argv)
         QDir().mkpath(path);
     QStringList bases;
     QStringList files;
-    for (int i = 0; i < records; ++i) {
-        const QString base = QStringLiteral("2024.03.%1-10.%2.%3.000")
-                                 .arg(10 + i / 3600, 2, 10, QLatin1Char('0'))
-                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
-        bases << base;
-        files << base + QStringLiteral(".edf") << base + QStringLiteral(".log");
-        if (!write(folder + QLatin1Char('/') + base + QStringLiteral(".edf"), QByteArray(256, 'e')) ||
-            !write(folder + QLatin1Char('/') + base + QStringLiteral(".log"), "log"))
-            return 1;
-    }
+    if (!writeRecords(folder, records, &bases, &files))
+        return 1;
     ::sync();
 
     // The records to the trash as a removal moves them.
@@ -173,17 +132,14 @@ int main(int argc, char **argv)
         return moved == files.size();
     };
 
-    std::vector<double> removalWall, removalCpu, baseWall, baseCpu;
+    Rounds removals;
+    Rounds baseline;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
-        const Figures r = measure([&] { whole = removal(true, true) && whole; });
+        removals.add(measure([&] { whole = removal(true, true) && whole; }));
         whole = back() && whole;
-        const Figures m = measure([&] { whole = moves(true) && whole; });
+        baseline.add(measure([&] { whole = moves(true) && whole; }));
         whole = back() && whole;
-        removalWall.push_back(r.wall);
-        removalCpu.push_back(r.processor);
-        baseWall.push_back(m.wall);
-        baseCpu.push_back(m.processor);
     }
     Figures renames;
     Figures alone;
@@ -200,23 +156,23 @@ int main(int argc, char **argv)
         std::printf("a move failed\n");
         return 1;
     }
-    const double ratio = median(removalWall) / median(baseWall);
+    const double ratio = removals.medianWall() / baseline.medianWall();
     std::printf("%d records (%d files) to the home trash, median of %d rounds\n", records, int(files.size()), rounds);
     std::printf("  the moves made plainly, one sync of each folder (baseline): %8.3f s  (processor %.3f s)\n",
-                median(baseWall), median(baseCpu));
+                baseline.medianWall(), baseline.medianProcessor());
     std::printf("  the removal, described first, one sync of each folder:      %8.3f s  (processor %.3f s)  %.2fx the "
                 "baseline\n",
-                median(removalWall), median(removalCpu), ratio);
+                removals.medianWall(), removals.medianProcessor(), ratio);
     if (withAlone) {
         std::printf(
             "  the renames alone, no descriptions (for scale):             %8.3f s  (processor %.3f s)  %.2fx\n",
-            renames.wall, renames.processor, renames.wall / median(baseWall));
+            renames.wall, renames.processor, renames.wall / baseline.medianWall());
         std::printf(
             "  each record on its own (for scale):                         %8.3f s  (processor %.3f s)  %.2fx\n",
-            alone.wall, alone.processor, alone.wall / median(baseWall));
+            alone.wall, alone.processor, alone.wall / baseline.medianWall());
         std::printf(
             "  batched, each record described as it moves (for scale):     %8.3f s  (processor %.3f s)  %.2fx\n",
-            undescribed.wall, undescribed.processor, undescribed.wall / median(baseWall));
+            undescribed.wall, undescribed.processor, undescribed.wall / baseline.medianWall());
     }
     std::printf("within 3x the baseline: %s\n", ratio <= 3.0 ? "yes" : "no");
     return 0;

@@ -67,6 +67,21 @@ class TestRecordsTrash : public QObject, RecordsTableHarness
         return snapshot;
     }
 
+    // Removes the record at the path through a table of its own over the
+    // folder `root`, answering its question: whether it was listed and
+    // nothing but the question was asked.
+    static bool removedThroughTableOver(const QString &root, const QString &record)
+    {
+        RecordsTableWidget other(nullptr);
+        other.setRootFolder(root);
+        BaseItem *item = other.findItem(record);
+        if (!item)
+            return false;
+        ScriptedDialogs dialogs;
+        other.removeItems({item});
+        return dialogs.boxes.size() == 1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -287,13 +302,7 @@ private slots:
             QFile file(top + name);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
         }
-        RecordsTableWidget other(nullptr);
-        other.setRootFolder(top);
-        BaseItem *record = other.findItem(top + "/Study/r.edf");
-        QVERIFY(record);
-        ScriptedDialogs dialogs;
-        other.removeItems({record});
-        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        QVERIFY(removedThroughTableOver(top, top + "/Study/r.edf"));
         const QString own = top + QStringLiteral("/.Trash-%1").arg(::geteuid());
         const QStringList names = {"r.edf", "r.edf.settings", "r.log"};
         QCOMPARE(krtest::allEntries(own + "/files"), names);
@@ -324,13 +333,7 @@ private slots:
         const QString link = QDir::homePath() + "/Recs";
         QFile::remove(link);
         QVERIFY(QFile::link(grp, link));
-        RecordsTableWidget his(nullptr);
-        his.setRootFolder(link);
-        BaseItem *record = his.findItem(link + "/100.edf");
-        QVERIFY(record);
-        ScriptedDialogs dialogs;
-        his.removeItems({record});
-        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        QVERIFY(removedThroughTableOver(link, link + "/100.edf"));
         const QString own = disk.folder() + QStringLiteral("/.Trash-%1").arg(::geteuid());
         QCOMPARE(krtest::allEntries(own + "/files"), names);
         for (const QString &name : names) {
@@ -347,7 +350,8 @@ private slots:
         for (const QString &name : names)
             QCOMPARE(krtest::bytesOf(grp + "/" + name), "bytes of " + name.toUtf8());
         QVERIFY(!QFileInfo::exists(disk.folder() + "/Recs"));
-        his.refresh();
+        RecordsTableWidget his(nullptr);
+        his.setRootFolder(link);
         QVERIFY(his.findItem(link + "/100.edf"));
         QFile::remove(link);
     }
