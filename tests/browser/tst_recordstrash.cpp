@@ -454,7 +454,7 @@ private slots:
     {
         QFETCH(QString, base);
         QStringList members;
-        for (const QString &suffix : {".edf", ".edf.settings", ".log"}) {
+        for (const char *suffix : {".edf", ".edf.settings", ".log"}) {
             if (QFile::encodeName(base + suffix).size() <= 255)
                 members << "Long/" + base + suffix;
         }
