@@ -346,7 +346,7 @@ private slots:
             QSKIP("the desktop's trash tools (trash-cli) are not installed");
         QCOMPARE(krtest::desktopTrashList(disk.folder()),
                  (QStringList{grp + "/100.edf", grp + "/100.edf.settings", grp + "/100.log"}));
-        QCOMPARE(krtest::desktopTrashRestore(grp), names.size());
+        QVERIFY(krtest::desktopTrashRestore(grp, int(names.size())));
         for (const QString &name : names)
             QCOMPARE(krtest::bytesOf(grp + "/" + name), "bytes of " + name.toUtf8());
         QVERIFY(!QFileInfo::exists(disk.folder() + "/Recs"));
@@ -472,7 +472,7 @@ private slots:
 
         if (!krtest::hasDesktopTrashTools())
             QSKIP("the desktop's trash tools (trash-cli) are not installed");
-        QCOMPARE(krtest::desktopTrashRestore(fixture->path("Long")), members.size());
+        QVERIFY(krtest::desktopTrashRestore(fixture->path("Long"), int(members.size())));
         QCOMPARE(fixture->snapshot(), before);
     }
 };

@@ -165,7 +165,7 @@ private slots:
         if (!krtest::hasDesktopTrashTools())
             QSKIP("the desktop's trash tools (trash-cli) are not installed");
         QCOMPARE(krtest::desktopTrashList(m_place->path()), QStringList{realFolder + "/100.edf"});
-        QCOMPARE(krtest::desktopTrashRestore(realFolder), 1);
+        QVERIFY(krtest::desktopTrashRestore(realFolder, 1));
         QCOMPARE(krtest::bytesOf(realFolder + "/100.edf"), QByteArray("the record's bytes"));
         QCOMPARE(krtest::allEntries(trash + "/files"), QStringList());
         QCOMPARE(krtest::allEntries(trash + "/info"), QStringList());
@@ -259,7 +259,7 @@ private slots:
         if (!krtest::hasDesktopTrashTools())
             QSKIP("the desktop's trash tools (trash-cli) are not installed");
         QCOMPARE(krtest::desktopTrashList(top), QStringList{top + "/grp/100.edf"});
-        QCOMPARE(krtest::desktopTrashRestore(top + "/grp"), 1);
+        QVERIFY(krtest::desktopTrashRestore(top + "/grp", 1));
         QCOMPARE(krtest::bytesOf(top + "/grp/100.edf"), QByteArray("the record's bytes"));
     }
 
@@ -406,10 +406,9 @@ private slots:
             QSKIP("the desktop's trash tools (trash-cli) are not installed");
         QCOMPARE(krtest::desktopTrashList(m_place->path()),
                  (QStringList{folders[0] + "/" + name, folders[1] + "/" + name}));
-        for (const QString &path : folders) {
-            QCOMPARE(krtest::desktopTrashRestore(path), 1);
+        QVERIFY(krtest::desktopTrashRestore(m_place->path(), 2));
+        for (const QString &path : folders)
             QCOMPARE(krtest::bytesOf(path + "/" + name), "bytes of " + QFile::encodeName(path));
-        }
         QCOMPARE(krtest::allEntries(homeTrash() + "/files"), QStringList());
     }
 

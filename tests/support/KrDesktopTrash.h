@@ -38,26 +38,24 @@ inline QStringList desktopTrashList(const QString &below)
     return paths;
 }
 
-// Restores with trash-restore, run in `folder`, every entry trashed from it
-// or below it, one at a time (it asks which, and takes the first): how many
-// it restored; -1 when it did not answer as expected.
-inline int desktopTrashRestore(const QString &folder)
+// Restores with trash-restore, run in `folder`, `count` entries trashed
+// from it or below it, one at a time (it asks which, and takes the first):
+// false when it did not answer as expected.
+inline bool desktopTrashRestore(const QString &folder, int count)
 {
-    for (int restored = 0; restored < 100; ++restored) {
+    for (int restored = 0; restored < count; ++restored) {
         QProcess restore;
         restore.setWorkingDirectory(folder);
         restore.start(QStringLiteral("trash-restore"), {});
         restore.write("0\n");
         restore.closeWriteChannel();
         if (!restore.waitForFinished(120000) || restore.exitStatus() != QProcess::NormalExit)
-            return -1;
+            return false;
         const QByteArray said = restore.readAllStandardOutput() + restore.readAllStandardError();
-        if (said.contains("No files trashed from current dir"))
-            return restored;
         if (!said.contains("What file to restore") || said.contains("Refusing") || said.contains("Invalid"))
-            return -1;
+            return false;
     }
-    return -1;
+    return true;
 }
 
 } // namespace krtest
