@@ -180,6 +180,36 @@ void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, 
     m_syncs.add(to);
 }
 
+RecordFileGroup::Batch::~Batch()
+{
+    sync();
+}
+
+void RecordFileGroup::Batch::sync()
+{
+    for (Ahead &ahead : m_ahead)
+        ahead.trash->forget(&ahead.described, &m_syncs);
+    m_ahead.clear();
+    m_syncs.sync();
+}
+
+std::shared_ptr<Trash> RecordFileGroup::Batch::trashFor(const HeldFolder &folder)
+{
+    const auto key = folderIdentity(folder);
+    if (const auto it = m_trashes.constFind(key); it != m_trashes.cend())
+        return *it;
+    auto trash = std::make_shared<Trash>(folder);
+    // One trash for every folder it takes: its descriptions settle at once.
+    for (const std::shared_ptr<Trash> &known : std::as_const(m_trashes)) {
+        if (trash->isOpen() && known->isOpen() && known->isSameTrashAs(*trash)) {
+            trash = known;
+            break;
+        }
+    }
+    m_trashes.insert(key, trash);
+    return trash;
+}
+
 RecordFileGroup::FolderIndex &RecordFileGroup::indexOf(const HeldFolder &folder,
                                                        std::shared_ptr<FolderIndex> *own) const
 {
@@ -496,6 +526,25 @@ void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)
         m_held.sync();
 }
 
+bool RecordFileGroup::describeInTrash()
+{
+    if (!m_batch || !hasRecordFile())
+        return false;
+    const std::shared_ptr<Trash> trash = m_batch->trashFor(m_held);
+    if (!trash->isOpen())
+        return false;
+    for (const QString &name : std::as_const(m_names)) {
+        const Batch::EntryKey key{folderIdentity(m_held), name};
+        if (m_batch->m_ahead.contains(key))
+            continue;
+        Batch::Ahead ahead{trash, {}};
+        if (!trash->describe(m_held, name, &ahead.described))
+            return false;
+        m_batch->m_ahead.insert(key, ahead);
+    }
+    return true;
+}
+
 bool RecordFileGroup::moveToTrash(QStringList *failed)
 {
     if (!hasRecordFile()) {
@@ -503,37 +552,79 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
             *failed << recordLine();
         return false;
     }
-    QStringList problems;
-    const Trash trash(m_held);
-    if (!trash.isOpen()) {
-        qWarning() << "No trash for" << m_folder << trash.error();
+    const std::shared_ptr<Trash> trash = m_batch ? m_batch->trashFor(m_held) : std::make_shared<Trash>(m_held);
+    if (!trash->isOpen()) {
+        qWarning() << "No trash for" << m_folder << trash->error();
         if (failed)
-            *failed << recordPath() + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+            *failed << recordPath() + QStringLiteral(" (") + trash->error() + QLatin1Char(')');
         return false;
     }
-    // From the folder held into the trash, each member by its name there:
-    // only while the folder's path still leads to it, before each move and
-    // after the last, so that a folder put in its place meanwhile stops the
-    // whole and nothing of the record stays in the trash.
-    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    // Without a batch, the folders changed are synced when this record is done.
+    FolderSyncs own;
+    FolderSyncs &syncs = m_batch ? m_batch->syncs() : own;
+    // Every member's description first (written ahead, or now): they reach
+    // the disk together, at the first move.
+    QStringList problems;
+    QList<Trash::Described> described;
     bool replaced = false;
     for (const QString &name : std::as_const(m_names)) {
-        if (!m_held.isStillAtItsPath()) {
-            replaced = true;
+        if (m_batch) {
+            const auto ahead = m_batch->m_ahead.find({folderIdentity(m_held), name});
+            if (ahead != m_batch->m_ahead.end()) {
+                Batch::Ahead taken = *ahead;
+                m_batch->m_ahead.erase(ahead);
+                if (taken.trash == trash) {
+                    described << taken.described;
+                    continue;
+                }
+                taken.trash->forget(&taken.described, &syncs);
+            }
+        }
+        Trash::Described one;
+        int code = 0;
+        if (!trash->describe(m_held, name, &one, &code)) {
+            qWarning() << "Cannot describe in the trash:" << m_folder + QLatin1Char('/') + name
+                       << FileUtilities::systemText(code);
+            // No path leads to the folder held any more: it moved meanwhile.
+            if (code == ESTALE)
+                replaced = true;
+            else
+                problems << m_folder + QLatin1Char('/') + name;
             break;
         }
+        described << one;
+    }
+    // From the folder held into the trash, each member by its name there:
+    // only while the folder's path still leads to it, before the first move
+    // and after the last, so that a folder put in its place meanwhile stops
+    // the whole and nothing of the record stays in the trash.
+    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    if (problems.isEmpty() && !replaced)
+        replaced = !m_held.isStillAtItsPath();
+    for (Trash::Described &one : described) {
+        if (!problems.isEmpty() || replaced)
+            break; // not every member could be described, or not from this folder
         Trash::Trashed moved;
         int code = 0;
-        if (!trash.moveIn(m_held, name, &moved, &code)) {
-            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + name
+        if (!trash->move(m_held, &one, &moved, &code, &syncs)) {
+            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + one.name
                        << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + name;
+            problems << m_folder + QLatin1Char('/') + one.name;
             break;
         }
-        trashed.append({name, moved});
+        trashed.append({one.name, moved});
+        if (m_batch)
+            m_batch->listing(m_held).remove(one.name);
     }
-    if (problems.isEmpty() && !replaced && !m_held.isStillAtItsPath())
-        replaced = true;
+    // The descriptions of what did not move go.
+    for (Trash::Described &one : described)
+        trash->forget(&one, &syncs);
+    // Still where the user chose it, and where its descriptions say it lay.
+    if (problems.isEmpty() && !replaced) {
+        replaced = !m_held.isStillAtItsPath();
+        for (const Trash::Described &one : std::as_const(described))
+            replaced = replaced || !trash->describesStill(m_held, one);
+    }
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
         problems << m_folder + QStringLiteral(" (") +
@@ -547,11 +638,14 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     // stays whole.
     for (auto it = trashed.crbegin(); it != trashed.crend(); ++it) {
         int code = 0;
-        if (!trash.bringBack(it->second, m_held, it->first, &code)) {
-            qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
-                       << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + it->first;
+        if (trash->bringBack(it->second, m_held, it->first, &code, &syncs)) {
+            if (m_batch)
+                m_batch->listing(m_held).add(it->first);
+            continue;
         }
+        qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
+                   << FileUtilities::systemText(code);
+        problems << m_folder + QLatin1Char('/') + it->first;
     }
     if (failed)
         *failed << problems;

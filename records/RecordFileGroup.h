@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/HeldFolder.h"
+#include "foundation/Trash.h"
 
 #include <QHash>
 #include <QList>
@@ -62,15 +63,19 @@ public:
         QHash<QString, QStringList> m_names;
     };
 
-    // One action on many records (a paste, a drop): each folder is listed
-    // once and kept up to date with the moves made through it, and each
-    // folder changed is synced once, by sync() (or when the batch ends).
-    // What another program puts in a folder after its listing is not seen
-    // by the checks before a move; the moves themselves never replace it.
+    // One action on many records (a paste, a drop, a removal to the trash):
+    // each folder is listed once and kept up to date with the moves made
+    // through it, and each folder changed is synced once, by sync() (or when
+    // the batch ends). What another program puts in a folder after its
+    // listing is not seen by the checks before a move; the moves themselves
+    // never replace it. A removal opens each trash once, and the records
+    // described in it first (describeInTrash()) have their descriptions
+    // written to the disk by one sync before the first move.
     class Batch
     {
     public:
         Batch() = default;
+        ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         // The folder at the path, opened at the first ask (HeldFolder) and
@@ -81,13 +86,28 @@ public:
         FolderIndex &listing(const HeldFolder &folder);
         // `name` in `from` became `newName` in `to`.
         void moved(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName);
-        // Writes the entries of every folder changed to the disk.
-        void sync() { m_syncs.sync(); }
+        // Writes the entries of every folder changed to the disk; removes
+        // the descriptions written ahead that no move took.
+        void sync();
         FolderSyncs &syncs() { return m_syncs; }
+        // The trash that takes the entries of the held folder (open), opened
+        // once for every folder it takes.
+        std::shared_ptr<Trash> trashFor(const HeldFolder &folder);
 
     private:
+        friend class RecordFileGroup;
+        // A description written ahead for the entry `name` of a folder.
+        struct Ahead
+        {
+            std::shared_ptr<Trash> trash;
+            Trash::Described described;
+        };
+        using EntryKey = QPair<QPair<quint64, quint64>, QString>;
+
         QHash<QPair<quint64, quint64>, std::shared_ptr<FolderIndex>> m_listings;
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
+        QHash<QPair<quint64, quint64>, std::shared_ptr<Trash>> m_trashes;
+        QHash<EntryKey, Ahead> m_ahead;
         FolderSyncs m_syncs;
     };
 
@@ -176,8 +196,17 @@ public:
     // or replaced meanwhile: listed in failed with the reason), those already
     // trashed are brought back into the folder held. A member that cannot be
     // brought back stays in the trash (nothing is deleted) and is listed in
-    // failed with the other failures.
+    // failed with the other failures. The members' descriptions are written
+    // first and reach the disk together before the first move; the folders
+    // changed are synced at the end, or with a batch at its end.
     bool moveToTrash(QStringList *failed = nullptr);
+    // With a batch: writes the members' descriptions into the trash ahead of
+    // moveToTrash(), which then takes them. A removal of many records
+    // describes every record first, so that one sync writes all their
+    // descriptions to the disk, not one sync per record. False when the
+    // trash cannot be opened or a description cannot be written (then
+    // moveToTrash() tries again, and tells why).
+    bool describeInTrash();
     // The record's folder, held since construction (or since the last move).
     const HeldFolder &heldFolder() const { return m_held; }
 

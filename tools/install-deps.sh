@@ -28,6 +28,8 @@ PACKAGES=(
   poppler-utils
   # file systems users keep records on (exFAT, NTFS, FAT, a share showing one owner), mounted with FUSE in tests
   fuse3 exfat-fuse exfatprogs ntfs-3g dosfstools fusefat bindfs
+  # the desktop's own trash tools read back what the program put in a trash
+  trash-cli
   # the real program in a virtual X server, driven as a user does
   xvfb xdotool x11-apps
   # the test driver loaded into the program (tests/app/driver) speaks to the X server

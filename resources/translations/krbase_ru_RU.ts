@@ -631,6 +631,22 @@
         <source>The trash %1 is not the user&apos;s own; nothing is moved into it.</source>
         <translation>Корзина %1 принадлежит не этому пользователю; в неё ничего не перемещается.</translation>
     </message>
+    <message>
+        <source>The trash folder %1 cannot be made: %2. Nothing was moved; you need the right to write in %3, or a trash folder made for you there.</source>
+        <translation>Не удаётся создать папку корзины %1: %2. Ничего не перемещено: нужно право записи в папку %3 или папка корзины, созданная там для вас.</translation>
+    </message>
+    <message>
+        <source>The trash folder %1 cannot be made: %2. Nothing was moved.</source>
+        <translation>Не удаётся создать папку корзины %1: %2. Ничего не перемещено.</translation>
+    </message>
+    <message>
+        <source>it is a link, which is not followed</source>
+        <translation>это ссылка, программа по ней не переходит</translation>
+    </message>
+    <message>
+        <source>The trash folder %1 cannot be opened: %2. Nothing was moved; the trash folder must be a folder of yours that you may open.</source>
+        <translation>Не удаётся открыть папку корзины %1: %2. Ничего не перемещено: папкой корзины может быть только ваша папка, которую вам разрешено открывать.</translation>
+    </message>
 </context>
 <context>
     <name>UnreadFile</name>
