@@ -29,9 +29,10 @@ constexpr qint64 kBlock = 4096;
 // What is read of the file at once.
 constexpr qint64 kChunkBytes = 1 << 20;
 // Data records at least this long are read by their annotation signals
-// alone (their other bytes are most of them); shorter ones whole, a chunk
-// at a time, in the order of the disk.
-constexpr qint64 kRecordsReadInParts = 64 * 1024;
+// alone, as the library reads them (a block or two of each record: their
+// other bytes are most of them, from a disk or from the cache); shorter
+// ones whole, a chunk at a time, in the order of the disk.
+constexpr qint64 kRecordsReadInParts = 16 * 1024;
 
 bool readAt(int fd, qint64 offset, char *to, qint64 bytes)
 {
