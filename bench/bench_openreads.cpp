@@ -30,6 +30,7 @@
 #include "records/edf/EdfLib.h"
 #include "records/providers/EDFDataProvider.h"
 #include "tests/support/KrEdfBytes.h"
+#include "tests/support/KrThreadStarts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,18 +41,13 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<int> threadsStarted{0};
 
 constexpr int kSmallRate = 250;
 constexpr int kSmallSeconds = 60;
@@ -230,12 +226,12 @@ Figure listing(const QString &root, const RecordReader &reader, int runs, const 
         table.setRootFolder(QString());
         if (before)
             before();
-        threadsStarted = 0;
+        krtest::threadsStarted() = 0;
         QElapsedTimer t;
         t.start();
         table.setRootFolder(root);
         figure.ms = std::min(figure.ms, double(t.nsecsElapsed()) / 1e6);
-        figure.threads = threadsStarted.load();
+        figure.threads = krtest::threadsStarted().load();
     }
     for (int f = 0; f < table.rootItem->childCount(); ++f) {
         QTreeWidgetItem *item = table.rootItem->child(f);
@@ -257,27 +253,17 @@ Figure timed(int runs, const std::function<void()> &before, const std::function<
     for (int run = 0; run < runs; ++run) {
         if (before)
             before();
-        threadsStarted = 0;
+        krtest::threadsStarted() = 0;
         QElapsedTimer t;
         t.start();
         work();
         figure.ms = std::min(figure.ms, double(t.nsecsElapsed()) / 1e6);
-        figure.threads = threadsStarted.load();
+        figure.threads = krtest::threadsStarted().load();
     }
     return figure;
 }
 
 } // namespace
-
-// Every thread of the program starts here.
-extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*start)(void *),
-                              void *argument)
-{
-    using Call = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
-    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "pthread_create"));
-    ++threadsStarted;
-    return system(thread, attributes, start, argument);
-}
 
 int main(int argc, char **argv)
 {

@@ -34,20 +34,6 @@ constexpr qint64 kChunkBytes = 1 << 20;
 // ones whole, a chunk at a time, in the order of the disk.
 constexpr qint64 kRecordsReadInParts = 16 * 1024;
 
-bool readAt(int fd, qint64 offset, char *to, qint64 bytes)
-{
-    qint64 done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(fd, to + done, size_t(bytes - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 void readInto(int fd, qint64 offset, qint64 bytes)
 {
     if (bytes <= 0)
@@ -124,7 +110,7 @@ struct Kept
 bool keptSignals(int fd, const EdfLayout &layout, QByteArray *head, Kept *kept)
 {
     head->resize(layout.headerBytes);
-    if (layout.signalCount != layout.samplesPerRecord.size() || !readAt(fd, 0, head->data(), head->size()))
+    if (layout.signalCount != layout.samplesPerRecord.size() || !EdfLayout::readAt(fd, 0, head->data(), head->size()))
         return false;
     const int bytesPerSample = layout.bdf ? 3 : 2;
     const QByteArray annotationLabel = layout.bdf ? QByteArray("BDF Annotations ") : QByteArray("EDF Annotations ");
@@ -228,9 +214,10 @@ int read(int fd, const EdfLayout &layout, qint64 records, EdfLib::Header *header
         const qint64 at = layout.headerBytes + first * layout.recordBytes;
         if (inParts) {
             for (qint64 r = 0; ok && r < count; ++r)
-                ok = readAt(fd, at + r * layout.recordBytes + spanStart, chunk.data() + r * readBytes, readBytes);
+                ok = EdfLayout::readAt(fd, at + r * layout.recordBytes + spanStart, chunk.data() + r * readBytes,
+                                       readBytes);
         } else {
-            ok = readAt(fd, at, chunk.data(), count * readBytes);
+            ok = EdfLayout::readAt(fd, at, chunk.data(), count * readBytes);
         }
         if (!ok)
             return closeImage(fail(EDFLIB_FILE_READ_ERROR, QStringLiteral("read error")));

@@ -214,16 +214,7 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
 
 bool EdfInPlaceReader::readAt(qint64 offset, char *to, qint64 bytes) const
 {
-    qint64 done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(m_fd, to + done, size_t(bytes - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return EdfLayout::readAt(m_fd, offset, to, bytes);
 }
 
 std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout &layout, qint64 wanted,

@@ -11,6 +11,7 @@
 #include "KrCutRecording.h"
 #include "KrEdfBytes.h"
 #include "KrTest.h"
+#include "KrThreadStarts.h"
 
 #include "analysis/Experiment.h"
 #include "analysis/PageAmbrelViewRecord.h"
@@ -24,15 +25,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 namespace {
-
-std::atomic<int> threadsStarted{0};
 
 constexpr int kRate = 500;
 constexpr int kSeconds = 4000; // about 8 MiB of two leads
@@ -104,16 +99,6 @@ enum class Kind
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
-
-// Every thread of the program starts here.
-extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*start)(void *),
-                              void *argument)
-{
-    using Call = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
-    static const auto system = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "pthread_create"));
-    ++threadsStarted;
-    return system(thread, attributes, start, argument);
-}
 
 class TestOpenReads : public QObject
 {
@@ -199,7 +184,7 @@ private slots:
         const qint64 allowance = headerAllowance(layout);
 
         // The records table's read: the header, on this thread, no thread started.
-        threadsStarted = 0;
+        krtest::threadsStarted() = 0;
         qint64 before = bytesRead();
         const RecordSummary summary = PageAmbrelViewRecord::recordSummary(path);
         const qint64 tableRead = bytesRead() - before;
@@ -207,12 +192,12 @@ private slots:
             tableRead <= allowance,
             qPrintable(
                 QStringLiteral("the table's read read %1 bytes of a file of %2").arg(tableRead).arg(layout.fileBytes)));
-        QCOMPARE(threadsStarted.load(), 0);
+        QCOMPARE(krtest::threadsStarted().load(), 0);
         QCOMPARE(summary.segments.isEmpty(), !opens);
 
         // The page's open: the header on the window's thread, an annotated
         // record's data records once, on a worker.
-        threadsStarted = 0;
+        krtest::threadsStarted() = 0;
         before = bytesRead();
         const qint64 windowBefore = bytesRead("/proc/thread-self/io");
         {
@@ -229,15 +214,15 @@ private slots:
                                     .arg(pageRead)
                                     .arg(layout.fileBytes)
                                     .arg(windowRead)
-                                    .arg(threadsStarted.load());
+                                    .arg(krtest::threadsStarted().load());
         qInfo("the table's read read %lld bytes; %s", tableRead, qPrintable(figures));
         QVERIFY2(windowRead <= allowance, qPrintable(figures));
         if (annotated && opens) {
             QVERIFY2(pageRead <= layout.fileBytes * 3 / 2 + allowance, qPrintable(figures));
-            QVERIFY2(threadsStarted.load() >= 1, qPrintable(figures));
+            QVERIFY2(krtest::threadsStarted().load() >= 1, qPrintable(figures));
         } else {
             QVERIFY2(pageRead <= allowance, qPrintable(figures));
-            QVERIFY2(threadsStarted.load() == 0, qPrintable(figures));
+            QVERIFY2(krtest::threadsStarted().load() == 0, qPrintable(figures));
         }
     }
 };
