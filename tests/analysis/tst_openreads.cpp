@@ -4,9 +4,10 @@
 // record's size, and starts no thread. The record page's open reads as much
 // on the window's thread; an EDF+ or BDF+ record's annotations, which lie in
 // every data record, are read once, on a worker, and a plain EDF or BDF
-// record has nothing more to read: its open starts no thread. Bytes are
-// counted as the system counts a process's and a thread's reads (rchar of
-// /proc/self/io and /proc/thread-self/io), threads as they are created.
+// record has nothing more to read: its open starts no thread. The bytes
+// read of the record's file are counted by thread as they are asked for
+// (through the C library's streams, as the EDF library reads, and with
+// read and pread), threads as they are created.
 
 #include "KrCutRecording.h"
 #include "KrEdfBytes.h"
@@ -24,8 +25,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,17 +41,25 @@ constexpr int kRate = 500;
 constexpr int kSeconds = 4000; // about 8 MiB of two leads
 constexpr int kLabels = 6;
 
-// Bytes read by the process, or by the calling thread, so far.
-qint64 bytesRead(const char *io = "/proc/self/io")
+// The file whose reads are counted (device and inode), the window's
+// thread, and the bytes read of the file: by every thread, by the window's.
+std::atomic<dev_t> countedDevice{0};
+std::atomic<ino_t> countedInode{0};
+std::atomic<QThread *> windowThread{nullptr};
+std::atomic<qint64> bytesRead{0};
+std::atomic<qint64> windowBytesRead{0};
+
+void count(int fd, qint64 bytes)
 {
-    QFile file(QString::fromLatin1(io));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return -1;
+    struct stat st
+    {
+    };
+    if (bytes <= 0 || countedInode.load() == 0 || ::fstat(fd, &st) != 0 || st.st_dev != countedDevice.load() ||
+        st.st_ino != countedInode.load())
+        return;
+    bytesRead += bytes;
+    if (QThread::currentThread() == windowThread.load())
+        windowBytesRead += bytes;
 }
 
 // What the header and the library's reads with it may take: the header,
@@ -100,6 +116,49 @@ enum class Kind
 
 Q_DECLARE_METATYPE(Kind)
 
+// The system's function of that name.
+template <typename Function> Function systemCall(const char *name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+extern "C" {
+
+size_t fread(void *to, size_t size, size_t items, FILE *stream)
+{
+    static const auto system = systemCall<size_t (*)(void *, size_t, size_t, FILE *)>("fread");
+    const size_t n = system(to, size, items, stream);
+    if (stream)
+        count(fileno(stream), qint64(n * size));
+    return n;
+}
+
+ssize_t read(int fd, void *to, size_t bytes)
+{
+    static const auto system = systemCall<ssize_t (*)(int, void *, size_t)>("read");
+    const ssize_t n = system(fd, to, bytes);
+    count(fd, n);
+    return n;
+}
+
+ssize_t pread(int fd, void *to, size_t bytes, off_t offset)
+{
+    static const auto system = systemCall<ssize_t (*)(int, void *, size_t, off_t)>("pread");
+    const ssize_t n = system(fd, to, bytes, offset);
+    count(fd, n);
+    return n;
+}
+
+ssize_t pread64(int fd, void *to, size_t bytes, off_t offset)
+{
+    static const auto system = systemCall<ssize_t (*)(int, void *, size_t, off_t)>("pread64");
+    const ssize_t n = system(fd, to, bytes, offset);
+    count(fd, n);
+    return n;
+}
+
+} // extern "C"
+
 class TestOpenReads : public QObject
 {
     Q_OBJECT
@@ -153,9 +212,17 @@ class TestOpenReads : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        windowThread = QThread::currentThread();
+    }
 
-    void cleanup() { m_growing.reset(); }
+    void cleanup()
+    {
+        m_growing.reset();
+        countedInode = 0;
+    }
 
     void reads_data()
     {
@@ -182,12 +249,18 @@ private slots:
         QVERIFY(EdfLayout::read(path, &layout));
         QVERIFY(layout.fileBytes > 4 * 1024 * 1024);
         const qint64 allowance = headerAllowance(layout);
+        struct stat st
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        countedDevice = st.st_dev;
+        countedInode = st.st_ino;
 
         // The records table's read: the header, on this thread, no thread started.
         krtest::threadsStarted() = 0;
-        qint64 before = bytesRead();
+        bytesRead = 0;
         const RecordSummary summary = PageAmbrelViewRecord::recordSummary(path);
-        const qint64 tableRead = bytesRead() - before;
+        const qint64 tableRead = bytesRead;
         QVERIFY2(
             tableRead <= allowance,
             qPrintable(
@@ -198,8 +271,8 @@ private slots:
         // The page's open: the header on the window's thread, an annotated
         // record's data records once, on a worker.
         krtest::threadsStarted() = 0;
-        before = bytesRead();
-        const qint64 windowBefore = bytesRead("/proc/thread-self/io");
+        bytesRead = 0;
+        windowBytesRead = 0;
         {
             const EDFReader::MayFinish page;
             Experiment experiment(path);
@@ -207,8 +280,8 @@ private slots:
             if (opens && kind != Kind::CutRecording && kind != Kind::GrowingRecording)
                 QCOMPARE(experiment.dataProvider()->getMarkers().size(), annotated ? kLabels : 0);
         }
-        const qint64 windowRead = bytesRead("/proc/thread-self/io") - windowBefore;
-        const qint64 pageRead = bytesRead() - before;
+        const qint64 windowRead = windowBytesRead;
+        const qint64 pageRead = bytesRead;
         const QString figures = QStringLiteral("the page's open read %1 bytes of a file of %2, %3 on the window's "
                                                "thread; %4 threads started")
                                     .arg(pageRead)
@@ -218,7 +291,7 @@ private slots:
         qInfo("the table's read read %lld bytes; %s", tableRead, qPrintable(figures));
         QVERIFY2(windowRead <= allowance, qPrintable(figures));
         if (annotated && opens) {
-            QVERIFY2(pageRead <= layout.fileBytes * 3 / 2 + allowance, qPrintable(figures));
+            QVERIFY2(pageRead <= layout.fileBytes + allowance, qPrintable(figures));
             QVERIFY2(krtest::threadsStarted().load() >= 1, qPrintable(figures));
         } else {
             QVERIFY2(pageRead <= allowance, qPrintable(figures));
