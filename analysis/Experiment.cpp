@@ -92,14 +92,16 @@ Experiment::Experiment(QString recordPath, Access access)
     updateSpectrumBands();
 
     // The record is read as it opens, and a filtered copy written, on a
-    // worker while the window goes on.
+    // worker while the window goes on. A read-only model needs the record's
+    // header alone.
     m_provider = new EDFDataProvider(
         recordPath, this,
         [](const QString &text, const std::function<void(const EDFDataProvider::WorkProgress &)> &job) {
             BackgroundWork::run(text, [&job](BackgroundWork::Progress &progress) {
                 job([&progress](qint64 done, qint64 total) { progress.set(done, total); });
             });
-        });
+        },
+        access == Access::ReadOnly ? EDFDataProvider::Reads::Header : EDFDataProvider::Reads::Whole);
     if (!m_provider->isValid())
         return;
     if (m_provider->getChannelCount() < 1) {

@@ -138,7 +138,7 @@ public:
     enum class Access
     {
         Analysis, // the full model, as the record page uses it
-        ReadOnly  // reads the sidecar and the record, changes nothing on disk
+        ReadOnly  // reads the sidecar and the record's header, changes nothing on disk
     };
 
     using DimensionRR = AmbrelCommon::DimensionRR;
