@@ -45,6 +45,15 @@ QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
     return names;
 }
 
+// Every name at which a file stands in the way of the record or would be
+// taken for one of its files (see claims()), as the record spells it.
+QStringList claimedNames(const QString &recordFileName)
+{
+    const QString base = QFileInfo(recordFileName).completeBaseName();
+    return namesOf(recordFileName, false)
+           << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
+}
+
 bool isExactNameOf(const QString &recordFileName, const QString &fileName)
 {
     return namesOf(recordFileName, false).contains(fileName);
@@ -167,6 +176,23 @@ RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &
     if (!index)
         index = std::make_shared<FolderIndex>(folder);
     return *index;
+}
+
+RecordFileGroup::Batch::~Batch()
+{
+    sync();
+}
+
+void RecordFileGroup::Batch::sync()
+{
+    // The description goes only once what it describes is on the disk.
+    m_syncs.sync();
+    m_journal.close();
+}
+
+void RecordFileGroup::Batch::relist(const HeldFolder &folder)
+{
+    m_listings.remove(folderIdentity(folder));
 }
 
 void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
@@ -298,11 +324,8 @@ QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) 
 QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, FolderIndex &index, const QString &recordFileName,
                                        const QStringList &own, const QHash<QString, QString> &movedTo) const
 {
-    const QString base = QFileInfo(recordFileName).completeBaseName();
-    QStringList wanted = namesOf(recordFileName, false);
-    wanted << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
     QStringList result;
-    for (const QString &name : std::as_const(wanted)) {
+    for (const QString &name : claimedNames(recordFileName)) {
         for (const QString &entry : index.spellingsOf(name)) {
             const QString path = folder.path() + QLatin1Char('/') + entry;
             if (own.contains(entry) || result.contains(path) || !claims(recordFileName, entry))
@@ -375,6 +398,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
         return true;
     QStringList problems;
     HeldFolder held = m_batch ? m_batch->folder(target) : HeldFolder(target);
+    finishCutMoves(held);
     std::shared_ptr<FolderIndex> targetIndex;
     if (!hasRecordFile()) {
         problems << recordLine();
@@ -400,6 +424,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
 bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStringList *taken)
 {
     QStringList problems;
+    finishCutMoves(m_held);
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (moveMembers(
@@ -453,6 +478,11 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
         (back ? toIndex : fromIndex).remove(name);
         (back ? fromIndex : toIndex).add(newName);
     };
+    // Described before the first file moves: a kill on the way leaves no
+    // record split for good (MoveJournal). The batch's moves share one.
+    MoveJournal single;
+    MoveJournal &journal = m_batch ? m_batch->journal() : single;
+    describeMove(journal, to, fromIndex, rename);
     QStringList moved;
     for (const QString &name : std::as_const(m_names)) {
         int code = 0;
@@ -470,6 +500,8 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
                 } else {
                     qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
                     *failed << to.path() + QLatin1Char('/') + rename(*it);
+                    // Split: the next listing tries again.
+                    journal.keep();
                 }
             }
             syncFolders(to, sameFolder);
@@ -480,6 +512,41 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     }
     syncFolders(to, sameFolder);
     return true;
+}
+
+void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                                   const std::function<QString(const QString &)> &rename) const
+{
+    QList<QPair<QString, QString>> names;
+    for (const QString &name : m_names)
+        names.append({name, rename(name)});
+    // What stands here at a name the record claims and stays: its pulse
+    // ranges, a twin record, what was left out. An undone move finds it
+    // where it was.
+    QStringList stays;
+    for (const QString &name : claimedNames(m_fileName)) {
+        for (const QString &entry : fromIndex.spellingsOf(name)) {
+            if (!m_names.contains(entry) && !stays.contains(entry) && claims(m_fileName, entry))
+                stays << entry;
+        }
+    }
+    MoveJournal::Entry entry;
+    if ((!MoveJournal::describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
+         !journal.add(entry)) &&
+        !MoveJournal::folder().isEmpty())
+        qDebug() << "The move of" << recordPath() << "is not described: a kill on the way would not be put right";
+}
+
+void RecordFileGroup::finishCutMoves(const HeldFolder &other)
+{
+    if (!m_held.isOpen() || MoveJournal::finishCutMovesOf(m_held, other) == 0)
+        return;
+    // Files moved in these folders: the record as it is now.
+    if (m_batch) {
+        m_batch->relist(m_held);
+        m_batch->relist(other);
+    }
+    *this = RecordFileGroup(recordPath(), m_batch);
 }
 
 void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)

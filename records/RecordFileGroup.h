@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/HeldFolder.h"
+#include "records/MoveJournal.h"
 
 #include <QHash>
 #include <QList>
@@ -67,10 +68,14 @@ public:
     // folder changed is synced once, by sync() (or when the batch ends).
     // What another program puts in a folder after its listing is not seen
     // by the checks before a move; the moves themselves never replace it.
+    //
+    // Its moves are described in one description (MoveJournal), which goes
+    // once their folders are synced.
     class Batch
     {
     public:
         Batch() = default;
+        ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         // The folder at the path, opened at the first ask (HeldFolder) and
@@ -81,13 +86,19 @@ public:
         FolderIndex &listing(const HeldFolder &folder);
         // `name` in `from` became `newName` in `to`.
         void moved(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName);
-        // Writes the entries of every folder changed to the disk.
-        void sync() { m_syncs.sync(); }
+        // Writes the entries of every folder changed to the disk; then the
+        // description of the moves so far goes.
+        void sync();
         FolderSyncs &syncs() { return m_syncs; }
+        MoveJournal &journal() { return m_journal; }
+        // The folder's listing is made again at the next ask (files moved
+        // in it by other means).
+        void relist(const HeldFolder &folder);
 
     private:
         QHash<QPair<quint64, quint64>, std::shared_ptr<FolderIndex>> m_listings;
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
+        MoveJournal m_journal;
         FolderSyncs m_syncs;
     };
 
@@ -156,7 +167,9 @@ public:
     // check and the moves are made while the record is locked (NameLock)
     // against other copies of the program, and no move replaces what
     // appears at its name meanwhile (HeldFolder::renameToNew). When a move
-    // fails on the way, the members already moved are moved back. On failure
+    // fails on the way, the members already moved are moved back. The move
+    // is described before its first file moves (MoveJournal), and what
+    // killed moves in either folder left is put right before it begins. On failure
     // the paths of the files that could not be moved (and of any that could
     // not be moved back, at their new place) are appended to failed. Moving
     // into the group's own folder does nothing and succeeds.
@@ -225,6 +238,14 @@ private:
     // Writes the entries of the folders a move changed to the disk: at
     // once, or with the batch's other folders at its end.
     void syncFolders(const HeldFolder &to, bool sameFolder);
+    // Puts right what killed moves in the record's folder or `other` left
+    // (MoveJournal::finishCutMovesOf); the group is listed again when
+    // files moved.
+    void finishCutMoves(const HeldFolder &other);
+    // Describes the move of the members to `to` (names given by `rename`)
+    // in the journal; a move that cannot be described goes on undescribed.
+    void describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                      const std::function<QString(const QString &)> &rename) const;
 
     HeldFolder m_held;
     Batch *m_batch = nullptr;
