@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -290,10 +291,17 @@ MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, QStringList *tol
 
 void MoveRecovery::tell(const QStringList &lines)
 {
-    FileReport::tell(MoveJournalText::tr("Move cut short"),
-                     MoveJournalText::tr("The program ended while it moved or renamed a record, and its files "
-                                         "could not be brought together in one folder again:\n\n%1\n\nMove the "
-                                         "record's files into one folder by hand: the record file and the files "
-                                         "named like it.")
-                         .arg(lines.join(QLatin1Char('\n'))));
+    const QString title = MoveJournalText::tr("Move cut short");
+    const QString text = MoveJournalText::tr("The program ended while it moved or renamed a record, and its files "
+                                             "could not be brought together in one folder again:\n\n%1\n\nMove "
+                                             "the record's files into one folder by hand: the record file and the "
+                                             "files named like it.")
+                             .arg(lines.join(QLatin1Char('\n')));
+    // The report lives on the window's thread; a move on a worker finds it too.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread())
+        QMetaObject::invokeMethod(
+            application, [title, text] { FileReport::tell(title, text); }, Qt::QueuedConnection);
+    else
+        FileReport::tell(title, text);
 }
