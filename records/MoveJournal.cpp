@@ -455,8 +455,15 @@ bool MoveJournal::describe(const QString &kind, const HeldFolder &from, const He
     entry->kind = kind;
     entry->members.clear();
     entry->stays.clear();
-    if (!folderOf(from, &entry->from) || !folderOf(to, &entry->to))
-        return false;
+    for (const auto &[held, folder] : {std::pair<const HeldFolder &, Folder &>{from, entry->from}, {to, entry->to}}) {
+        const QPair<quint64, quint64> identity{quint64(held.device()), quint64(held.inode())};
+        if (const auto known = m_folders.constFind(identity); known != m_folders.cend())
+            folder = *known;
+        else if (folderOf(held, &folder))
+            m_folders.insert(identity, folder);
+        else
+            return false;
+    }
     for (const auto &name : names) {
         Member member{name.first, name.second, {}};
         if (!identityOf(from.descriptor(), name.first, &member.identity))
@@ -491,6 +498,7 @@ MoveJournal &MoveJournal::operator=(MoveJournal &&other) noexcept
         m_folderFd = other.m_folderFd;
         m_name = std::move(other.m_name);
         m_synced = other.m_synced;
+        m_folders = std::move(other.m_folders);
         other.m_fd = -1;
         other.m_folderFd = -1;
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/HeldFolder.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -121,8 +122,9 @@ public:
     // The description of the move of the files `names` (first -> second) of
     // `from` into `to`, with what stands at the names `stays` of `from`, as
     // they are now. False when a folder cannot be asked or a file is gone.
-    static bool describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
-                         const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry);
+    // Each folder is looked at once for all the entries of one description.
+    bool describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
+                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry);
 
     MoveJournal() = default;
     ~MoveJournal();
@@ -164,5 +166,6 @@ private:
     int m_fd = -1;
     int m_folderFd = -1;
     QString m_name;
-    bool m_synced = false; // the file's name is on the disk
+    bool m_synced = false;                            // the file's name is on the disk
+    QHash<QPair<quint64, quint64>, Folder> m_folders; // described, by device and inode
 };

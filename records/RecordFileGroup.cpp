@@ -195,6 +195,18 @@ void RecordFileGroup::Batch::relist(const HeldFolder &folder)
     m_listings.remove(folderIdentity(folder));
 }
 
+bool RecordFileGroup::Batch::firstLookAt(const HeldFolder &a, const HeldFolder &b)
+{
+    bool first = false;
+    for (const HeldFolder *folder : {&a, &b}) {
+        if (folder->isOpen() && !m_lookedAt.contains(folderIdentity(*folder))) {
+            m_lookedAt.insert(folderIdentity(*folder));
+            first = true;
+        }
+    }
+    return first;
+}
+
 void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
                                    const QString &newName)
 {
@@ -531,7 +543,7 @@ void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, c
         }
     }
     MoveJournal::Entry entry;
-    if ((!MoveJournal::describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
+    if ((!journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
          !journal.add(entry)) &&
         !MoveJournal::folder().isEmpty())
         qDebug() << "The move of" << recordPath() << "is not described: a kill on the way would not be put right";
@@ -539,7 +551,9 @@ void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, c
 
 void RecordFileGroup::finishCutMoves(const HeldFolder &other)
 {
-    if (!m_held.isOpen() || MoveJournal::finishCutMovesOf(m_held, other) == 0)
+    // A batch looks in each folder once.
+    if (!m_held.isOpen() || (m_batch && !m_batch->firstLookAt(m_held, other)) ||
+        MoveJournal::finishCutMovesOf(m_held, other) == 0)
         return;
     // Files moved in these folders: the record as it is now.
     if (m_batch) {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -94,10 +95,14 @@ public:
         // The folder's listing is made again at the next ask (files moved
         // in it by other means).
         void relist(const HeldFolder &folder);
+        // Whether either folder is looked at for the first time in this
+        // batch (for what killed moves left there).
+        bool firstLookAt(const HeldFolder &a, const HeldFolder &b);
 
     private:
         QHash<QPair<quint64, quint64>, std::shared_ptr<FolderIndex>> m_listings;
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
+        QSet<QPair<quint64, quint64>> m_lookedAt;
         MoveJournal m_journal;
         FolderSyncs m_syncs;
     };

@@ -433,6 +433,7 @@ private slots:
         QVERIFY2(!base.isEmpty(), qPrintable(why));
         QVERIFY(killedAt(base, "move", killPointOf("moved 1", "100")));
         const QMap<QString, QByteArray> split = filesBelow(base);
+        QCOMPARE(descriptions().size(), 1);
         {
             // Another copy of the program holds it, as its move runs.
             const QString description = MoveJournal::folder() + '/' + descriptions().first();
