@@ -97,18 +97,12 @@ int openDescriptions(bool make)
     return fd;
 }
 
+// Appends the bytes through the descriptor, as many writes as it takes.
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    QFile file;
+    return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
+           FileUtilities::writeWhole(file, bytes.constData(), bytes.size());
 }
 
 QByteArray encoded(const QString &text)
@@ -380,21 +374,24 @@ int finishDescription(int folderFd, const QString &name, const Filter &wanted)
     }
     int moved = 0;
     QList<MoveJournal::Entry> kept;
-    QStringList told;
+    QList<MoveRecovery::Told> told;
     for (const MoveJournal::Entry &entry : std::as_const(entries)) {
         if (entry.kind != QLatin1String(MoveJournal::kMove) || !wanted(entry)) {
             kept << entry;
             continue;
         }
-        switch (MoveRecovery::putRight(entry, &told)) {
+        MoveRecovery::Told notDone;
+        switch (MoveRecovery::putRight(entry, &notDone)) {
         case MoveRecovery::Result::Moved:
             ++moved;
             break;
         case MoveRecovery::Result::Later:
             kept << entry;
             break;
-        case MoveRecovery::Result::InPlace:
         case MoveRecovery::Result::Told:
+            told << notDone;
+            break;
+        case MoveRecovery::Result::InPlace:
             break;
         }
     }
@@ -411,8 +408,8 @@ int finishDescription(int folderFd, const QString &name, const Filter &wanted)
         if (rest)
             removeIt();
     }
-    if (!told.isEmpty())
-        MoveRecovery::tell(told);
+    for (const MoveRecovery::Told &one : std::as_const(told))
+        MoveRecovery::tell(one);
     return done(moved);
 }
 

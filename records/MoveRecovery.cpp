@@ -219,7 +219,7 @@ QString why(const QString &path, const QString &reason)
 
 } // namespace
 
-MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, QStringList *told)
+MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, Told *told)
 {
     HeldFolder from(entry.from.path);
     HeldFolder to(entry.to.path);
@@ -232,9 +232,9 @@ MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, QStringList *tol
     for (const auto &[folder, described] :
          {std::pair<const HeldFolder &, const MoveJournal::Folder &>{from, entry.from}, {to, entry.to}}) {
         if (!isDescribedFolder(folder, described)) {
-            *told << why(QDir::toNativeSeparators(described.path + QLatin1Char('/') + record.name),
-                         MoveJournalText::tr("its folder was moved or replaced since; the files of this record "
-                                             "were left where they are"));
+            told->reasons << why(QDir::toNativeSeparators(described.path + QLatin1Char('/') + record.name),
+                                 MoveJournalText::tr("its folder was moved or replaced since; the files of this record "
+                                                     "were left where they are"));
             return Result::Told;
         }
     }
@@ -262,7 +262,8 @@ MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, QStringList *tol
     if (!changed.isEmpty() || (!places.first().atOld && !places.first().atNew)) {
         if (changed.isEmpty())
             changed << why(pathIn(from, record.name), MoveJournalText::tr("the record file is gone"));
-        *told << changed << whereTheFilesAre(entry, from, to, places);
+        told->reasons << changed;
+        told->files << whereTheFilesAre(entry, from, to, places);
         return Result::Told;
     }
     // Finished where the record file has moved: the record is where the
@@ -281,22 +282,29 @@ MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, QStringList *tol
     if (result == Result::Told) {
         inTheWay.removeDuplicates();
         for (const QString &path : std::as_const(inTheWay))
-            *told << why(path, MoveJournalText::tr("stands where a file of the record would go; it is not the "
-                                                   "record's and stays where it is"));
-        *told << whereTheFilesAre(entry, from, to, places);
+            told->reasons << why(path, MoveJournalText::tr("stands where a file of the record would go; it is not the "
+                                                           "record's and stays where it is"));
+        told->files << whereTheFilesAre(entry, from, to, places);
         return Result::Told;
     }
     return result;
 }
 
-void MoveRecovery::tell(const QStringList &lines)
+void MoveRecovery::tell(const Told &told)
 {
     const QString title = MoveJournalText::tr("Move cut short");
-    const QString text = MoveJournalText::tr("The program ended while it moved or renamed a record, and its files "
-                                             "could not be brought together in one folder again:\n\n%1\n\nMove "
-                                             "the record's files into one folder by hand: the record file and the "
-                                             "files named like it.")
-                             .arg(lines.join(QLatin1Char('\n')));
+    const QString where = told.files.join(QLatin1Char('\n'));
+    const QString why = told.reasons.join(QLatin1Char('\n'));
+    const QString text =
+        told.files.isEmpty()
+            ? MoveJournalText::tr("The program ended while it moved or renamed a record, and its files could not be "
+                                  "brought together in one folder again:\n\n%1\n\nMove the record's files into "
+                                  "one folder by hand: the record file and the files named like it.")
+                  .arg(why)
+            : MoveJournalText::tr("The program ended while it moved or renamed a record, and its files could not be "
+                                  "brought together in one folder again. They are here now:\n\n%1\n\nWhat "
+                                  "stopped it:\n\n%2\n\nMove these files into one folder by hand.")
+                  .arg(where, why);
     // The report lives on the window's thread; a move on a worker finds it too.
     QCoreApplication *application = QCoreApplication::instance();
     if (application && QThread::currentThread() != application->thread())

@@ -15,13 +15,21 @@ enum class Result
     InPlace, // every file was where the move leaves or finds it: nothing moved
     Moved,   // the move was finished or undone
     Later,   // a folder cannot be reached now, or the record is busy: tried again later
-    Told     // cannot be proved or done: nothing moved, lines for the user in `told`
+    Told     // cannot be proved or done: nothing moved, what the user is to be told in `told`
 };
 
-Result putRight(const MoveJournal::Entry &entry, QStringList *told);
+// What is told of a move that could not be put right: where the record's
+// files are, and what stood in the way (a path and why).
+struct Told
+{
+    QStringList files;
+    QStringList reasons;
+};
 
-// Tells the user about the moves that could not be put right (the lines
-// of putRight()), from the event loop.
-void tell(const QStringList &lines);
+Result putRight(const MoveJournal::Entry &entry, Told *told);
+
+// Tells the user about a move that could not be put right, from the event
+// loop.
+void tell(const Told &told);
 
 } // namespace MoveRecovery

@@ -630,6 +630,26 @@ Move the record&apos;s files into one folder by hand: the record file and the fi
         <source>stands where a file of the record would go; it is not the record&apos;s and stays where it is</source>
         <translation>находится там, куда должен попасть файл записи; он не относится к записи и остаётся на месте</translation>
     </message>
+    <message>
+        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again. They are here now:
+
+%1
+
+What stopped it:
+
+%2
+
+Move these files into one folder by hand.</source>
+        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке. Сейчас они здесь:
+
+%1
+
+Что помешало:
+
+%2
+
+Переместите эти файлы в одну папку вручную.</translation>
+    </message>
 </context>
 <context>
     <name>ImportFromZipAction</name>

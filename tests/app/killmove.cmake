@@ -2,7 +2,8 @@
 # killed between two files of a record it moves (killmove/KillBeforeMove.cpp).
 if(TARGET app_tst_programending)
   add_library(kr_killbeforemove MODULE ${CMAKE_CURRENT_LIST_DIR}/killmove/KillBeforeMove.cpp)
-  target_link_libraries(kr_killbeforemove PRIVATE ${CMAKE_DL_LIBS})
+  target_include_directories(kr_killbeforemove PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
+  target_link_libraries(kr_killbeforemove PRIVATE acl ${CMAKE_DL_LIBS})
   set_target_properties(kr_killbeforemove PROPERTIES AUTOMOC OFF)
   # Preloaded first, it must not need a sanitizer's runtime of its own.
   target_compile_options(kr_killbeforemove PRIVATE -fno-sanitize=all)

@@ -1359,12 +1359,12 @@ private slots:
         Program again(home.path(), m_x->display());
         QVERIFY(again.start());
         QVERIFY2(waitForTree(again), again.output().constData());
-        QStringList records;
+        QStringList listed;
         for (const QByteArray &line : again.output().split('\n')) {
             if (line.startsWith("driver: item ") && line.endsWith(".edf"))
-                records << QString::fromUtf8(line.mid(13));
+                listed << QString::fromUtf8(line.mid(13));
         }
-        QCOMPARE(records, QStringList{"To/100.edf"});
+        QCOMPARE(listed, QStringList{"To/100.edf"});
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             QCOMPARE(krtest::bytesOf(records + "To/" + it.key()), it.value());
             QVERIFY(!QFile::exists(records + "From/" + it.key()));

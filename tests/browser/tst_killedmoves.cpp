@@ -22,6 +22,7 @@
 #include "KrSmallFileSystem.h"
 #include "KrSystemAnswers.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
 #include "ScriptedDialogs.h"
 
 #include "browser/RecordsActions.h"
@@ -29,11 +30,14 @@
 #include "browser/RecordsTreeItems.h"
 #include "foundation/FileReport.h"
 #include "foundation/HeldFolder.h"
+#include "foundation/LanguageContext.h"
 #include "foundation/NameLock.h"
+#include "kit/StyleHelper.h"
 #include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -289,6 +293,9 @@ class TestKilledMoves : public QObject
 private slots:
     void initTestCase()
     {
+        krtest::installLook();
+        StyleHelper::Instance()->selectTheme("light");
+        LanguageContext::setLanguage("en_US");
         QVERIFY(m_work.isValid());
         m_data = m_work.path() + "/data";
         QVERIFY(QDir().mkpath(m_data));
@@ -323,6 +330,8 @@ private slots:
             << "described" << QStringList{"To/100.edf"} << "From";
         QTest::newRow("a twin record at the new place: undone") << "moved 2" << QStringList{"To/100.bdf"} << "From";
         QTest::newRow("both ways closed") << "moved 1" << QStringList{"To/100.log", "From/100.edf"} << "told";
+        QTest::newRow("both ways closed, in Russian")
+            << "moved 1" << QStringList{"To/100.log", "From/100.edf"} << "told";
         QTest::newRow("in place of the moved sidecar") << "moved 2" << QStringList{"To/100.edf.settings"} << "told";
     }
     void aFileOfAnotherIsNeverTaken()
@@ -330,6 +339,9 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QStringList, planted);
         QFETCH(QString, whole);
+        const bool russian = QByteArray(QTest::currentDataTag()).endsWith("in Russian");
+        LanguageContext::setLanguage(russian ? "ru_RU" : "en_US");
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
         if (::geteuid() != 0)
             QSKIP("another user's files need the superuser");
         QString why;
@@ -346,6 +358,13 @@ private slots:
         QMap<QString, QByteArray> before = filesBelow(base);
 
         ScriptedDialogs dialogs;
+        bool shot = false;
+        const bool shoot = QByteArray(QTest::currentDataTag()).startsWith("both ways closed");
+        dialogs.onBox = [&shot, shoot, russian](QMessageBox *box) {
+            if (shoot)
+                shot = krtest::saveScreenshots(box,
+                                               russian ? "record-move-cut-short-ru_RU" : "record-move-cut-short-en_US");
+        };
         MoveJournal::start(m_data);
         QMap<QString, QByteArray> expected = whole == "told" ? before : wholeIn(whole, "100");
         for (const QString &name : planted)
@@ -362,7 +381,9 @@ private slots:
         FileReport::showPending();
         QCOMPARE(dialogs.boxes.size(), whole == "told" ? 1 : 0);
         if (whole == "told") {
-            QCOMPARE(dialogs.boxes.first().title, QStringLiteral("Move cut short"));
+            QCOMPARE(shot, shoot);
+            QCOMPARE(dialogs.boxes.first().title,
+                     russian ? QStringLiteral("Перемещение прервано") : QStringLiteral("Move cut short"));
             for (const QString &name : planted)
                 QVERIFY2(dialogs.boxes.first().text.contains(base + '/' + name + " ("),
                          qPrintable(dialogs.boxes.first().text));

@@ -440,8 +440,10 @@ private:
         }
         if (command == QLatin1String("menu")) {
             QTreeWidget *tree = recordsTree(window);
+            if (!tree)
+                return false;
             QTreeWidgetItem *found = nullptr;
-            for (QTreeWidgetItemIterator it(tree); tree && *it && !found; ++it) {
+            for (QTreeWidgetItemIterator it(tree); *it && !found; ++it) {
                 if (itemPathOf(*it) == argument.section(QLatin1Char('|'), 0, 0))
                     found = *it;
             }
@@ -460,11 +462,13 @@ private:
         }
         if (command == QLatin1String("items")) {
             QTreeWidget *tree = recordsTree(window);
-            for (QTreeWidgetItemIterator it(tree); tree && *it; ++it) {
+            if (!tree)
+                return false;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
                 if ((*it)->parent())
                     say(QStringLiteral("item ") + itemPathOf(*it));
             }
-            return tree != nullptr;
+            return true;
         }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
