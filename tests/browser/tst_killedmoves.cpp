@@ -525,6 +525,57 @@ private slots:
         QCOMPARE(descriptions(), QStringList());
     }
 
+    // A move whose folder is away (a stick not plugged in, a folder renamed
+    // back later) waits for it: nothing is done or told meanwhile, the
+    // other moves of the same paste are put right, and once the folder is
+    // back the record is whole.
+    void aMoveWhoseFolderIsAwayWaitsForIt()
+    {
+        QString why;
+        const QString base = rowFolder("ext4", &why);
+        QVERIFY2(!base.isEmpty(), qPrintable(why));
+        QVERIFY(QDir().mkpath(base + "/Stick"));
+        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
+            QVERIFY(krtest::putBytes(base + "/Stick/" + name, QByteArray("of 101: ") + name));
+        const pid_t child = krtest::forkAlone();
+        if (child == 0) {
+            krtest::SystemAnswers answers;
+            answers.beforeRenameAt = [](int, const char *from, int, const char *) {
+                if (QByteArray(from) == "101.edf.settings")
+                    ::kill(::getpid(), SIGKILL);
+            };
+            const krtest::AnswersSet set(answers);
+            RecordFileGroup::Batch batch;
+            for (const char *record : {"/From/100.edf", "/Stick/101.edf"})
+                RecordFileGroup(base + record, &batch).moveTo(base + "/To");
+            ::_exit(3);
+        }
+        int status = 0;
+        QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status));
+        QVERIFY(QFile::rename(base + "/Stick", base + "/Away"));
+        const QMap<QString, QByteArray> away = filesBelow(base);
+        const QStringList before = descriptions();
+        QCOMPARE(before.size(), 1);
+
+        ScriptedDialogs dialogs;
+        MoveJournal::start(m_data);
+        QCOMPARE(filesBelow(base), away);
+        // Described anew with the move that waits alone.
+        QCOMPARE(descriptions().size(), 1);
+        QVERIFY(descriptions() != before);
+
+        QVERIFY(QFile::rename(base + "/Away", base + "/Stick"));
+        RecordsTableWidget table(nullptr);
+        table.setRootFolder(base);
+        QMap<QString, QByteArray> expected = wholeIn("To", "100");
+        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
+            expected.insert(QString("To/") + name, QByteArray("of 101: ") + name);
+        QCOMPARE(filesBelow(base), expected);
+        QCOMPARE(descriptions(), QStringList());
+        FileReport::showPending();
+        QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
     // A copy killed between two files of the record leaves no record that
     // is not whole: the record file is copied last, so no copy of it is
     // listed without the files copied before it; the next copy is whole.
