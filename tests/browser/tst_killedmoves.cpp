@@ -223,6 +223,42 @@ class TestKilledMoves : public QObject
         return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
+    // The record 101 in `folder` (below `base`), pasted into To after the
+    // record 100 of From in one paste, killed as its sidecar is about to
+    // follow its record file; whether it was killed there.
+    static bool pasteKilledInItsSecondRecord(const QString &base, const QString &folder)
+    {
+        QDir().mkpath(base + '/' + folder);
+        for (const char *name : {"101.edf", "101.edf.settings", "101.log"}) {
+            if (!krtest::putBytes(base + '/' + folder + '/' + name, QByteArray("of 101: ") + name))
+                return false;
+        }
+        const pid_t child = krtest::forkAlone();
+        if (child == 0) {
+            krtest::SystemAnswers answers;
+            answers.beforeRenameAt = [](int, const char *from, int, const char *) {
+                if (QByteArray(from) == "101.edf.settings")
+                    ::kill(::getpid(), SIGKILL);
+            };
+            const krtest::AnswersSet set(answers);
+            RecordFileGroup::Batch batch;
+            for (const QString &record : {QStringLiteral("From/100.edf"), folder + "/101.edf"})
+                RecordFileGroup(base + '/' + record, &batch).moveTo(base + "/To");
+            ::_exit(3);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+    // Both records whole in To.
+    static QMap<QString, QByteArray> bothWholeInTo()
+    {
+        QMap<QString, QByteArray> expected = wholeIn("To", "100");
+        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
+            expected.insert(QString("To/") + name, QByteArray("of 101: ") + name);
+        return expected;
+    }
+
     void stepTable(const QString &action)
     {
         QTest::addColumn<QString>("fs");
@@ -499,29 +535,10 @@ private slots:
         QString why;
         const QString base = rowFolder("ext4", &why);
         QVERIFY2(!base.isEmpty(), qPrintable(why));
-        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
-            QVERIFY(krtest::putBytes(base + "/From/" + name, QByteArray("of 101: ") + name));
-        const pid_t child = krtest::forkAlone();
-        if (child == 0) {
-            krtest::SystemAnswers answers;
-            answers.beforeRenameAt = [](int, const char *from, int, const char *) {
-                if (QByteArray(from) == "101.edf.settings")
-                    ::kill(::getpid(), SIGKILL);
-            };
-            const krtest::AnswersSet set(answers);
-            RecordFileGroup::Batch batch;
-            for (const char *record : {"/From/100.edf", "/From/101.edf"})
-                RecordFileGroup(base + record, &batch).moveTo(base + "/To");
-            ::_exit(3);
-        }
-        int status = 0;
-        QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status));
+        QVERIFY(pasteKilledInItsSecondRecord(base, "From"));
         QVERIFY(QFile::exists(base + "/To/101.edf") && QFile::exists(base + "/From/101.log"));
         MoveJournal::start(m_data);
-        QMap<QString, QByteArray> expected = wholeIn("To", "100");
-        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
-            expected.insert(QString("To/") + name, QByteArray("of 101: ") + name);
-        QCOMPARE(filesBelow(base), expected);
+        QCOMPARE(filesBelow(base), bothWholeInTo());
         QCOMPARE(descriptions(), QStringList());
     }
 
@@ -534,24 +551,7 @@ private slots:
         QString why;
         const QString base = rowFolder("ext4", &why);
         QVERIFY2(!base.isEmpty(), qPrintable(why));
-        QVERIFY(QDir().mkpath(base + "/Stick"));
-        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
-            QVERIFY(krtest::putBytes(base + "/Stick/" + name, QByteArray("of 101: ") + name));
-        const pid_t child = krtest::forkAlone();
-        if (child == 0) {
-            krtest::SystemAnswers answers;
-            answers.beforeRenameAt = [](int, const char *from, int, const char *) {
-                if (QByteArray(from) == "101.edf.settings")
-                    ::kill(::getpid(), SIGKILL);
-            };
-            const krtest::AnswersSet set(answers);
-            RecordFileGroup::Batch batch;
-            for (const char *record : {"/From/100.edf", "/Stick/101.edf"})
-                RecordFileGroup(base + record, &batch).moveTo(base + "/To");
-            ::_exit(3);
-        }
-        int status = 0;
-        QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status));
+        QVERIFY(pasteKilledInItsSecondRecord(base, "Stick"));
         QVERIFY(QFile::rename(base + "/Stick", base + "/Away"));
         const QMap<QString, QByteArray> away = filesBelow(base);
         const QStringList before = descriptions();
@@ -567,10 +567,7 @@ private slots:
         QVERIFY(QFile::rename(base + "/Away", base + "/Stick"));
         RecordsTableWidget table(nullptr);
         table.setRootFolder(base);
-        QMap<QString, QByteArray> expected = wholeIn("To", "100");
-        for (const char *name : {"101.edf", "101.edf.settings", "101.log"})
-            expected.insert(QString("To/") + name, QByteArray("of 101: ") + name);
-        QCOMPARE(filesBelow(base), expected);
+        QCOMPARE(filesBelow(base), bothWholeInTo());
         QCOMPARE(descriptions(), QStringList());
         FileReport::showPending();
         QCOMPARE(dialogs.boxes.size(), 0);
