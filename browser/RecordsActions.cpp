@@ -46,7 +46,12 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     QList<QPair<QString, FileCopy::Made>> made;
     bool copied = true;
     bool replaced = false;
-    for (const QString &name : group.names()) {
+    // The record file last: a copy cut short (a kill) lists no record
+    // without the files copied before it.
+    QStringList names = group.names();
+    if (group.hasRecordFile())
+        names.move(0, names.size() - 1);
+    for (const QString &name : std::as_const(names)) {
         if (!folder.isStillAtItsPath()) {
             replaced = true;
             break;

@@ -45,6 +45,15 @@ QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
     return names;
 }
 
+// Every name at which a file stands in the way of the record or would be
+// taken for one of its files (see claims()), as the record spells it.
+QStringList claimedNames(const QString &recordFileName)
+{
+    const QString base = QFileInfo(recordFileName).completeBaseName();
+    return namesOf(recordFileName, false)
+           << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
+}
+
 bool isExactNameOf(const QString &recordFileName, const QString &fileName)
 {
     return namesOf(recordFileName, false).contains(fileName);
@@ -169,6 +178,24 @@ RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &
     return *index;
 }
 
+
+void RecordFileGroup::Batch::relist(const HeldFolder &folder)
+{
+    m_listings.remove(folderIdentity(folder));
+}
+
+bool RecordFileGroup::Batch::firstLookAt(const HeldFolder &a, const HeldFolder &b)
+{
+    bool first = false;
+    for (const HeldFolder *folder : {&a, &b}) {
+        if (folder->isOpen() && !m_lookedAt.contains(folderIdentity(*folder))) {
+            m_lookedAt.insert(folderIdentity(*folder));
+            first = true;
+        }
+    }
+    return first;
+}
+
 void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
                                    const QString &newName)
 {
@@ -190,7 +217,10 @@ void RecordFileGroup::Batch::sync()
     for (Ahead &ahead : m_ahead)
         ahead.trash->forget(&ahead.described, &m_syncs);
     m_ahead.clear();
+    // The description of the moves goes only once what it describes is on
+    // the disk.
     m_syncs.sync();
+    m_journal.close();
 }
 
 std::shared_ptr<Trash> RecordFileGroup::Batch::trashFor(const HeldFolder &folder)
@@ -328,11 +358,8 @@ QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) 
 QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, FolderIndex &index, const QString &recordFileName,
                                        const QStringList &own, const QHash<QString, QString> &movedTo) const
 {
-    const QString base = QFileInfo(recordFileName).completeBaseName();
-    QStringList wanted = namesOf(recordFileName, false);
-    wanted << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
     QStringList result;
-    for (const QString &name : std::as_const(wanted)) {
+    for (const QString &name : claimedNames(recordFileName)) {
         for (const QString &entry : index.spellingsOf(name)) {
             const QString path = folder.path() + QLatin1Char('/') + entry;
             if (own.contains(entry) || result.contains(path) || !claims(recordFileName, entry))
@@ -405,6 +432,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
         return true;
     QStringList problems;
     HeldFolder held = m_batch ? m_batch->folder(target) : HeldFolder(target);
+    finishCutMoves(held);
     std::shared_ptr<FolderIndex> targetIndex;
     if (!hasRecordFile()) {
         problems << recordLine();
@@ -430,6 +458,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
 bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStringList *taken)
 {
     QStringList problems;
+    finishCutMoves(m_held);
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (moveMembers(
@@ -483,6 +512,11 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
         (back ? toIndex : fromIndex).remove(name);
         (back ? fromIndex : toIndex).add(newName);
     };
+    // Described before the first file moves: a kill on the way leaves no
+    // record split for good (MoveJournal). The batch's moves share one.
+    MoveJournal single;
+    MoveJournal &journal = m_batch ? m_batch->journal() : single;
+    describeMove(journal, to, fromIndex, rename);
     QStringList moved;
     for (const QString &name : std::as_const(m_names)) {
         int code = 0;
@@ -500,6 +534,8 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
                 } else {
                     qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
                     *failed << to.path() + QLatin1Char('/') + rename(*it);
+                    // Split: the next listing tries again.
+                    journal.keep();
                 }
             }
             syncFolders(to, sameFolder);
@@ -510,6 +546,43 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     }
     syncFolders(to, sameFolder);
     return true;
+}
+
+void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                                   const std::function<QString(const QString &)> &rename) const
+{
+    QList<QPair<QString, QString>> names;
+    for (const QString &name : m_names)
+        names.append({name, rename(name)});
+    // What stands here at a name the record claims and stays: its pulse
+    // ranges, a twin record, what was left out. An undone move finds it
+    // where it was.
+    QStringList stays;
+    for (const QString &name : claimedNames(m_fileName)) {
+        for (const QString &entry : fromIndex.spellingsOf(name)) {
+            if (!m_names.contains(entry) && !stays.contains(entry) && claims(m_fileName, entry))
+                stays << entry;
+        }
+    }
+    MoveJournal::Entry entry;
+    if ((!journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
+         !journal.add(entry)) &&
+        !MoveJournal::folder().isEmpty())
+        qDebug() << "The move of" << recordPath() << "is not described: a kill on the way would not be put right";
+}
+
+void RecordFileGroup::finishCutMoves(const HeldFolder &other)
+{
+    // A batch looks in each folder once.
+    if (!m_held.isOpen() || (m_batch && !m_batch->firstLookAt(m_held, other)) ||
+        MoveJournal::finishCutMovesOf(m_held, other) == 0)
+        return;
+    // Files moved in these folders: the record as it is now.
+    if (m_batch) {
+        m_batch->relist(m_held);
+        m_batch->relist(other);
+    }
+    *this = RecordFileGroup(recordPath(), m_batch);
 }
 
 void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)

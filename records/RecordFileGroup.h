@@ -2,9 +2,11 @@
 
 #include "foundation/HeldFolder.h"
 #include "foundation/Trash.h"
+#include "records/MoveJournal.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +73,9 @@ public:
     // never replace it. A removal opens each trash once, and the records
     // described in it first (describeInTrash()) have their descriptions
     // written to the disk by one sync before the first move.
+    //
+    // Its moves are described in one description (MoveJournal), which goes
+    // once their folders are synced.
     class Batch
     {
     public:
@@ -87,12 +92,20 @@ public:
         // `name` in `from` became `newName` in `to`.
         void moved(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName);
         // Writes the entries of every folder changed to the disk; removes
-        // the descriptions written ahead that no move took.
+        // the descriptions written ahead that no move took; then the
+        // description of the moves so far goes.
         void sync();
         FolderSyncs &syncs() { return m_syncs; }
         // The trash that takes the entries of the held folder (open), opened
         // once for every folder it takes.
         std::shared_ptr<Trash> trashFor(const HeldFolder &folder);
+        MoveJournal &journal() { return m_journal; }
+        // The folder's listing is made again at the next ask (files moved
+        // in it by other means).
+        void relist(const HeldFolder &folder);
+        // Whether either folder is looked at for the first time in this
+        // batch (for what killed moves left there).
+        bool firstLookAt(const HeldFolder &a, const HeldFolder &b);
 
     private:
         friend class RecordFileGroup;
@@ -108,6 +121,8 @@ public:
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
         QHash<QPair<quint64, quint64>, std::shared_ptr<Trash>> m_trashes;
         QHash<EntryKey, Ahead> m_ahead;
+        QSet<QPair<quint64, quint64>> m_lookedAt;
+        MoveJournal m_journal;
         FolderSyncs m_syncs;
     };
 
@@ -176,7 +191,9 @@ public:
     // check and the moves are made while the record is locked (NameLock)
     // against other copies of the program, and no move replaces what
     // appears at its name meanwhile (HeldFolder::renameToNew). When a move
-    // fails on the way, the members already moved are moved back. On failure
+    // fails on the way, the members already moved are moved back. The move
+    // is described before its first file moves (MoveJournal), and what
+    // killed moves in either folder left is put right before it begins. On failure
     // the paths of the files that could not be moved (and of any that could
     // not be moved back, at their new place) are appended to failed. Moving
     // into the group's own folder does nothing and succeeds.
@@ -254,6 +271,14 @@ private:
     // Writes the entries of the folders a move changed to the disk: at
     // once, or with the batch's other folders at its end.
     void syncFolders(const HeldFolder &to, bool sameFolder);
+    // Puts right what killed moves in the record's folder or `other` left
+    // (MoveJournal::finishCutMovesOf); the group is listed again when
+    // files moved.
+    void finishCutMoves(const HeldFolder &other);
+    // Describes the move of the members to `to` (names given by `rename`)
+    // in the journal; a move that cannot be described goes on undescribed.
+    void describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                      const std::function<QString(const QString &)> &rename) const;
 
     HeldFolder m_held;
     Batch *m_batch = nullptr;

@@ -597,6 +597,61 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>MoveJournal</name>
+    <message>
+        <source>Move cut short</source>
+        <translation>Перемещение прервано</translation>
+    </message>
+    <message>
+        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again:
+
+%1
+
+Move the record&apos;s files into one folder by hand: the record file and the files named like it.</source>
+        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке:
+
+%1
+
+Переместите файлы записи в одну папку вручную: файл записи и файлы с таким же именем.</translation>
+    </message>
+    <message>
+        <source>its folder was moved or replaced since; the files of this record were left where they are</source>
+        <translation>его папку с тех пор переместили или заменили; файлы этой записи оставлены на своих местах</translation>
+    </message>
+    <message>
+        <source>changed since it was moved; it is not taken for the record&apos;s file</source>
+        <translation>изменён после перемещения; он не считается файлом записи</translation>
+    </message>
+    <message>
+        <source>the record file is gone</source>
+        <translation>файла записи больше нет</translation>
+    </message>
+    <message>
+        <source>stands where a file of the record would go; it is not the record&apos;s and stays where it is</source>
+        <translation>находится там, куда должен попасть файл записи; он не относится к записи и остаётся на месте</translation>
+    </message>
+    <message>
+        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again. They are here now:
+
+%1
+
+What stopped it:
+
+%2
+
+Move these files into one folder by hand.</source>
+        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке. Сейчас они здесь:
+
+%1
+
+Что помешало:
+
+%2
+
+Переместите эти файлы в одну папку вручную.</translation>
+    </message>
+</context>
+<context>
     <name>ImportFromZipAction</name>
     <message>
         <source>Импорт из .zip</source>

@@ -27,7 +27,10 @@
 // at the names of the log and the pulse-range file of his recording in a
 // folder that their group shares gets nothing written through them: the
 // window answers, the recording grows, he is told once of each file, and
-// SIGTERM ends the program with the record whole.
+// SIGTERM ends the program with the record whole. The program killed
+// between two files of a record it moves (a Cut and Paste in the records
+// tree) shows the record whole, in the folder it was pasted into, at its
+// next start.
 
 #include "KrAccounts.h"
 #include "KrColleague.h"
@@ -1419,6 +1422,64 @@ private slots:
         EDFReader reader(record);
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QVERIFY(reader.samplesInFile() > 0);
+    }
+
+    void moveKilledMidwayIsWholeAtTheNextStart()
+    {
+        QTemporaryDir home;
+        const QString records = home.path() + "/Documents/Tarvix/Ambrel/Records/";
+        QVERIFY(QDir().mkpath(records + "From") && QDir().mkpath(records + "To"));
+        {
+            EDFWriter writer(records + "From/100.edf", {"ECG"}, 250);
+            QVERIFY(writer.isFileOpen());
+            for (int second = 0; second < 10; ++second)
+                writer.writeData(QList<QList<float>>{QList<float>(250, float(second))});
+            QVERIFY(writer.close());
+        }
+        QVERIFY(krtest::putBytes(records + "From/100.edf.settings",
+                                 "<Experiment><PatientComment>moved</PatientComment></Experiment>\n"));
+        QVERIFY(krtest::putBytes(records + "From/100.log", "0\tAnnotation\tmoved\n"));
+        QMap<QString, QByteArray> files;
+        for (const char *name : {"100.edf", "100.edf.settings", "100.log"})
+            files.insert(name, krtest::bytesOf(records + "From/" + name));
+        const auto waitForTree = [](Program &program) {
+            QElapsedTimer clock;
+            clock.start();
+            while (program.running() && clock.elapsed() < kPatience) {
+                program.sendAsync("items");
+                if (program.waitFor("driver: done items", 1000))
+                    return true;
+            }
+            return false;
+        };
+        {
+            // Killed as the record's sidecar is about to follow its record file.
+            Program program(home.path(), m_x->display(), 0, QStringLiteral(KR_KILL_MOVE_LIB));
+            program.setVariable("KR_KILL_BEFORE_MOVE", "2");
+            QVERIFY(program.start());
+            QVERIFY2(waitForTree(program), program.output().constData());
+            QVERIFY2(program.command("menu From/100.edf|Вырезать"), program.output().constData());
+            program.sendAsync("menu To|Вставить");
+            QVERIFY2(program.endsWithin(kPatience), kNotEnded);
+            QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(QFile::exists(records + "To/100.edf") && QFile::exists(records + "From/100.log"));
+
+        Program again(home.path(), m_x->display());
+        QVERIFY(again.start());
+        QVERIFY2(waitForTree(again), again.output().constData());
+        QStringList listed;
+        for (const QByteArray &line : again.output().split('\n')) {
+            if (line.startsWith("driver: item ") && line.endsWith(".edf"))
+                listed << QString::fromUtf8(line.mid(13));
+        }
+        QCOMPARE(listed, QStringList{"To/100.edf"});
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(krtest::bytesOf(records + "To/" + it.key()), it.value());
+            QVERIFY(!QFile::exists(records + "From/" + it.key()));
+        }
+        QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
+        QVERIFY2(again.endsWithin(kPatience), kNotEnded);
     }
 };
 
