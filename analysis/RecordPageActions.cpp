@@ -4,8 +4,10 @@
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "analysis/StagedPdf.h"
+#include "app/CorvaneModel.h"
 #include "app/FontableWidget.h"
 #include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
@@ -344,8 +346,17 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
         AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
-    AppHelper::openWrittenFile(target);
+    openExportedFile(target);
     return true;
+}
+
+void openExportedFile(const QString &path, CorvaneModel *model)
+{
+    if (!model)
+        model = CorvaneModel::Instance();
+    if (model && model->settings() && !model->settings()->getOpenExportedExcel())
+        return;
+    AppHelper::openWrittenFile(path);
 }
 
 QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment *openExperiment)

@@ -9,6 +9,7 @@ PACKAGES=(
   # Qt 6.4
   qt6-base-dev qt6-base-dev-tools qt6-connectivity-dev qt6-svg-dev qt6-5compat-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+  qt6-translations-l10n # Qt's own texts (file dialogs, standard buttons) in the program's languages
   # libraries
   libedf-dev libxlsxwriter-dev libminizip-dev zlib1g-dev libssl-dev openssl
   # POSIX access control lists of the files the program replaces or makes for a record

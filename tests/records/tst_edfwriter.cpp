@@ -1269,6 +1269,8 @@ private slots:
     // gone, a power cut) leaves a file that other programs read: at any
     // moment its header counts the data records of at most two seconds
     // before, and every annotation whose data reached the file is in it.
+    // Read where no log proves it a recording of the program, the file
+    // holds what its header counts, each of those data records whole.
     // Finished in place as it opens, the file reads as the closed file does
     // up to its last whole data record; the closed file holds each
     // annotation once.
@@ -1346,12 +1348,14 @@ private slots:
         for (const auto &label : labels)
             if (label.first <= seconds)
                 expected << label.second;
-        auto check = [&](EDFReader &r) {
+        // The data records read: all those in the file, or only those its
+        // header counts.
+        auto check = [&](EDFReader &r, int records) {
             QVERIFY2(r.open(), qPrintable(r.errorString()));
-            QCOMPARE(r.samplesInFile(), seconds * 250);
+            QCOMPARE(r.samplesInFile(), records * 250);
             for (int c = 0; c < 2; ++c) {
-                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, seconds * 250);
-                for (int k = 0; k < seconds * 250; ++k)
+                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, records * 250);
+                for (int k = 0; k < records * 250; ++k)
                     QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
             }
             QList<edf_annotation_struct> annotations;
@@ -1366,8 +1370,9 @@ private slots:
             r.close();
         };
         {
+            // No log beside the copy proves more than its header counts.
             EDFReader inPlace(cut);
-            check(inPlace);
+            check(inPlace, int(count));
         }
         const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
         EDFReader::setRecordingCheck([](const QString &) { return false; });
@@ -1378,7 +1383,7 @@ private slots:
             QVERIFY(recordstest::writeBytes(base + ".log", "1700000000123\tTimestamp\t1700000000123\r\n"));
             EDFReader finished(cut);
             finished.setMayFinish(true);
-            check(finished);
+            check(finished, seconds);
         }
         // Finished: the library reads it as it is.
         const EdfLib::HeaderPtr h = readHeader(cut);
