@@ -272,6 +272,10 @@
         <source>The file %1 was replaced by another program; it is left as it is.</source>
         <translation>Файл %1 был заменён другой программой; он оставлен как есть.</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
 </context>
 <context>
     <name>EDFReader</name>
