@@ -843,6 +843,10 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <source>Once it is gone, the next change writes the file anew.</source>
         <translation>Когда этого не станет, следующее изменение запишет файл заново.</translation>
     </message>
+    <message>
+        <source>%1 is gone from its folder: another program moved or removed it after it was read here, so this change is not written.</source>
+        <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был прочитан здесь, поэтому это изменение не записано.</translation>
+    </message>
 </context>
 <context>
     <name>UserDialogs</name>
