@@ -149,6 +149,8 @@ private slots:
         dialogs.onBox = [&](QMessageBox *box) {
             for (QAbstractButton *button : box->buttons())
                 buttons << button->text();
+            if (how == QLatin1String("moved") && box->buttons().size() > 1)
+                QVERIFY(krtest::saveScreenshots(box, QStringLiteral("record-gone-save-changes-filtered")));
         };
         open->setHPF(0.5f);
         QVERIFY(!open->dataProvider()->copyPath().isEmpty());
