@@ -342,6 +342,12 @@ QString Experiment::sidecarRemedy() const
 
 QString Experiment::failedSaveOutcome() const
 {
+    // The record is gone from its folder: where to look for it, and what
+    // becomes of the changes.
+    if (describedGone())
+        return tr("The changes stay on the page only as long as the record is shown there; they are not saved "
+                  "while it is gone. If another program moved it, look for it in the folder it was moved to, or in "
+                  "the trash, and open it from there: the changes made here are not in it.");
     const QString sidecar = getFilepath();
     if (!m_unreadSidecarKept || !standsAt(sidecar))
         return PostProcessingSettings::failedSaveOutcome();

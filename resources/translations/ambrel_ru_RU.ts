@@ -1423,6 +1423,10 @@ Move these files into one folder by hand.</source>
         <source>Once it is gone, the next change of the record writes a settings file of your own, with the changes made meanwhile.</source>
         <translation>Когда этого не станет, следующее изменение записи создаст ваш собственный файл настроек вместе с изменениями, сделанными тем временем.</translation>
     </message>
+    <message>
+        <source>The changes stay on the page only as long as the record is shown there; they are not saved while it is gone. If another program moved it, look for it in the folder it was moved to, or in the trash, and open it from there: the changes made here are not in it.</source>
+        <translation>Изменения остаются на странице, только пока запись на ней показана; пока записи нет на месте, они не сохраняются. Если её переместила другая программа, поищите её в папке, куда она перемещена, или в корзине и откройте её оттуда: изменений, сделанных здесь, в ней нет.</translation>
+    </message>
 </context>
 <context>
     <name>GeneratorType</name>
@@ -2595,6 +2599,10 @@ The record is shown unfiltered.</source>
     <message>
         <source>&quot;Save as&quot; writes the record with these changes to a new file of your choice.</source>
         <translation>«Сохранить как» запишет запись с этими изменениями в новый файл, который вы выберете.</translation>
+    </message>
+    <message>
+        <source>%1 is gone from its folder: another program moved or removed it after it was opened here.</source>
+        <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был открыт здесь.</translation>
     </message>
 </context>
 <context>

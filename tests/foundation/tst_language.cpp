@@ -185,7 +185,8 @@ private slots:
 
     // The errors a user meets with files, in the program's language: in
     // English the system's own words (whatever language the system
-    // speaks), in Russian the program's; any other error in the system's.
+    // speaks), in Russian the program's; any other error in the system's;
+    // no error number (zero or less) as such.
     void systemTexts_data()
     {
         QTest::addColumn<int>("code");
@@ -211,14 +212,21 @@ private slots:
         row("EFBIG", EFBIG, "File too large", "Файл слишком велик");
         QTest::newRow("another error: the system's words")
             << int(ENOEXEC) << qt_error_string(ENOEXEC) << qt_error_string(ENOEXEC);
+        // No error number: the same words whatever errno holds (a full disk
+        // here), never that.
+        row("no error number: -1", -1, "Unknown error", "Неизвестная ошибка");
+        row("no error number: 0", 0, "Unknown error", "Неизвестная ошибка");
+        row("no error number: a library's -6", -6, "Unknown error", "Неизвестная ошибка");
     }
     void systemTexts()
     {
         QFETCH(int, code);
         const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
         QCOMPARE(LanguageContext::setLanguage("en_US"), QString("en_US"));
+        errno = ENOSPC;
         QTEST(FileUtilities::systemText(code), "english");
         QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        errno = ENOSPC;
         QTEST(FileUtilities::systemText(code), "russian");
     }
 
