@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -188,19 +189,39 @@ int read(int fd, const EdfLayout &layout, qint64 records, EdfLib::Header *header
     const qint64 spanStart = kept.spanStart;
     const qint64 spanEnd = kept.spanEnd;
 
+    // Where no image can be made or written (no memfd_create here, a limit
+    // on the size of the files this process writes, no memory), the library
+    // reads the annotations from the file itself: every data record.
+    const auto fromTheFileItself = [&]() {
+        annotations->clear();
+        // Through a descriptor of its own: the library opens no path twice.
+        const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            return fail(EDFLIB_FILE_READ_ERROR, FileUtilities::systemText(errno));
+        EdfLib::HeaderPtr library = EdfLib::newHeader();
+        const int rc = EdfLib::openRead(FileUtilities::descriptorPath(own), library.get(), true);
+        ::close(own);
+        if (rc < 0)
+            return fail(rc, EdfLib::openErrorText(rc));
+        edf_annotation_struct a;
+        for (int i = 0; EdfLib::annotation(library->handle, i, &a) == 0; ++i)
+            annotations->append(a);
+        EdfLib::closeFile(library->handle);
+        header->annotations_in_file = library->annotations_in_file;
+        return 0;
+    };
+
 #ifdef Q_OS_LINUX
     const int image = ::memfd_create("edf-annotations", MFD_CLOEXEC);
-    if (image < 0) {
-        const int error = errno;
-        return fail(EDFLIB_MALLOC_ERROR, FileUtilities::systemText(error));
-    }
+    if (image < 0)
+        return fromTheFileItself();
     const auto closeImage = [image](int code) {
         ::close(image);
         return code;
     };
     const QByteArray keptHead = keptHeader(head, layout.signalCount, kept.signalIndexes, other);
-    if (const int error = writeAll(image, keptHead.constData(), keptHead.size()))
-        return closeImage(fail(EDFLIB_MALLOC_ERROR, FileUtilities::systemText(error)));
+    if (writeAll(image, keptHead.constData(), keptHead.size()) != 0)
+        return closeImage(fromTheFileItself());
 
     const bool inParts = layout.recordBytes >= kRecordsReadInParts;
     const qint64 readBytes = inParts ? spanEnd - spanStart : layout.recordBytes;
@@ -233,8 +254,8 @@ int read(int fd, const EdfLayout &layout, qint64 records, EdfLib::Header *header
                                qsizetype(layout.samplesPerRecord.at(i)) * bytesPerSample);
             }
         }
-        if (const int error = writeAll(image, out.constData(), out.size()))
-            return closeImage(fail(EDFLIB_MALLOC_ERROR, FileUtilities::systemText(error)));
+        if (writeAll(image, out.constData(), out.size()) != 0)
+            return closeImage(fromTheFileItself());
     }
     std::vector<char>().swap(chunk);
 
@@ -250,8 +271,10 @@ int read(int fd, const EdfLayout &layout, qint64 records, EdfLib::Header *header
     return closeImage(0);
 #else
     Q_UNUSED(records)
-    Q_UNUSED(header)
-    return fail(EDFLIB_FILE_READ_ERROR, QStringLiteral("annotations cannot be read on this system"));
+    Q_UNUSED(spanStart)
+    Q_UNUSED(spanEnd)
+    Q_UNUSED(bytesPerSample)
+    return fromTheFileItself();
 #endif
 }
 

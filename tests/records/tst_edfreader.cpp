@@ -549,6 +549,17 @@ private slots:
         first.open();
         verifySame(first);
         first.close();
+
+        // An open only reads: a limit on the size of the files this
+        // process writes changes nothing of what it reads.
+        {
+            const krtest::FileSizeLimit limit(0);
+            QVERIFY(limit.isActive());
+            EDFReader limited(path);
+            limited.open();
+            verifySame(limited);
+            limited.close();
+        }
         QCOMPARE(edflib_get_number_of_open_files(), 0);
     }
 
