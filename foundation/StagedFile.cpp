@@ -195,15 +195,21 @@ int makeMarked(int folderFd, const QString &folder, const QString &prefix, mode_
         const QString path = folderFd == AT_FDCWD ? candidate : folder + QLatin1Char('/') + candidate;
         const QByteArray fileName = QFile::encodeName(QFileInfo(candidate).fileName());
         int fd = -1;
+        bool held = false;
         if (unnamed) {
             fd = ::openat(folderFd, tmpfileFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
             if (fd >= 0) {
                 setMark(fd, fileName);
+                // Held before it has a name: another program's clean-up
+                // never takes it for an abandoned one.
+                const NameLock::State early = NameLock::lockOpenFile(fd, QString());
+                held = early == NameLock::State::Held || early == NameLock::State::NoLocks;
                 const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(fd));
                 if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
                     *error = errno;
                     ::close(fd);
                     fd = -1;
+                    held = false;
                     if (*error == EEXIST)
                         continue;
                     if (!meansNoUnnamedFiles(*error) && *error != ENOENT && *error != EPERM && *error != EXDEV)
@@ -229,6 +235,10 @@ int makeMarked(int folderFd, const QString &folder, const QString &prefix, mode_
         }
         if (const StagedFile::MadeHook &hook = madeHook())
             hook(path);
+        if (held) {
+            *made = candidate;
+            return fd;
+        }
         // Locked while it is written, where the system gives locks: another
         // program's clean-up leaves it alone. The name must still be this
         // file once it is locked (another program may have taken it for an
