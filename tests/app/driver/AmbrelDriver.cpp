@@ -24,9 +24,6 @@
 //                 records folder), and nothing else, as the user's clicks
 //                 with Ctrl on each of them select them (without the
 //                 clicks' checks)
-//   menu PATH|ENTRY  the right click on the tree's item at the path (the
-//                 records folder's item for ""), then the click on the
-//                 menu's entry of that text
 //   answer yes    the next message box is answered with its yes (accept)
 //                 button instead of closed; before it is answered, the
 //                 driver says "driver: box size W H fits YES|NO": its size
@@ -36,6 +33,15 @@
 //   tree          writes the path of every record and folder of the
 //                 records tree below the records folder ("driver: item
 //                 PATH"), in the tree's order, then "driver: tree end"
+//   menu PATH|ENTRY
+//                 right-clicks the item PATH of the records tree (relative
+//                 to its folder, "From/100.edf"; empty: the folder itself)
+//                 and chooses ENTRY (its text) in the menu that opens
+//                 ("driver: done" once the entry's work is over); as the
+//                 user's right click, it selects the item alone unless it
+//                 is already selected, then the selection stays
+//   items         writes the path of every item of the records tree
+//                 ("driver: item PATH", relative to its folder)
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
@@ -83,6 +89,7 @@
 #include <QSplashScreen>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QWidget>
 
@@ -201,6 +208,22 @@ QWidget *findInside(QWidget *root, const char *className)
     return nullptr;
 }
 
+// The records tree of the record page.
+QTreeWidget *recordsTree(QWidget *window)
+{
+    QWidget *table = findInside(window, "RecordsTableWidget");
+    return table ? table->findChild<QTreeWidget *>() : nullptr;
+}
+
+// An item's path relative to the tree's folder (the top item's).
+QString itemPathOf(const QTreeWidgetItem *item)
+{
+    QStringList parts;
+    for (; item && item->parent(); item = item->parent())
+        parts.prepend(item->data(0, Qt::UserRole).toString());
+    return parts.join(QLatin1Char('/'));
+}
+
 // The WM_DELETE_WINDOW message a window manager sends for the close button.
 bool closeLikeTheWindowManager(QWidget *window)
 {
@@ -298,6 +321,31 @@ protected:
             say(QStringLiteral("window shown"));
         }
         if (event->type() == QEvent::Show) {
+            auto *menu = qobject_cast<QMenu *>(watched);
+            if (menu && !m_menuEntry.isEmpty()) {
+                // The entry is chosen as the user chooses it: made active, then Return.
+                const QString entry = m_menuEntry;
+                m_menuEntry.clear();
+                QPointer<QMenu> shown(menu);
+                QTimer::singleShot(0, this, [this, shown, entry] {
+                    if (!shown)
+                        return;
+                    for (QAction *action : shown->actions()) {
+                        // As shown, or as written in the source, in the action's language.
+                        const QString shownEntry =
+                            QCoreApplication::translate(action->metaObject()->className(), entry.toUtf8().constData());
+                        const QString text = action->text().remove(QLatin1Char('&'));
+                        if ((text == entry || text == shownEntry) && action->isEnabled()) {
+                            shown->setActiveAction(action);
+                            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                            QApplication::sendEvent(shown, &enter);
+                            m_menuChosen = true;
+                            return;
+                        }
+                    }
+                    shown->close();
+                });
+            }
             if (auto *box = qobject_cast<QMessageBox *>(watched)) {
                 int splashes = 0;
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -436,6 +484,40 @@ private:
                 m_watch = std::make_unique<XConnectionWatch>(x11->connection());
             return true;
         }
+        if (command == QLatin1String("menu")) {
+            QTreeWidget *tree = recordsTree(window);
+            if (!tree)
+                return false;
+            QTreeWidgetItem *found = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it && !found; ++it) {
+                if (itemPathOf(*it) == argument.section(QLatin1Char('|'), 0, 0))
+                    found = *it;
+            }
+            if (!found)
+                return false;
+            if (!found->isSelected()) {
+                tree->clearSelection();
+                found->setSelected(true);
+            }
+            tree->scrollToItem(found);
+            const QPoint at = tree->visualItemRect(found).center();
+            m_menuEntry = argument.section(QLatin1Char('|'), 1);
+            m_menuChosen = false;
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(tree->viewport(), &click);
+            m_menuEntry.clear();
+            return m_menuChosen;
+        }
+        if (command == QLatin1String("items")) {
+            QTreeWidget *tree = recordsTree(window);
+            if (!tree)
+                return false;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->parent())
+                    say(QStringLiteral("item ") + itemPathOf(*it));
+            }
+            return true;
+        }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
             if (!page)
@@ -473,35 +555,6 @@ private:
             }
             tree->selectionModel()->select(records, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             return true;
-        }
-        if (command == QLatin1String("menu")) {
-            QTreeWidget *tree = recordsTree(window);
-            QTreeWidgetItem *item = tree ? itemAt(tree, argument.section(QLatin1Char('|'), 0, 0)) : nullptr;
-            if (!item)
-                return false;
-            const QString entry = argument.section(QLatin1Char('|'), 1);
-            tree->scrollToItem(item);
-            // The entry is clicked once the menu is up, from its own loop.
-            bool clicked = false;
-            QTimer pick;
-            connect(&pick, &QTimer::timeout, this, [&pick, &clicked, entry] {
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                if (!menu)
-                    return;
-                pick.stop();
-                for (QAction *action : menu->actions()) {
-                    if (action->text() == entry) {
-                        menu->hide();
-                        action->trigger();
-                        clicked = true;
-                        return;
-                    }
-                }
-                menu->hide();
-            });
-            pick.start(10);
-            emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
-            return clicked;
         }
         if (command == QLatin1String("answer")) {
             m_answerYes = argument == QLatin1String("yes");
@@ -561,6 +614,8 @@ private:
     bool m_answerYes = false;
     bool m_windowShown = false;
     QByteArray m_pending;
+    QString m_menuEntry;       // the entry to choose in the menu that opens next
+    bool m_menuChosen = false; // it was there and chosen
     std::unique_ptr<XConnectionWatch> m_watch;
     // The turn that runs since the turn timer last fired.
     Turn currentTurn() const
@@ -572,11 +627,11 @@ private:
                 xQueued < 0 || m_turnXQueued < 0 ? -1 : (xQueued - m_turnXQueued) / 1000000};
     }
 
-    pid_t m_xServer = 0;        // the X server's process, 0 when unknown
-    QElapsedTimer m_sinceTurn;  // since the turn timer last fired
-    ThreadTimes m_turnTimes;    // the thread's times then
-    qint64 m_turnXQueued = -1;  // the X server's time queued then
-    Turn m_slowestTurn;         // since the last "stall"
+    pid_t m_xServer = 0;       // the X server's process, 0 when unknown
+    QElapsedTimer m_sinceTurn; // since the turn timer last fired
+    ThreadTimes m_turnTimes;   // the thread's times then
+    qint64 m_turnXQueued = -1; // the X server's time queued then
+    Turn m_slowestTurn;        // since the last "stall"
 };
 
 } // namespace
