@@ -481,7 +481,8 @@ MoveJournal::~MoveJournal()
 }
 
 MoveJournal::MoveJournal(MoveJournal &&other) noexcept
-    : m_fd(other.m_fd), m_folderFd(other.m_folderFd), m_name(std::move(other.m_name)), m_synced(other.m_synced)
+    : m_fd(other.m_fd), m_folderFd(other.m_folderFd), m_name(std::move(other.m_name)), m_synced(other.m_synced),
+      m_unsettled(other.m_unsettled)
 {
     other.m_fd = -1;
     other.m_folderFd = -1;
@@ -495,6 +496,7 @@ MoveJournal &MoveJournal::operator=(MoveJournal &&other) noexcept
         m_folderFd = other.m_folderFd;
         m_name = std::move(other.m_name);
         m_synced = other.m_synced;
+        m_unsettled = other.m_unsettled;
         m_folders = std::move(other.m_folders);
         other.m_fd = -1;
         other.m_folderFd = -1;
@@ -550,13 +552,33 @@ bool MoveJournal::open()
 
 bool MoveJournal::add(const Entry &entry)
 {
+    return addAhead(entry) && settle();
+}
+
+bool MoveJournal::addAhead(const Entry &entry)
+{
     if (m_fd < 0 && !open())
         return false;
-    if (!writeAll(m_fd, entryText(entry)) || (m_synced ? ::fdatasync(m_fd) : ::fsync(m_fd)) != 0) {
+    if (!writeAll(m_fd, entryText(entry))) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         // What is there stays until the moves it describes have ended.
         return false;
     }
+    m_unsettled = true;
+    return true;
+}
+
+bool MoveJournal::settle()
+{
+    if (m_fd < 0)
+        return false;
+    if (!m_unsettled)
+        return true;
+    if ((m_synced ? ::fdatasync(m_fd) : ::fsync(m_fd)) != 0) {
+        qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
+        return false;
+    }
+    m_unsettled = false;
     if (!m_synced) {
         ::fsync(m_folderFd);
         m_synced = true;
@@ -594,6 +616,7 @@ void MoveJournal::keep()
     m_folderFd = -1;
     m_name.clear();
     m_synced = false;
+    m_unsettled = false;
 }
 
 void MoveJournal::start(const QString &dataFolder)

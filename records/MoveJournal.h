@@ -28,10 +28,11 @@
 // keeps it), held with the program's lock (NameLock's shape) while its move
 // runs, and synced, with its folder, before the first file moves; each
 // further move of a paste is added to it and synced before its own first
-// file moves. It is removed after the last file moved and the folders were
-// synced. A record's folders may be on a stick or a share, its files moved
-// by another copy or another user: the description lies where only this
-// user writes, and the next start finds it whichever folder is plugged in.
+// file moves (a paste adds the next few dozen at once, with one sync). It
+// is removed after the last file moved and the folders were synced. A
+// record's folders may be on a stick or a share, its files moved by
+// another copy or another user: the description lies where only this user
+// writes, and the next start finds it whichever folder is plugged in.
 // A description of another user, a link, a file not of this shape (its
 // name, its first line naming its digits, its mark where marks are kept)
 // is never read, changed or removed; neither is one whose move is still
@@ -136,6 +137,12 @@ public:
     // Writes the entry and syncs it (the description is made at the first
     // entry); false when it could not (the move goes on undescribed).
     bool add(const Entry &entry);
+    // Writes the entry without the sync: a move described ahead of its
+    // turn (a paste describes the next few dozen of its moves at once).
+    // settle() then writes every entry so far to the disk in one sync,
+    // before the first of their files moves.
+    bool addAhead(const Entry &entry);
+    bool settle();
     // The moves described have ended and their folders are synced: the
     // description goes. Also when the object ends.
     void close();
@@ -167,5 +174,6 @@ private:
     int m_folderFd = -1;
     QString m_name;
     bool m_synced = false;                            // the file's name is on the disk
+    bool m_unsettled = false;                         // entries written since the last sync
     QHash<QPair<quint64, quint64>, Folder> m_folders; // described, by device and inode
 };

@@ -516,7 +516,8 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     // record split for good (MoveJournal). The batch's moves share one.
     MoveJournal single;
     MoveJournal &journal = m_batch ? m_batch->journal() : single;
-    describeMove(journal, to, fromIndex, rename);
+    if (!takeMoveAhead(to))
+        describeMove(journal, to, fromIndex, rename);
     QStringList moved;
     for (const QString &name : std::as_const(m_names)) {
         int code = 0;
@@ -548,8 +549,36 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     return true;
 }
 
-void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
-                                   const std::function<QString(const QString &)> &rename) const
+bool RecordFileGroup::describeMoveTo(const QString &targetFolder)
+{
+    if (!m_batch || !hasRecordFile())
+        return false;
+    const HeldFolder held = m_batch->folder(QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath()));
+    // As moveTo() does first: the group may be listed again.
+    finishCutMoves(held);
+    if (!hasRecordFile() || !held.isOpen() || held.isSameFolderAs(m_held) ||
+        !describeMove(
+            m_batch->journal(), held, indexOf(m_held, &m_index), [](const QString &name) { return name; }, true))
+        return false;
+    m_batch->m_movesAhead.insert({folderIdentity(m_held), m_fileName}, {folderIdentity(held), m_names});
+    return true;
+}
+
+bool RecordFileGroup::takeMoveAhead(const HeldFolder &to)
+{
+    if (!m_batch)
+        return false;
+    const auto ahead = m_batch->m_movesAhead.constFind({folderIdentity(m_held), m_fileName});
+    if (ahead == m_batch->m_movesAhead.cend())
+        return false;
+    const Batch::MoveAhead described = *ahead;
+    m_batch->m_movesAhead.erase(ahead);
+    // Described for another folder, or its files changed since: described again.
+    return described.to == folderIdentity(to) && described.names == m_names && m_batch->journal().settle();
+}
+
+bool RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                                   const std::function<QString(const QString &)> &rename, bool ahead) const
 {
     QList<QPair<QString, QString>> names;
     for (const QString &name : m_names)
@@ -565,10 +594,12 @@ void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, c
         }
     }
     MoveJournal::Entry entry;
-    if ((!journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
-         !journal.add(entry)) &&
-        !MoveJournal::folder().isEmpty())
+    if (journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) &&
+        (ahead ? journal.addAhead(entry) : journal.add(entry)))
+        return true;
+    if (!MoveJournal::folder().isEmpty() && !ahead)
         qDebug() << "The move of" << recordPath() << "is not described: a kill on the way would not be put right";
+    return false;
 }
 
 void RecordFileGroup::finishCutMoves(const HeldFolder &other)

@@ -121,6 +121,14 @@ public:
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
         QHash<QPair<quint64, quint64>, std::shared_ptr<Trash>> m_trashes;
         QHash<EntryKey, Ahead> m_ahead;
+        // A move described ahead for the record file `name` of a folder:
+        // the folder it goes to and its files then.
+        struct MoveAhead
+        {
+            QPair<quint64, quint64> to;
+            QStringList names;
+        };
+        QHash<EntryKey, MoveAhead> m_movesAhead;
         QSet<QPair<quint64, quint64>> m_lookedAt;
         MoveJournal m_journal;
         FolderSyncs m_syncs;
@@ -198,6 +206,13 @@ public:
     // not be moved back, at their new place) are appended to failed. Moving
     // into the group's own folder does nothing and succeeds.
     bool moveTo(const QString &targetFolder, QStringList *failed = nullptr, QStringList *taken = nullptr);
+    // With a batch: describes the move into the folder ahead of moveTo(),
+    // which then writes it to the disk, with the others described ahead
+    // meanwhile, in one sync before its first file moves. A paste of many
+    // records describes the next few dozen at once, not one sync for each
+    // record. What killed moves in either folder left is put right first.
+    // False when it is not described now (moveTo() describes it then).
+    bool describeMoveTo(const QString &targetFolder);
     // Renames every member in its folder for the base name newBase (only the
     // leading base name of each changes: "f.edf.settings" of "f" renamed to
     // "g" is "g.edf.settings"), all or nothing and on the same terms as
@@ -277,8 +292,12 @@ private:
     void finishCutMoves(const HeldFolder &other);
     // Describes the move of the members to `to` (names given by `rename`)
     // in the journal; a move that cannot be described goes on undescribed.
-    void describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
-                      const std::function<QString(const QString &)> &rename) const;
+    // `ahead`: written without the sync (MoveJournal::addAhead).
+    bool describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                      const std::function<QString(const QString &)> &rename, bool ahead = false) const;
+    // Whether the move into `to` was described ahead (describeMoveTo()) as
+    // it is now; then that description is written to the disk.
+    bool takeMoveAhead(const HeldFolder &to);
 
     HeldFolder m_held;
     Batch *m_batch = nullptr;

@@ -43,6 +43,7 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -225,12 +226,18 @@ class TestKilledMoves : public QObject
 
     // The record 101 in `folder` (below `base`), pasted into To after the
     // record 100 of From in one paste, killed as its sidecar is about to
-    // follow its record file; whether it was killed there.
-    static bool pasteKilledInItsSecondRecord(const QString &base, const QString &folder)
+    // follow its record file; whether it was killed there. `ahead`: the
+    // paste describes its moves ahead (RecordFileGroup::describeMoveTo),
+    // also that of a record 102 of From, after 101, which it never reaches.
+    static bool pasteKilledInItsSecondRecord(const QString &base, const QString &folder, bool ahead = false)
     {
         QDir().mkpath(base + '/' + folder);
         for (const char *name : {"101.edf", "101.edf.settings", "101.log"}) {
             if (!krtest::putBytes(base + '/' + folder + '/' + name, QByteArray("of 101: ") + name))
+                return false;
+        }
+        for (const char *name : {"102.edf", "102.log"}) {
+            if (ahead && !krtest::putBytes(base + "/From/" + name, QByteArray("of 102: ") + name))
                 return false;
         }
         const pid_t child = krtest::forkAlone();
@@ -242,8 +249,20 @@ class TestKilledMoves : public QObject
             };
             const krtest::AnswersSet set(answers);
             RecordFileGroup::Batch batch;
-            for (const QString &record : {QStringLiteral("From/100.edf"), folder + "/101.edf"})
-                RecordFileGroup(base + '/' + record, &batch).moveTo(base + "/To");
+            if (ahead) {
+                std::vector<std::unique_ptr<RecordFileGroup>> groups;
+                for (const QString &record :
+                     {QStringLiteral("From/100.edf"), folder + "/101.edf", QStringLiteral("From/102.edf")}) {
+                    groups.push_back(std::make_unique<RecordFileGroup>(base + '/' + record, &batch));
+                    if (!groups.back()->describeMoveTo(base + "/To"))
+                        ::_exit(4);
+                }
+                for (const auto &group : groups)
+                    group->moveTo(base + "/To");
+            } else {
+                for (const QString &record : {QStringLiteral("From/100.edf"), folder + "/101.edf"})
+                    RecordFileGroup(base + '/' + record, &batch).moveTo(base + "/To");
+            }
             ::_exit(3);
         }
         int status = 0;
@@ -528,18 +547,34 @@ private slots:
         QCOMPARE(filesBelow(base), expected);
     }
 
+    void aPasteKilledInItsSecondRecordPutsEachRight_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("each move described as it comes") << false;
+        QTest::newRow("the moves described ahead") << true;
+    }
     // A paste of several records killed in one of them: each is put right
-    // from the one description of the paste.
+    // from the one description of the paste; a record whose move was
+    // described ahead but never begun stays where it is, and nothing is told.
     void aPasteKilledInItsSecondRecordPutsEachRight()
     {
+        QFETCH(bool, ahead);
         QString why;
         const QString base = rowFolder("ext4", &why);
         QVERIFY2(!base.isEmpty(), qPrintable(why));
-        QVERIFY(pasteKilledInItsSecondRecord(base, "From"));
+        QVERIFY(pasteKilledInItsSecondRecord(base, "From", ahead));
         QVERIFY(QFile::exists(base + "/To/101.edf") && QFile::exists(base + "/From/101.log"));
+        ScriptedDialogs dialogs;
         MoveJournal::start(m_data);
-        QCOMPARE(filesBelow(base), bothWholeInTo());
+        QMap<QString, QByteArray> expected = bothWholeInTo();
+        for (const char *name : {"102.edf", "102.log"}) {
+            if (ahead)
+                expected.insert(QString("From/") + name, QByteArray("of 102: ") + name);
+        }
+        QCOMPARE(filesBelow(base), expected);
         QCOMPARE(descriptions(), QStringList());
+        FileReport::showPending();
+        QCOMPARE(dialogs.boxes.size(), 0);
     }
 
     // A move whose folder is away (a stick not plugged in, a folder renamed
