@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 // The removal's words are the records table's.
@@ -125,7 +128,7 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
         // One batch for the whole removal: each folder listed once, and
         // synced once at the end.
         RecordFileGroup::Batch batch;
-        RecordsProgress progress(table, title, RemovalText::tr("Moving to the trash..."), 2 * count);
+        RecordsProgress progress(table, title, RemovalText::tr("Moving to the trash..."), 3 * count);
         // Asked again: a recording (here or in another copy of the program)
         // may have begun in one of the folders while the question was up.
         const Checked checked = checkEach(progress, count, title, [&touched](int i) { return touched.at(i); });
@@ -135,20 +138,35 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
             emit table->filesSelected({});
             table->uncheckAll();
         }
-        for (const Collected &c : collected) {
-            if (checked != Checked::Clear || !progress.next()) {
+        // Every record described in the trash first, then moved: the
+        // descriptions reach the disk in one sync before the first move,
+        // not one sync for each record.
+        std::vector<std::unique_ptr<RecordFileGroup>> groups(collected.size());
+        bool going = checked == Checked::Clear;
+        for (qsizetype i = 0; going && i < collected.size(); ++i) {
+            going = progress.next();
+            if (going && !collected.at(i).folder) {
+                groups[i] = std::make_unique<RecordFileGroup>(collected.at(i).path, &batch);
+                // One that cannot be described here is described, or told, by its move.
+                groups[i]->describeInTrash();
+            }
+        }
+        for (qsizetype i = 0; i < collected.size(); ++i) {
+            const Collected &c = collected.at(i);
+            if (!going || !progress.next()) {
+                going = false;
                 kept << c.path;
                 continue;
             }
             bool moved = false;
             if (c.folder) {
-                moved = trashFolder(c.path, &failed);
+                moved = trashFolder(c.path, &failed, &batch);
             } else {
-                RecordFileGroup group(c.path, &batch);
+                RecordFileGroup &group = *groups[i];
                 moved = group.moveToTrash(&failed);
                 if (moved) {
                     leftOut << group.leftOutLines();
-                    // The next records of the folder see it gone.
+                    // The folder's listing sees it gone.
                     RecordFileGroup::FolderIndex &listing = batch.listing(group.heldFolder());
                     for (const QString &name : group.names())
                         listing.remove(name);

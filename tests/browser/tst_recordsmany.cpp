@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -254,8 +255,9 @@ private slots:
         QSize size;
         QList<QRect> buttons;
         dialogs.onBox = [&](QMessageBox *box) {
-            size = box->sizeHint();
-            box->resize(size);
+            // As shown: laid out at the size it takes.
+            box->layout()->activate();
+            size = box->size();
             for (QAbstractButton *button : box->buttons())
                 buttons << QRect(button->mapTo(box, QPoint(0, 0)), button->size());
             if (records == 200)
@@ -288,14 +290,18 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("msPerRecord");
-        QTest::addColumn<int>("cancelAt"); // -1: never
+        QTest::addColumn<int>("cancelAt"); // the step of the work at which Cancel is clicked; -1: never
+        QTest::addColumn<int>("done");     // how many records the action took by then
         QTest::addColumn<bool>("shown");
-        QTest::newRow("paste, long, cancelled") << "paste" << 40 << 20 << true;
-        QTest::newRow("drop, long, cancelled") << "drop" << 40 << 20 << true;
-        QTest::newRow("remove, long, cancelled") << "remove" << 40 << 20 << true;
-        QTest::newRow("paste, long, to the end") << "paste" << 40 << -1 << true;
-        QTest::newRow("paste, short: no progress") << "paste" << 1 << -1 << false;
-        QTest::newRow("remove, short: no progress") << "remove" << 1 << -1 << false;
+        // The records are looked at first (60 steps), then moved; a removal
+        // describes them all in the trash between the two (60 more).
+        QTest::newRow("paste, long, cancelled") << "paste" << 40 << 80 << 20 << true;
+        QTest::newRow("drop, long, cancelled") << "drop" << 40 << 80 << 20 << true;
+        QTest::newRow("remove, long, cancelled") << "remove" << 40 << 140 << 20 << true;
+        QTest::newRow("remove, cancelled while described") << "remove" << 40 << 90 << 0 << true;
+        QTest::newRow("paste, long, to the end") << "paste" << 40 << -1 << 60 << true;
+        QTest::newRow("paste, short: no progress") << "paste" << 1 << -1 << 60 << false;
+        QTest::newRow("remove, short: no progress") << "remove" << 1 << -1 << 60 << false;
     }
     // Each record takes its time on the work's clock. Long work shows its
     // progress; a Cancel stops it before the next record: those done are
@@ -306,6 +312,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(int, msPerRecord);
         QFETCH(int, cancelAt);
+        QFETCH(int, done);
         QFETCH(bool, shown);
         constexpr int kCount = 60;
         LanguageContext::setLanguage("en_US");
@@ -321,8 +328,7 @@ private slots:
             clock += msPerRecord;
             QProgressDialog *dialog = RecordsProgress::runningDialog();
             seen = seen || (dialog && dialog->isVisible());
-            // The records are looked at first, then moved.
-            if (cancelAt >= 0 && begun == kCount + cancelAt && dialog) {
+            if (begun == cancelAt && dialog) {
                 if (!shot && action == "paste")
                     shot = krtest::saveScreenshots(dialog, "records-paste-progress");
                 dialog->findChild<QPushButton *>()->click();
@@ -333,8 +339,10 @@ private slots:
         RecordsProgress::setHook(nullptr);
 
         QCOMPARE(seen, shown);
-        const int done = cancelAt < 0 ? kCount : cancelAt;
         QCOMPARE(fixture->snapshot(), after(before, action, paths.mid(0, done)));
+        // No description in the trash is left without its file.
+        if (action == "remove")
+            QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 2 * done);
         QCOMPARE(item("Many")->childCount(), kCount - done);
         QCOMPARE(item("Target")->childCount(), action == "remove" ? 0 : done);
         const int questions = action == "remove" ? 1 : 0;
@@ -350,6 +358,33 @@ private slots:
                 QVERIFY(shot);
         }
         verifyFreshListing();
+    }
+
+    // A removal describes every record in the trash before it moves the
+    // first one: their descriptions reach the disk in one sync, not one
+    // sync for each record. Seen between the work's steps: the trash holds
+    // every description while it holds no file yet.
+    void removalDescribesEveryRecordFirst()
+    {
+        constexpr int kCount = 100;
+        makeMany(kCount);
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        qsizetype mostDescribedBeforeAMove = 0;
+        RecordsProgress::setHook([&](int) {
+            const qsizetype info = QDir(trash() + "/info").entryList(QDir::Files).size();
+            if (QDir(trash() + "/files").isEmpty())
+                mostDescribedBeforeAMove = std::max(mostDescribedBeforeAMove, info);
+        });
+        ScriptedDialogs dialogs;
+        act("remove", paths);
+        RecordsProgress::setHook(nullptr);
+
+        QCOMPARE(mostDescribedBeforeAMove, 2 * kCount);
+        QCOMPARE(fixture->snapshot(), after(before, "remove", paths));
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 2 * kCount);
+        QCOMPARE(QDir(trash() + "/files").entryList(QDir::Files).size(), 2 * kCount);
+        QCOMPARE(item("Many")->childCount(), 0);
     }
 
     void goneRecordsLeaveAtTheNextLook_data()
