@@ -20,6 +20,10 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -75,8 +79,9 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << group.folder();
         *failed << group.folder() + QStringLiteral(" (") +
-                       RecordsActionsText::tr("this folder was moved or replaced while its record was being copied; the copy "
-                                   "was not made") +
+                       RecordsActionsText::tr(
+                           "this folder was moved or replaced while its record was being copied; the copy "
+                           "was not made") +
                        QLatin1Char(')');
     }
     for (const auto &copy : std::as_const(made)) {
@@ -151,7 +156,8 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
     }
     const QString replaced =
         path + QStringLiteral(" (") +
-        RecordsActionsText::tr("this folder was moved or replaced while it was being moved to the trash; it was not moved") +
+        RecordsActionsText::tr(
+            "this folder was moved or replaced while it was being moved to the trash; it was not moved") +
         QLatin1Char(')');
     if (!parent.isStillAtItsPath() || !folder.isStillAtItsPath()) {
         *failed << replaced;
@@ -197,6 +203,11 @@ bool moveOnDisk(const QString &path, bool isFolder, const QString &targetFolder,
     if (isFolder)
         return moveFolder(path, targetFolder, QFileInfo(path).fileName(), failed, batch);
     RecordFileGroup group(path, batch);
+    return moveOnDisk(group, targetFolder, failed, leftOut);
+}
+
+bool moveOnDisk(RecordFileGroup &group, const QString &targetFolder, QStringList *failed, QStringList *leftOut)
+{
     const QStringList stay = group.leftOutLines();
     QStringList taken;
     if (!group.moveTo(targetFolder, failed, &taken)) {
@@ -251,11 +262,33 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
         // The record page lets go of an open record before files move.
         if (checked == Checked::Clear)
             emit table->filesSelected({});
+        // The moves of the next records are described a few dozen at a
+        // time, with one sync (RecordFileGroup::describeMoveTo); not those
+        // of records inside a folder that moves before them.
+        QStringList folders;
         for (const Planned &p : std::as_const(planned)) {
+            if (p.isFolder)
+                folders << p.path + QLatin1Char('/');
+        }
+        const auto inAMovedFolder = [&folders](const Planned &p) {
+            return std::any_of(folders.cbegin(), folders.cend(),
+                               [&p](const QString &folder) { return p.path.startsWith(folder); });
+        };
+        constexpr qsizetype kDescribedAhead = 64;
+        std::vector<std::unique_ptr<RecordFileGroup>> groups(planned.size());
+        for (qsizetype i = 0; i < planned.size(); ++i) {
+            const Planned &p = planned.at(i);
             if (checked != Checked::Clear || !progress.next()) {
                 notMoved << p.path;
                 continue;
             }
+            for (qsizetype j = i; i % kDescribedAhead == 0 && j < std::min(planned.size(), i + kDescribedAhead); ++j) {
+                if (!planned.at(j).isFolder && !inAMovedFolder(planned.at(j))) {
+                    groups[j] = std::make_unique<RecordFileGroup>(planned.at(j).path, &batch);
+                    groups[j]->describeMoveTo(targetPath);
+                }
+            }
+            const std::unique_ptr<RecordFileGroup> group = std::move(groups[i]);
             if (p.isFolder && (targetPath == p.path || targetPath.startsWith(p.path + QLatin1Char('/')))) {
                 failed << p.path + QStringLiteral(" (") +
                               RecordsActionsText::tr("a folder cannot be moved into itself or into one of its "
@@ -263,7 +296,8 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
                               QLatin1Char(')');
                 continue;
             }
-            if (moveOnDisk(p.path, p.isFolder, targetPath, &failed, &leftOut, &batch))
+            if (group ? moveOnDisk(*group, targetPath, &failed, &leftOut)
+                      : moveOnDisk(p.path, p.isFolder, targetPath, &failed, &leftOut, &batch))
                 moved << p.item;
         }
         progress.wait([&batch] { batch.sync(); });

@@ -51,6 +51,8 @@ bool moveOnDisk(const BaseItem *item, const QString &targetFolder, QStringList *
 // The same for the record or folder at the path.
 bool moveOnDisk(const QString &path, bool isFolder, const QString &targetFolder, QStringList *failed,
                 QStringList *leftOut, RecordFileGroup::Batch *batch = nullptr);
+// The same for a record's group made before.
+bool moveOnDisk(RecordFileGroup &group, const QString &targetFolder, QStringList *failed, QStringList *leftOut);
 
 // Whether any of `count` records and folders is, holds, or (moved) would
 // land on a name of the record being recorded (RecordInProgress::refuse,

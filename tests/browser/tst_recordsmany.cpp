@@ -6,6 +6,7 @@
 // question before a removal fits the screen whatever the number of records.
 // Records and folders that another program moved away or removed leave the
 // tree at the next look: the window activated, the table shown, a click.
+#include "KrFileBytes.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -16,6 +17,7 @@
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "records/MoveJournal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -385,6 +388,39 @@ private slots:
         QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 2 * kCount);
         QCOMPARE(QDir(trash() + "/files").entryList(QDir::Files).size(), 2 * kCount);
         QCOMPARE(item("Many")->childCount(), 0);
+    }
+
+    // A paste describes the moves of its next records ahead (MoveJournal),
+    // several at once with one sync, not one sync for each record: seen
+    // between the work's steps, the description names moves of records still
+    // in their folder. The description goes at the end. (What a kill in such
+    // a paste leaves is put right: tst_killedmoves.)
+    void pasteDescribesItsMovesAhead()
+    {
+        QTemporaryDir data;
+        MoveJournal::setDataFolder(data.path());
+        const auto undescribed = qScopeGuard([] { MoveJournal::setDataFolder(QString()); });
+        constexpr int kCount = 100;
+        makeMany(kCount);
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        qsizetype mostAhead = 0;
+        RecordsProgress::setHook([&](int) {
+            qsizetype described = 0;
+            for (const QString &name : QDir(MoveJournal::folder()).entryList({"*.move"}, QDir::Files)) {
+                for (const QByteArray &line : krtest::bytesOf(MoveJournal::folder() + '/' + name).split('\n'))
+                    described += line.startsWith("begin ");
+            }
+            const qsizetype moved = QDir(fixture->path("Target")).entryList({"*.edf"}, QDir::Files).size();
+            mostAhead = std::max(mostAhead, described - moved);
+        });
+        act("paste", paths);
+        RecordsProgress::setHook(nullptr);
+
+        QVERIFY2(mostAhead >= 10, qPrintable(QString::number(mostAhead)));
+        QCOMPARE(fixture->snapshot(), after(before, "paste", paths));
+        QCOMPARE(QDir(MoveJournal::folder()).entryList({"*.move"}, QDir::Files), QStringList());
+        QCOMPARE(item("Target")->childCount(), kCount);
     }
 
     void goneRecordsLeaveAtTheNextLook_data()
