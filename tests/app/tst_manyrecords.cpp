@@ -7,7 +7,7 @@
 // another of the same run: the processor time the program spends on the
 // Paste grows with the number of records, not its square (1 000 records cost
 // at most 15 times what 100 cost); the window's slowest turn during an action
-// is a small part of the processor time the action took (the rest came in
+// is at most half the processor time the action took (the rest came in
 // short turns, the window answering meanwhile); the question before the
 // removal of 200 records lies on the screen with its buttons; and the tree
 // afterwards lists what the disk holds. The absolute figure (a Paste of
@@ -219,12 +219,15 @@ class TestManyRecords : public QObject
         return cost;
     }
 
-    // The window's slowest turn is small against the action: a fifth of
-    // the processor time it took at most, and under a second.
+    // The window's slowest turn is small against the action: half the
+    // processor time it took at most (the whole action in one turn kept
+    // the window from answering), and under a second. The tree's one update
+    // at the end is a turn of its own that grows with the records, as the
+    // action does.
     static void verifyAnswered(const Cost &cost)
     {
         QVERIFY(cost.processorMs > 0 && cost.slowest.cpuMs >= 0);
-        QVERIFY2(cost.slowest.cpuMs * 5 <= cost.processorMs && cost.slowest.ownMs < 1000,
+        QVERIFY2(cost.slowest.cpuMs * 2 <= cost.processorMs && cost.slowest.ownMs < 1000,
                  qPrintable(QStringLiteral("slowest turn %1 ms (%2 ms run) in %3 ms of processor")
                                 .arg(cost.slowest.ownMs)
                                 .arg(cost.slowest.cpuMs)
