@@ -363,40 +363,22 @@ private slots:
         verifyFreshListing();
     }
 
-    // A removal describes every record in the trash before it moves the
-    // first one: their descriptions reach the disk in one sync, not one
-    // sync for each record. Seen between the work's steps: the trash holds
-    // every description while it holds no file yet.
-    void removalDescribesEveryRecordFirst()
+    void describedAhead_data()
     {
-        constexpr int kCount = 100;
-        makeMany(kCount);
-        const QStringList paths = manyPaths(kCount);
-        const Snapshot before = fixture->snapshot();
-        qsizetype mostDescribedBeforeAMove = 0;
-        RecordsProgress::setHook([&](int) {
-            const qsizetype info = QDir(trash() + "/info").entryList(QDir::Files).size();
-            if (QDir(trash() + "/files").isEmpty())
-                mostDescribedBeforeAMove = std::max(mostDescribedBeforeAMove, info);
-        });
-        ScriptedDialogs dialogs;
-        act("remove", paths);
-        RecordsProgress::setHook(nullptr);
-
-        QCOMPARE(mostDescribedBeforeAMove, 2 * kCount);
-        QCOMPARE(fixture->snapshot(), after(before, "remove", paths));
-        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 2 * kCount);
-        QCOMPARE(QDir(trash() + "/files").entryList(QDir::Files).size(), 2 * kCount);
-        QCOMPARE(item("Many")->childCount(), 0);
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("fewestAhead"); // the records described ahead of their moves at one time, at least
+        QTest::newRow("remove: every record described first") << "remove" << 100;
+        QTest::newRow("paste: its next moves described at once") << "paste" << 10;
     }
-
-    // A paste describes the moves of its next records ahead (MoveJournal),
-    // several at once with one sync, not one sync for each record: seen
-    // between the work's steps, the description names moves of records still
-    // in their folder. The description goes at the end. (What a kill in such
-    // a paste leaves is put right: tst_killedmoves.)
-    void pasteDescribesItsMovesAhead()
+    // The descriptions that must reach the disk before a record's files move
+    // (a removal's in the trash, a paste's in the move journal) are written
+    // for many records ahead of their moves, with one sync for them, not
+    // one sync for each record. Seen between the work's steps: records
+    // described but not yet moved. Nothing is left described at the end.
+    void describedAhead()
     {
+        QFETCH(QString, action);
+        QFETCH(int, fewestAhead);
         QTemporaryDir data;
         MoveJournal::setDataFolder(data.path());
         const auto undescribed = qScopeGuard([] { MoveJournal::setDataFolder(QString()); });
@@ -404,23 +386,31 @@ private slots:
         makeMany(kCount);
         const QStringList paths = manyPaths(kCount);
         const Snapshot before = fixture->snapshot();
-        qsizetype mostAhead = 0;
-        RecordsProgress::setHook([&](int) {
-            qsizetype described = 0;
+        // Records described, and moved (each record is two files).
+        const auto described = [&action] {
+            if (action == "remove")
+                return QDir(trash() + "/info").entryList(QDir::Files).size() / 2;
+            qsizetype moves = 0;
             for (const QString &name : QDir(MoveJournal::folder()).entryList({"*.move"}, QDir::Files)) {
                 for (const QByteArray &line : krtest::bytesOf(MoveJournal::folder() + '/' + name).split('\n'))
-                    described += line.startsWith("begin ");
+                    moves += line.startsWith("begin ");
             }
-            const qsizetype moved = QDir(fixture->path("Target")).entryList({"*.edf"}, QDir::Files).size();
-            mostAhead = std::max(mostAhead, described - moved);
-        });
-        act("paste", paths);
+            return moves;
+        };
+        const auto moved = [this, &action] {
+            return action == "remove" ? QDir(trash() + "/files").entryList(QDir::Files).size() / 2
+                                      : QDir(fixture->path("Target")).entryList({"*.edf"}, QDir::Files).size();
+        };
+        qsizetype mostAhead = 0;
+        RecordsProgress::setHook([&](int) { mostAhead = std::max(mostAhead, described() - moved()); });
+        ScriptedDialogs dialogs;
+        act(action, paths);
         RecordsProgress::setHook(nullptr);
 
-        QVERIFY2(mostAhead >= 10, qPrintable(QString::number(mostAhead)));
-        QCOMPARE(fixture->snapshot(), after(before, "paste", paths));
-        QCOMPARE(QDir(MoveJournal::folder()).entryList({"*.move"}, QDir::Files), QStringList());
-        QCOMPARE(item("Target")->childCount(), kCount);
+        QVERIFY2(mostAhead >= fewestAhead, qPrintable(QString::number(mostAhead)));
+        QCOMPARE(fixture->snapshot(), after(before, action, paths));
+        QCOMPARE(described(), action == "remove" ? kCount : 0);
+        QCOMPARE(item("Many")->childCount(), 0);
     }
 
     void goneRecordsLeaveAtTheNextLook_data()

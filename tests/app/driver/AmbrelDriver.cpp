@@ -588,13 +588,6 @@ private:
         return false;
     }
 
-    // The tree of the records table.
-    static QTreeWidget *recordsTree(QWidget *window)
-    {
-        QWidget *table = findInside(window, "RecordsTableWidget");
-        return table ? table->findChild<QTreeWidget *>() : nullptr;
-    }
-
     // The tree's item at a path below the records folder ("" for its item).
     static QTreeWidgetItem *itemAt(QTreeWidget *tree, const QString &path)
     {
