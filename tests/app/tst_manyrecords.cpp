@@ -300,6 +300,7 @@ private slots:
         const Cost removal = measured(program, "menu Gone/" + recordName(0).toUtf8() + ".edf|Remove");
         const QList<QByteArray> boxes = program.said("box size", from);
         QCOMPARE(boxes.size(), 1);
+        qInfo("the question: %s", boxes.first().constData());
         QVERIFY2(boxes.first().endsWith(" fits YES"), boxes.first().constData());
         QCOMPARE(QDir(m_records + "/Gone").entryList(QDir::Files).size(), 0);
         QCOMPARE(QDir(m_home.path() + "/.local/share/Trash/files").entryList(QDir::Files).size(), 200);
