@@ -66,6 +66,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -1468,10 +1469,15 @@ private slots:
         Program again(home.path(), m_x->display());
         QVERIFY(again.start());
         QVERIFY2(waitForTree(again), again.output().constData());
+        // The items of the last answer: on a busy machine an "items" may be
+        // sent again before the first one is answered, and both are.
         QStringList listed;
+        QStringList answering;
         for (const QByteArray &line : again.output().split('\n')) {
             if (line.startsWith("driver: item ") && line.endsWith(".edf"))
-                listed << QString::fromUtf8(line.mid(13));
+                answering << QString::fromUtf8(line.mid(13));
+            if (line == "driver: done items" || line == "driver: failed items")
+                listed = std::exchange(answering, QStringList());
         }
         QCOMPARE(listed, QStringList{"To/100.edf"});
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
