@@ -215,6 +215,21 @@ bool FileStamp::matches(const QString &path) const
     return present && now.present && !digest.isEmpty() && now.size == size && of(path, true).digest == digest;
 }
 
+FileStamp FileStamp::matchingFile(const QString &path) const
+{
+    const FileStamp now = of(path);
+    if (!now.present || now == *this)
+        return now;
+    // The same bytes in another file: the stamp of the file whose bytes
+    // were digested, not of whatever the name held at the first look.
+    if (present && !digest.isEmpty() && now.size == size) {
+        const FileStamp read = of(path, true);
+        if (read.present && read.digest == digest)
+            return read;
+    }
+    return FileStamp();
+}
+
 FileStamp FileStamp::ofOpenFile(int fd)
 {
     // The descriptor's own entry names its file, whatever lies at its name.

@@ -125,7 +125,24 @@ public:
     // (but where another program put a file of its own at the temporary
     // name between the last check and the rename), the temporary file is
     // removed (a draft's is kept) and `error` (when given) says why.
+    // With the stamp, the file found unchanged is replaced as
+    // commitReplacing() replaces it: no other file that takes the name
+    // between the check and the rename.
     bool commit(QString *error = nullptr, const FileStamp &unchangedSince = FileStamp());
+    // Replaces the file that the writer read or made, `expected` (its device
+    // and inode, unchanged in size and time; a stamp of no file: none, the
+    // name must be free), and
+    // nothing else: the temporary file and the name are exchanged in one
+    // step, and what came out at the temporary name must be that file (it
+    // is removed then). Anything else that stands at the name by then (a
+    // file, a link, a pipe, a folder another program put there) is put
+    // back, only while the name still holds the temporary file, and the
+    // write is refused with changedMeanwhile(). A free name is taken only
+    // while it is free; the expected file gone meanwhile is written anew so.
+    // Where the file system cannot exchange, the name is looked at right
+    // before the rename. The access kept is the expected file's. Otherwise
+    // as commit().
+    bool commitReplacing(const FileStamp &expected, QString *error = nullptr);
     // Replaces the file open as `fileDescriptor`, named `name` in the folder
     // open as `folderDescriptor` (a writer finishing the file it made), and
     // nothing else: the temporary file and the name are exchanged in one
@@ -229,6 +246,9 @@ private:
     static bool stillNamed(const QString &from, const QString &to, int descriptor, QString *error);
     // Whether `to` names the file open as `descriptor` after a rename.
     static bool landed(const QString &to, int descriptor, QString *error);
+    // The rename of commitReplacing(), once the checks are made.
+    bool replaceOnly(const FileStamp &expected, QString *error);
+    bool finishCommit();
     void releaseLock();
     // Committed elsewhere: the temporary file is no longer this object's.
     void forget();
