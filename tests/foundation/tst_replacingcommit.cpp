@@ -2,11 +2,13 @@
 // that a group shares: a colleague who renames her file, her link to the
 // owner's private file, her pipe or her folder over the name in the instant
 // before the program's rename keeps what she put there, and the write is
-// refused.
+// refused; the size probe of a write cut short writes only its own file,
+// whatever she renames over its name.
 
 #include "FixtureSettings.h"
 #include "KrAccounts.h"
 #include "KrFileBytes.h"
+#include "KrNameWatcher.h"
 #include "KrReplacedName.h"
 #include "KrTest.h"
 
@@ -173,6 +175,70 @@ private slots:
         const QString what = shared.scene.whatWasWritten();
         QVERIFY2(what.isEmpty(), qPrintable(what));
         QCOMPARE(shared.temporaries(), QStringList());
+    }
+
+    // The size probe of a write that the disk cut short, made again and
+    // again in the group's folder as the owner, while the colleague renames
+    // her link to his private file, or her pipe, over each probe the instant
+    // it appears: his private file stays as it was, every probe ends (no
+    // open waits on her pipe), what she put there stays hers, and no probe
+    // of his is left.
+    void sizeProbeWritesOnlyItsOwnFile_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("her link to his private file") << false;
+        QTest::newRow("her pipe") << true;
+    }
+    void sizeProbeWritesOnlyItsOwnFile()
+    {
+        QFETCH(bool, pipe);
+        constexpr int kProbes = 100;
+        SharedFolder shared;
+        QVERIFY(shared.ready);
+        QVERIFY(::chmod(QFile::encodeName(shared.dir.path()).constData(), 0711) == 0);
+        const QString notes = shared.dir.path() + QStringLiteral("/private/notes.txt");
+        const QByteArray notesBytes = krtest::bytesOf(notes);
+        QVERIFY(!notesBytes.isEmpty());
+        const QByteArray target = QFile::encodeName(notes);
+        int made = 0;
+        krtest::NameWatcher her(shared.folder, [pipe, target, &made](int folder, const QByteArray &name) {
+            if (!name.startsWith(".size-probe"))
+                return QByteArray();
+            const QByteArray staging = ".hers-" + QByteArray::number(++made);
+            const bool put = pipe ? ::mkfifoat(folder, staging.constData(), 0666) == 0
+                                  : ::symlinkat(target.constData(), folder, staging.constData()) == 0;
+            const bool over = put && ::renameat(folder, staging.constData(), folder, name.constData()) == 0;
+            return over ? QByteArray("won") : QByteArray("lost");
+        });
+        QVERIFY(her.isReady());
+        const QString folder = shared.folder;
+        QByteArray out;
+        const int ended = krtest::runAs(
+            krtest::kOwner,
+            [&folder](int report) {
+                for (int i = 0; i < kProbes; ++i) {
+                    if (!FileUtilities::refusalOfSize(folder, 4096).isEmpty())
+                        krtest::writeText(report, QStringLiteral("refused\n"));
+                }
+                return 0;
+            },
+            &out, 120000);
+        her.stop();
+        QCOMPARE(ended, 0);
+        QCOMPARE(krtest::bytesOf(notes), notesBytes);
+        int hers = 0;
+        for (const QString &name :
+             QDir(shared.folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            struct stat st
+            {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(shared.folder + QLatin1Char('/') + name).constData(), &st), 0);
+            QVERIFY2(st.st_uid == krtest::kColleague, qPrintable(name + QStringLiteral(" is left by the probe")));
+            QVERIFY2(pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), qPrintable(name));
+            hers += name.startsWith(QStringLiteral(".size-probe")) ? 1 : 0;
+        }
+        qInfo("she took the names of %d of %d probes; %lld probes were refused", hers, kProbes,
+              qlonglong(out.count("refused")));
     }
 };
 
