@@ -119,6 +119,7 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
 
     m_core->setDataFolder(m_recordsFolder);
     m_core->enableRecordCND(false);
+    m_core->enableRecordPulseRanges(true);
     m_core->setVirtualDeviceSettings(virtualDevices);
     applyFilters();
     m_core->enableDataGrabMode(true);
@@ -158,7 +159,6 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     connect(m_core, &RizevuCore::recordStopped, this, [this](const QStringList &paths, float) {
         m_sidecarTimer->stop();
         m_recordingEdf.clear();
-        closePulseRanges();
         writeSidecar(paths);
     });
     // A file is being recorded while a program holds the recording's lock on it.
@@ -444,47 +444,33 @@ void CorvaneModel::heartRateStep()
     emit newHeartRate(heartRate);
 }
 
-// The pulse-range file is made at the recording's first pulse range, a new
-// file of its own, and every line goes through it until the stop: its name
-// is never opened again, and once it names another file (or none), nothing
-// more is written and the user is told once. A file that could not be made
-// (another file at its name) is tried again at the next pulse range.
+// The pulse-range file is made with the recording's other files at its
+// start, a new file of its own, and every line goes through it until the
+// stop: its name is never opened again, and once it names another file (or
+// none), nothing more is written and the user is told once. One that could
+// not be made was told at the start.
 void CorvaneModel::writePulseRange(int min, int max)
 {
     if (min <= 0 || !m_core || !m_core->isRecording())
         return;
-    const QString path = m_core->lastRecordFileName() + QStringLiteral("-bp.csv");
-    if (!m_pulseRanges)
-        m_pulseRanges = std::make_unique<RecordOwnFile>();
-    if (m_pulseRanges->isOpen() && m_pulseRanges->path() != path)
-        m_pulseRanges->close();
-    if (!m_pulseRanges->isOpen() && !m_pulseRanges->create(path, O_WRONLY | O_APPEND)) {
-        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+    RecordOwnFile *file = m_core->pulseRangeFile();
+    if (!file)
         return;
-    }
+    const QString path = file->path();
     const int seconds = int(m_core->currentRecordDuration());
     const QByteArray line = QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8();
     // A line cut short (a full disk) is taken back: the file keeps whole lines.
-    switch (m_pulseRanges->append(line)) {
+    switch (file->append(line)) {
     case RecordOwnFile::Write::Written:
         m_core->reportRecordFileWrite(path, true, QString());
         break;
     case RecordOwnFile::Write::Failed:
-        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+        m_core->reportRecordFileWrite(path, false, file->reason());
         break;
     case RecordOwnFile::Write::Replaced:
         m_core->reportRecordFileReplaced(path);
         break;
     }
-}
-
-void CorvaneModel::closePulseRanges()
-{
-    if (!m_pulseRanges || !m_pulseRanges->isOpen())
-        return;
-    if (!m_pulseRanges->isAtItsName() && m_core)
-        m_core->reportRecordFileReplaced(m_pulseRanges->path());
-    m_pulseRanges->close();
 }
 
 // The sidecar belongs to the record's EDF file. The core lists that file

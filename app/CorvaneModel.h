@@ -8,15 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class BeltKeySettings;
 class CorvaneSettings;
 class ECGProcessor;
 class PulseRangeCalculator;
 class QTimer;
 class RecordLabelsModel;
-class RecordOwnFile;
 class RizevuCore;
 
 // The one application model. Created by the start-up before any window, on
@@ -131,8 +128,6 @@ private:
     void onDeviceSearchStarted();
     void restartPulseRanges();
     void writePulseRange(int min, int max);
-    // The running recording's pulse-range file goes with its stop.
-    void closePulseRanges();
     void writeSidecar(const QStringList &paths);
     // Whether what stands at the sidecar's name is no file of the user's
     // own; then it is left as it is and the user told (once).
@@ -153,9 +148,6 @@ private:
     QTimer *m_favoriteTimer = nullptr;
     QTimer *m_sidecarTimer = nullptr;
     QString m_recordingEdf; // the EDF file of the running recording
-    // The running recording's "-bp.csv": made at its first pulse range and
-    // written through until its stop.
-    std::unique_ptr<RecordOwnFile> m_pulseRanges;
     int m_countdown = 0;
     bool m_autoStartArmed = true;
     DeviceInfo m_favoriteToStart;

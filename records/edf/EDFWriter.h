@@ -97,6 +97,10 @@ public:
     // False too when the annotations need more room than the data records give
     // and the file could not be rewritten with it (those that fit stay).
     bool close();
+    // Gives up the file made by open() before anything was recorded into it
+    // (a start that goes to another name): it is removed while its name
+    // still names it, and nothing more is written; close() is not called.
+    void discardMade();
     // A data record did not reach the file (a full disk, a file-size limit);
     // nothing more is written from then on.
     bool hasWriteFailed() const { return m_writeFailed; }

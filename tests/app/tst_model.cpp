@@ -4,6 +4,8 @@
 
 #include "FakeBle.h"
 #include "KrFileFaults.h"
+#include "KrHeldRecordStart.h"
+#include "KrNameWatcher.h"
 #include "KrReplacedName.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
@@ -672,6 +674,70 @@ private slots:
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
         QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
+    }
+
+    // The colleague watches the folder their group shares and puts her file,
+    // her link to his private file or her pipe at the name of the record's
+    // pulse-range file the instant its EDF file appears (she is let act
+    // before the recording goes on). The recording takes "<base>(2)" for all
+    // its files, its pulse ranges go into a file of its own, hers stays as
+    // it is, and there is nothing to tell.
+    void pulseRangeNameTakenAsTheRecordAppears_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (krtest::Hers kind : {krtest::Hers::File, krtest::Hers::Link, krtest::Hers::Pipe})
+            QTest::newRow(krtest::describe(kind)) << int(kind);
+    }
+    void pulseRangeNameTakenAsTheRecordAppears()
+    {
+        QFETCH(int, kind);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        QTemporaryDir place;
+        const QString shared = place.filePath("shared");
+        const QString notes = place.filePath("private/notes.txt");
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(place.filePath("private")));
+        QVERIFY(krtest::putBytes(notes, "his private notes\n"));
+        QVERIFY(::chmod(QFile::encodeName(place.path()).constData(), 0711) == 0);
+        QVERIFY(krtest::setOwner(shared, krtest::kOwner, krtest::kClinicGroup, 02775));
+        QVERIFY(krtest::setOwner(place.filePath("private"), krtest::kOwner, krtest::kOwner, 0700));
+        QVERIFY(krtest::setOwner(notes, krtest::kOwner, krtest::kOwner, 0600));
+        const QString base = shared + "/2024.05.06-10.11.12.345";
+        const QByteArray target = QFile::encodeName(notes);
+        krtest::NameWatcher her(shared, [kind, target](int folder, const QByteArray &name) {
+            return name == "2024.05.06-10.11.12.345.edf"
+                       ? krtest::putHers(krtest::Hers(kind), folder, "2024.05.06-10.11.12.345-bp.csv", target)
+                       : QByteArray();
+        });
+        QVERIFY(her.isReady());
+
+        ModelRig rig([](CorvaneSettings &s) { s.setRecordTDFAlongside(true); });
+        QVERIFY(rig.startGenerator());
+        rig.run(500);
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        QSignalSpy started(rig.core(), &RizevuCore::recordStarted);
+        QByteArray report;
+        {
+            const krtest::HeldRecordStart held([&her, &report] { report = her.nextReport(); });
+            QVERIFY(rig.core()->startRecord(base, true));
+        }
+        QCOMPARE(report, QByteArray("won"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), base + "(2).edf");
+        rig.run(3000);
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(61, 80);
+        const QStringList paths = rig.core()->stopRecord();
+        QCoreApplication::processEvents();
+        her.stop();
+
+        const QString what = krtest::hersAt(krtest::Hers(kind), base + "-bp.csv");
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(krtest::bytesOf(notes), QByteArray("his private notes\n"));
+        QCOMPARE(readAll(base + "(2)-bp.csv"), QByteArray("3;80;61\r\n"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        QCOMPARE(paths.first(), base + "(2).edf");
+        QVERIFY(!QFileInfo::exists(base + ".edf"));
+        QVERIFY(QFileInfo::exists(base + "(2).edf.settings"));
     }
 
     void sidecarNeedsTheEDFFile_data()
