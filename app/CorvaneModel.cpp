@@ -16,6 +16,8 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
 #include "foundation/FileAccess.h"
+#include "foundation/FileReport.h"
+#include "foundation/FileStamp.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "foundation/StagedFile.h"
@@ -73,6 +75,17 @@ QString notOwnSidecar(const QString &path)
     if (st.st_uid != ::geteuid())
         return CorvaneModel::tr("%1 is another user's file; it is not written.").arg(QDir::toNativeSeparators(path));
     return QString();
+}
+
+// What stands at the sidecar's name in place of the file that the recording
+// read or wrote there, in words naming the path.
+QString notTheRecordingsSidecar(const QString &path)
+{
+    const QString what = notOwnSidecar(path);
+    if (!what.isEmpty())
+        return what;
+    return CorvaneModel::tr("%1 is not the file the recording read or wrote; it is not written over.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 } // namespace
@@ -154,6 +167,7 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     connect(m_sidecarTimer, &QTimer::timeout, this, &CorvaneModel::writeRecordingSidecar);
     connect(m_core, &RizevuCore::recordStarted, this, [this](const QString &edfPath) {
         m_recordingEdf = edfPath;
+        m_recordingSidecar = FileStamp::of(QString()); // none yet: its name must be free
         writeRecordingSidecar();
     });
     connect(m_core, &RizevuCore::recordStopped, this, [this](const QStringList &paths, float) {
@@ -499,10 +513,27 @@ void CorvaneModel::writeSidecar(const QStringList &paths)
         tellSidecarLeft(path, sidecar.readError());
         return;
     }
+    // The file read must be the user's own: another user's put at the name
+    // after the look is left as it is, and nothing of it is kept anywhere.
+    const FileStamp read = sidecar.fileStamp();
+    if (read.present && read.owner != ::geteuid()) {
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+        return;
+    }
     sidecar.setECGTemplate(m_settings->getECGTemplate());
     sidecar.setPatientName(m_lastPatientName);
     sidecar.setPatientComment(m_lastPatientComment);
-    sidecar.save();
+    // Told as the recording's other files are, not by the save itself.
+    if (m_core)
+        FileReport::failureTold(path);
+    if (sidecar.save() || !m_core)
+        return;
+    // The save replaces only the file read (or a free name): whatever else
+    // took the name meanwhile stays.
+    if (!FileStamp::of(path).sameFile(read))
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+    else
+        m_core->reportRecordFileWrite(path, false, sidecar.saveError());
 }
 
 bool CorvaneModel::leavesNotOwnSidecar(const QString &path)
@@ -539,6 +570,17 @@ void CorvaneModel::writeRecordingSidecar()
     StagedFile staged(path, record.forNewFile(), StagedFile::Writer::Holder);
     staged.setMadeFor(record);
     QString reason;
-    const bool written = FileUtilities::writeTemporary(staged, sidecar.bytes(), &reason) && staged.commit(&reason);
+    // Only the sidecar this recording wrote last (none before its first
+    // write) is replaced: whatever else stands at the name by then is left
+    // as it is.
+    bool written = FileUtilities::writeTemporary(staged, sidecar.bytes(), &reason);
+    const FileStamp ours = written ? FileStamp::ofOpenFile(staged.descriptor()) : FileStamp();
+    written = written && staged.commitReplacing(m_recordingSidecar, &reason);
+    if (written) {
+        m_recordingSidecar = ours;
+    } else if (staged.changedMeanwhile()) {
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+        return;
+    }
     m_core->reportRecordFileWrite(path, written, reason);
 }

@@ -28,6 +28,7 @@ void fill(FileStamp *stamp, const struct stat &st)
     stamp->inode = quint64(st.st_ino);
     stamp->size = qint64(st.st_size);
     stamp->modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    stamp->owner = quint32(st.st_uid);
 }
 
 // Whether files of this file system are made up by the system as they are

@@ -18,6 +18,7 @@ struct FileStamp
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds since the epoch
+    quint32 owner = 0;   // the file's owner
     QByteArray digest;   // SHA-256 of the bytes, when taken with them
 
     // The most bytes a settings file or a record's sidecar may hold, far

@@ -723,14 +723,23 @@ bool FileUtilities::readWholeFile(const QString &path, QByteArray *bytes, QStrin
     return FileStamp::read(path, FileStamp::kMostSettingsBytes, bytes, nullptr, error);
 }
 
-QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
+QString FileUtilities::keepDamagedCopy(const QString &path, QString *error, const FileStamp &read)
 {
     QByteArray bytes;
-    if (!readWholeFile(path, &bytes, error))
+    FileStamp stamp;
+    if (!FileStamp::read(path, FileStamp::kMostSettingsBytes, &bytes, &stamp, error))
         return QString();
     // The copy holds what the file holds: no one may read it who cannot
     // read the file.
     const FileAccess access = FileAccess::of(path);
+    // Only the file that was read before, through the bytes just read and
+    // the access taken of it: nothing of another file put at the name.
+    if (read.taken && (!stamp.sameFile(read) || !FileStamp::of(path).sameFile(read))) {
+        if (error)
+            *error = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
+                         .arg(QDir::toNativeSeparators(path));
+        return QString();
+    }
     QString copy = path + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = path + QStringLiteral(".damaged.%1").arg(n);

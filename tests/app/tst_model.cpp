@@ -7,6 +7,7 @@
 #include "KrHeldRecordStart.h"
 #include "KrNameWatcher.h"
 #include "KrReplacedName.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -21,6 +22,7 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
 #include "foundation/FileReport.h"
+#include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "records/edf/EDFReader.h"
 #include "signal/ecg/ECGProcessor.h"
@@ -28,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -738,6 +741,128 @@ private slots:
         QCOMPARE(paths.first(), base + "(2).edf");
         QVERIFY(!QFileInfo::exists(base + ".edf"));
         QVERIFY(QFileInfo::exists(base + "(2).edf.settings"));
+    }
+
+    // The colleague renames her file, her link to his private file, her pipe
+    // or her folder over the record's sidecar in the instant the program's
+    // staged copy is about to take its name: as a comment typed during the
+    // recording is written, and at the stop. What she put there stays as it
+    // is, nothing is written through it, nothing of hers is kept as a copy,
+    // and the user is told once, naming the file.
+    void sidecarReplacedAsItIsWritten_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("typed");
+        const QList<QPair<const char *, krtest::Replacement>> ways = {
+            {"her file", krtest::Replacement::ColleagueFile},
+            {"her link to his private file", krtest::Replacement::ColleagueLink},
+            {"her pipe", krtest::Replacement::Pipe},
+            {"her folder", krtest::Replacement::Folder}};
+        for (const bool typed : {true, false}) {
+            for (const auto &[name, how] : ways)
+                QTest::addRow("%s, %s", typed ? "a comment typed" : "the stop", name) << int(how) << typed;
+        }
+    }
+    void sidecarReplacedAsItIsWritten()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, typed);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        ModelRig rig;
+        krtest::ReplacedName scene(rig.dir.path());
+        QVERIFY(scene.isReady());
+        rig.model->setLastPatientName("Petrova");
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
+        const QString sidecar = base + ".edf.settings";
+        QVERIFY(QFileInfo(sidecar).isFile());
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        bool acted = false;
+        bool put = false;
+        StagedFile::setBeforeRenameHook([&](const QString &, const QString &to) {
+            if (!acted && QFileInfo(to).fileName() == QFileInfo(sidecar).fileName()) {
+                acted = true;
+                put = scene.apply(krtest::Replacement(how), sidecar);
+            }
+        });
+        const auto unhook = qScopeGuard([] { StagedFile::setBeforeRenameHook({}); });
+        if (typed) {
+            rig.model->setLastPatientComment("after rest");
+            QTRY_VERIFY_WITH_TIMEOUT(acted, 60000);
+        }
+        rig.run(1000);
+        QVERIFY(rig.core()->isRecording());
+        rig.core()->stopRecord();
+        QCoreApplication::processEvents();
+        QVERIFY(acted && put);
+        const QString what = scene.whatWasWritten();
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        QVERIFY2(message.contains("it is left as it is"), qPrintable(message));
+        QCOMPARE(FileReport::pendingCount(), 0);
+        QCOMPARE(QDir(QFileInfo(base).absolutePath())
+                     .entryList({"*.damaged*", ".*.part"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList());
+        EDFReader reader(base + ".edf");
+        QVERIFY(reader.open());
+        QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
+    }
+
+    // At the stop, the colleague renames her file over the record's sidecar
+    // in the instant the stop reads it (after its look at the name): a file
+    // that reads only in part, or a whole one. It is not taken for his
+    // sidecar: it stays as it is, nothing of it is kept as a copy in a file
+    // of his, and he is told once, naming the file.
+    void sidecarSwappedInAsTheStopReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("hers");
+        QTest::newRow("her file, read only in part")
+            << QByteArray("<?xml version=\"1.0\"?>\n<PostProcessingSettings>\n    <PatientName>hers</Pat");
+        QTest::newRow("her whole file") << QByteArray("<?xml version=\"1.0\"?>\n<PostProcessingSettings>\n    "
+                                                      "<PatientName>hers</PatientName>\n</PostProcessingSettings>\n");
+    }
+    void sidecarSwappedInAsTheStopReadsIt()
+    {
+        QFETCH(QByteArray, hers);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        ModelRig rig;
+        rig.model->setLastPatientName("Petrova");
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
+        const QString sidecar = base + ".edf.settings";
+        const QString folder = QFileInfo(base).absolutePath();
+        const QString staging = folder + "/hers";
+        QVERIFY(krtest::putBytes(staging, hers));
+        QVERIFY(krtest::setOwner(staging, krtest::kColleague, krtest::kClinicGroup, 0644));
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        bool swapped = false;
+        krtest::SystemAnswers answers = krtest::systemAnswers();
+        answers.beforeOpen = [&](const char *path) {
+            if (!swapped && QByteArray(path).endsWith(".edf.settings")) {
+                swapped = true;
+                QVERIFY(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(sidecar).constData()) == 0);
+            }
+        };
+        {
+            const krtest::AnswersSet set(answers);
+            rig.core()->stopRecord();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(swapped);
+        QCOMPARE(krtest::bytesOf(sidecar), hers);
+        QCOMPARE(QFileInfo(sidecar).ownerId(), krtest::kColleague);
+        QCOMPARE(QDir(folder).entryList({"*.damaged*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        QVERIFY2(message.contains("it is left as it is"), qPrintable(message));
+        QCOMPARE(FileReport::pendingCount(), 0);
     }
 
     void sidecarNeedsTheEDFFile_data()
