@@ -539,7 +539,7 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
     return true;
 }
 
-bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
+bool StagedFile::mayCommit(QString *error)
 {
     m_changedMeanwhile = false;
     if (m_done)
@@ -553,7 +553,12 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
         return fail(refusal, error);
     if (!m_replacesLink && FileUtilities::isWriteProtected(m_destination, &refusal))
         return fail(refusal, error);
-    if (!prepare(error))
+    return true;
+}
+
+bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
+{
+    if (!mayCommit(error) || !prepare(error))
         return false;
     QString reason;
     {
@@ -592,16 +597,8 @@ bool StagedFile::finishCommit()
 
 bool StagedFile::commitReplacing(const FileStamp &expected, QString *error)
 {
-    m_changedMeanwhile = false;
-    if (m_done)
-        return fail(FileUtilitiesText::tr("The file was written already."), error);
-    if (m_path.isEmpty())
-        return fail(m_error, error);
-    QString refusal = m_writer != Writer::Holder ? FileUtilities::writeRefusal(m_target) : QString();
-    if (!refusal.isEmpty())
-        return fail(refusal, error);
-    if (!m_replacesLink && FileUtilities::isWriteProtected(m_destination, &refusal))
-        return fail(refusal, error);
+    if (!mayCommit(error))
+        return false;
     // The access kept is that of the file expected, never of another that
     // stands at the name now.
     struct stat st

@@ -241,6 +241,9 @@ private:
     void begin();
     bool prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error);
     bool fail(const QString &reason, QString *error);
+    // The checks every commit makes first (not written yet, the guard, the
+    // protection); false, with the write refused, when one fails.
+    bool mayCommit(QString *error);
     // Whether `from` still names the file open as `descriptor` (-1: not
     // asked), before a rename to `to`; otherwise `error` says so.
     static bool stillNamed(const QString &from, const QString &to, int descriptor, QString *error);
