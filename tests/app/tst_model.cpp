@@ -154,6 +154,26 @@ class TestModel : public QObject
 {
     Q_OBJECT
 
+    // Whether the user was told once (`failed`), naming the sidecar once,
+    // that what stands at its name was left as it is and the subject not
+    // saved in it; nothing else was told, and no copy of it was kept.
+    static void verifyToldOnceOfTheSidecar(const QSignalSpy &failed, const QString &sidecar)
+    {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        for (const QString &part :
+             {QStringLiteral("Another user or program put it at the name of the record's settings file; it is left "
+                             "as it is"),
+              QStringLiteral("the subject's name and comment entered for this record are not saved")})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QCOMPARE(FileReport::pendingCount(), 0);
+        QCOMPARE(QDir(QFileInfo(sidecar).absolutePath())
+                     .entryList({"*.damaged*", ".*.part"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -622,26 +642,40 @@ private slots:
 
     // During a recording a colleague puts her link to the owner's private
     // file, her pipe, her folder or a regular file of hers at the name of
-    // the record's sidecar, which the recording wrote at its start; the user
-    // stops, or first types a comment (which the recording writes to its
-    // sidecar at once). What she put there is left as it is, nothing is
-    // written through it, and the user is told once, naming the file, that
-    // the subject's name and comment were not saved.
+    // the record's sidecar, which the recording wrote at its start; or she
+    // renames it over the name in the instant the program's staged copy is
+    // about to take it. The user stops, or first types a comment (which the
+    // recording writes to its sidecar at once). What she put there is left
+    // as it is, nothing is written through it, and the user is told once,
+    // naming the file, that the subject's name and comment were not saved.
     void sidecarNameTaken_data()
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("typed");
-        QTest::newRow("her link to his private file") << int(krtest::Replacement::ColleagueLink) << false;
-        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe) << false;
-        QTest::newRow("her folder") << int(krtest::Replacement::Folder) << false;
-        QTest::newRow("a regular file of hers") << int(krtest::Replacement::ColleagueFile) << false;
-        QTest::newRow("her pipe, a comment typed") << int(krtest::Replacement::Pipe) << true;
-        QTest::newRow("a regular file of hers, a comment typed") << int(krtest::Replacement::ColleagueFile) << true;
+        QTest::addColumn<bool>("atTheRename");
+        QTest::newRow("her link to his private file") << int(krtest::Replacement::ColleagueLink) << false << false;
+        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe) << false << false;
+        QTest::newRow("her folder") << int(krtest::Replacement::Folder) << false << false;
+        QTest::newRow("a regular file of hers") << int(krtest::Replacement::ColleagueFile) << false << false;
+        QTest::newRow("her pipe, a comment typed") << int(krtest::Replacement::Pipe) << true << false;
+        QTest::newRow("a regular file of hers, a comment typed")
+            << int(krtest::Replacement::ColleagueFile) << true << false;
+        const QList<QPair<const char *, krtest::Replacement>> ways = {
+            {"a regular file of hers", krtest::Replacement::ColleagueFile},
+            {"her link to his private file", krtest::Replacement::ColleagueLink},
+            {"her pipe", krtest::Replacement::Pipe},
+            {"her folder", krtest::Replacement::Folder}};
+        for (const bool typed : {false, true}) {
+            for (const auto &[name, how] : ways)
+                QTest::addRow("%s%s, at the rename", name, typed ? ", a comment typed" : "")
+                    << int(how) << typed << true;
+        }
     }
     void sidecarNameTaken()
     {
         QFETCH(int, how);
         QFETCH(bool, typed);
+        QFETCH(bool, atTheRename);
         if (::geteuid() != 0)
             QSKIP("needs the superuser to act as the colleague");
         ModelRig rig;
@@ -653,7 +687,16 @@ private slots:
         const QString sidecar = base + ".edf.settings";
         QVERIFY(QFileInfo(sidecar).isFile());
         QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
-        QVERIFY(scene.apply(krtest::Replacement(how), sidecar));
+        bool put = false;
+        if (atTheRename) {
+            StagedFile::setBeforeRenameHook([&](const QString &, const QString &to) {
+                if (!put && QFileInfo(to).fileName() == QFileInfo(sidecar).fileName())
+                    put = scene.apply(krtest::Replacement(how), sidecar);
+            });
+        } else {
+            put = scene.apply(krtest::Replacement(how), sidecar);
+        }
+        const auto unhook = qScopeGuard([] { StagedFile::setBeforeRenameHook({}); });
         if (typed) {
             rig.model->setLastPatientComment("after rest");
             QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
@@ -662,18 +705,10 @@ private slots:
         QVERIFY(rig.core()->isRecording());
         rig.core()->stopRecord();
         QCoreApplication::processEvents();
+        QVERIFY(put);
         const QString what = scene.whatWasWritten();
         QVERIFY2(what.isEmpty(), qPrintable(what));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
-        const QString message = failed.at(0).at(1).toString();
-        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
-        for (const QString &part :
-             {QStringLiteral("Another user or program put it at the name of the record's settings file; it is left "
-                             "as it is"),
-              QStringLiteral("the subject's name and comment entered for this record are not saved")})
-            QVERIFY2(message.contains(part), qPrintable(message));
-        QCOMPARE(FileReport::pendingCount(), 0);
+        verifyToldOnceOfTheSidecar(failed, sidecar);
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
         QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
@@ -743,75 +778,6 @@ private slots:
         QVERIFY(QFileInfo::exists(base + "(2).edf.settings"));
     }
 
-    // The colleague renames her file, her link to his private file, her pipe
-    // or her folder over the record's sidecar in the instant the program's
-    // staged copy is about to take its name: as a comment typed during the
-    // recording is written, and at the stop. What she put there stays as it
-    // is, nothing is written through it, nothing of hers is kept as a copy,
-    // and the user is told once, naming the file.
-    void sidecarReplacedAsItIsWritten_data()
-    {
-        QTest::addColumn<int>("how");
-        QTest::addColumn<bool>("typed");
-        const QList<QPair<const char *, krtest::Replacement>> ways = {
-            {"her file", krtest::Replacement::ColleagueFile},
-            {"her link to his private file", krtest::Replacement::ColleagueLink},
-            {"her pipe", krtest::Replacement::Pipe},
-            {"her folder", krtest::Replacement::Folder}};
-        for (const bool typed : {true, false}) {
-            for (const auto &[name, how] : ways)
-                QTest::addRow("%s, %s", typed ? "a comment typed" : "the stop", name) << int(how) << typed;
-        }
-    }
-    void sidecarReplacedAsItIsWritten()
-    {
-        QFETCH(int, how);
-        QFETCH(bool, typed);
-        if (::geteuid() != 0)
-            QSKIP("needs the superuser to act as the colleague");
-        ModelRig rig;
-        krtest::ReplacedName scene(rig.dir.path());
-        QVERIFY(scene.isReady());
-        rig.model->setLastPatientName("Petrova");
-        const QString base = rig.recordThreeSeconds();
-        QVERIFY(!base.isEmpty());
-        const QString sidecar = base + ".edf.settings";
-        QVERIFY(QFileInfo(sidecar).isFile());
-        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
-        bool acted = false;
-        bool put = false;
-        StagedFile::setBeforeRenameHook([&](const QString &, const QString &to) {
-            if (!acted && QFileInfo(to).fileName() == QFileInfo(sidecar).fileName()) {
-                acted = true;
-                put = scene.apply(krtest::Replacement(how), sidecar);
-            }
-        });
-        const auto unhook = qScopeGuard([] { StagedFile::setBeforeRenameHook({}); });
-        if (typed) {
-            rig.model->setLastPatientComment("after rest");
-            QTRY_VERIFY_WITH_TIMEOUT(acted, 60000);
-        }
-        rig.run(1000);
-        QVERIFY(rig.core()->isRecording());
-        rig.core()->stopRecord();
-        QCoreApplication::processEvents();
-        QVERIFY(acted && put);
-        const QString what = scene.whatWasWritten();
-        QVERIFY2(what.isEmpty(), qPrintable(what));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
-        const QString message = failed.at(0).at(1).toString();
-        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
-        QVERIFY2(message.contains("it is left as it is"), qPrintable(message));
-        QCOMPARE(FileReport::pendingCount(), 0);
-        QCOMPARE(QDir(QFileInfo(base).absolutePath())
-                     .entryList({"*.damaged*", ".*.part"}, QDir::AllEntries | QDir::System | QDir::Hidden),
-                 QStringList());
-        EDFReader reader(base + ".edf");
-        QVERIFY(reader.open());
-        QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
-    }
-
     // At the stop, the colleague renames her file over the record's sidecar
     // in the instant the stop reads it (after its look at the name): a file
     // that reads only in part, or a whole one. It is not taken for his
@@ -856,13 +822,7 @@ private slots:
         QVERIFY(swapped);
         QCOMPARE(krtest::bytesOf(sidecar), hers);
         QCOMPARE(QFileInfo(sidecar).ownerId(), krtest::kColleague);
-        QCOMPARE(QDir(folder).entryList({"*.damaged*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
-        const QString message = failed.at(0).at(1).toString();
-        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
-        QVERIFY2(message.contains("it is left as it is"), qPrintable(message));
-        QCOMPARE(FileReport::pendingCount(), 0);
+        verifyToldOnceOfTheSidecar(failed, sidecar);
     }
 
     void sidecarNeedsTheEDFFile_data()
