@@ -629,11 +629,11 @@ bool StagedFile::replaceOnly(const FileStamp &expected, QString *error)
     struct stat st
     {
     };
+    if (const RenameHook &hook = renameHook())
+        hook(m_path, m_destination);
+    if (!stillNamed(m_path, m_destination, m_fd, &reason))
+        return fail(reason, error);
     if (expected.present) {
-        if (const RenameHook &hook = renameHook())
-            hook(m_path, m_destination);
-        if (!stillNamed(m_path, m_destination, m_fd, &reason))
-            return fail(reason, error);
         if (::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), AT_FDCWD, destination.constData(),
                       RENAME_EXCHANGE) == 0) {
             // The temporary name holds what stood at the name: the file
@@ -666,14 +666,17 @@ bool StagedFile::replaceOnly(const FileStamp &expected, QString *error)
                 m_changedMeanwhile = true;
                 return fail(replaced, error);
             }
-            if (!renameOver(m_path, m_destination, &reason, m_fd))
+            if (::rename(staged.constData(), destination.constData()) != 0)
+                return fail(FileUtilities::systemText(errno), error);
+            syncFolderOf(m_destination);
+            if (!landed(m_destination, m_fd, &reason))
                 return fail(reason, error);
             return finishCommit();
         }
     }
     // No file expected, or it went meanwhile: the name is taken only while
     // it is free.
-    if (renameToNew(m_path, m_destination, &reason, m_fd))
+    if (renameToNewNow(m_path, m_destination, &reason, m_fd))
         return finishCommit();
     if (::lstat(destination.constData(), &st) == 0 && !NameLock::namesFile(m_destination, m_fd)) {
         m_changedMeanwhile = true;
@@ -914,6 +917,11 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
 {
     if (const RenameHook &hook = renameHook())
         hook(from, to);
+    return renameToNewNow(from, to, error, descriptor);
+}
+
+bool StagedFile::renameToNewNow(const QString &from, const QString &to, QString *error, int descriptor)
+{
     if (!stillNamed(from, to, descriptor, error))
         return false;
     const QByteArray source = QFile::encodeName(from);

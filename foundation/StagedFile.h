@@ -249,6 +249,8 @@ private:
     static bool stillNamed(const QString &from, const QString &to, int descriptor, QString *error);
     // Whether `to` names the file open as `descriptor` after a rename.
     static bool landed(const QString &to, int descriptor, QString *error);
+    // renameToNew() once the hook was called.
+    static bool renameToNewNow(const QString &from, const QString &to, QString *error, int descriptor);
     // The rename of commitReplacing(), once the checks are made.
     bool replaceOnly(const FileStamp &expected, QString *error);
     bool finishCommit();
