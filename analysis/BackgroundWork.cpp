@@ -3,6 +3,7 @@
 #include "app/window/BaseCorvaneMainWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -42,20 +44,59 @@ protected:
     }
 };
 
-// While the busy dialog shows, the user's input to every other window is
-// dropped, as a modal dialog drops it. The dialog itself is not modal: a
-// window that a modal dialog blocks never hears of its close button, and
-// the main window's close must reach it (it ends the program, see
-// ProgramEnding).
-class DropInput : public QObject
+// The busy dialog and the boxes shown beside it. A box (a dialog of its
+// own: a message box, a question, a file dialog) that comes while a job runs
+// is not covered: the busy dialog steps aside (hides) while one shows and
+// stands again once the last is gone. While the busy dialog stands, the
+// user's input to every other window is dropped, as a modal dialog drops
+// it, but reaches it and the boxes beside it. The busy dialog itself is not
+// modal: a window that a modal dialog blocks never hears of its close
+// button, and the main window's close must reach it (it ends the program,
+// see ProgramEnding).
+class BusyWatch : public QObject
 {
 public:
-    explicit DropInput(QWidget *dialog) : m_dialog(dialog) {}
+    explicit BusyWatch(QApplication *app) { app->installEventFilter(this); }
+
+    // The busy dialog stands from now on (unless a box shows), and input to
+    // other windows is dropped until drop(false).
+    void stand(QProgressDialog *dialog)
+    {
+        m_dialog = dialog;
+        m_standing = true;
+        m_dropping = true;
+        place();
+    }
+    void drop(bool dropping) { m_dropping = dropping; }
+    // Whether the busy dialog stands aside for a box now: it is not to show
+    // itself meanwhile (a change of its progress may show it).
+    bool aside() const { return m_aside; }
+    // Whether the object is a box shown beside the busy dialog.
+    bool isBox(const QObject *object) const
+    {
+        return std::any_of(m_boxes.cbegin(), m_boxes.cend(),
+                           [object](const QPointer<QWidget> &box) { return box && box.data() == object; });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
+        case QEvent::Show:
+            if (auto *box = qobject_cast<QDialog *>(watched); box && box->isWindow() && box != m_dialog) {
+                if (!isBox(box)) {
+                    m_boxes.append(box);
+                    // (A box deleted while it shows is told no Hide.)
+                    connect(box, &QObject::destroyed, this, [this] { place(); });
+                }
+                place();
+            }
+            return false;
+        case QEvent::Hide:
+            // Sent once the box counts as hidden.
+            if (isBox(watched))
+                place();
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -79,18 +120,59 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            break;
+            return m_dropping && !reaches(watched);
         default:
             return false;
         }
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && m_dialog && (widget == m_dialog || m_dialog->isAncestorOf(widget)))
-            return false;
-        return true;
     }
 
 private:
-    QPointer<QWidget> m_dialog;
+    // Whether a box shows now.
+    bool boxShows()
+    {
+        m_boxes.removeIf([](const QPointer<QWidget> &box) { return box.isNull(); });
+        return std::any_of(m_boxes.cbegin(), m_boxes.cend(),
+                           [](const QPointer<QWidget> &box) { return box->isVisible(); });
+    }
+    // The busy dialog hides while a box shows, and stands over the window
+    // again once none does.
+    void place()
+    {
+        m_aside = boxShows();
+        if (!m_dialog || !m_standing)
+            return;
+        if (m_aside) {
+            m_dialog->hide();
+        } else if (!m_dialog->isVisible()) {
+            m_dialog->show();
+            m_dialog->raise();
+        }
+    }
+    // Whether input to the object (a widget, or the window of one) is the
+    // busy dialog's or a box's.
+    bool reaches(QObject *watched) const
+    {
+        const auto ours = [watched](QWidget *window) {
+            if (!window)
+                return false;
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                return widget->window() == window;
+            return window->windowHandle() && watched == window->windowHandle();
+        };
+        if (ours(m_dialog))
+            return true;
+        for (const QPointer<QWidget> &box : m_boxes) {
+            if (ours(box))
+                return true;
+        }
+        return false;
+    }
+
+    QPointer<QProgressDialog> m_dialog;
+    QList<QPointer<QWidget>> m_boxes;
+    bool m_standing = false;
+    bool m_dropping = false;
+    bool m_aside = false;
 };
 
 // Counts the job as running for its scope; the last one to end posts the
@@ -133,6 +215,8 @@ struct BackgroundWork::Series::State
     QString text; // of the current job
     bool cancelled = false;
     QPointer<QProgressDialog> dialog;
+    // From the first job on: a box between two jobs is not covered either.
+    std::unique_ptr<BusyWatch> watch;
 };
 
 namespace {
@@ -153,9 +237,13 @@ QString labelText(const QString &text, const BackgroundWork::Series::State *seri
     return label;
 }
 
-QProgressDialog *newDialog(const QString &text, BackgroundWork::Series::State *series)
+QProgressDialog *newDialog(const QString &text, BackgroundWork::Series::State *series, const BusyWatch &watch)
 {
+    // Over the window the job was started from; never over a box shown
+    // meanwhile, which goes before the job ends.
     QWidget *over = QApplication::activeWindow();
+    while (over && watch.isBox(over))
+        over = over->parentWidget() ? over->parentWidget()->window() : nullptr;
     if (!over)
         over = BaseCorvaneMainWindow::Instance();
     auto *dialog = new QProgressDialog(over);
@@ -263,20 +351,23 @@ void BackgroundWork::run(const QString &text, const std::function<void(Progress 
     const auto dialog = [&own, series]() -> QProgressDialog * {
         return series ? series->dialog.data() : own.data();
     };
-    std::unique_ptr<DropInput> dropInput;
+    std::unique_ptr<BusyWatch> ownWatch;
+    if (series && !series->watch)
+        series->watch = std::make_unique<BusyWatch>(app);
+    if (!series)
+        ownWatch = std::make_unique<BusyWatch>(app);
+    BusyWatch &watch = series ? *series->watch : *ownWatch;
     const auto showDialog = [&] {
         QProgressDialog *shown = dialog();
         if (series)
             series->text = text;
         if (!shown) {
-            shown = newDialog(text, series);
+            shown = newDialog(text, series, watch);
             (series ? series->dialog : own) = shown;
         }
         shown->setLabelText(labelText(text, series));
         shown->setRange(0, 0);
-        dropInput = std::make_unique<DropInput>(shown);
-        app->installEventFilter(dropInput.get());
-        shown->show();
+        watch.stand(shown);
     };
     QTimer delay;
     delay.setSingleShot(true);
@@ -287,10 +378,11 @@ void BackgroundWork::run(const QString &text, const std::function<void(Progress 
         delay.start(dialogDelayMs);
     // How far the job is, a few times a second.
     QTimer update;
-    QObject::connect(&update, &QTimer::timeout, &loop, [&dialog, &progress] {
+    QObject::connect(&update, &QTimer::timeout, &loop, [&dialog, &progress, &watch] {
         QProgressDialog *shown = dialog();
         const qint64 total = progress.total();
-        if (!shown || total <= 0)
+        // (Aside, it is left hidden: a new value may show it.)
+        if (!shown || total <= 0 || watch.aside())
             return;
         shown->setRange(0, 1000);
         shown->setValue(int(std::clamp<qint64>(progress.done() * 1000 / total, 0, 1000)));
@@ -309,7 +401,7 @@ void BackgroundWork::run(const QString &text, const std::function<void(Progress 
     delay.stop();
     update.stop();
     // Between the jobs of a series nothing is dropped: a message box may come.
-    dropInput.reset();
+    watch.drop(false);
     delete own.data();
 
     if (failure)

@@ -17,7 +17,9 @@ class QObject;
 // shows, user input is held back (and delivered afterwards); from then on the
 // dialog (the given text, no cancel button outside a Series) stands over the
 // window until the job ends, and the user's input to every other window is dropped, so nothing
-// else can be started meanwhile. Close requests are not dropped: the main
+// else can be started meanwhile. A box that the event loop shows meanwhile
+// (a message, a question) is not covered: the dialog steps aside while it
+// shows, and the user's input reaches it. Close requests are not dropped: the main
 // window's close button ends the program (see ProgramEnding). A job that ends
 // sooner never shows the dialog.
 //

@@ -1,6 +1,7 @@
 #include "analysis/ECGGraphic.h"
 
 #include "analysis/GeneralDataGraphic.h"
+#include "analysis/RecordPageActions.h"
 #include "analysis/StagedPdf.h"
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
@@ -100,7 +101,7 @@ void ECGGraphic::exportPdf(QString recordPath)
     case GeneralDataGraphic::PrintResult::Printed:
     case GeneralDataGraphic::PrintResult::Failed:
         if (pdf.commit(result == GeneralDataGraphic::PrintResult::Printed, &reason)) {
-            AppHelper::openWrittenFile(target);
+            RecordPageActions::openExportedFile(target);
             break;
         }
         // The file that could not be written, and why; one that was there

@@ -92,14 +92,16 @@ Experiment::Experiment(QString recordPath, Access access)
     updateSpectrumBands();
 
     // The record is read as it opens, and a filtered copy written, on a
-    // worker while the window goes on.
+    // worker while the window goes on. A read-only model needs the record's
+    // header alone.
     m_provider = new EDFDataProvider(
         recordPath, this,
         [](const QString &text, const std::function<void(const EDFDataProvider::WorkProgress &)> &job) {
             BackgroundWork::run(text, [&job](BackgroundWork::Progress &progress) {
                 job([&progress](qint64 done, qint64 total) { progress.set(done, total); });
             });
-        });
+        },
+        access == Access::ReadOnly ? EDFDataProvider::Reads::Header : EDFDataProvider::Reads::Whole);
     if (!m_provider->isValid())
         return;
     if (m_provider->getChannelCount() < 1) {
@@ -340,6 +342,12 @@ QString Experiment::sidecarRemedy() const
 
 QString Experiment::failedSaveOutcome() const
 {
+    // The record is gone from its folder: where to look for it, and what
+    // becomes of the changes.
+    if (describedGone())
+        return tr("The changes stay on the page only as long as the record is shown there; they are not saved "
+                  "while it is gone. If another program moved it, look for it in the folder it was moved to, or in "
+                  "the trash, and open it from there: the changes made here are not in it.");
     const QString sidecar = getFilepath();
     if (!m_unreadSidecarKept || !standsAt(sidecar))
         return PostProcessingSettings::failedSaveOutcome();

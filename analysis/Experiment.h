@@ -138,7 +138,7 @@ public:
     enum class Access
     {
         Analysis, // the full model, as the record page uses it
-        ReadOnly  // reads the sidecar and the record, changes nothing on disk
+        ReadOnly  // reads the sidecar and the record's header, changes nothing on disk
     };
 
     using DimensionRR = AmbrelCommon::DimensionRR;
@@ -221,6 +221,10 @@ public:
     // follows (asking the owner of a link to remove it: the next change then
     // saves the changes); empty when nothing is known to help.
     QString sidecarRemedy() const;
+    // What becomes of the changes after a failed save, and what the user
+    // can do (the record gone from its folder, what stands unread at the
+    // sidecar's name); empty where the next change writes them as usual.
+    QString failedSaveOutcome() const override;
     // What the model holds that its sidecar does not (the sidecar as last
     // read or written; for one not read, the record as the model found it):
     // the user's words for each, as "the subject" or "the R peaks", in the
@@ -361,7 +365,6 @@ private:
     QByteArray pulseRangeLines() const;
     // The values the sidecar holds now, as unsavedChanges() compares them.
     void rememberStored();
-    QString failedSaveOutcome() const override;
     // Whether something stands at the name that a read may have refused:
     // anything at all but the user's own link that leads to no file yet
     // (a write makes the file it names).

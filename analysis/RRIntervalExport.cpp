@@ -8,6 +8,7 @@
 #include "analysis/BackgroundWork.h"
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
+#include "analysis/RecordPageActions.h"
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
@@ -153,11 +154,6 @@ void addOwnSheet(QXlsx::Document &document, const QString &name)
     bool added = document.addSheet(name);
     for (int k = 2; !added && k <= 1000; ++k)
         added = document.addSheet(name + QStringLiteral(" (") + QString::number(k) + QLatin1Char(')'));
-}
-
-void openFile(const QString &path)
-{
-    AppHelper::openWrittenFile(path);
 }
 
 // The whole text, UTF-8 after a byte-order mark; the file is replaced only
@@ -338,7 +334,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
             warnNotSaved(target, error);
             return;
         }
-        openFile(target);
+        RecordPageActions::openExportedFile(target, context.model);
         return;
     }
 
@@ -366,7 +362,7 @@ void RRIntervalExport::exportRRIntervals(const Context &context, QList<BaseItem 
         warnNotSaved(target, error);
         return;
     }
-    openFile(target);
+    RecordPageActions::openExportedFile(target, context.model);
 }
 
 void RRIntervalExport::appendBandDefinitionsCsv(const QList<SpectrumBand> &bands, QString &text,

@@ -4,8 +4,10 @@
 #include "analysis/ECGGraphic.h"
 #include "analysis/Experiment.h"
 #include "analysis/StagedPdf.h"
+#include "app/CorvaneModel.h"
 #include "app/FontableWidget.h"
 #include "app/SidecarText.h"
+#include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
 #include "foundation/AppHelper.h"
 #include "foundation/FileReport.h"
@@ -344,8 +346,17 @@ bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *ope
         AppHelper::warningMessage(failure + QLatin1Char('\n') + reason, title);
         return false;
     }
-    AppHelper::openWrittenFile(target);
+    openExportedFile(target);
     return true;
+}
+
+void openExportedFile(const QString &path, CorvaneModel *model)
+{
+    if (!model)
+        model = CorvaneModel::Instance();
+    if (model && model->settings() && !model->settings()->getOpenExportedExcel())
+        return;
+    AppHelper::openWrittenFile(path);
 }
 
 QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment *openExperiment)
@@ -362,11 +373,20 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     const QString sidecarPath = openExperiment->getFilepath();
     const bool sidecarHeld =
         !openExperiment->sidecarNotRead().isEmpty() && UnreadFile::at(sidecarPath).kind != UnreadFile::Kind::Nothing;
-    const QString notWritten = sidecarHeld ? UnreadFile::reason(sidecarPath, openExperiment->sidecarNotRead()) +
-                                                 QLatin1Char(' ') +
-                                                 PageAmbrelViewRecordText::tr("Nothing is written at that name while it stands there.")
-                                           : QString();
-    const QString remedy = sidecarHeld ? openExperiment->sidecarRemedy() : QString();
+    // Nor is a record that another program moved away or removed: the
+    // filtered signal can go to a new file, and the user learns where to
+    // look for the record.
+    const bool gone = !sidecarHeld && openExperiment->describedGone();
+    const QString notWritten =
+        sidecarHeld ? UnreadFile::reason(sidecarPath, openExperiment->sidecarNotRead()) + QLatin1Char(' ') +
+                          PageAmbrelViewRecordText::tr("Nothing is written at that name while it stands there.")
+        : gone ? PageAmbrelViewRecordText::tr("%1 is gone from its folder: another program moved or removed it "
+                                              "after it was opened here.")
+                     .arg(QDir::toNativeSeparators(recordPath))
+               : QString();
+    const QString remedy = sidecarHeld ? openExperiment->sidecarRemedy()
+                           : gone      ? openExperiment->failedSaveOutcome()
+                                       : QString();
     if (!filtered) {
         if (unsaved.isEmpty()) {
             AppHelper::warningMessage(PageAmbrelViewRecordText::tr("The record has no unsaved signal changes."), PageAmbrelViewRecordText::tr("Save changes"),
@@ -375,7 +395,7 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
         }
         // The changes are in the model only: its sidecar is written now
         // where it may be.
-        if (sidecarHeld) {
+        if (sidecarHeld || gone) {
             AppHelper::warningMessage(
                 PageAmbrelViewRecordText::tr("The changes to the record are not saved: %1.\n\n%2").arg(listedChanges(unsaved), notWritten) +
                     (remedy.isEmpty() ? QString() : QStringLiteral("\n\n") + remedy),
@@ -387,17 +407,20 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
                 PageAmbrelViewRecordText::tr("Saved in %1: %2.").arg(QDir::toNativeSeparators(sidecarPath), listedChanges(unsaved)),
                 PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Information);
         } else {
-            // Told here, for this save.
+            // Told here, for this save, with what becomes of the changes
+            // where that is not the usual write at the next change.
             FileReport::failureTold(sidecarPath);
+            const QString outcome = openExperiment->failedSaveOutcome();
             AppHelper::warningMessage(
                 PageAmbrelViewRecordText::tr("The changes to the record are not saved: %1.\n\n%2")
-                    .arg(listedChanges(unsaved), UnreadFile::reason(sidecarPath, openExperiment->saveError())),
+                        .arg(listedChanges(unsaved), UnreadFile::reason(sidecarPath, openExperiment->saveError())) +
+                    (outcome.isEmpty() ? QString() : QStringLiteral("\n\n") + outcome),
                 PageAmbrelViewRecordText::tr("Save changes"), QMessageBox::Warning);
         }
         return QString();
     }
     int choice = -1;
-    if (sidecarHeld) {
+    if (sidecarHeld || gone) {
         // Only "Save as": a save in place would be refused.
         const int asked = AppHelper::choiceDialog(
             parent, PageAmbrelViewRecordText::tr("Сохранение изменений"),
@@ -472,8 +495,9 @@ QString saveRecordChanges(QWidget *parent, const QString &recordPath, Experiment
     // in its own sidecar; the model follows the saved file until the page
     // opens it anew.
     if (newFile) {
-        // (Not where what stands unread at the sidecar's name keeps it off.)
-        if (!sidecarHeld)
+        // (Not where what stands unread at the sidecar's name keeps it off,
+        // nor where the record is gone.)
+        if (!sidecarHeld && !gone)
             openExperiment->saveRRDataAndSegments();
         openExperiment->setFilepath(sidecar);
         if (adopt)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class BaseDataSequenceWidget;
+class CorvaneModel;
 class Experiment;
 class QWidget;
 
@@ -21,6 +22,12 @@ void exportToTdf(QWidget *parent, const QString &recordPath, Experiment *openExp
 // then opened. Returns whether a file was written.
 bool exportReportPdf(QWidget *parent, const QString &recordPath, Experiment *openExperiment,
                      const QList<BaseDataSequenceWidget *> &views);
+
+// A file an export of the page has just written, opened with the desktop's
+// program for it when the application setting "Open files after export" asks
+// for it (that of `model`, else of the program's model; on without either).
+// Off, nothing is opened and nothing is said.
+void openExportedFile(const QString &path, CorvaneModel *model = nullptr);
 
 // "Save changes": Save (the filtered copy over the record) or Save as. Returns
 // the path of the saved file, which the page then opens, or an empty text

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSplashScreen>
@@ -151,11 +150,11 @@ AmbrelStartup::~AmbrelStartup() = default;
 
 void AmbrelStartup::installQtTranslations()
 {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (m_qtTranslator.load(QLocale::system(), QStringLiteral("qt"), QStringLiteral("_"), folder, QString()))
-        QCoreApplication::installTranslator(&m_qtTranslator);
-    if (m_qtBaseTranslator.load(QStringLiteral("qtbase_") + QLocale::system().name(), folder))
-        QCoreApplication::installTranslator(&m_qtBaseTranslator);
+    // Qt's widgets in the program (its file dialogs, the message boxes'
+    // standard buttons) speak the language chosen in the program, not the
+    // system's: Qt's base catalogue comes with each language the program
+    // installs, at the start and at a change of language.
+    LanguageContext::setQtCatalogues(QLibraryInfo::path(QLibraryInfo::TranslationsPath), {QStringLiteral("qtbase")});
 }
 
 CorvaneModel *AmbrelStartup::start()

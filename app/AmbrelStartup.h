@@ -4,7 +4,6 @@
 
 #include <QPixmap>
 #include <QString>
-#include <QTranslator>
 
 #include <memory>
 
@@ -127,7 +126,7 @@ private:
         Stopped     // the user stopped waiting
     };
 
-    void installQtTranslations();
+    static void installQtTranslations();
     // Waits for the copy that holds the data folder (see start()).
     DataFolderGuard::Result waitForOtherCopy(const QString &folder, qint64 previous, QString *error, OtherCopy *other);
 
@@ -139,6 +138,4 @@ private:
     // The settings file that could not be read, and why: told once the window shows.
     QString m_unreadSettings;
     QString m_unreadSettingsReason;
-    QTranslator m_qtTranslator;
-    QTranslator m_qtBaseTranslator;
 };

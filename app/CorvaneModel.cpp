@@ -22,7 +22,9 @@
 #include "foundation/LanguageContext.h"
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
+#include "records/MoveJournal.h"
 #include "records/edf/EDFReader.h"
+#include "records/edf/EdfLabelRewrite.h"
 #include "signal/ecg/ECGProcessor.h"
 #include "signal/ecg/PulseRangeCalculator.h"
 
@@ -103,6 +105,10 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     currentRecordFolder = m_recordsFolder;
     FileUtilities::createIfNotExists(m_recordsFolder);
     FileUtilities::createIfNotExists(m_montagesFolder);
+    // Moves are described in the data folder; what killed ones left is put right.
+    MoveJournal::start(dataFolder);
+    // Labels that a close cut short did not write into their record files.
+    EdfLabelRewrite::finishAtStart(dataFolder);
 
     m_settings = new CorvaneSettings(nullptr);
     // What stands at the settings file's name and cannot be read (a pipe, a

@@ -11,6 +11,7 @@
 //
 // Options: --records N (default 1000), --rounds N (default 3), --alone 0
 // (leaves out the moves each on its own).
+#include "BenchFigures.h"
 #include "foundation/HeldFolder.h"
 #include "records/RecordFileGroup.h"
 
@@ -32,45 +33,7 @@
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
-namespace {
-
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-int optionValue(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-struct Figures
-{
-    double wall = 0;      // seconds
-    double processor = 0; // seconds of this process
-};
-
-template <typename Body>
-Figures measure(Body &&body)
-{
-    QElapsedTimer t;
-    const std::clock_t start = std::clock();
-    t.start();
-    body();
-    return {double(t.nsecsElapsed()) / 1e9, double(std::clock() - start) / CLOCKS_PER_SEC};
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
+using namespace benchsupport;
 
 int main(int argc, char **argv)
 {
@@ -90,17 +53,8 @@ int main(int argc, char **argv)
     QDir().mkpath(b);
     QStringList bases;
     QStringList files;
-    for (int i = 0; i < records; ++i) {
-        const QString base = QStringLiteral("2024.03.%1-10.%2.%3.000")
-                                 .arg(10 + i / 3600, 2, 10, QLatin1Char('0'))
-                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
-        bases << base;
-        files << base + QStringLiteral(".edf") << base + QStringLiteral(".log");
-        if (!write(a + QLatin1Char('/') + base + QStringLiteral(".edf"), QByteArray(256, 'e')) ||
-            !write(a + QLatin1Char('/') + base + QStringLiteral(".log"), "log"))
-            return 1;
-    }
+    if (!writeRecords(a, records, &bases, &files))
+        return 1;
     ::sync();
 
     // The records from one folder to the other as a paste moves them.
@@ -133,15 +87,12 @@ int main(int argc, char **argv)
         return moved == files.size();
     };
 
-    std::vector<double> pasteWall, pasteCpu, baseWall, baseCpu;
+    Rounds pastes;
+    Rounds baseline;
     bool whole = true;
     for (int round = 0; round < rounds; ++round) {
-        const Figures p = measure([&] { whole = paste(a, b, true) && whole; });
-        const Figures r = measure([&] { whole = renames(b, a) && whole; });
-        pasteWall.push_back(p.wall);
-        pasteCpu.push_back(p.processor);
-        baseWall.push_back(r.wall);
-        baseCpu.push_back(r.processor);
+        pastes.add(measure([&] { whole = paste(a, b, true) && whole; }));
+        baseline.add(measure([&] { whole = renames(b, a) && whole; }));
     }
     Figures alone;
     Figures back;
@@ -153,14 +104,14 @@ int main(int argc, char **argv)
         std::printf("a move failed\n");
         return 1;
     }
-    const double ratio = median(pasteWall) / median(baseWall);
+    const double ratio = pastes.medianWall() / baseline.medianWall();
     std::printf("%d records (%d files) out of a folder of %d entries, median of %d rounds\n", records,
                 int(files.size()), int(files.size()), rounds);
     std::printf("  the renames alone, one sync of each folder (baseline): %8.3f s  (processor %.3f s)\n",
-                median(baseWall), median(baseCpu));
+                baseline.medianWall(), baseline.medianProcessor());
     std::printf("  the paste, one listing and one sync of each folder:    %8.3f s  (processor %.3f s)  %.2fx the "
                 "baseline\n",
-                median(pasteWall), median(pasteCpu), ratio);
+                pastes.medianWall(), pastes.medianProcessor(), ratio);
     if (withAlone)
         std::printf("  each record moved on its own (for scale):              %8.3f s  (processor %.3f s)  %.2fx; "
                     "its renames back %.3f s\n",

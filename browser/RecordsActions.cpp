@@ -46,7 +46,12 @@ bool copyGroup(const RecordFileGroup &group, const QString &newBase, QStringList
     QList<QPair<QString, FileCopy::Made>> made;
     bool copied = true;
     bool replaced = false;
-    for (const QString &name : group.names()) {
+    // The record file last: a copy cut short (a kill) lists no record
+    // without the files copied before it.
+    QStringList names = group.names();
+    if (group.hasRecordFile())
+        names.move(0, names.size() - 1);
+    for (const QString &name : std::as_const(names)) {
         if (!folder.isStillAtItsPath()) {
             replaced = true;
             break;
@@ -124,7 +129,7 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
     return true;
 }
 
-bool trashFolder(const QString &path, QStringList *failed)
+bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batch *batch)
 {
     const QString name = QFileInfo(path).fileName();
     const HeldFolder parent(QFileInfo(path).absolutePath());
@@ -135,9 +140,12 @@ bool trashFolder(const QString &path, QStringList *failed)
             return false;
         }
     }
-    const Trash trash(parent);
-    if (!trash.isOpen()) {
-        *failed << path + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+    // With a batch, its trash and its syncs at its end; else at once.
+    const std::shared_ptr<Trash> trash = batch ? batch->trashFor(parent) : std::make_shared<Trash>(parent);
+    FolderSyncs own;
+    FolderSyncs &syncs = batch ? batch->syncs() : own;
+    if (!trash->isOpen()) {
+        *failed << path + QStringLiteral(" (") + trash->error() + QLatin1Char(')');
         return false;
     }
     const QString replaced =
@@ -148,24 +156,27 @@ bool trashFolder(const QString &path, QStringList *failed)
         *failed << replaced;
         return false;
     }
+    Trash::Described described;
     Trash::Trashed trashed;
     int code = 0;
-    if (!trash.moveIn(parent, name, &trashed, &code)) {
+    if (!trash->describe(parent, name, &described, &code) ||
+        !trash->move(parent, &described, &trashed, &code, &syncs)) {
         qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
-        *failed << path;
+        // ESTALE: no path leads to the folder that holds it any more.
+        *failed << (code == ESTALE ? replaced : path);
         return false;
     }
     // What was moved must be the folder chosen, from the folder that still
-    // holds its path; else it goes back.
+    // holds its path and lies where its description says; else it goes back.
     struct stat chosen
     {
     };
     if (::fstat(folder.descriptor(), &chosen) == 0 && chosen.st_dev == trashed.device &&
-        chosen.st_ino == trashed.inode && parent.isStillAtItsPath())
+        chosen.st_ino == trashed.inode && parent.isStillAtItsPath() && trash->describesStill(parent, described))
         return true;
     qWarning() << "The folder was moved or replaced while it was moved to the trash:" << path;
     *failed << replaced;
-    if (!trash.bringBack(trashed, parent, name, &code)) {
+    if (!trash->bringBack(trashed, parent, name, &code, &syncs)) {
         qWarning() << "Cannot bring back from the trash:" << path << FileUtilities::systemText(code);
         *failed << path;
     }

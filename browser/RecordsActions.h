@@ -32,8 +32,10 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
 // that holds it, both opened by the rule for links, only while their paths
 // still lead to them: a folder moved or replaced meanwhile is put back, and
 // its path is appended to failed with the reason, as on any failure (with
-// the reason where a folder could not be opened).
-bool trashFolder(const QString &path, QStringList *failed);
+// the reason where a folder could not be opened). With a batch (a removal
+// of many records and folders), its trash is the batch's and the folders
+// changed are synced with the batch's others at its end.
+bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batch *batch = nullptr);
 
 // Moves a record item's whole file group (RecordFileGroup::moveTo) or a
 // folder item's folder into the target folder. What stands at a record's

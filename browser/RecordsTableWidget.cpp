@@ -268,6 +268,9 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
     // to goes first; nothing else is written, renamed or removed.
     if (tidy)
         StagedFile::removeAbandonedIn(folderFd);
+    // A move of a record into or out of it that a kill cut short is put
+    // right (only what its description proves the program's).
+    MoveJournal::finishCutMovesIn(folderFd);
     const FolderEntries entries = entriesOf(folderFd, tidy);
     for (const FolderEntries::Sub &sub : entries.folders) {
         const int fd = openSubfolder(folderFd, sub);

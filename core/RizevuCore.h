@@ -323,6 +323,8 @@ private:
     // A record file of the recording (`path`) could not be written, also at
     // its close: the recording ends and the user is told (endFailedRecording).
     void recordWriteFailed(const QString &path);
+    // A writer's close returned false (see closeFailed in the source).
+    void closeFailed(const EDFWriter &writer, bool gone);
     void endFailedRecording();
     // Tells the user once of a file of the recording (until a write of it
     // succeeds again); during the start, once the start has been told.

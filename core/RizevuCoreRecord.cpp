@@ -357,11 +357,15 @@ QStringList RizevuCore::stopRecord()
     if (!recordOpen)
         return {};
     addLogItem(QString(), QStringLiteral("StopRecord"), QDateTime::fromMSecsSinceEpoch(nowMs()));
-    // A writer finishes its file by path at the close (a failed file is cut
-    // after its whole data records, labels that need room are copied into a
-    // new file put in its place): a path that no longer names the file
-    // written is left alone, whatever lies there now.
+    // A writer finishes the file it made at the close, through its
+    // descriptor (a failed file is cut after its whole data records, labels
+    // that need room are written into it by a rewrite), wherever its name
+    // went; a file that is no longer at its name is told as moved away.
     const QString displaced = displacedRecordFile();
+    // The labels that the files' closes rewrite them for are described for
+    // the next start before the first close begins: a kill during one
+    // close loses none of the other file's labels.
+    EDFWriter::describeLabels({edfWriter.get(), rawWriter.get()});
     QStringList paths;
     float duration = 0;
     if (edfWriter) {
@@ -370,8 +374,8 @@ QStringList RizevuCore::stopRecord()
         if (gone)
             edfWriter->setPath(QString());
         // The labels reach the EDF file at its close.
-        if (!edfWriter->close() && !gone)
-            recordWriteFailed(edfWriter->path());
+        if (!edfWriter->close())
+            closeFailed(*edfWriter, gone);
         duration = float(int(edfWriter->getDurationSeconds()));
         edfWriter.reset();
     }
@@ -380,8 +384,8 @@ QStringList RizevuCore::stopRecord()
         const bool gone = displaced == rawWriter->path();
         if (gone)
             rawWriter->setPath(QString());
-        if (!rawWriter->close() && !gone)
-            recordWriteFailed(rawWriter->path());
+        if (!rawWriter->close())
+            closeFailed(*rawWriter, gone);
         rawWriter.reset();
     }
     if (textDataFile) {
@@ -418,6 +422,18 @@ QStringList RizevuCore::stopRecord()
     pauseActive = false;
     pauseByDisconnect = false;
     return paths;
+}
+
+// A writer's close that did not write its file whole: labels that it
+// could not make room for are told as such (its data are whole); anything
+// else is a file that cannot be written. A file that another program took
+// away is told by the stop.
+void RizevuCore::closeFailed(const EDFWriter &writer, bool gone)
+{
+    if (!writer.labelsNote().isEmpty())
+        emit recordFailed(writer.path(), writer.labelsNote());
+    else if (!gone)
+        recordWriteFailed(writer.path());
 }
 
 void RizevuCore::watchRecordWrites(bool textWritten)

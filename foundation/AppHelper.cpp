@@ -289,7 +289,7 @@ void AppHelper::openWrittenFile(const QString &path)
     warningMessage(GenericText::tr("The file was written:\n%1\n\nNo program could be started to open it. Open it by "
                                    "hand from its folder.")
                        .arg(QDir::toNativeSeparators(absolute)),
-                   GenericText::tr("No program opens the file"));
+                   GenericText::tr("No program opens the file"), QMessageBox::Information);
 }
 
 QString AppHelper::findInResources(QString name)

@@ -55,7 +55,8 @@ public:
     static void showInFolder(const QString &path);
     // Opens a file the program has just written (an export) with the
     // desktop's program for it. Where no program can be started, a box says
-    // so, naming the file, and that it can be opened by hand from its folder.
+    // so, naming the file, and that it can be opened by hand from its folder:
+    // an information, the file itself was written.
     static void openWrittenFile(const QString &path);
     static QString findInResources(QString name);
 

@@ -90,8 +90,8 @@ bool isOwnDescriptor(const QString &path)
 
 // The door itself: `flags` say how the file is opened (O_RDONLY, O_WRONLY
 // or O_RDWR, with O_APPEND, O_CREAT, O_EXCL and O_TRUNC as asked; or
-// O_DIRECTORY for a folder, read only).
-int openChecked(const QString &path, int flags, QString *error, int *code)
+// O_DIRECTORY for a folder, read only). `link` gets the link not followed.
+int openChecked(const QString &path, int flags, QString *error, int *code, QString *link = nullptr)
 {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     const bool folder = flags & O_DIRECTORY;
@@ -118,7 +118,13 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
                     FileUtilities::notAFileReason(path, st.st_mode, st.st_uid, writing));
     };
     const auto wanted = [folder](const struct stat &st) { return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode); };
-    const QString untrusted = FileUtilitiesText::tr("%1 is another user's link; it is not followed.");
+    const auto untrusted = [&](const QString &at) {
+        if (link)
+            *link = at;
+        return fail(
+            FileUtilities::kUntrustedLink,
+            FileUtilitiesText::tr("%1 is another user's link; it is not followed.").arg(QDir::toNativeSeparators(at)));
+    };
     // Truncated only once it is known to be a regular file.
     const bool truncate = flags & O_TRUNC;
     const int opened = (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -134,7 +140,7 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
         };
         if (!newName && ::lstat(name.constData(), &st) == 0 && !wanted(st)) {
             if (S_ISLNK(st.st_mode))
-                return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+                return untrusted(real);
             return notWanted(st);
         }
         return failed(number);
@@ -160,12 +166,12 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
             };
             const QByteArray folderName = QFile::encodeName(real);
             if (::lstat(folderName.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-                return fail(FileUtilities::kUntrustedLink, untrusted.arg(QDir::toNativeSeparators(real)));
+                return untrusted(real);
             real = (real == QLatin1String("/") ? QString() : real) + QLatin1Char('/') + path.mid(slash + 1);
         }
         if (real.isEmpty()) {
             if (walked == FileUtilities::kUntrustedLink)
-                return fail(walked, untrusted.arg(QDir::toNativeSeparators(where)));
+                return untrusted(where);
             return failed(walked);
         }
         const QByteArray name = QFile::encodeName(real);
@@ -224,6 +230,16 @@ int openChecked(const QString &path, int flags, QString *error, int *code)
 int FileUtilities::openForReading(const QString &path, QString *error, int *code)
 {
     return openChecked(path, O_RDONLY, error, code);
+}
+
+int FileUtilities::readingAnswer(const QString &path, QString *link)
+{
+    int code = 0;
+    const int fd = openChecked(path, O_RDONLY, nullptr, &code, link);
+    if (fd < 0)
+        return code;
+    ::close(fd);
+    return 0;
 }
 
 int FileUtilities::openForWriting(const QString &path, int flags, QString *error, int *code)

@@ -124,6 +124,12 @@ void FileReport::ownerChanged(const QString &path, const QString &formerOwner, c
                .arg(formerOwner, shown(key(path)), owner)});
 }
 
+void FileReport::tell(const QString &title, const QString &text)
+{
+    qWarning().noquote() << title << text;
+    queue({QString(), title, text});
+}
+
 void FileReport::showPending()
 {
     State &s = state();

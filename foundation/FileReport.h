@@ -42,6 +42,11 @@ public:
     // its access control list. Told once for each replacement.
     static void ownerChanged(const QString &path, const QString &formerOwner, const QString &owner);
 
+    // Anything else about the user's files that the program did or could
+    // not do on its own, told once as it stands (`text` names each file
+    // once and says what the user can do).
+    static void tell(const QString &title, const QString &text);
+
     // Shows the messages waiting for the event loop now.
     static void showPending();
     // The number of messages waiting to be shown.

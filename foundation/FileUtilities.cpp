@@ -478,6 +478,10 @@ QString FileUtilities::systemText(int code)
     // The English texts are the system's own, so that a program in English
     // says what the system says; a translation gives them in the program's
     // language, whatever language the system speaks.
+    // No error number at all (none was kept, or a code of the program's own
+    // such as kUntrustedLink): never what errno happens to hold now.
+    if (code <= 0)
+        return FileUtilitiesText::tr("Unknown error");
     switch (code) {
     case EACCES:
         return FileUtilitiesText::tr("Permission denied");

@@ -106,7 +106,8 @@ public:
     // What an error number means, in the program's language: the errors a
     // user meets with files (no permission, a full disk, a read-only disk, a
     // missing name, ...) in the program's words, translated; the system's
-    // text for any other.
+    // text for any other. Zero or a negative number (no error number) gives
+    // "Unknown error", whatever errno holds.
     static QString systemText(int code);
     // The reason a file's last operation failed, in the user's language: the
     // file's errorString(), in the program's words where it is the system's
@@ -182,6 +183,12 @@ public:
     // for anything else that is no regular file; the reason then is
     // notAFileReason()'s).
     static int openForReading(const QString &path, QString *error = nullptr, int *code = nullptr);
+    // What openForReading() answers at the path now, for the words about a
+    // file that was not read: 0 where it opens the file (closed again at
+    // once), else its error number. `link` (when given) gets, with
+    // kUntrustedLink, the link that was not followed: the name itself or
+    // one on the way to it, wherever in a chain of links it stands.
+    static int readingAnswer(const QString &path, QString *link = nullptr);
     // Opens the file at the path for writing by the same rules: a regular
     // file only (a pipe, a device, a socket is refused at once, never waited
     // on), never through another user's link, neither on the way nor as the

@@ -375,6 +375,14 @@ HeldFolder HeldFolder::folderIn(const QString &name) const
         folder.m_code = isOpen() ? errno : EBADF;
         folder.m_error = QCoreApplication::translate("FileUtilities", "The folder %1 cannot be opened: %2")
                              .arg(QDir::toNativeSeparators(folder.m_path), FileUtilities::systemText(folder.m_code));
+        return folder;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(folder.m_fd, &st) == 0) {
+        folder.m_device = st.st_dev;
+        folder.m_inode = st.st_ino;
     }
     return folder;
 }

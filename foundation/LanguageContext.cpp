@@ -100,6 +100,19 @@ bool LanguageContext::loadExistingLanguage(QString code)
         delete old;
     }
     m_installed.clear();
+    // Qt's catalogues first: a translator installed later is asked first, so
+    // the program's own texts win where both translate one.
+    for (const QString &name : std::as_const(m_qtCatalogues)) {
+        auto *translator = new QTranslator(translatorParent());
+        if (translator->load(QLocale(code), name, QStringLiteral("_"), m_qtFolder)) {
+            QCoreApplication::installTranslator(translator);
+            m_installed.append(translator);
+        } else {
+            qDebug().noquote() << "No Qt translation" << name + QLatin1Char('_') + code << "in" << m_qtFolder
+                               << "- Qt's own texts stay in English";
+            delete translator;
+        }
+    }
     for (const QString &file : m_languages.value(code)) {
         auto *translator = new QTranslator(translatorParent());
         if (translator->load(file)) {
@@ -165,6 +178,15 @@ QMap<QString, QString> LanguageContext::multilingualTranslate(QString text, QStr
     }
     result.insert(QString(""), text);
     return result;
+}
+
+void LanguageContext::setQtCatalogues(const QString &folder, const QList<QString> &names)
+{
+    LanguageContext *self = Instance();
+    self->m_qtFolder = folder;
+    self->m_qtCatalogues = names;
+    if (!self->m_current.isEmpty())
+        self->loadExistingLanguage(self->m_current);
 }
 
 QString LanguageContext::AutoDetectLanguage(QString settingsPath)

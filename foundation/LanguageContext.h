@@ -26,6 +26,12 @@ public:
     static QString translate(QString context, QString text, QString language);
     static QMap<QString, QString> multilingualTranslate(QString text, QString context);
     static QString AutoDetectLanguage(QString settingsPath);
+    // Qt's own catalogues (such as "qtbase": the texts of its file dialogs
+    // and of the message boxes' standard buttons) from `folder`, installed
+    // with every language from now on (the current one at once), beneath
+    // the program's own files. A catalogue missing for a language leaves
+    // Qt's texts in English. None by default.
+    static void setQtCatalogues(const QString &folder, const QList<QString> &names);
 
     bool loadExistingLanguage(QString code);
     void loadAllTranslators();
@@ -47,4 +53,6 @@ private:
     QString m_current;
     QMap<QString, QList<QTranslator *>> m_translators;
     QList<QTranslator *> m_installed; // the translators of the current language
+    QString m_qtFolder;
+    QList<QString> m_qtCatalogues;
 };

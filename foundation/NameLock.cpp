@@ -99,10 +99,10 @@ NameLock::State NameLock::lockOpenFile(int fd, const QString &path)
     int code = 0;
     switch (takeRange(fd, &code)) {
     case Taken::Held:
-        return namesFile(path, fd) ? State::Held : State::Failed;
+        return path.isEmpty() || namesFile(path, fd) ? State::Held : State::Failed;
     case Taken::Covered:
     case Taken::NoLocks:
-        return namesFile(path, fd) ? State::NoLocks : State::Failed;
+        return path.isEmpty() || namesFile(path, fd) ? State::NoLocks : State::Failed;
     case Taken::Busy:
         return State::Busy;
     case Taken::Failed:

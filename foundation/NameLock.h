@@ -72,6 +72,8 @@ public:
     // names it then: Held, NoLocks (the path names it, no lock can be had),
     // Busy (another holder has it) or Failed (the name leads elsewhere now).
     // The lock lasts as long as the file stays open.
+    // An empty path: a file without a name yet (made with O_TMPFILE), held
+    // before any other program can see it.
     static State lockOpenFile(int fd, const QString &path);
     // Whether an error number of the system's lock calls means that the
     // system gives no locks on that file (rather than that another holder

@@ -81,6 +81,13 @@ StagedFile::RenameHook &renameHook()
     return hook;
 }
 
+StagedFile::MadeHook &madeHook()
+{
+    // Never destroyed (see app/ProgramEnding.h).
+    static StagedFile::MadeHook &hook = *new StagedFile::MadeHook;
+    return hook;
+}
+
 // ".<8 hexadecimal digits>.part" after the prefix: the ending of a temporary
 // name. Earlier versions of the program counted instead (".<n>.part").
 constexpr qsizetype kEndingBytes = 14;
@@ -158,6 +165,100 @@ bool hasMarkFor(int fd, const QByteArray &fileName)
            parts.at(2) == digits;
 }
 
+// Whether an error number of an open with O_TMPFILE, or of the link that
+// names such a file, means that the file system makes no file without a name.
+bool meansNoUnnamedFiles(int code)
+{
+    return code == EOPNOTSUPP || code == ENOTSUP || code == EISDIR || code == EINVAL || code == ENOSYS;
+}
+
+// Makes a temporary file new at a name of the form "<prefix>.<8 hexadecimal
+// digits>.part" in the folder open as `folderFd` (AT_FDCWD: `prefix` is a
+// whole path, `folder` the folder's), readable and writable through the
+// descriptor returned, held with the program's lock and marked. It is marked
+// before it has a name: made without one (O_TMPFILE), marked, then linked
+// at its name, which the link refuses where anything stands. A kill at any
+// moment leaves no file, or one that carries the mark, which the clean-up
+// of a later listing or write removes. Where the file system makes no file
+// without a name, it is made at its name (never through what stands there)
+// and marked right after. -1 with the system's error number in `error`
+// when no file can be made; the name in `made`.
+int makeMarked(int folderFd, const QString &folder, const QString &prefix, mode_t mode, QString *made, int *error)
+{
+    const QByteArray tmpfileFolder = folderFd == AT_FDCWD ? QFile::encodeName(folder) : QByteArray(".");
+    bool unnamed = true;
+    *error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString candidate =
+            prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QByteArray name = QFile::encodeName(candidate);
+        const QString path = folderFd == AT_FDCWD ? candidate : folder + QLatin1Char('/') + candidate;
+        const QByteArray fileName = QFile::encodeName(QFileInfo(candidate).fileName());
+        int fd = -1;
+        bool held = false;
+        if (unnamed) {
+            fd = ::openat(folderFd, tmpfileFolder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                setMark(fd, fileName);
+                // Held before it has a name: another program's clean-up
+                // never takes it for an abandoned one.
+                const NameLock::State early = NameLock::lockOpenFile(fd, QString());
+                held = early == NameLock::State::Held || early == NameLock::State::NoLocks;
+                const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(fd));
+                if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                    *error = errno;
+                    ::close(fd);
+                    fd = -1;
+                    held = false;
+                    if (*error == EEXIST)
+                        continue;
+                    if (!meansNoUnnamedFiles(*error) && *error != ENOENT && *error != EPERM && *error != EXDEV)
+                        return -1;
+                    unnamed = false; // no link to such a file here: made at its name below
+                }
+            } else {
+                *error = errno;
+                if (!meansNoUnnamedFiles(*error))
+                    return -1;
+                unnamed = false;
+            }
+        }
+        const bool marked = fd >= 0;
+        if (!marked) {
+            fd = ::openat(folderFd, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (fd < 0) {
+                *error = errno;
+                if (*error == EEXIST)
+                    continue;
+                return -1;
+            }
+        }
+        if (const StagedFile::MadeHook &hook = madeHook())
+            hook(path);
+        if (held) {
+            *made = candidate;
+            return fd;
+        }
+        // Locked while it is written, where the system gives locks: another
+        // program's clean-up leaves it alone. The name must still be this
+        // file once it is locked (another program may have taken it for an
+        // abandoned one before).
+        const NameLock::State state = NameLock::lockOpenFile(fd, path);
+        if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
+            if (!marked)
+                setMark(fd, fileName);
+            *made = candidate;
+            return fd;
+        }
+        // Another program's clean-up has it: the file made here goes again
+        // while the name still names it.
+        if (NameLock::namesFile(path, fd))
+            ::unlinkat(folderFd, name.constData(), 0);
+        ::close(fd);
+        *error = EEXIST;
+    }
+    return -1;
+}
 
 // Removes the temporary files in the open folder whose names `ours` accepts
 // and that this program certainly made and left (a killed write): a regular
@@ -316,39 +417,21 @@ void StagedFile::begin()
     // files (its default less the user's mask).
     const mode_t mode = replaces || m_newFileMode >= 0 || m_newFileAccess.isValid() ? 0600 : 0666;
     int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString candidate =
-            prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0) {
-            error = errno;
-            if (error == EEXIST)
-                continue;
-            break;
-        }
-        // Locked while it is written, where the system gives locks: another
-        // program's clean-up leaves it alone. The name must still be this
-        // file once it is locked (another program may have taken it for an
-        // abandoned one before).
-        const NameLock::State state = NameLock::lockOpenFile(fd, candidate);
-        struct stat made {};
-        if ((state == NameLock::State::Held || state == NameLock::State::NoLocks) && ::fstat(fd, &made) == 0) {
-            // Marked once held: the clean-up of a listing or of another write
-            // removes no file without the mark.
-            setMark(fd, QFile::encodeName(QFileInfo(candidate).fileName()));
-            m_fd = fd;
-            m_path = candidate;
-            QMutexLocker lock(&liveMutex());
-            liveStages().insert(m_path, {made.st_dev, made.st_ino});
-            return;
-        }
-        // Another program's clean-up has it: the file made here goes again
-        // while the name still names it.
+    QString candidate;
+    const int fd = makeMarked(AT_FDCWD, QFileInfo(m_destination).absolutePath(), prefix, mode, &candidate, &error);
+    struct stat made {};
+    if (fd >= 0 && ::fstat(fd, &made) == 0) {
+        m_fd = fd;
+        m_path = candidate;
+        QMutexLocker lock(&liveMutex());
+        liveStages().insert(m_path, {made.st_dev, made.st_ino});
+        return;
+    }
+    if (fd >= 0) {
+        error = errno;
         if (NameLock::namesFile(candidate, fd))
-            ::unlink(name.constData());
+            ::unlink(QFile::encodeName(candidate).constData());
         ::close(fd);
-        error = EEXIST;
     }
     m_error =
         FileUtilitiesText::tr("No file can be created in the folder %1: %2")
@@ -407,34 +490,10 @@ int StagedFile::makeTemporaryIn(int folderFd, const QString &name, QString *made
     const QString folder = FileUtilities::descriptorPath(folderFd);
     const QString prefix = QFileInfo(stagingPrefix(folder + QLatin1Char('/') + name)).fileName();
     int error = EEXIST;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const QString candidate =
-            prefix + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const QByteArray encoded = QFile::encodeName(candidate);
-        const int fd =
-            ::openat(folderFd, encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            error = errno;
-            if (error == EEXIST)
-                continue;
-            break;
-        }
-        // Locked, then marked, as begin() does.
-        const QString inFolder = folder + QLatin1Char('/') + candidate;
-        const NameLock::State state = NameLock::lockOpenFile(fd, inFolder);
-        if (state == NameLock::State::Held || state == NameLock::State::NoLocks) {
-            setMark(fd, encoded);
-            *made = candidate;
-            return fd;
-        }
-        if (NameLock::namesFile(inFolder, fd))
-            ::unlinkat(folderFd, encoded.constData(), 0);
-        ::close(fd);
-        error = EEXIST;
-    }
-    if (code)
+    const int fd = makeMarked(folderFd, folder, prefix, 0600, made, &error);
+    if (fd < 0 && code)
         *code = error;
-    return -1;
+    return fd;
 }
 
 void StagedFile::unmarkTemporary(int fd)
@@ -467,6 +526,11 @@ QString StagedFile::descriptorPath() const
 void StagedFile::setBeforeRenameHook(RenameHook hook)
 {
     renameHook() = std::move(hook);
+}
+
+void StagedFile::setMadeHook(MadeHook hook)
+{
+    madeHook() = std::move(hook);
 }
 
 bool StagedFile::fail(const QString &reason, QString *error)
@@ -683,62 +747,6 @@ bool StagedFile::replaceOnly(const FileStamp &expected, QString *error)
         return fail(replaced, error);
     }
     return fail(reason, error);
-}
-
-bool StagedFile::commitInPlaceOf(int folderDescriptor, const QString &name, int fileDescriptor, QString *error)
-{
-    m_changedMeanwhile = false;
-    if (m_done)
-        return fail(FileUtilitiesText::tr("The file was written already."), error);
-    if (m_path.isEmpty())
-        return fail(m_error, error);
-    struct stat file {};
-    if (folderDescriptor < 0 || ::fstat(fileDescriptor, &file) != 0)
-        return fail(FileUtilities::systemText(EBADF), error);
-    const QByteArray fileName = QFile::encodeName(name);
-    const QString replaced = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
-                                 .arg(QDir::toNativeSeparators(m_target));
-    const auto namesFile = [&](int folder, const char *at) {
-        struct stat st {};
-        return ::fstatat(folder, at, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == file.st_dev &&
-               st.st_ino == file.st_ino;
-    };
-    if (!namesFile(folderDescriptor, fileName.constData())) {
-        m_changedMeanwhile = true;
-        return fail(replaced, error);
-    }
-    if (!prepare(error))
-        return false;
-    if (const RenameHook &hook = renameHook())
-        hook(m_path, m_target);
-    QString reason;
-    if (!stillNamed(m_path, m_target, m_fd, &reason))
-        return fail(reason, error);
-    const QByteArray staged = QFile::encodeName(m_path);
-    if (::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), folderDescriptor, fileName.constData(),
-                  RENAME_EXCHANGE) != 0) {
-        const int code = errno;
-        if (code != EINVAL && code != ENOSYS && code != ENOTSUP && code != EOPNOTSUPP)
-            return fail(FileUtilities::systemText(code), error);
-        // No exchange here: the name is looked at once more, right before
-        // the rename.
-        if (!namesFile(folderDescriptor, fileName.constData())) {
-            m_changedMeanwhile = true;
-            return fail(replaced, error);
-        }
-        return commit(error, FileStamp::ofOpenFile(fileDescriptor));
-    }
-    if (!namesFile(AT_FDCWD, staged.constData())) {
-        // Another file stood at the name: it goes back, the copy with it.
-        ::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), folderDescriptor, fileName.constData(),
-                  RENAME_EXCHANGE);
-        m_changedMeanwhile = true;
-        return fail(replaced, error);
-    }
-    ::unlink(staged.constData());
-    ::fsync(folderDescriptor);
-    forget();
-    return true;
 }
 
 void StagedFile::forget()

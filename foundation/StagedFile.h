@@ -43,7 +43,10 @@
 //     its writer until it is committed or discarded, where a lock can be
 //     had, and marked as this program's through its descriptor (an extended
 //     attribute with a random token and the name's digits; none where the
-//     file system keeps no extended attributes). The temporary files of
+//     file system keeps no extended attributes) before it has its name: it
+//     is made without one (O_TMPFILE) and then linked at its name, so that
+//     a kill never leaves it unmarked (where the file system makes no file
+//     without a name, it is marked right after it is made). The temporary files of
 //     earlier writes that no writer holds any more (a killed process) are
 //     removed when a new write into their folder begins, whatever file it
 //     writes, and at a listing of their folder (removeAbandonedIn): only
@@ -143,16 +146,6 @@ public:
     // before the rename. The access kept is the expected file's. Otherwise
     // as commit().
     bool commitReplacing(const FileStamp &expected, QString *error = nullptr);
-    // Replaces the file open as `fileDescriptor`, named `name` in the folder
-    // open as `folderDescriptor` (a writer finishing the file it made), and
-    // nothing else: the temporary file and the name are exchanged in one
-    // step, and what came out at the temporary name must be that file (it
-    // is removed then); anything else that another program put at the name
-    // goes back to it, the write is refused and the temporary file removed.
-    // Where the file system cannot exchange, the name is looked up in the
-    // folder first and the temporary file renamed over it as commit() does,
-    // with the file's stamp. The temporary file must lie in that folder.
-    bool commitInPlaceOf(int folderDescriptor, const QString &name, int fileDescriptor, QString *error = nullptr);
     // The last commit() failed because another program had written,
     // replaced or created the file since the stamp was taken.
     bool changedMeanwhile() const { return m_changedMeanwhile; }
@@ -186,7 +179,7 @@ public:
     static void removeAbandonedIn(int folderFd);
     // Makes a temporary file for the file `name` right in the open folder
     // `folderFd`, through that descriptor alone, as the writes above make
-    // theirs: a new file (O_CREAT | O_EXCL, nothing at the name followed),
+    // theirs: a new file (nothing at the name followed or replaced),
     // readable by its owner only, held with the program's lock and marked,
     // so that what a killed write leaves is removed as theirs is. Its
     // descriptor, with its name in `made`; -1 with the system's error number
@@ -236,6 +229,10 @@ public:
     // with the temporary file and the destination.
     using RenameHook = std::function<void(const QString &staged, const QString &destination)>;
     static void setBeforeRenameHook(RenameHook hook);
+    // For tests: called as soon as a temporary file has its name (the
+    // constructor's, makeTemporaryIn()'s), with that name.
+    using MadeHook = std::function<void(const QString &temporary)>;
+    static void setMadeHook(MadeHook hook);
 
 private:
     void begin();

@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,34 +22,156 @@ struct TrashText
     Q_DECLARE_TR_FUNCTIONS(Trash)
 };
 
+// How many names in the trash an entry tries before it gives up.
+constexpr int kNames = 1000;
+
+// What a description's name adds to the entry's name in the trash.
+constexpr char kInfoSuffix[] = ".trashinfo";
+constexpr qsizetype kInfoSuffixSize = sizeof kInfoSuffix - 1;
+
 bool identityOf(const HeldFolder &folder, const QString &name, struct stat *st)
 {
     return folder.isOpen() &&
            ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Why the trash folder at `path` (in the folder at `parent`) could not be
+// opened or made, with the system's reason and what to do. `link`: a link
+// stands at its name.
+QString refusal(const QString &path, const QString &parent, int code, bool making, bool link)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (making && (code == EACCES || code == EPERM))
+        return TrashText::tr("The trash folder %1 cannot be made: %2. Nothing was moved; you need the right to write "
+                             "in %3, or a trash folder made for you there.")
+            .arg(shown, FileUtilities::systemText(code), QDir::toNativeSeparators(parent));
+    if (making)
+        return TrashText::tr("The trash folder %1 cannot be made: %2. Nothing was moved.")
+            .arg(shown, FileUtilities::systemText(code));
+    // A link at its name is never followed (the system says "not a
+    // directory" or "too many levels of symbolic links").
+    const QString reason =
+        link ? TrashText::tr("it is a link, which is not followed") : FileUtilities::systemText(code);
+    return TrashText::tr("The trash folder %1 cannot be opened: %2. Nothing was moved; the trash folder must be a "
+                         "folder of yours that you may open.")
+        .arg(shown, reason);
+}
+
 // The sub-folder `name` of the held folder, made (for its owner alone) when
-// it is missing; never a link.
-HeldFolder folderMadeIn(const HeldFolder &folder, const QString &name)
+// it is missing; never a link. `shown`: where the held folder lies, for the
+// message in `error` when the sub-folder cannot be opened or made.
+HeldFolder folderMadeIn(const HeldFolder &folder, const QString &shown, const QString &name, QString *error)
 {
     HeldFolder sub = folder.folderIn(name);
-    if (!sub.isOpen() && sub.code() == ENOENT &&
-        (::mkdirat(folder.descriptor(), QFile::encodeName(name).constData(), 0700) == 0 || errno == EEXIST)) {
-        folder.sync();
-        sub = folder.folderIn(name);
+    int code = sub.code();
+    bool making = false;
+    if (!sub.isOpen() && code == ENOENT) {
+        if (::mkdirat(folder.descriptor(), QFile::encodeName(name).constData(), 0700) == 0 || errno == EEXIST) {
+            folder.sync();
+            sub = folder.folderIn(name);
+            code = sub.code();
+        } else {
+            code = errno;
+            making = true;
+        }
     }
+    struct stat st
+    {
+    };
+    if (!sub.isOpen() && error)
+        *error = refusal(shown + QLatin1Char('/') + name, shown, code, making,
+                         !making && identityOf(folder, name, &st) && S_ISLNK(st.st_mode));
     return sub;
 }
 
-// The name in the trash of the n-th entry trashed under `name`.
-QString candidateName(const QString &name, int n)
+// Whether the path leads to the held folder. A folder removed meanwhile, or
+// one of a file system no longer mounted, has no path that does.
+bool leadsTo(const QByteArray &path, const HeldFolder &folder)
 {
-    if (n == 1)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name + QStringLiteral(".%1").arg(n);
-    return name.left(dot) + QStringLiteral(".%1").arg(n) + name.mid(dot);
+    struct stat there
+    {
+    };
+    return path.startsWith('/') && ::stat(path.constData(), &there) == 0 && there.st_dev == folder.device() &&
+           there.st_ino == folder.inode();
+}
+
+// The folder's place as the system has it: the path its descriptor leads
+// along, links resolved, and only while that path still leads to it.
+bool resolvedPathOf(const HeldFolder &folder, QByteArray *path, int *code)
+{
+    char buffer[PATH_MAX];
+    const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(folder.descriptor()));
+    const ssize_t n = ::readlink(self.constData(), buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer) {
+        *code = n < 0 ? errno : ENAMETOOLONG;
+        return false;
+    }
+    *path = QByteArray(buffer, n);
+    if (!leadsTo(*path, folder)) {
+        *code = ESTALE;
+        return false;
+    }
+    return true;
+}
+
+QString shownPathOf(const HeldFolder &folder)
+{
+    QByteArray path;
+    int code = 0;
+    return resolvedPathOf(folder, &path, &code) ? QFile::decodeName(path) : folder.path();
+}
+
+// "<top>/.Trash/<uid>" where "<top>/.Trash" is an administrator's folder for
+// every user: a folder, not a link, with the sticky bit. "<uid>" is made
+// for the user alone when missing, and used only while it is his own
+// folder, not a link. Not open where any of that fails: that ".Trash" is
+// passed over.
+HeldFolder administratorsTrash(const HeldFolder &top, const QString &shownTop)
+{
+    const HeldFolder shared = top.folderIn(QStringLiteral(".Trash"));
+    struct stat st
+    {
+    };
+    if (!shared.isOpen())
+        return {};
+    if (::fstat(shared.descriptor(), &st) != 0 || !(st.st_mode & S_ISVTX)) {
+        qDebug() << "Trash: passed over" << shownTop + QStringLiteral("/.Trash") << "(without the sticky bit)";
+        return {};
+    }
+    const QString shown = shownTop + QStringLiteral("/.Trash");
+    QString why;
+    HeldFolder own = folderMadeIn(shared, shown, QString::number(::geteuid()), &why);
+    if (!own.isOpen() || ::fstat(own.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) {
+        qDebug() << "Trash: passed over" << shown << (own.isOpen() ? QStringLiteral("(another user's)") : why);
+        return {};
+    }
+    return own;
+}
+
+// The name in the trash of the n-th entry trashed under `name` (a number
+// before its suffix), short enough that its description's name keeps within
+// `limit` bytes: the part before the suffix is cut, on a character's
+// boundary. A suffix that leaves no room is cut with the rest.
+QString candidateName(const QString &name, int n, qsizetype limit)
+{
+    const QByteArray whole = QFile::encodeName(name);
+    const QByteArray number = n == 1 ? QByteArray() : '.' + QByteArray::number(n);
+    const qsizetype dot = whole.lastIndexOf('.');
+    QByteArray stem = dot > 0 ? whole.left(dot) : whole;
+    QByteArray suffix = dot > 0 ? whole.mid(dot) : QByteArray();
+    qsizetype room = limit - kInfoSuffixSize - number.size() - suffix.size();
+    if (room < 1) {
+        stem = whole;
+        suffix.clear();
+        room = limit - kInfoSuffixSize - number.size();
+    }
+    if (stem.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (uchar(stem.at(cut)) & 0xC0) == 0x80)
+            --cut;
+        stem.truncate(cut);
+    }
+    return QFile::decodeName(stem + number + suffix);
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -68,6 +190,25 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// The folders a step changed: added to the syncs of a larger action, or
+// synced at once.
+void changed(FolderSyncs *syncs, std::initializer_list<const HeldFolder *> folders)
+{
+    for (const HeldFolder *folder : folders) {
+        if (syncs)
+            syncs->add(*folder);
+        else
+            folder->sync();
+    }
+}
+
+bool failed(int *code, int number)
+{
+    if (code)
+        *code = number;
+    return false;
+}
+
 } // namespace
 
 Trash::Trash(const HeldFolder &folder)
@@ -83,16 +224,10 @@ Trash::Trash(const HeldFolder &folder)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     QDir().mkpath(data);
     const HeldFolder home(data);
-    struct stat st
-    {
-    };
-    if (home.isOpen() && ::fstat(home.descriptor(), &st) == 0 && st.st_dev == source.st_dev) {
-        const HeldFolder trash = folderMadeIn(home, QStringLiteral("Trash"));
-        if (!trash.isOpen()) {
-            m_error = trash.error();
-            return;
-        }
-        openIn(trash);
+    if (home.isOpen() && home.device() == source.st_dev) {
+        const HeldFolder trash = folderMadeIn(home, data, QStringLiteral("Trash"), &m_error);
+        if (trash.isOpen())
+            openIn(trash, data + QStringLiteral("/Trash"));
         return;
     }
     // Else the top of the entry's file system: the last folder upwards on
@@ -110,116 +245,253 @@ Trash::Trash(const HeldFolder &folder)
         top = std::move(up);
         at = above;
     }
-    const QString own = QStringLiteral(".Trash-%1").arg(::geteuid());
-    const HeldFolder trash = folderMadeIn(top, own);
-    if (!trash.isOpen() || ::fstat(trash.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) {
-        m_error = trash.isOpen() ? TrashText::tr("The trash %1 is not the user's own; nothing is moved into it.")
-                                       .arg(QDir::toNativeSeparators(trash.path()))
-                                 : trash.error();
+    const QString shownTop = shownPathOf(top);
+    const QString parent = shownTop == QLatin1String("/") ? QString() : shownTop;
+    HeldFolder trash = administratorsTrash(top, parent);
+    QString shown = parent + QStringLiteral("/.Trash/") + QString::number(::geteuid());
+    if (!trash.isOpen()) {
+        const QString own = QStringLiteral(".Trash-%1").arg(::geteuid());
+        shown = parent + QLatin1Char('/') + own;
+        trash = folderMadeIn(top, parent, own, &m_error);
+        if (!trash.isOpen())
+            return;
+        struct stat st
+        {
+        };
+        if (::fstat(trash.descriptor(), &st) != 0 || st.st_uid != ::geteuid()) {
+            m_error = TrashText::tr("The trash %1 is not the user's own; nothing is moved into it.")
+                          .arg(QDir::toNativeSeparators(shown));
+            return;
+        }
+    }
+    m_top = std::move(top);
+    openIn(trash, shown);
+}
+
+void Trash::openIn(const HeldFolder &trash, const QString &shown)
+{
+    m_shown = shown;
+    QString error;
+    m_files = folderMadeIn(trash, shown, QStringLiteral("files"), &error);
+    if (m_files.isOpen())
+        m_info = folderMadeIn(trash, shown, QStringLiteral("info"), &error);
+    if (!isOpen()) {
+        m_error = error;
         return;
     }
-    m_top = top.path();
-    openIn(trash);
+    const long limit = ::fpathconf(m_info.descriptor(), _PC_NAME_MAX);
+    if (limit > 0)
+        m_nameLimit = limit;
 }
 
-void Trash::openIn(const HeldFolder &trash)
+bool Trash::realPathOf(const HeldFolder &folder, QByteArray *path, int *code)
 {
-    m_files = folderMadeIn(trash, QStringLiteral("files"));
-    m_info = folderMadeIn(trash, QStringLiteral("info"));
-    if (!m_files.isOpen())
-        m_error = m_files.error();
-    else if (!m_info.isOpen())
-        m_error = m_info.error();
-}
-
-QByteArray Trash::infoOf(const QString &path, const QString &name) const
-{
-    QString full = QDir::cleanPath(path + QLatin1Char('/') + name);
-    // Below the top of its file system: relative to it.
-    if (!m_top.isEmpty() && m_top != QLatin1String("/") && full.startsWith(m_top + QLatin1Char('/')))
-        full = full.mid(m_top.size() + 1);
-    else if (m_top == QLatin1String("/"))
-        full = full.mid(1);
-    return QByteArrayLiteral("[Trash Info]\nPath=") + QUrl::toPercentEncoding(full, "/") +
-           QByteArrayLiteral("\nDeletionDate=") +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() + '\n';
-}
-
-bool Trash::moveIn(const HeldFolder &folder, const QString &name, Trashed *trashed, int *code) const
-{
-    const auto fail = [code](int number) {
-        if (code)
-            *code = number;
+    // The place found before, while it still leads to the folder.
+    QByteArray &known = m_places[{quint64(folder.device()), quint64(folder.inode())}];
+    if (!known.isEmpty() && leadsTo(known, folder)) {
+        *path = known;
+        return true;
+    }
+    if (!resolvedPathOf(folder, path, code))
         return false;
-    };
+    known = *path;
+    return true;
+}
+
+QByteArray Trash::deletionDate()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != m_second) {
+        m_second = now;
+        m_date = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1();
+    }
+    return m_date;
+}
+
+bool Trash::placeOf(const HeldFolder &folder, QByteArray *place, QByteArray *real, int *code)
+{
+    if (!realPathOf(folder, place, code))
+        return false;
+    *real = *place;
+    if (!m_top.isOpen())
+        return true;
+    QByteArray top;
+    if (!realPathOf(m_top, &top, code))
+        return false;
+    if (top == "/") {
+        *place = place->mid(1);
+        return true;
+    }
+    if (*place == top) {
+        place->clear();
+        return true;
+    }
+    if (!place->startsWith(top + '/')) {
+        // Not below the top its trash lies at.
+        *code = EXDEV;
+        return false;
+    }
+    *place = place->mid(top.size() + 1);
+    return true;
+}
+
+bool Trash::describe(const HeldFolder &folder, const QString &name, Described *described, int *code)
+{
     if (!isOpen() || !folder.isOpen())
-        return fail(EBADF);
-    const QByteArray info = infoOf(folder.path(), name);
-    for (int n = 1; n <= 1000; ++n) {
-        const QString candidate = candidateName(name, n);
-        // The description first, as a new file of its own: the name it
-        // takes is the entry's name in the trash.
-        const QByteArray infoName = QFile::encodeName(candidate + QStringLiteral(".trashinfo"));
+        return failed(code, EBADF);
+    QByteArray place;
+    int why = 0;
+    if (!placeOf(folder, &place, &described->folder, &why))
+        return failed(code, why);
+    const QByteArray entry = QFile::encodeName(name);
+    const QByteArray path = place.isEmpty() ? entry : place.endsWith('/') ? place + entry : place + '/' + entry;
+    described->name = name;
+    described->text = QByteArrayLiteral("[Trash Info]\nPath=") + path.toPercentEncoding("/") +
+                      QByteArrayLiteral("\nDeletionDate=") + deletionDate() + '\n';
+    return claim(described, 1, code);
+}
+
+bool Trash::describesStill(const HeldFolder &folder, const Described &described) const
+{
+    return leadsTo(described.folder, folder);
+}
+
+bool Trash::claim(Described *described, int from, int *code)
+{
+    for (int n = from; n <= kNames; ++n) {
+        const QString candidate = candidateName(described->name, n, m_nameLimit);
+        struct stat st
+        {
+        };
+        // Something without a description at the name: the next one.
+        if (identityOf(m_files, candidate, &st))
+            continue;
+        // The description as a new file of its own: the name it takes is
+        // the entry's name in the trash.
+        const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
         const int fd = ::openat(m_info.descriptor(), infoName.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return fail(errno);
-        const bool written = writeAll(fd, info) && ::fsync(fd) == 0;
-        const int writeCode = errno;
-        ::close(fd);
+            return failed(code, errno);
+        bool written = writeAll(fd, described->text);
+        int writeCode = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            writeCode = errno;
+        }
         if (!written) {
             ::unlinkat(m_info.descriptor(), infoName.constData(), 0);
-            return fail(writeCode);
+            return failed(code, writeCode);
+        }
+        described->inTrash = candidate;
+        described->number = n;
+        described->order = ++m_written;
+        described->waiting = true;
+        m_unsettled << infoName;
+        return true;
+    }
+    return failed(code, EEXIST);
+}
+
+bool Trash::settle(int *code)
+{
+    if (m_settled == m_written)
+        return true;
+    // One sync of the trash's file system writes every description.
+    if (::syncfs(m_info.descriptor()) != 0) {
+        // Where that is refused, each description and "info" on their own.
+        for (const QByteArray &name : std::as_const(m_unsettled)) {
+            const int fd = ::openat(m_info.descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            const int why = errno;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                return failed(code, why);
+        }
+        if (::fsync(m_info.descriptor()) != 0)
+            return failed(code, errno);
+    }
+    m_settled = m_written;
+    m_unsettled.clear();
+    return true;
+}
+
+bool Trash::move(const HeldFolder &folder, Described *described, Trashed *trashed, int *code, FolderSyncs *syncs)
+{
+    if (!isOpen() || !folder.isOpen() || !described->waiting) {
+        forget(described, syncs);
+        return failed(code, EBADF);
+    }
+    for (;;) {
+        int why = 0;
+        if (described->order > m_settled && !settle(&why)) {
+            forget(described, syncs);
+            return failed(code, why);
         }
         int moved = 0;
-        if (HeldFolder::renameToNew(folder, name, m_files, candidate, &moved)) {
+        if (HeldFolder::renameToNew(folder, described->name, m_files, described->inTrash, &moved)) {
             struct stat st
             {
             };
-            identityOf(m_files, candidate, &st);
-            m_files.sync();
-            m_info.sync();
-            folder.sync();
+            identityOf(m_files, described->inTrash, &st);
             if (trashed)
-                *trashed = {candidate, st.st_dev, st.st_ino};
+                *trashed = {described->inTrash, st.st_dev, st.st_ino};
+            described->waiting = false;
+            changed(syncs, {&m_files, &folder});
             return true;
         }
-        ::unlinkat(m_info.descriptor(), infoName.constData(), 0);
-        // Something without a description took the name in the trash.
+        forget(described, syncs);
+        // Something without a description took the name in the trash
+        // meanwhile: the next free one.
         struct stat st
         {
         };
-        if (moved == EEXIST && identityOf(m_files, candidate, &st))
-            continue;
-        return fail(moved);
+        if (moved != EEXIST || !identityOf(m_files, described->inTrash, &st))
+            return failed(code, moved);
+        if (!claim(described, described->number + 1, code))
+            return false;
     }
-    return fail(EEXIST);
 }
 
-bool Trash::bringBack(const Trashed &trashed, const HeldFolder &folder, const QString &name, int *code) const
+void Trash::forget(Described *described, FolderSyncs *syncs)
 {
-    const auto fail = [code](int number) {
-        if (code)
-            *code = number;
-        return false;
-    };
+    // Only once, while its entry is still to come: the name may be
+    // another's description by then.
+    if (!m_info.isOpen() || !described->waiting)
+        return;
+    described->waiting = false;
+    const QByteArray infoName = QFile::encodeName(described->inTrash) + kInfoSuffix;
+    ::unlinkat(m_info.descriptor(), infoName.constData(), 0);
+    m_unsettled.removeAll(infoName);
+    if (syncs)
+        syncs->add(m_info);
+}
+
+bool Trash::moveIn(const HeldFolder &folder, const QString &name, Trashed *trashed, int *code, FolderSyncs *syncs)
+{
+    Described described;
+    return describe(folder, name, &described, code) && move(folder, &described, trashed, code, syncs);
+}
+
+bool Trash::bringBack(const Trashed &trashed, const HeldFolder &folder, const QString &name, int *code,
+                      FolderSyncs *syncs)
+{
     struct stat st
     {
     };
     if (!isOpen() || !folder.isOpen())
-        return fail(EBADF);
+        return failed(code, EBADF);
     if (!identityOf(m_files, trashed.name, &st))
-        return fail(errno);
+        return failed(code, errno);
     if (st.st_dev != trashed.device || st.st_ino != trashed.inode)
-        return fail(ESTALE);
+        return failed(code, ESTALE);
     int moved = 0;
     if (!HeldFolder::renameToNew(m_files, trashed.name, folder, name, &moved))
-        return fail(moved);
-    ::unlinkat(m_info.descriptor(), QFile::encodeName(trashed.name + QStringLiteral(".trashinfo")).constData(), 0);
-    folder.sync();
-    m_files.sync();
-    m_info.sync();
+        return failed(code, moved);
+    ::unlinkat(m_info.descriptor(), (QFile::encodeName(trashed.name) + kInfoSuffix).constData(), 0);
+    changed(syncs, {&folder, &m_files, &m_info});
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,35 +36,60 @@ QString shown(const QString &path)
 Look at(const QString &path)
 {
     Look look;
-    struct stat st
+    if (path.isEmpty())
+        return look;
+    // The safe open's own answer, so that the words follow the rules it
+    // read by: the kernel's permissions, and which link it did not follow.
+    QString link;
+    const int answer = FileUtilities::readingAnswer(path, &link);
+    if (answer == ENOENT)
+        return look;
+    struct stat named
     {
     };
-    const QByteArray name = QFile::encodeName(path);
-    if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
-        return look;
-    look.owner = userName(st.st_uid);
-    if (S_ISLNK(st.st_mode)) {
-        if (!FileUtilities::linkTrusted(st.st_uid)) {
-            look.kind = Kind::OthersLink;
-            return look;
-        }
-        // The user's own link: what it leads to is what was not read.
-        struct stat target
+    const bool stands = ::lstat(QFile::encodeName(path).constData(), &named) == 0;
+    if (stands)
+        look.owner = userName(named.st_uid);
+    // A link at the name that the open followed: the user's own or the
+    // superuser's.
+    const bool followedLink = stands && S_ISLNK(named.st_mode);
+    switch (answer) {
+    case FileUtilities::kUntrustedLink: {
+        look.kind = Kind::OthersLink;
+        struct stat st
         {
         };
-        if (::stat(name.constData(), &target) != 0)
-            return look;
-        look.kind = S_ISREG(target.st_mode) ? Kind::Other : Kind::OwnLink;
-        return look;
+        if (!link.isEmpty() && ::lstat(QFile::encodeName(link).constData(), &st) == 0)
+            look.owner = userName(st.st_uid);
+        break;
     }
-    if (S_ISDIR(st.st_mode))
-        look.kind = Kind::Folder;
-    else if (!S_ISREG(st.st_mode))
-        look.kind = Kind::NoFile;
-    else if (st.st_uid == ::geteuid())
-        look.kind = (st.st_mode & S_IRUSR) ? Kind::Other : Kind::OwnUnreadable;
-    else
-        look.kind = (st.st_mode & S_IROTH) ? Kind::Other : Kind::OthersUnreadable;
+    case EISDIR:
+        look.kind = followedLink ? Kind::OwnLink : Kind::Folder;
+        break;
+    case EINVAL:
+        look.kind = followedLink ? Kind::OwnLink : Kind::NoFile;
+        break;
+    case ELOOP:
+        look.kind = followedLink ? Kind::OwnLink : Kind::Other;
+        break;
+    case EACCES: {
+        // Refused by the file's own permissions where the file itself can
+        // be looked at; by a folder on the way otherwise.
+        const QString file = FileUtilities::writeDestination(path);
+        struct stat st
+        {
+        };
+        look.kind = Kind::Other;
+        if (!file.isEmpty() && ::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            look.kind = st.st_uid == ::geteuid() ? Kind::OwnUnreadable : Kind::OthersUnreadable;
+            look.owner = userName(st.st_uid);
+        }
+        break;
+    }
+    default:
+        look.kind = Kind::Other;
+        break;
+    }
     return look;
 }
 
@@ -74,10 +100,17 @@ QString reason(const QString &path, const QString &why)
     if (look.kind == Kind::OwnUnreadable)
         return UnreadFileText::tr("%1 is your file, but its permissions do not let you read it.").arg(file);
     if (look.kind == Kind::OthersUnreadable)
-        return UnreadFileText::tr("%1 belongs to %2, and its permissions do not let you read it.").arg(file, look.owner);
+        return UnreadFileText::tr("%1 belongs to %2, and its permissions do not let you read it.")
+            .arg(file, look.owner);
     if (why.contains(file) || why.contains(QDir::toNativeSeparators(path)))
         return why;
-    return why.isEmpty() ? file : file + QStringLiteral(": ") + why + QLatin1Char('.');
+    if (why.isEmpty())
+        return file;
+    // One end to the sentence: a reason that is a sentence of its own (one
+    // that names a link on the way) has it already.
+    const bool ended = why.endsWith(QLatin1Char('.')) || why.endsWith(QLatin1Char('!')) ||
+                       why.endsWith(QLatin1Char('?')) || why.endsWith(QChar(0x2026));
+    return file + QStringLiteral(": ") + why + (ended ? QString() : QStringLiteral("."));
 }
 
 QString remedy(const Look &look)

@@ -45,6 +45,15 @@ QStringList namesOf(const QString &recordFileName, bool recordedDataOnly)
     return names;
 }
 
+// Every name at which a file stands in the way of the record or would be
+// taken for one of its files (see claims()), as the record spells it.
+QStringList claimedNames(const QString &recordFileName)
+{
+    const QString base = QFileInfo(recordFileName).completeBaseName();
+    return namesOf(recordFileName, false)
+           << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
+}
+
 bool isExactNameOf(const QString &recordFileName, const QString &fileName)
 {
     return namesOf(recordFileName, false).contains(fileName);
@@ -169,6 +178,24 @@ RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &
     return *index;
 }
 
+
+void RecordFileGroup::Batch::relist(const HeldFolder &folder)
+{
+    m_listings.remove(folderIdentity(folder));
+}
+
+bool RecordFileGroup::Batch::firstLookAt(const HeldFolder &a, const HeldFolder &b)
+{
+    bool first = false;
+    for (const HeldFolder *folder : {&a, &b}) {
+        if (folder->isOpen() && !m_lookedAt.contains(folderIdentity(*folder))) {
+            m_lookedAt.insert(folderIdentity(*folder));
+            first = true;
+        }
+    }
+    return first;
+}
+
 void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
                                    const QString &newName)
 {
@@ -178,6 +205,39 @@ void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, 
         (*it)->add(newName);
     m_syncs.add(from);
     m_syncs.add(to);
+}
+
+RecordFileGroup::Batch::~Batch()
+{
+    sync();
+}
+
+void RecordFileGroup::Batch::sync()
+{
+    for (Ahead &ahead : m_ahead)
+        ahead.trash->forget(&ahead.described, &m_syncs);
+    m_ahead.clear();
+    // The description of the moves goes only once what it describes is on
+    // the disk.
+    m_syncs.sync();
+    m_journal.close();
+}
+
+std::shared_ptr<Trash> RecordFileGroup::Batch::trashFor(const HeldFolder &folder)
+{
+    const auto key = folderIdentity(folder);
+    if (const auto it = m_trashes.constFind(key); it != m_trashes.cend())
+        return *it;
+    auto trash = std::make_shared<Trash>(folder);
+    // One trash for every folder it takes: its descriptions settle at once.
+    for (const std::shared_ptr<Trash> &known : std::as_const(m_trashes)) {
+        if (trash->isOpen() && known->isOpen() && known->isSameTrashAs(*trash)) {
+            trash = known;
+            break;
+        }
+    }
+    m_trashes.insert(key, trash);
+    return trash;
 }
 
 RecordFileGroup::FolderIndex &RecordFileGroup::indexOf(const HeldFolder &folder,
@@ -298,11 +358,8 @@ QString RecordFileGroup::nameFor(const QString &member, const QString &newBase) 
 QStringList RecordFileGroup::claimedIn(const HeldFolder &folder, FolderIndex &index, const QString &recordFileName,
                                        const QStringList &own, const QHash<QString, QString> &movedTo) const
 {
-    const QString base = QFileInfo(recordFileName).completeBaseName();
-    QStringList wanted = namesOf(recordFileName, false);
-    wanted << base + QStringLiteral(".edf") << base + QStringLiteral(".bdf") << base + QStringLiteral("-bp.csv");
     QStringList result;
-    for (const QString &name : std::as_const(wanted)) {
+    for (const QString &name : claimedNames(recordFileName)) {
         for (const QString &entry : index.spellingsOf(name)) {
             const QString path = folder.path() + QLatin1Char('/') + entry;
             if (own.contains(entry) || result.contains(path) || !claims(recordFileName, entry))
@@ -375,6 +432,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
         return true;
     QStringList problems;
     HeldFolder held = m_batch ? m_batch->folder(target) : HeldFolder(target);
+    finishCutMoves(held);
     std::shared_ptr<FolderIndex> targetIndex;
     if (!hasRecordFile()) {
         problems << recordLine();
@@ -400,6 +458,7 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
 bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStringList *taken)
 {
     QStringList problems;
+    finishCutMoves(m_held);
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (moveMembers(
@@ -453,6 +512,11 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
         (back ? toIndex : fromIndex).remove(name);
         (back ? fromIndex : toIndex).add(newName);
     };
+    // Described before the first file moves: a kill on the way leaves no
+    // record split for good (MoveJournal). The batch's moves share one.
+    MoveJournal single;
+    MoveJournal &journal = m_batch ? m_batch->journal() : single;
+    describeMove(journal, to, fromIndex, rename);
     QStringList moved;
     for (const QString &name : std::as_const(m_names)) {
         int code = 0;
@@ -470,6 +534,8 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
                 } else {
                     qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
                     *failed << to.path() + QLatin1Char('/') + rename(*it);
+                    // Split: the next listing tries again.
+                    journal.keep();
                 }
             }
             syncFolders(to, sameFolder);
@@ -480,6 +546,43 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
     }
     syncFolders(to, sameFolder);
     return true;
+}
+
+void RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                                   const std::function<QString(const QString &)> &rename) const
+{
+    QList<QPair<QString, QString>> names;
+    for (const QString &name : m_names)
+        names.append({name, rename(name)});
+    // What stands here at a name the record claims and stays: its pulse
+    // ranges, a twin record, what was left out. An undone move finds it
+    // where it was.
+    QStringList stays;
+    for (const QString &name : claimedNames(m_fileName)) {
+        for (const QString &entry : fromIndex.spellingsOf(name)) {
+            if (!m_names.contains(entry) && !stays.contains(entry) && claims(m_fileName, entry))
+                stays << entry;
+        }
+    }
+    MoveJournal::Entry entry;
+    if ((!journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) ||
+         !journal.add(entry)) &&
+        !MoveJournal::folder().isEmpty())
+        qDebug() << "The move of" << recordPath() << "is not described: a kill on the way would not be put right";
+}
+
+void RecordFileGroup::finishCutMoves(const HeldFolder &other)
+{
+    // A batch looks in each folder once.
+    if (!m_held.isOpen() || (m_batch && !m_batch->firstLookAt(m_held, other)) ||
+        MoveJournal::finishCutMovesOf(m_held, other) == 0)
+        return;
+    // Files moved in these folders: the record as it is now.
+    if (m_batch) {
+        m_batch->relist(m_held);
+        m_batch->relist(other);
+    }
+    *this = RecordFileGroup(recordPath(), m_batch);
 }
 
 void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)
@@ -496,6 +599,25 @@ void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)
         m_held.sync();
 }
 
+bool RecordFileGroup::describeInTrash()
+{
+    if (!m_batch || !hasRecordFile())
+        return false;
+    const std::shared_ptr<Trash> trash = m_batch->trashFor(m_held);
+    if (!trash->isOpen())
+        return false;
+    for (const QString &name : std::as_const(m_names)) {
+        const Batch::EntryKey key{folderIdentity(m_held), name};
+        if (m_batch->m_ahead.contains(key))
+            continue;
+        Batch::Ahead ahead{trash, {}};
+        if (!trash->describe(m_held, name, &ahead.described))
+            return false;
+        m_batch->m_ahead.insert(key, ahead);
+    }
+    return true;
+}
+
 bool RecordFileGroup::moveToTrash(QStringList *failed)
 {
     if (!hasRecordFile()) {
@@ -503,37 +625,79 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
             *failed << recordLine();
         return false;
     }
-    QStringList problems;
-    const Trash trash(m_held);
-    if (!trash.isOpen()) {
-        qWarning() << "No trash for" << m_folder << trash.error();
+    const std::shared_ptr<Trash> trash = m_batch ? m_batch->trashFor(m_held) : std::make_shared<Trash>(m_held);
+    if (!trash->isOpen()) {
+        qWarning() << "No trash for" << m_folder << trash->error();
         if (failed)
-            *failed << recordPath() + QStringLiteral(" (") + trash.error() + QLatin1Char(')');
+            *failed << recordPath() + QStringLiteral(" (") + trash->error() + QLatin1Char(')');
         return false;
     }
-    // From the folder held into the trash, each member by its name there:
-    // only while the folder's path still leads to it, before each move and
-    // after the last, so that a folder put in its place meanwhile stops the
-    // whole and nothing of the record stays in the trash.
-    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    // Without a batch, the folders changed are synced when this record is done.
+    FolderSyncs own;
+    FolderSyncs &syncs = m_batch ? m_batch->syncs() : own;
+    // Every member's description first (written ahead, or now): they reach
+    // the disk together, at the first move.
+    QStringList problems;
+    QList<Trash::Described> described;
     bool replaced = false;
     for (const QString &name : std::as_const(m_names)) {
-        if (!m_held.isStillAtItsPath()) {
-            replaced = true;
+        if (m_batch) {
+            const auto ahead = m_batch->m_ahead.find({folderIdentity(m_held), name});
+            if (ahead != m_batch->m_ahead.end()) {
+                Batch::Ahead taken = *ahead;
+                m_batch->m_ahead.erase(ahead);
+                if (taken.trash == trash) {
+                    described << taken.described;
+                    continue;
+                }
+                taken.trash->forget(&taken.described, &syncs);
+            }
+        }
+        Trash::Described one;
+        int code = 0;
+        if (!trash->describe(m_held, name, &one, &code)) {
+            qWarning() << "Cannot describe in the trash:" << m_folder + QLatin1Char('/') + name
+                       << FileUtilities::systemText(code);
+            // No path leads to the folder held any more: it moved meanwhile.
+            if (code == ESTALE)
+                replaced = true;
+            else
+                problems << m_folder + QLatin1Char('/') + name;
             break;
         }
+        described << one;
+    }
+    // From the folder held into the trash, each member by its name there:
+    // only while the folder's path still leads to it, before the first move
+    // and after the last, so that a folder put in its place meanwhile stops
+    // the whole and nothing of the record stays in the trash.
+    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
+    if (problems.isEmpty() && !replaced)
+        replaced = !m_held.isStillAtItsPath();
+    for (Trash::Described &one : described) {
+        if (!problems.isEmpty() || replaced)
+            break; // not every member could be described, or not from this folder
         Trash::Trashed moved;
         int code = 0;
-        if (!trash.moveIn(m_held, name, &moved, &code)) {
-            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + name
+        if (!trash->move(m_held, &one, &moved, &code, &syncs)) {
+            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + one.name
                        << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + name;
+            problems << m_folder + QLatin1Char('/') + one.name;
             break;
         }
-        trashed.append({name, moved});
+        trashed.append({one.name, moved});
+        if (m_batch)
+            m_batch->listing(m_held).remove(one.name);
     }
-    if (problems.isEmpty() && !replaced && !m_held.isStillAtItsPath())
-        replaced = true;
+    // The descriptions of what did not move go.
+    for (Trash::Described &one : described)
+        trash->forget(&one, &syncs);
+    // Still where the user chose it, and where its descriptions say it lay.
+    if (problems.isEmpty() && !replaced) {
+        replaced = !m_held.isStillAtItsPath();
+        for (const Trash::Described &one : std::as_const(described))
+            replaced = replaced || !trash->describesStill(m_held, one);
+    }
     if (replaced) {
         qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
         problems << m_folder + QStringLiteral(" (") +
@@ -547,11 +711,14 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     // stays whole.
     for (auto it = trashed.crbegin(); it != trashed.crend(); ++it) {
         int code = 0;
-        if (!trash.bringBack(it->second, m_held, it->first, &code)) {
-            qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
-                       << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + it->first;
+        if (trash->bringBack(it->second, m_held, it->first, &code, &syncs)) {
+            if (m_batch)
+                m_batch->listing(m_held).add(it->first);
+            continue;
         }
+        qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
+                   << FileUtilities::systemText(code);
+        problems << m_folder + QLatin1Char('/') + it->first;
     }
     if (failed)
         *failed << problems;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "foundation/HeldFolder.h"
+#include "foundation/Trash.h"
+#include "records/MoveJournal.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,15 +65,22 @@ public:
         QHash<QString, QStringList> m_names;
     };
 
-    // One action on many records (a paste, a drop): each folder is listed
-    // once and kept up to date with the moves made through it, and each
-    // folder changed is synced once, by sync() (or when the batch ends).
-    // What another program puts in a folder after its listing is not seen
-    // by the checks before a move; the moves themselves never replace it.
+    // One action on many records (a paste, a drop, a removal to the trash):
+    // each folder is listed once and kept up to date with the moves made
+    // through it, and each folder changed is synced once, by sync() (or when
+    // the batch ends). What another program puts in a folder after its
+    // listing is not seen by the checks before a move; the moves themselves
+    // never replace it. A removal opens each trash once, and the records
+    // described in it first (describeInTrash()) have their descriptions
+    // written to the disk by one sync before the first move.
+    //
+    // Its moves are described in one description (MoveJournal), which goes
+    // once their folders are synced.
     class Batch
     {
     public:
         Batch() = default;
+        ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
         // The folder at the path, opened at the first ask (HeldFolder) and
@@ -81,13 +91,38 @@ public:
         FolderIndex &listing(const HeldFolder &folder);
         // `name` in `from` became `newName` in `to`.
         void moved(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName);
-        // Writes the entries of every folder changed to the disk.
-        void sync() { m_syncs.sync(); }
+        // Writes the entries of every folder changed to the disk; removes
+        // the descriptions written ahead that no move took; then the
+        // description of the moves so far goes.
+        void sync();
         FolderSyncs &syncs() { return m_syncs; }
+        // The trash that takes the entries of the held folder (open), opened
+        // once for every folder it takes.
+        std::shared_ptr<Trash> trashFor(const HeldFolder &folder);
+        MoveJournal &journal() { return m_journal; }
+        // The folder's listing is made again at the next ask (files moved
+        // in it by other means).
+        void relist(const HeldFolder &folder);
+        // Whether either folder is looked at for the first time in this
+        // batch (for what killed moves left there).
+        bool firstLookAt(const HeldFolder &a, const HeldFolder &b);
 
     private:
+        friend class RecordFileGroup;
+        // A description written ahead for the entry `name` of a folder.
+        struct Ahead
+        {
+            std::shared_ptr<Trash> trash;
+            Trash::Described described;
+        };
+        using EntryKey = QPair<QPair<quint64, quint64>, QString>;
+
         QHash<QPair<quint64, quint64>, std::shared_ptr<FolderIndex>> m_listings;
         QHash<QString, std::shared_ptr<HeldFolder>> m_folders;
+        QHash<QPair<quint64, quint64>, std::shared_ptr<Trash>> m_trashes;
+        QHash<EntryKey, Ahead> m_ahead;
+        QSet<QPair<quint64, quint64>> m_lookedAt;
+        MoveJournal m_journal;
         FolderSyncs m_syncs;
     };
 
@@ -156,7 +191,9 @@ public:
     // check and the moves are made while the record is locked (NameLock)
     // against other copies of the program, and no move replaces what
     // appears at its name meanwhile (HeldFolder::renameToNew). When a move
-    // fails on the way, the members already moved are moved back. On failure
+    // fails on the way, the members already moved are moved back. The move
+    // is described before its first file moves (MoveJournal), and what
+    // killed moves in either folder left is put right before it begins. On failure
     // the paths of the files that could not be moved (and of any that could
     // not be moved back, at their new place) are appended to failed. Moving
     // into the group's own folder does nothing and succeeds.
@@ -176,8 +213,17 @@ public:
     // or replaced meanwhile: listed in failed with the reason), those already
     // trashed are brought back into the folder held. A member that cannot be
     // brought back stays in the trash (nothing is deleted) and is listed in
-    // failed with the other failures.
+    // failed with the other failures. The members' descriptions are written
+    // first and reach the disk together before the first move; the folders
+    // changed are synced at the end, or with a batch at its end.
     bool moveToTrash(QStringList *failed = nullptr);
+    // With a batch: writes the members' descriptions into the trash ahead of
+    // moveToTrash(), which then takes them. A removal of many records
+    // describes every record first, so that one sync writes all their
+    // descriptions to the disk, not one sync per record. False when the
+    // trash cannot be opened or a description cannot be written (then
+    // moveToTrash() tries again, and tells why).
+    bool describeInTrash();
     // The record's folder, held since construction (or since the last move).
     const HeldFolder &heldFolder() const { return m_held; }
 
@@ -225,6 +271,14 @@ private:
     // Writes the entries of the folders a move changed to the disk: at
     // once, or with the batch's other folders at its end.
     void syncFolders(const HeldFolder &to, bool sameFolder);
+    // Puts right what killed moves in the record's folder or `other` left
+    // (MoveJournal::finishCutMovesOf); the group is listed again when
+    // files moved.
+    void finishCutMoves(const HeldFolder &other);
+    // Describes the move of the members to `to` (names given by `rename`)
+    // in the journal; a move that cannot be described goes on undescribed.
+    void describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
+                      const std::function<QString(const QString &)> &rename) const;
 
     HeldFolder m_held;
     Batch *m_batch = nullptr;

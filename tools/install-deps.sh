@@ -9,6 +9,7 @@ PACKAGES=(
   # Qt 6.4
   qt6-base-dev qt6-base-dev-tools qt6-connectivity-dev qt6-svg-dev qt6-5compat-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+  qt6-translations-l10n # Qt's own texts (file dialogs, standard buttons) in the program's languages
   # libraries
   libedf-dev libxlsxwriter-dev libminizip-dev zlib1g-dev libssl-dev openssl
   # POSIX access control lists of the files the program replaces or makes for a record
@@ -28,6 +29,8 @@ PACKAGES=(
   poppler-utils
   # file systems users keep records on (exFAT, NTFS, FAT, a share showing one owner), mounted with FUSE in tests
   fuse3 exfat-fuse exfatprogs ntfs-3g dosfstools fusefat bindfs
+  # the desktop's own trash tools read back what the program put in a trash
+  trash-cli
   # the real program in a virtual X server, driven as a user does
   xvfb xdotool x11-apps
   # the test driver loaded into the program (tests/app/driver) speaks to the X server

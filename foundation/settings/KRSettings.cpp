@@ -126,9 +126,13 @@ bool KRSettings::save()
         if (result == PairedCommit::Result::Changed)
             m_saveError = changedText;
         else if (result == PairedCommit::Result::DescribedChanged)
-            m_saveError = tr("%1 was changed or replaced by another program after it was read here; this change is "
-                             "not written. Open it again to go on.")
-                              .arg(QDir::toNativeSeparators(madeFor(m_path)));
+            m_saveError = describedGone()
+                              ? tr("%1 is gone from its folder: another program moved or removed it after it was "
+                                   "read here, so this change is not written.")
+                                    .arg(QDir::toNativeSeparators(madeFor(m_path)))
+                              : tr("%1 was changed or replaced by another program after it was read here; this "
+                                   "change is not written. Open it again to go on.")
+                                    .arg(QDir::toNativeSeparators(madeFor(m_path)));
         else if (result == PairedCommit::Result::Busy)
             m_saveError = QCoreApplication::translate("FileUtilities",
                                                       "Another program is writing %1; try again when it has finished.")
@@ -204,6 +208,12 @@ QString KRSettings::madeFor(const QString &) const
 QString KRSettings::unreadRefusal(const QString &path, const QString &why)
 {
     return tr("The file was not read, so it is not written over: %1").arg(UnreadFile::reason(path, why));
+}
+
+bool KRSettings::describedGone() const
+{
+    const QString described = madeFor(m_path);
+    return !described.isEmpty() && m_describedStamp.present && !FileStamp::of(described).present;
 }
 
 QString KRSettings::failedSaveOutcome() const

@@ -70,6 +70,10 @@ public:
     bool isReadInPart() const { return !m_readInPart.isEmpty(); }
     // Why the last save or saveAs failed; empty after one that succeeded.
     QString saveError() const { return m_saveError; }
+    // Whether the file that this one describes (a record, for its sidecar)
+    // was there when this file was read and is gone from its name now:
+    // another program moved or removed it. Nothing is written for it then.
+    bool describedGone() const;
     // With `refuse` on, save() writes nothing over a file that another
     // program wrote, replaced or created with other bytes after this object
     // last read or wrote it: the save fails, and saveError() says so. (A

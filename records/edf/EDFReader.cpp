@@ -2,6 +2,7 @@
 
 #include "records/RizevuCommon.h"
 #include "records/edf/EDFReaderDepo.h"
+#include "records/edf/EdfAnnotations.h"
 #include "records/edf/EdfInPlaceReader.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfRecordingFinish.h"
@@ -64,9 +65,17 @@ void EDFReader::setPath(const QString &path)
 
 bool EDFReader::open()
 {
-    if (m_open)
-        return true;
-    m_open = openFile();
+    if (!m_open)
+        m_open = openFile();
+    if (m_open && m_restPending)
+        m_open = openRest();
+    return m_open;
+}
+
+bool EDFReader::openHeader()
+{
+    if (!m_open)
+        m_open = openFile();
     return m_open;
 }
 
@@ -75,6 +84,7 @@ bool EDFReader::refuse(const QString &reason)
     if (m_handle >= 0)
         EdfLib::closeFile(m_handle);
     m_handle = -1;
+    m_restPending = false;
     m_inPlace.reset();
     closeDescriptor();
     if (m_openResult == 0)
@@ -100,6 +110,7 @@ bool EDFReader::openFile()
     m_error.clear();
     m_readNote.clear();
     m_own = false;
+    m_restPending = false;
     m_inPlace.reset();
     m_annotations.clear();
     closeDescriptor();
@@ -112,11 +123,14 @@ bool EDFReader::openFile()
         m_openResult = code == ENOENT ? EDFLIB_NO_SUCH_FILE_OR_DIRECTORY : EDFLIB_FILE_READ_ERROR;
         return refuse(code == ENOENT ? QStringLiteral("the file does not exist") : why);
     }
-    const bool mayFinish = m_mayFinish || mayFinishHere;
     // The library reads the file of the descriptor, not whatever the name
     // leads to by then. Every refusal of the library counts, including
     // discontinuous files; only a file whose size does not match its header
     // is read another way.
+    //
+    // The library reads the header here, not the annotations of an EDF+ or
+    // BDF+ file (openRest reads them): what it reads of the file is read
+    // first outside its lock, so that the lock spans no wait for the disk.
     //
     // A recording grows while it is read: its writer appends a data record,
     // then brings the header's count up to it. The library may find the
@@ -124,12 +138,13 @@ bool EDFReader::openFile()
     // its header says by the time the reader looks itself: the library reads
     // it again, a few times at most, as long as it moves. A file that stays
     // as it was between two refusals is refused for what it is.
-    EdfLib::readThrough(m_fd);
+    if (EdfLayout head; EdfLayout::read(m_fd, &head))
+        EdfAnnotations::readHead(m_fd, head);
     int rc = 0;
     FileStamp refused;
     for (int attempt = 1;; ++attempt) {
         m_header = EdfLib::newHeader();
-        rc = EdfLib::openRead(FileUtilities::descriptorPath(m_fd), m_header.get(), true);
+        rc = EdfLib::openRead(FileUtilities::descriptorPath(m_fd), m_header.get(), false);
         if (rc >= 0)
             break;
         m_openResult = rc;
@@ -145,19 +160,9 @@ bool EDFReader::openFile()
         refused = layout.stamp;
     }
     EdfLib::Header &h = *m_header;
-    if (rc >= 0) {
-        // The library holds the file open itself. The raw file of a
-        // recording of this program is made true whatever this header says.
-        if (mayFinish) {
-            EdfLayout layout;
-            QString notOwn;
-            m_own = EdfLayout::read(m_fd, &layout) &&
-                    EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, h, &notOwn);
-        }
-        // The descriptor stays open while the library reads the file: the
-        // library tells its files apart by their names, and another
-        // descriptor given the same number would have the same one.
-    }
+    // The descriptor stays open while the library reads the file: the
+    // library tells its files apart by their names, and another descriptor
+    // given the same number would have the same one.
     m_handle = h.handle;
 
     if (h.edfsignals < 1)
@@ -208,13 +213,44 @@ bool EDFReader::openFile()
         channel->setChannelName(EdfLib::field(h.signalparam[i].label));
         m_montage->push_back(channel);
     }
-    if (!m_inPlace) {
-        m_annotations.clear();
-        edf_annotation_struct a;
-        for (int i = 0; EdfLib::annotation(m_handle, i, &a) == 0; ++i)
-            m_annotations.append(a);
+    // A plain EDF or BDF file holds no annotations, nor is it a recording
+    // of this program: its header is all there is to open.
+    m_restPending = h.filetype == EDFLIB_FILETYPE_EDFPLUS || h.filetype == EDFLIB_FILETYPE_BDFPLUS;
+    return true;
+}
+
+// The annotations of an EDF+ or BDF+ file lie in every data record: the one
+// read of the whole file. Then a cut recording of this program is finished,
+// once the open's own checks took the file.
+bool EDFReader::openRest()
+{
+    const bool mayFinish = m_mayFinish || mayFinishHere;
+    QList<edf_annotation_struct> annotations;
+    int code = 0;
+    QString reason;
+    if (m_inPlace) {
+        if (!m_inPlace->readAnnotations(m_header.get(), &annotations, &code, &reason)) {
+            m_openResult = code;
+            return refuse(reason + QStringLiteral(" (in an unfinished recording)"));
+        }
+    } else {
+        EdfLayout layout;
+        if (!EdfLayout::read(m_fd, &layout, &reason)) {
+            m_openResult = EDFLIB_FILE_READ_ERROR;
+            return refuse(reason);
+        }
+        code = EdfAnnotations::read(m_fd, layout, m_header->datarecords_in_file, m_header.get(), &annotations, &reason);
+        if (code < 0) {
+            m_openResult = code;
+            return refuse(reason);
+        }
+        // The library holds the file open itself. The raw file of a
+        // recording of this program is made true whatever this header says.
+        QString notOwn;
+        m_own = mayFinish && EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, *m_header, &notOwn);
     }
-    // Finished only once the open's own checks above took the file.
+    m_annotations = std::move(annotations);
+    m_restPending = false;
     if (mayFinish && m_own) {
         if (m_inPlace)
             finishInPlace();
@@ -223,7 +259,6 @@ bool EDFReader::openFile()
     }
     return true;
 }
-
 
 void EDFReader::setRecordingCheck(RecordingCheck check)
 {
@@ -244,15 +279,15 @@ bool EDFReader::openUnfinished(const EdfLayout &layout)
     int code = 0;
     QString reason;
     const qint64 whole = layout.wholeRecords();
-    m_inPlace = EdfInPlaceReader::open(m_fd, layout, whole, m_header.get(), &m_annotations, &code, &reason);
+    m_inPlace = EdfInPlaceReader::open(m_fd, layout, whole, m_header.get(), nullptr, &code, &reason);
     EdfRecordingFinish::LogProof logProof = EdfRecordingFinish::LogProof::NotAsked;
     if (m_inPlace) {
         QString notOwn;
         m_own = EdfRecordingFinish::isOwnRecording(m_fd, m_path, layout, *m_header, &notOwn, &logProof);
         // Another program's file holds what its header counts, no more.
         if (!m_own && layout.recordCount >= 1 && layout.recordCount < whole)
-            m_inPlace = EdfInPlaceReader::open(m_fd, layout, layout.recordCount, m_header.get(), &m_annotations,
-                                               &code, &reason);
+            m_inPlace =
+                EdfInPlaceReader::open(m_fd, layout, layout.recordCount, m_header.get(), nullptr, &code, &reason);
     }
     if (!m_inPlace) {
         m_openResult = code;
@@ -345,6 +380,7 @@ bool EDFReader::close()
     else if (m_open && m_inPlace)
         ok = true;
     m_open = false;
+    m_restPending = false;
     m_handle = -1;
     m_inPlace.reset();
     closeDescriptor();

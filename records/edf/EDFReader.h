@@ -19,6 +19,11 @@
 // The file is opened without waiting and without following another user's
 // link (FileUtilities::openForReading); the library and the in-place reader
 // read that descriptor's file, never the name again.
+//
+// An open reads what it needs: the header and what the library reads with
+// it, and the annotations of an EDF+ or BDF+ file, which lie in every data
+// record, in one pass over the file (EdfAnnotations). A listing needs the
+// header alone (openHeader).
 
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
@@ -62,7 +67,18 @@ public:
     void setPath(const QString &path);
     QString path() const { return m_path; }
 
+    // Opens the file whole: its header and its annotations. On a reader
+    // opened with openHeader(), reads what that left.
     bool open();
+    // Opens the file reading its header and what the library reads with it
+    // (a few kilobytes, whatever the file's size): the rate, the length, the
+    // channels, the subject and the samples, but not the annotations of an
+    // EDF+ or BDF+ file, which only open() reads; nor does it finish a cut
+    // recording. A file whose annotations the library refuses opens here.
+    bool openHeader();
+    // Open, and the annotations still to be read (opened with openHeader(),
+    // an EDF+ or BDF+ file): open() reads them.
+    bool isHeaderOnly() const { return m_open && m_restPending; }
     bool close();
     bool isFileOpened() const { return m_open; }
     // 0 after a successful open, otherwise the library's negative code or
@@ -160,7 +176,10 @@ private:
     // How often the library reads a file that grows as it is read.
     static constexpr int kReadsOfAGrowingFile = 5;
 
+    // The header (openHeader), then the annotations and the finish of a
+    // cut recording (open).
     bool openFile();
+    bool openRest();
     // Reads the file whose size does not match its header in place.
     bool openUnfinished(const EdfLayout &layout);
     bool refuse(const QString &reason);
@@ -188,6 +207,7 @@ private:
 
     QString m_path;
     bool m_open = false;
+    bool m_restPending = false; // opened with openHeader(), open() reads more
     bool m_mayFinish = false;
     int m_fd = -1;         // the file's descriptor while it is open
     EdfLayout m_layout;    // of the file read in place

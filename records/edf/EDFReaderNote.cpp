@@ -78,16 +78,28 @@ QString EDFReader::unprovenNote(EdfRecordingFinish::LogProof log, const EdfLayou
 {
     using LogProof = EdfRecordingFinish::LogProof;
     const QString logPath = QDir::toNativeSeparators(EdfRecordingFinish::logOf(m_path));
+    // Why, and what the user can do: the log that proves the recording
+    // brought to its name finishes it at the next open.
     QString why;
     switch (log) {
     case LogProof::Missing:
         why = tr("It is not finished and not changed: its log %1 is missing, and without its log the program cannot "
-                 "tell that it recorded this file.")
+                 "tell that it recorded this file. If the log was moved, put it back beside the file under that "
+                 "name and open the record again: the program then finishes it.")
                   .arg(logPath);
         break;
     case LogProof::Replaced:
-        why = tr("It is not finished and not changed: its log %1 was replaced (what stands at that name is not this "
-                 "recording's log), and without its log the program cannot tell that it recorded this file.")
+        why = tr("It is not finished and not changed: what stands at the name of its log, %1, is not a log the "
+                 "program can read, and without its log the program cannot tell that it recorded this file. Put "
+                 "the recording's own log there, readable for you, and open the record again: the program then "
+                 "finishes it.")
+                  .arg(logPath);
+        break;
+    case LogProof::OtherStart:
+        why = tr("It is not finished and not changed: its log %1 notes a start other than the one in the file's "
+                 "header, so it is the log of another recording, and without its own log the program cannot tell "
+                 "that it recorded this file. If you have this recording's log, put it in that one's place and open "
+                 "the record again: the program then finishes it.")
                   .arg(logPath);
         break;
     case LogProof::Proven:
@@ -127,7 +139,7 @@ QString EDFReader::unfinishedNote(EdfRecordingFinish::Hold hold, const QString &
             .arg(EdfRecordingFinish::kQuietMs / 1000);
     case Hold::ReadOnly:
         return tr("This recording was cut short; its %1 are shown. The file is read-only, so it is not finished "
-                  "and not changed.")
+                  "and not changed: make it writable for yourself and open it again to finish it.")
             .arg(span);
     case Hold::Lenient:
         return tr("This recording was cut short; its %1 are shown. Other programs would not read its annotations, "

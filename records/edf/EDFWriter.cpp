@@ -1,7 +1,6 @@
 #include "records/edf/EDFWriter.h"
 
 #include "foundation/FileUtilities.h"
-#include "foundation/StagedFile.h"
 
 #include "records/RizevuCommon.h"
 #include "records/edf/EdfLayout.h"
@@ -9,6 +8,7 @@
 #include "records/edf/EdfText.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
@@ -193,6 +193,8 @@ bool EDFWriter::open()
     m_headerBytes = 0;
     m_recordBytes = 0;
     m_annotations.clear();
+    m_described = false;
+    m_journal = EdfLabelRewrite::Journal();
     m_annotationSignals = kAnnotationSignals;
     m_placed = 0;
     m_syncWanted = false;
@@ -524,15 +526,19 @@ qint64 EDFWriter::currentLabelOnsetMs() const
 // Readers drop an annotation whose onset lies past the data. The data end
 // with the last whole data record (the samples of one still being filled do
 // not reach the file): an annotation placed later sits at that end.
-void EDFWriter::handAnnotationsToLibrary()
+void EDFWriter::clampAnnotations()
 {
     const qint64 records = m_writeFailed ? std::min<qint64>(m_records, m_recordsOnDisk) : m_records;
     // Without a data record the library pads the file with one per annotation.
-    if (records > 0) {
-        const long long end = records * 1000 * EdfLib::kAnnotationUnitsPerMs; // one-second data records
-        for (Annotation &a : m_annotations)
-            a.onset = std::min(a.onset, end);
-    }
+    if (records <= 0)
+        return;
+    const long long end = records * 1000 * EdfLib::kAnnotationUnitsPerMs; // one-second data records
+    for (Annotation &a : m_annotations)
+        a.onset = std::min(a.onset, end);
+}
+
+void EDFWriter::handAnnotationsToLibrary()
+{
     for (const Annotation &a : std::as_const(m_annotations))
         EdfLib::writeAnnotation(m_handle, a.onset, a.duration, a.text);
 }
@@ -573,22 +579,63 @@ void EDFWriter::discardMade()
     std::vector<double>().swap(m_buffer);
 }
 
+bool EDFWriter::needsRewrite() const
+{
+    return m_handle >= 0 && m_records > 0 && !m_writeFailed &&
+           m_annotations.size() > qsizetype(m_records) * m_annotationSignals;
+}
+
+EdfLabelRewrite::Record EDFWriter::rewriteRecord() const
+{
+    return EdfLabelRewrite::Record{m_live.descriptor(), m_live.folderDescriptor(), m_live.name(), m_live.path()};
+}
+
+void EDFWriter::describeLabels()
+{
+    describeLabels({this});
+}
+
+void EDFWriter::describeLabels(const QList<EDFWriter *> &writers)
+{
+    QList<std::pair<EdfLabelRewrite::Record, QList<Annotation>>> records;
+    QList<EDFWriter *> described;
+    for (EDFWriter *w : writers) {
+        if (!w || w->m_described || !w->needsRewrite())
+            continue;
+        w->m_described = true;
+        w->clampAnnotations();
+        records.append({w->rewriteRecord(), w->m_annotations});
+        described.append(w);
+    }
+    std::vector<EdfLabelRewrite::Journal> journals = EdfLabelRewrite::Journal::describe(records);
+    for (qsizetype i = 0; i < described.size(); ++i)
+        described[i]->m_journal = std::move(journals[size_t(i)]);
+}
+
 bool EDFWriter::close()
 {
     const bool wasOpen = m_open && m_handle >= 0;
     m_open = false;
+    m_labelsNote.clear();
     // The library writes the final header and every annotation (over those
     // placed while the file grew, in the same places). The descriptor stays
     // for what the close does to the file after the library.
     m_live.stopUpdates();
     bool ok = false;
     if (wasOpen) {
-        const int capacity = m_records * m_annotationSignals;
         if (m_records == 0 && !m_annotations.isEmpty() && !m_writeFailed) {
             // Nothing written yet: the library pads the file with empty records,
             // one per annotation, which it supports with one annotation signal only.
             EdfLib::setAnnotationSignals(m_handle, 1);
         }
+        clampAnnotations();
+        // More annotations than the file's annotation signals hold: the
+        // library keeps those that fit, and the file is rewritten with room
+        // for all (see EdfLabelRewrite), described first.
+        const bool rewrite = needsRewrite();
+        describeLabels();
+        const EdfLabelRewrite::Record record = rewriteRecord();
+        EdfLabelRewrite::Journal journal = std::move(m_journal);
         handAnnotationsToLibrary();
         ok = EdfLib::closeFile(m_handle) == 0;
         m_handle = -1;
@@ -596,15 +643,29 @@ bool EDFWriter::close()
         if (m_writeFailed) {
             finishFailedFile();
             ok = false;
-        } else if (ok && m_records > 0 && m_annotations.size() > capacity) {
-            const int needed = int((m_annotations.size() + m_records - 1) / m_records);
-            const int signalCount = std::min(needed, EdfLib::kMaxAnnotationSignals);
+        } else if (ok && rewrite) {
+            const int signalCount =
+                EdfLabelRewrite::annotationSignalsFor(m_annotations.size(), m_records, m_annotationSignals);
             if (m_annotations.size() > qsizetype(m_records) * signalCount)
-                EdfText::debug("EDFWriter:", m_annotations.size() - qsizetype(m_records) * signalCount, "annotations do not fit into", m_records, "data records of", m_path);
-            // Without the room the file keeps the annotations that fit: the
-            // close reports the others as not written.
-            if (!rewriteWithAnnotationSignals(signalCount)) {
-                EdfText::debug("EDFWriter: could not make room for", m_annotations.size(), "annotations in", m_path);
+                EdfText::debug("EDFWriter:", m_annotations.size() - qsizetype(m_records) * signalCount,
+                               "annotations do not fit into", m_records, "data records of", record.path);
+            QString reason;
+            if (EdfLabelRewrite::rewrite(record, m_annotations, signalCount, &journal, &reason)) {
+                journal.remove();
+            } else {
+                EdfText::debug("EDFWriter: could not make room for", m_annotations.size(), "annotations in",
+                               record.path, "-", reason);
+                const QString file = QDir::toNativeSeparators(record.path);
+                m_labelsNote = journal.isKept()
+                                   ? tr("The record file %1 has no room for all of its labels, and it could not be "
+                                        "rewritten with more room: %2. It keeps its data and the labels that fit; "
+                                        "the other labels are kept and are added to it when the program starts "
+                                        "next.")
+                                         .arg(file, reason)
+                                   : tr("The record file %1 has no room for all of its labels, and it could not be "
+                                        "rewritten with more room: %2. It keeps its data and the labels that fit; "
+                                        "the other labels are in the recording's log.")
+                                         .arg(file, reason);
                 ok = false;
             }
         }
@@ -638,100 +699,6 @@ void EDFWriter::finishFailedFile()
         }
     }
     EdfText::debug("EDFWriter: cannot finish", m_path, "after the failed write -", reason);
-}
-
-// The library keeps as many annotations per data record as the file has
-// annotation signals, and that number is fixed by the first data record. When a
-// recording ends with more annotations than that, the file is copied (digital
-// samples unchanged) into one with enough annotation signals and replaces it.
-bool EDFWriter::rewriteWithAnnotationSignals(int annotationSignals)
-{
-    // The copy is read from the file made, through its descriptor, and
-    // takes only that file's place: whatever its name leads to by now (a
-    // link put there, another file) is neither read nor replaced.
-    const int made = m_live.descriptor();
-    if (made < 0 || !m_live.isAtItsName()) {
-        EdfText::debug("EDFWriter: the file is no longer at its name; it keeps the annotations that fit -", m_path);
-        return false;
-    }
-    EdfLib::HeaderPtr hdr = EdfLib::newHeader();
-    if (EdfLib::openRead(m_live.descriptorPath(), hdr.get(), false) != 0)
-        return false;
-    const int in = hdr->handle;
-    const bool bdf = hdr->filetype == EDFLIB_FILETYPE_BDF || hdr->filetype == EDFLIB_FILETYPE_BDFPLUS;
-    // The file's own writer finishes it: the guard of the files being
-    // recorded does not apply.
-    StagedFile staged(m_path, -1, StagedFile::Writer::Holder);
-    if (!staged.isReady()) {
-        EdfText::debug("EDFWriter: cannot rewrite", m_path, "-", staged.error());
-        EdfLib::closeFile(in);
-        return false;
-    }
-    // Written through the file made for it, whatever lies at its name by now.
-    const QString tmpPath = staged.descriptorPath();
-    const int out = EdfLib::openWrite(tmpPath, bdf, hdr->edfsignals);
-    if (out < 0) {
-        EdfLib::closeFile(in);
-        return false;
-    }
-    int maxPerRecord = 1;
-    for (int i = 0; i < hdr->edfsignals; ++i) {
-        const edf_param_struct &sp = hdr->signalparam[i];
-        maxPerRecord = std::max(maxPerRecord, sp.smp_in_datarecord);
-        EdfLib::setSampleFrequency(out, i, sp.smp_in_datarecord);
-        EdfLib::setPhysicalRange(out, i, sp.phys_min, sp.phys_max);
-        EdfLib::setDigitalRange(out, i, sp.dig_min, sp.dig_max);
-        EdfLib::setLabel(out, i, EdfLib::field(sp.label).toLatin1());
-        EdfLib::setPrefilter(out, i, EdfLib::field(sp.prefilter).toLatin1());
-        EdfLib::setPhysicalDimension(out, i, EdfLib::field(sp.physdimension).toLatin1());
-        EdfLib::setTransducer(out, i, EdfLib::field(sp.transducer).toLatin1());
-    }
-    EdfLib::setStartDateTime(out, hdr->startdate_year, hdr->startdate_month, hdr->startdate_day,
-                             hdr->starttime_hour, hdr->starttime_minute, hdr->starttime_second,
-                             int(hdr->starttime_subsecond));
-    EdfLib::setPatientName(out, EdfLib::field(hdr->patient_name).toLatin1());
-    EdfLib::setPatientCode(out, EdfLib::field(hdr->patientcode).toLatin1());
-    EdfLib::setPatientAdditional(out, EdfLib::field(hdr->patient_additional).toLatin1());
-    EdfLib::setAdminCode(out, EdfLib::field(hdr->admincode).toLatin1());
-    EdfLib::setTechnician(out, EdfLib::field(hdr->technician).toLatin1());
-    EdfLib::setEquipment(out, EdfLib::field(hdr->equipment).toLatin1());
-    EdfLib::setRecordingAdditional(out, EdfLib::field(hdr->recording_additional).toLatin1());
-    const QString gender = EdfLib::field(hdr->gender);
-    if (gender.startsWith(QLatin1Char('M'), Qt::CaseInsensitive))
-        EdfLib::setGender(out, 1);
-    else if (gender.startsWith(QLatin1Char('F'), Qt::CaseInsensitive))
-        EdfLib::setGender(out, 0);
-    if (hdr->birthdate_year > 0)
-        EdfLib::setBirthDate(out, hdr->birthdate_year, hdr->birthdate_month, hdr->birthdate_day);
-    EdfLib::setAnnotationSignals(out, annotationSignals);
-
-    bool ok = true;
-    std::vector<int> samples(static_cast<size_t>(maxPerRecord));
-    for (long long r = 0; ok && r < hdr->datarecords_in_file; ++r) {
-        for (int i = 0; ok && i < hdr->edfsignals; ++i) {
-            const int n = hdr->signalparam[i].smp_in_datarecord;
-            ok = EdfLib::readDigital(in, i, n, samples.data()) == n && EdfLib::writeSignalDigital(out, samples.data()) == 0;
-        }
-    }
-    for (const Annotation &a : std::as_const(m_annotations))
-        if (ok)
-            ok = EdfLib::writeAnnotation(out, a.onset, a.duration, a.text) == 0;
-    const long long records = hdr->datarecords_in_file;
-    EdfLib::closeFile(in);
-    ok = EdfLib::closeFile(out) == 0 && ok;
-    // The library reports no failure of the disk: the copy takes the file's
-    // place only when its header and size show every data record.
-    EdfLayout copy;
-    ok = ok && EdfLayout::read(tmpPath, &copy) && copy.recordCount == records &&
-         copy.fileBytes == copy.headerBytes + records * copy.recordBytes;
-    if (!ok)
-        return false;
-    // Only in the place of the file made; the copy goes otherwise.
-    QString reason;
-    if (staged.commitInPlaceOf(m_live.folderDescriptor(), QFile::decodeName(m_live.name()), made, &reason))
-        return true;
-    EdfText::debug("EDFWriter: cannot rewrite", m_path, "-", reason);
-    return false;
 }
 
 bool EDFWriter::setPatientName(const QString &name)

@@ -12,6 +12,7 @@
 // onset lies in it, synced at once. The close writes the final header and the
 // annotations as before.
 
+#include "records/edf/EdfLabelRewrite.h"
 #include "records/edf/EdfLiveFile.h"
 #include "records/edf/PatientInfo.h"
 #include "signal/montage/Montage.h"
@@ -94,13 +95,28 @@ public:
 
     // Closes the file. After a failed write the header counts the data records
     // that reached the file whole, the file ends after them, and false is returned.
-    // False too when the annotations need more room than the data records give
-    // and the file could not be rewritten with it (those that fit stay).
+    // Annotations that need more room than the data records give are written
+    // by a rewrite of the file through its descriptor (see EdfLabelRewrite),
+    // wherever its name went meanwhile. False too, with labelsNote(), when
+    // the file could not be rewritten so: it keeps its data and the labels
+    // that fit, and the others reach it at the next start of the program
+    // (where a journal folder is set).
     bool close();
     // Gives up the file made by open() before anything was recorded into it
     // (a start that goes to another name): it is removed while its name
     // still names it, and nothing more is written; close() is not called.
     void discardMade();
+    // Describes the labels that the close will rewrite the file for, when
+    // there are more than it holds (see EdfLabelRewrite), ahead of the close,
+    // which does it otherwise: a recording closes its files one after the
+    // other, and a kill during the first one's close must lose none of the
+    // others' labels, so the files of a recording are described together,
+    // in one step. Nothing may be written into the files after it.
+    void describeLabels();
+    static void describeLabels(const QList<EDFWriter *> &writers);
+    // What the user is told of the labels that the close could not write,
+    // naming the file; empty when it wrote them all.
+    QString labelsNote() const { return m_labelsNote; }
     // A data record did not reach the file (a full disk, a file-size limit);
     // nothing more is written from then on.
     bool hasWriteFailed() const { return m_writeFailed; }
@@ -159,12 +175,9 @@ signals:
     void recordStopped(QString path);
 
 private:
-    struct Annotation
-    {
-        long long onset;    // units of 100 us
-        long long duration; // units of 100 us, -1 for none
-        QByteArray text;
-    };
+    // Onset and duration in units of 100 us (duration -1 for none), the text
+    // as the file holds it.
+    using Annotation = EdfLabelRewrite::Label;
 
     void init(const QString &path, const QStringList &labels, int rate, const QMap<QString, float> &filters,
               const QList<double> &ranges);
@@ -183,15 +196,21 @@ private:
     void updateFileWhenDue();
     // The writer's descriptor cannot write the file: it is given up.
     void refuseLiveFile();
+    bool needsRewrite() const;
+    EdfLabelRewrite::Record rewriteRecord() const;
+    // Places every annotation at the data's end at the latest.
+    void clampAnnotations();
     void handAnnotationsToLibrary();
     qint64 now() const { return m_now(); }
     qint64 runTimeMs() const;
-    bool rewriteWithAnnotationSignals(int annotationSignals);
 
     QString m_path;
     QString m_closedPath; // a file this writer finished; never truncated again
     QString m_openError;
     int m_openCode = 0;
+    QString m_labelsNote;
+    bool m_described = false;
+    EdfLabelRewrite::Journal m_journal; // of describeLabels(), until the close
     bool m_open = false;
     QString m_patientName;
     QString m_patientCode;

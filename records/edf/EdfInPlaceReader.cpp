@@ -214,16 +214,7 @@ bool libraryHeader(const QByteArray &image, EdfLib::Header *header, int *code, Q
 
 bool EdfInPlaceReader::readAt(qint64 offset, char *to, qint64 bytes) const
 {
-    qint64 done = 0;
-    while (done < bytes) {
-        const ssize_t n = ::pread(m_fd, to + done, size_t(bytes - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return EdfLayout::readAt(m_fd, offset, to, bytes);
 }
 
 std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout &layout, qint64 wanted,
@@ -231,7 +222,8 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout
                                                          QList<edf_annotation_struct> *annotations, int *code,
                                                          QString *reason)
 {
-    annotations->clear();
+    if (annotations)
+        annotations->clear();
     std::unique_ptr<EdfInPlaceReader> reader(new EdfInPlaceReader);
     reader->m_fd = fd;
     reader->m_bdf = layout.bdf;
@@ -259,15 +251,13 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout
     const bool plus = header->filetype == EDFLIB_FILETYPE_EDFPLUS || header->filetype == EDFLIB_FILETYPE_BDFPLUS;
     const QByteArray annotationLabel = layout.bdf ? QByteArray("BDF Annotations ") : QByteArray("EDF Annotations ");
     const int bytesPerSample = layout.bdf ? 3 : 2;
-    QList<qint64> annotationOffsets;
-    QList<int> annotationBytes;
     qint64 offset = 0;
     for (int i = 0; i < layout.signalCount; ++i) {
         const QByteArray label = headerBytes.mid(256 + qsizetype(EdfLib::kLabelBytes) * i, EdfLib::kLabelBytes);
         const int samples = layout.samplesPerRecord.at(i);
         if (plus && label == annotationLabel) {
-            annotationOffsets.append(offset);
-            annotationBytes.append(samples * bytesPerSample);
+            reader->m_annotationOffsets.append(offset);
+            reader->m_annotationBytes.append(samples * bytesPerSample);
         } else {
             const int index = int(reader->m_signals.size());
             if (index >= header->edfsignals || header->signalparam[index].smp_in_datarecord != samples) {
@@ -293,11 +283,6 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout
              QStringLiteral("the signals of the header do not match its layout"));
         return nullptr;
     }
-    if (!reader->readAnnotations(layout, annotationOffsets, annotationBytes, *header, annotations, reason)) {
-        *code = EDFLIB_FILE_CONTAINS_FORMAT_ERRORS;
-        return nullptr;
-    }
-
     // The header as the library gives it for a file of these records; a
     // duration past 64 bits of 100 ns (records of 99999999 s each) cannot be
     // given, where the library would wrap it around.
@@ -312,9 +297,11 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout
     }
     header->datarecords_in_file = records;
     header->file_duration = duration;
-    header->annotations_in_file = annotations->size();
+    header->annotations_in_file = 0;
     for (int i = 0; i < header->edfsignals; ++i)
         header->signalparam[i].smp_in_file = records * header->signalparam[i].smp_in_datarecord;
+    if (annotations && !reader->readAnnotations(header, annotations, code, reason))
+        return nullptr;
     return reader;
 }
 
@@ -322,46 +309,46 @@ std::unique_ptr<EdfInPlaceReader> EdfInPlaceReader::open(int fd, const EdfLayout
 // The records of a continuous file follow each other without a gap: a record
 // whose time is not the first one's plus its place makes the file unreadable,
 // as it does for the library.
-bool EdfInPlaceReader::readAnnotations(const EdfLayout &layout, const QList<qint64> &annotationOffsets,
-                                       const QList<int> &annotationBytes, const EdfLib::Header &header,
-                                       QList<edf_annotation_struct> *annotations, QString *reason)
+bool EdfInPlaceReader::readAnnotations(EdfLib::Header *header, QList<edf_annotation_struct> *annotations, int *code,
+                                       QString *reason)
 {
-    if (annotationOffsets.isEmpty())
-        return true;
-    const qint64 perChunk = std::max<qint64>(1, kChunkBytes / layout.recordBytes);
+    annotations->clear();
+    m_lenient = false;
+    const auto formatError = [code, reason](const QString &text) {
+        *code = EDFLIB_FILE_CONTAINS_FORMAT_ERRORS;
+        *reason = text;
+        return false;
+    };
+    // A buffer of its own: samples may be read meanwhile.
+    std::vector<char> buffer;
+    const qint64 perChunk = std::max<qint64>(1, kChunkBytes / m_recordBytes);
     long long firstTime = 0;
-    for (qint64 first = 0; first < m_records; first += perChunk) {
+    for (qint64 first = 0; !m_annotationOffsets.isEmpty() && first < m_records; first += perChunk) {
         const qint64 count = std::min(perChunk, m_records - first);
-        const qint64 bytes = count * layout.recordBytes;
-        m_buffer.resize(size_t(bytes));
-        if (!readAt(m_headerBytes + first * m_recordBytes, m_buffer.data(), bytes)) {
-            *reason = QStringLiteral("read error");
-            return false;
-        }
+        const qint64 bytes = count * m_recordBytes;
+        buffer.resize(size_t(bytes));
+        if (!readAt(m_headerBytes + first * m_recordBytes, buffer.data(), bytes))
+            return formatError(QStringLiteral("read error"));
         for (qint64 r = 0; r < count; ++r) {
-            const char *record = m_buffer.data() + r * layout.recordBytes;
+            const char *record = buffer.data() + r * m_recordBytes;
             long long time = 0;
-            for (qsizetype j = 0; j < annotationOffsets.size(); ++j) {
-                if (!readTals(record + annotationOffsets.at(j), annotationBytes.at(j), j == 0,
-                              header.starttime_subsecond, &time, annotations, &m_lenient)) {
-                    *reason = QStringLiteral("not a valid EDF or BDF file (format errors: the annotations of "
-                                             "data record %1)")
-                                  .arg(first + r + 1);
-                    return false;
-                }
+            for (qsizetype j = 0; j < m_annotationOffsets.size(); ++j) {
+                if (!readTals(record + m_annotationOffsets.at(j), m_annotationBytes.at(j), j == 0,
+                              header->starttime_subsecond, &time, annotations, &m_lenient))
+                    return formatError(QStringLiteral("not a valid EDF or BDF file (format errors: the annotations "
+                                                      "of data record %1)")
+                                           .arg(first + r + 1));
             }
             long long expected = 0;
             if (first + r == 0)
                 firstTime = time;
-            else if (!recordTimeAt(firstTime, first + r, header.datarecord_duration, &expected) || time != expected) {
-                *reason = QStringLiteral("not a valid EDF or BDF file (format errors: data record %1 does not "
-                                         "follow the one before it)")
-                              .arg(first + r + 1);
-                return false;
-            }
+            else if (!recordTimeAt(firstTime, first + r, header->datarecord_duration, &expected) || time != expected)
+                return formatError(QStringLiteral("not a valid EDF or BDF file (format errors: data record %1 does "
+                                                  "not follow the one before it)")
+                                       .arg(first + r + 1));
         }
     }
-    std::vector<char>().swap(m_buffer);
+    header->annotations_in_file = annotations->size();
     return true;
 }
 

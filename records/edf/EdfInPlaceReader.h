@@ -32,19 +32,25 @@ public:
     // recording), for its first `records` data records, which lie whole in
     // it: a file still growing is read as it was then. `header` is filled as
     // the library fills it for a file that holds these records (no handle),
-    // `annotations` with the annotations they hold. Null when the file cannot
-    // be read; `code` is then the library's code for the fault and `reason`
-    // says what it is.
+    // `annotations` with the annotations they hold, unless `annotations` is
+    // null: then only the header and the first data record are read, and
+    // readAnnotations() reads them later. Null when the file cannot be read;
+    // `code` is then the library's code for the fault and `reason` says what
+    // it is.
     static std::unique_ptr<EdfInPlaceReader> open(int fd, const EdfLayout &layout, qint64 records,
-                                                  EdfLib::Header *header,
-                                                  QList<edf_annotation_struct> *annotations, int *code,
-                                                  QString *reason);
+                                                  EdfLib::Header *header, QList<edf_annotation_struct> *annotations,
+                                                  int *code, QString *reason);
+    // The annotations of a reader opened without them, read in every data
+    // record; `header` gets their count. False, with the library's code for
+    // the fault and the reason, when they cannot be read.
+    bool readAnnotations(EdfLib::Header *header, QList<edf_annotation_struct> *annotations, int *code, QString *reason);
 
     qint64 records() const { return m_records; }
     // Whether reading the file took more leniency than the library shows
     // (a byte 0x15 inside a text read as ".", a text in the place of a
     // data record's time after the first record): the library refuses such
-    // a file even once its header counts its records.
+    // a file even once its header counts its records. Known once the
+    // annotations are read.
     bool wasLenient() const { return m_lenient; }
 
     // As the library's seek to `start` (limited to the signal's samples)
@@ -65,9 +71,6 @@ private:
     };
 
     EdfInPlaceReader() = default;
-    bool readAnnotations(const EdfLayout &layout, const QList<qint64> &annotationOffsets,
-                         const QList<int> &annotationBytes, const EdfLib::Header &header,
-                         QList<edf_annotation_struct> *annotations, QString *reason);
 
     // pread at an offset, as many reads as it takes; false when the bytes
     // are not all there.
@@ -79,6 +82,9 @@ private:
     qint64 m_headerBytes = 0;
     qint64 m_recordBytes = 0;
     qint64 m_records = 0;
+    // Where the annotation signals lie in a data record, and their bytes.
+    QList<qint64> m_annotationOffsets;
+    QList<int> m_annotationBytes;
     std::vector<Signal> m_signals;
     std::vector<char> m_buffer;
 };

@@ -73,6 +73,20 @@ bool EdfLayout::isUnfinished() const
     return recordCount >= 0 && recordCount <= whole && fileBytes != headerBytes + recordCount * recordBytes;
 }
 
+bool EdfLayout::readAt(int fd, qint64 offset, char *to, qint64 bytes)
+{
+    qint64 done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pread(fd, to + done, size_t(bytes - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool EdfLayout::read(const QString &path, EdfLayout *layout, QString *reason)
 {
     QString error;

@@ -44,6 +44,9 @@ struct EdfLayout
     static bool read(QFile &file, EdfLayout *layout, QString *reason = nullptr);
     // The same through a descriptor, read with pread (its position stays).
     static bool read(int fd, EdfLayout *layout, QString *reason = nullptr);
+    // All `bytes` at `offset` of the file open at `fd` through pread, as
+    // many calls as it takes; false when they are not all there.
+    static bool readAt(int fd, qint64 offset, char *to, qint64 bytes);
 
     // Sets the header's record count of the file open at the descriptor
     // (for writing) in place and cuts the file after that many records: the

@@ -2,13 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace EdfLib {
 
@@ -152,23 +148,6 @@ int openRead(const QString &path, Header *header, bool readAnnotations)
     const int code = header->filetype < 0 ? header->filetype : -1;
     header->handle = -1;
     return code;
-}
-
-void readThrough(int fd)
-{
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    constexpr size_t kPiece = size_t(1) << 20;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, piece.get(), kPiece, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        at += n;
-    }
 }
 
 long long seek(int handle, int signal, long long sample) { return edfseek(handle, signal, sample, EDFSEEK_SET); }

@@ -72,12 +72,9 @@ int closeFile(int handle);
 // --- reading ---
 // Returns 0, or the negative error code (the library's detail, not just -1).
 // Reading the annotations, the library reads every data record of the file
-// while opens and closes of other files wait (see readThrough).
+// while opens and closes of other files wait: EdfAnnotations reads them
+// outside that wait.
 int openRead(const QString &path, Header *header, bool readAnnotations);
-// Reads the regular file open at `fd` once, in large pieces, into the
-// system's cache: a busy or slow disk gives it then, with no other open or
-// close waiting, and the library's pass of openRead finds it in memory.
-void readThrough(int fd);
 long long seek(int handle, int signal, long long sample);
 int readPhysical(int handle, int signal, int count, double *out);
 int readDigital(int handle, int signal, int count, int *out);

@@ -68,6 +68,16 @@ bool fractionOfTime(const QByteArray &time, long long *units)
 
 } // namespace
 
+bool EdfLiveFile::readWhole(int fd, char *to, qint64 size, qint64 offset)
+{
+    return preadWhole(fd, to, size, offset);
+}
+
+bool EdfLiveFile::writeWhole(int fd, const char *from, qint64 size, qint64 offset)
+{
+    return pwriteWhole(fd, from, size, offset);
+}
+
 EdfLiveFile::~EdfLiveFile()
 {
     close();
@@ -91,6 +101,7 @@ bool EdfLiveFile::create(const QString &path, QString *reason, int *code)
     if (m_folder < 0)
         return fail(why, error);
     m_name = QFile::encodeName(path.mid(slash + 1));
+    m_path = path;
     // A new file of its own: nothing that stands at the name is opened or
     // followed, not even the user's own link.
     m_fd = FileUtilities::openForWriting(path, O_RDWR | O_CREAT | O_EXCL, &why, &error);
@@ -145,6 +156,7 @@ void EdfLiveFile::close()
     m_fd = -1;
     m_folder = -1;
     m_name.clear();
+    m_path.clear();
     m_device = 0;
     m_inode = 0;
     m_live = false;

@@ -55,6 +55,8 @@ public:
     // The held folder and the file's name in it.
     int folderDescriptor() const { return m_folder; }
     QByteArray name() const { return m_name; }
+    // The path the file was made at.
+    QString path() const { return m_path; }
     // A name of the descriptor's file for the library (see
     // FileUtilities::descriptorPath); empty when none is open.
     QString descriptorPath() const;
@@ -91,6 +93,12 @@ public:
     // does not let this descriptor write the file).
     bool wasRefused() const { return m_refused; }
 
+    // All `size` bytes at `offset` of the file open at `fd`, read or written
+    // through as many calls as it takes; false when the file ends first or a
+    // call fails (errno tells).
+    static bool readWhole(int fd, char *to, qint64 size, qint64 offset);
+    static bool writeWhole(int fd, const char *from, qint64 size, qint64 offset);
+
     // The annotation as the library writes it: the onset in seconds (with
     // four decimals when it has a fraction), the duration the same way
     // (none when negative), the text with every control character a ".".
@@ -102,6 +110,7 @@ private:
     int m_fd = -1;
     int m_folder = -1;
     QByteArray m_name; // the file's name in m_folder
+    QString m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_live = false;

@@ -221,7 +221,7 @@ bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const 
             return true;
         }
     }
-    proof = LogProof::Replaced;
+    proof = LogProof::OtherStart;
     return no(why, QStringLiteral("the log %1 is of another start").arg(log));
 #else
     Q_UNUSED(fd)

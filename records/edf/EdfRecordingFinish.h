@@ -69,14 +69,15 @@ QString logOf(const QString &path);
 // kLogBytesRead bytes counts: one that ends within them, or the log's last.
 // False with the reason otherwise; then `logProof` (when given) tells whether
 // the file bore every mark of such a recording in itself and only its log
-// failed to prove it: the log is missing, or what stands at its name is not
-// this recording's log (no regular file of this user, or the log of another
-// start).
+// failed to prove it: the log is missing, what stands at its name is no log
+// the program reads (no regular file of this user), or it is the user's log
+// of another start.
 enum class LogProof {
-    Proven,   // the log proves the file a recording of this program
-    NotAsked, // the file itself is not one the recording writer writes, or its log notes no start
-    Missing,  // nothing stands at the log's name
-    Replaced, // what stands at the log's name is not this recording's log
+    Proven,     // the log proves the file a recording of this program
+    NotAsked,   // the file itself is not one the recording writer writes, or its log notes no start
+    Missing,    // nothing stands at the log's name
+    Replaced,   // what stands at the log's name is no log of this user that can be read
+    OtherStart, // the log notes a start that is not the header's
 };
 bool isOwnRecording(int fd, const QString &path, const EdfLayout &layout, const EdfLib::Header &header,
                     QString *why, LogProof *logProof = nullptr);

@@ -1,13 +1,13 @@
 #include "records/providers/EDFDataProvider.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/StagedFile.h"
 #include "records/edf/EDFReaderDepo.h"
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLayout.h"
 #include "records/edf/EdfLib.h"
 #include "records/edf/EdfText.h"
 #include "records/providers/RecordSave.h"
-#include "foundation/StagedFile.h"
 #include "signal/filters/ButterworthFilter.h"
 #include "signal/filters/NotchFilter.h"
 
@@ -39,26 +39,21 @@ QString shortWriteReason(int code)
 }
 } // namespace
 
-EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent, LongWork run)
+EDFDataProvider::EDFDataProvider(const QString &path, QObject *parent, LongWork run, Reads reads)
     : GeneralDataProvider(parent), m_owner(kOwner + QLatin1Char('#') + QString::number(++providerCount)),
       m_longWork(std::move(run))
 {
     m_recordStamp = FileStamp::of(FileUtilities::writeDestination(path));
     EDFReaderDepo *depo = EDFReaderDepo::Instance();
     m_reader = depo->reader(path, m_owner);
-    // The library reads every data record's annotations as it opens the
-    // file: off the calling thread when the runner says so. A reader that
-    // may finish a cut recording here may do so there.
-    if (m_reader) {
-        EDFReader *reader = m_reader;
-        const bool mayFinish = EDFReader::MayFinish::active();
-        runLong(tr("Opening the record..."), [this, reader, mayFinish](const WorkProgress &) {
-            std::optional<EDFReader::MayFinish> finish;
-            if (mayFinish)
-                finish.emplace();
-            m_valid = reader->open();
-        });
-    }
+    // The header is a few kilobytes whatever the record's size. The
+    // annotations of an EDF+ or BDF+ file lie in every data record: they
+    // are read off the calling thread when the runner says so, and a reader
+    // that may finish a cut recording here may do so there.
+    if (m_reader)
+        m_valid = m_reader->openHeader();
+    if (m_valid && reads == Reads::Whole)
+        m_valid = readRest();
     if (m_valid) {
         m_path = path;
     } else {
@@ -128,10 +123,27 @@ QMap<QString, float> EDFDataProvider::getPrefilters() const
     return m_reader ? m_reader->getPrefilters() : QMap<QString, float>();
 }
 
+bool EDFDataProvider::readRest()
+{
+    EDFReader *reader = m_reader;
+    if (!reader->isHeaderOnly())
+        return true;
+    const bool mayFinish = EDFReader::MayFinish::active();
+    bool whole = false;
+    runLong(tr("Opening the record..."), [reader, mayFinish, &whole](const WorkProgress &) {
+        std::optional<EDFReader::MayFinish> finish;
+        if (mayFinish)
+            finish.emplace();
+        whole = reader->open();
+    });
+    return whole;
+}
+
 QMap<double, QString> EDFDataProvider::getMarkers()
 {
     QMap<double, QString> markers;
-    if (!m_reader)
+    // A provider that read the header alone reads the markers now.
+    if (!m_reader || !readRest())
         return markers;
     QList<edf_annotation_struct> list;
     m_reader->getAnnotationList(list);
@@ -197,11 +209,16 @@ void EDFDataProvider::applyFilters(double hpf, double lpf, double bsf, double sc
         // as it opens it. Reads come from the record until it is whole.
         const QString copyPath = m_copy->descriptorPath();
         EDFReader *copyReader = EDFReaderDepo::Instance()->reader(copyPath, m_owner);
-        bool whole = false;
-        runLong(tr("Filtering the record..."), [this, copyReader, &whole, &reason](const WorkProgress &progress) {
-            qint64 records = 0;
-            whole = writeCopy(&reason, &records, progress) && readsBackWhole(copyReader, records, &reason);
-        });
+        // The copy keeps the record's annotations: a provider that read the
+        // header alone reads them first.
+        bool whole = readRest();
+        if (!whole)
+            reason = tr("The record cannot be filtered.");
+        else
+            runLong(tr("Filtering the record..."), [this, copyReader, &whole, &reason](const WorkProgress &progress) {
+                qint64 records = 0;
+                whole = writeCopy(&reason, &records, progress) && readsBackWhole(copyReader, records, &reason);
+            });
         if (whole) {
             m_copyReader = copyReader;
             m_copyComplete = true;

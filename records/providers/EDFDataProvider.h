@@ -28,10 +28,22 @@ public:
     using WorkProgress = std::function<void(qint64 done, qint64 total)>;
     using LongWork = std::function<void(const QString &text, const std::function<void(const WorkProgress &)> &job)>;
 
-    // Opens the record; the reading of its header and annotations (the whole
-    // file, which a busy or slow disk may take seconds to give) runs through
-    // `run` when one is given.
-    explicit EDFDataProvider(const QString &path, QObject *parent = nullptr, LongWork run = LongWork());
+    // What the provider reads of the record as it opens: everything the
+    // record page shows, or the header alone (a listing: the rate, the
+    // length, the channels; its markers are read when they are asked for).
+    enum class Reads
+    {
+        Whole,
+        Header
+    };
+
+    // Opens the record. Its header is read on the calling thread; the
+    // annotations of an EDF+ or BDF+ file (a pass over the whole file, which
+    // a busy or slow disk may take seconds to give) through `run` when one
+    // is given. A record that holds nothing more (a plain EDF or BDF file),
+    // or a provider that reads the header alone, runs nothing through it.
+    explicit EDFDataProvider(const QString &path, QObject *parent = nullptr, LongWork run = LongWork(),
+                             Reads reads = Reads::Whole);
     ~EDFDataProvider() override;
 
     bool isValid() override { return m_valid; }
@@ -104,6 +116,9 @@ signals:
     void copyFailed(const QString &folder, const QString &reason);
 
 private:
+    // Reads what a provider that read the header alone left (the
+    // annotations) through the runner; false when the record is refused then.
+    bool readRest();
     void releaseCopy();
     bool writeCopy(QString *reason, qint64 *records, const WorkProgress &progress);
     // Whether the copy's header and size show every data record and it

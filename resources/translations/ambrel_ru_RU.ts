@@ -601,6 +601,61 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>MoveJournal</name>
+    <message>
+        <source>Move cut short</source>
+        <translation>Перемещение прервано</translation>
+    </message>
+    <message>
+        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again:
+
+%1
+
+Move the record&apos;s files into one folder by hand: the record file and the files named like it.</source>
+        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке:
+
+%1
+
+Переместите файлы записи в одну папку вручную: файл записи и файлы с таким же именем.</translation>
+    </message>
+    <message>
+        <source>its folder was moved or replaced since; the files of this record were left where they are</source>
+        <translation>его папку с тех пор переместили или заменили; файлы этой записи оставлены на своих местах</translation>
+    </message>
+    <message>
+        <source>changed since it was moved; it is not taken for the record&apos;s file</source>
+        <translation>изменён после перемещения; он не считается файлом записи</translation>
+    </message>
+    <message>
+        <source>the record file is gone</source>
+        <translation>файла записи больше нет</translation>
+    </message>
+    <message>
+        <source>stands where a file of the record would go; it is not the record&apos;s and stays where it is</source>
+        <translation>находится там, куда должен попасть файл записи; он не относится к записи и остаётся на месте</translation>
+    </message>
+    <message>
+        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again. They are here now:
+
+%1
+
+What stopped it:
+
+%2
+
+Move these files into one folder by hand.</source>
+        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке. Сейчас они здесь:
+
+%1
+
+Что помешало:
+
+%2
+
+Переместите эти файлы в одну папку вручную.</translation>
+    </message>
+</context>
+<context>
     <name>ImportFromZipAction</name>
     <message>
         <source>Импорт из .zip</source>
@@ -1237,6 +1292,40 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     </message>
 </context>
 <context>
+    <name>EdfLabelRewrite</name>
+    <message>
+        <source>The labels that had not reached the record %1 when the program ended are not added: the file at its name is not the one the recording made, or its log does not prove it. The file is left as it is; the labels are in the recording&apos;s log.</source>
+        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, не добавлены: файл под её именем — не тот, что создала запись, или её журнал этого не подтверждает. Файл оставлен как есть; метки есть в журнале записи.</translation>
+    </message>
+    <message>
+        <source>The labels that had not reached the record %1 when the program ended cannot be added now: %2. The program tries again at its next start.</source>
+        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, сейчас добавить не удалось: %2. Программа попробует снова при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>The record %1, whose labels were being written when the program ended, was finished now with all of its labels.</source>
+        <translation>Запись %1, метки которой записывались в момент завершения программы, теперь завершена со всеми метками.</translation>
+    </message>
+    <message>
+        <source>When the program ended, some labels of the record %1 had not reached its file (%2 of them). They are added now, as the recording&apos;s log notes them.</source>
+        <translation>Когда программа завершилась, часть меток записи %1 ещё не попала в её файл (%2). Сейчас они добавлены так, как их отмечает журнал записи.</translation>
+    </message>
+    <message>
+        <source>Record labels</source>
+        <translation>Метки записи</translation>
+    </message>
+</context>
+<context>
+    <name>EDFWriter</name>
+    <message>
+        <source>The record file %1 has no room for all of its labels, and it could not be rewritten with more room: %2. It keeps its data and the labels that fit; the other labels are kept and are added to it when the program starts next.</source>
+        <translation>В файле записи %1 нет места для всех его меток, и его не удалось переписать с большим местом: %2. Данные и поместившиеся метки в нём сохранены; остальные метки сохранены и будут добавлены в него при следующем запуске программы.</translation>
+    </message>
+    <message>
+        <source>The record file %1 has no room for all of its labels, and it could not be rewritten with more room: %2. It keeps its data and the labels that fit; the other labels are in the recording&apos;s log.</source>
+        <translation>В файле записи %1 нет места для всех его меток, и его не удалось переписать с большим местом: %2. Данные и поместившиеся метки в нём сохранены; остальные метки есть в журнале записи.</translation>
+    </message>
+</context>
+<context>
     <name>Experiment</name>
     <message>
         <source>Отрезок</source>
@@ -1337,6 +1426,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
     <message>
         <source>Once it is gone, the next change of the record writes a settings file of your own, with the changes made meanwhile.</source>
         <translation>Когда этого не станет, следующее изменение записи создаст ваш собственный файл настроек вместе с изменениями, сделанными тем временем.</translation>
+    </message>
+    <message>
+        <source>The changes stay on the page only as long as the record is shown there; they are not saved while it is gone. If another program moved it, look for it in the folder it was moved to, or in the trash, and open it from there: the changes made here are not in it.</source>
+        <translation>Изменения остаются на странице, только пока запись на ней показана; пока записи нет на месте, они не сохраняются. Если её переместила другая программа, поищите её в папке, куда она перемещена, или в корзине и откройте её оттуда: изменений, сделанных здесь, в ней нет.</translation>
     </message>
 </context>
 <context>
@@ -2510,6 +2603,10 @@ The record is shown unfiltered.</source>
     <message>
         <source>&quot;Save as&quot; writes the record with these changes to a new file of your choice.</source>
         <translation>«Сохранить как» запишет запись с этими изменениями в новый файл, который вы выберете.</translation>
+    </message>
+    <message>
+        <source>%1 is gone from its folder: another program moved or removed it after it was opened here.</source>
+        <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был открыт здесь.</translation>
     </message>
 </context>
 <context>

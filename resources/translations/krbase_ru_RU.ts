@@ -272,6 +272,10 @@
         <source>The file %1 was replaced by another program; it is left as it is.</source>
         <translation>Файл %1 был заменён другой программой; он оставлен как есть.</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
 </context>
 <context>
     <name>EDFReader</name>
@@ -306,10 +310,6 @@
     <message>
         <source>This recording was cut short; its %1 are shown. It is finished when it has not changed for %2 s: open it again in a few seconds.</source>
         <translation>Эта запись была прервана; показаны её %1. Она будет завершена, когда не будет меняться %2 с: откройте её снова через несколько секунд.</translation>
-    </message>
-    <message>
-        <source>This recording was cut short; its %1 are shown. The file is read-only, so it is not finished and not changed.</source>
-        <translation>Эта запись была прервана; показаны её %1. Файл доступен только для чтения, поэтому запись не завершена и не изменена.</translation>
     </message>
     <message>
         <source>This recording was cut short; its %1 are shown. Other programs would not read its annotations, so it is not finished and not changed.</source>
@@ -360,20 +360,28 @@
         <translation>Время начала</translation>
     </message>
     <message>
-        <source>It is not finished and not changed: its log %1 is missing, and without its log the program cannot tell that it recorded this file.</source>
-        <translation>Запись не завершена и не изменена: её журнал %1 отсутствует, а без журнала программа не может установить, что этот файл записала она.</translation>
-    </message>
-    <message>
-        <source>It is not finished and not changed: its log %1 was replaced (what stands at that name is not this recording&apos;s log), and without its log the program cannot tell that it recorded this file.</source>
-        <translation>Запись не завершена и не изменена: её журнал %1 был заменён (под этим именем находится не журнал этой записи), а без журнала программа не может установить, что этот файл записала она.</translation>
-    </message>
-    <message>
         <source>This file looks like a recording of the program that was cut short; the first %1 of its %2, as many as its header counts, are shown.</source>
         <translation>Этот файл похож на прерванную запись программы; показаны первые %1 из её %2 — столько, сколько указано в заголовке.</translation>
     </message>
     <message>
         <source>This file looks like a recording of the program that was cut short; its %1 are shown.</source>
         <translation>Этот файл похож на прерванную запись программы; показаны её %1.</translation>
+    </message>
+    <message>
+        <source>It is not finished and not changed: its log %1 is missing, and without its log the program cannot tell that it recorded this file. If the log was moved, put it back beside the file under that name and open the record again: the program then finishes it.</source>
+        <translation>Запись не завершена и не изменена: её журнал %1 отсутствует, а без журнала программа не может установить, что этот файл записала она. Если журнал переместили, верните его к файлу под этим именем и откройте запись снова: тогда программа её завершит.</translation>
+    </message>
+    <message>
+        <source>It is not finished and not changed: what stands at the name of its log, %1, is not a log the program can read, and without its log the program cannot tell that it recorded this file. Put the recording&apos;s own log there, readable for you, and open the record again: the program then finishes it.</source>
+        <translation>Запись не завершена и не изменена: под именем её журнала, %1, находится не журнал, который программа может прочитать, а без журнала программа не может установить, что этот файл записала она. Положите туда собственный журнал записи, доступный вам для чтения, и откройте запись снова: тогда программа её завершит.</translation>
+    </message>
+    <message>
+        <source>It is not finished and not changed: its log %1 notes a start other than the one in the file&apos;s header, so it is the log of another recording, and without its own log the program cannot tell that it recorded this file. If you have this recording&apos;s log, put it in that one&apos;s place and open the record again: the program then finishes it.</source>
+        <translation>Запись не завершена и не изменена: её журнал %1 отмечает начало, отличное от указанного в заголовке файла, то есть это журнал другой записи, а без собственного журнала программа не может установить, что этот файл записала она. Если у вас есть журнал этой записи, положите его на место того и откройте запись снова: тогда программа её завершит.</translation>
+    </message>
+    <message>
+        <source>This recording was cut short; its %1 are shown. The file is read-only, so it is not finished and not changed: make it writable for yourself and open it again to finish it.</source>
+        <translation>Эта запись была прервана; показаны её %1. Файл доступен только для чтения, поэтому запись не завершена и не изменена: разрешите себе запись в него и откройте его снова, чтобы завершить запись.</translation>
     </message>
 </context>
 <context>
@@ -631,6 +639,22 @@
         <source>The trash %1 is not the user&apos;s own; nothing is moved into it.</source>
         <translation>Корзина %1 принадлежит не этому пользователю; в неё ничего не перемещается.</translation>
     </message>
+    <message>
+        <source>The trash folder %1 cannot be made: %2. Nothing was moved; you need the right to write in %3, or a trash folder made for you there.</source>
+        <translation>Не удаётся создать папку корзины %1: %2. Ничего не перемещено: нужно право записи в папку %3 или папка корзины, созданная там для вас.</translation>
+    </message>
+    <message>
+        <source>The trash folder %1 cannot be made: %2. Nothing was moved.</source>
+        <translation>Не удаётся создать папку корзины %1: %2. Ничего не перемещено.</translation>
+    </message>
+    <message>
+        <source>it is a link, which is not followed</source>
+        <translation>это ссылка, программа по ней не переходит</translation>
+    </message>
+    <message>
+        <source>The trash folder %1 cannot be opened: %2. Nothing was moved; the trash folder must be a folder of yours that you may open.</source>
+        <translation>Не удаётся открыть папку корзины %1: %2. Ничего не перемещено: папкой корзины может быть только ваша папка, которую вам разрешено открывать.</translation>
+    </message>
 </context>
 <context>
     <name>UnreadFile</name>
@@ -834,6 +858,10 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
     <message>
         <source>Once it is gone, the next change writes the file anew.</source>
         <translation>Когда этого не станет, следующее изменение запишет файл заново.</translation>
+    </message>
+    <message>
+        <source>%1 is gone from its folder: another program moved or removed it after it was read here, so this change is not written.</source>
+        <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был прочитан здесь, поэтому это изменение не записано.</translation>
     </message>
 </context>
 <context>

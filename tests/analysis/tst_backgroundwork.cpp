@@ -7,12 +7,15 @@
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
+#include "KrUiTest.h"
 #include "MitBihFixture.h"
 
 #include "analysis/BackgroundWork.h"
 #include "analysis/Experiment.h"
 #include "analysis/RRSeries.h"
 #include "app/SidecarText.h"
+#include "foundation/AppHelper.h"
+#include "foundation/FileReport.h"
 #include "records/providers/EDFDataProvider.h"
 #include "signal/ecg/ECGProcessor.h"
 
@@ -20,12 +23,15 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <functional>
@@ -240,6 +246,71 @@ private slots:
         QCOMPARE(clicks, 0);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(clicks, 1);
+    }
+
+    // A box that the event loop shows while the busy dialog stands (a failed
+    // save told from the loop, as the record opens) is not covered: the busy
+    // dialog steps aside while the box shows, a click on the box through its
+    // window answers it, and the busy dialog stands again afterwards until
+    // the job ends. Input to the main window stays dropped meanwhile.
+    void boxBesideTheBusyDialog()
+    {
+        krtest::installLook();
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Start"), &window);
+        window.resize(1600, 1000);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+        const QString opening = QCoreApplication::translate("EDFDataProvider", "Opening the record...");
+
+        bool asked = false, covered = true, answered = false, standsAgain = false, screenshots = false;
+        AppHelper::setDialogAnswerer([&](QMessageBox *box) {
+            asked = true;
+            covered = busyDialog() != nullptr;
+            screenshots = krtest::saveScreenshots(box, QStringLiteral("busy-dialog-beside-box"));
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+            QAbstractButton *ok = box->buttons().value(0);
+            QVERIFY(ok && box->windowHandle());
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            answered = box->clickedButton() == ok;
+        });
+        const auto restore = qScopeGuard([] { AppHelper::setDialogAnswerer({}); });
+        std::atomic<bool> done{false};
+        bool dialogShot = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QProgressDialog *busy = busyDialog();
+            if (!busy)
+                return;
+            if (!dialogShot) {
+                // The busy dialog as it stands, then a failed save told from the loop.
+                QCOMPARE(busy->labelText(), opening);
+                dialogShot = true;
+                QVERIFY(krtest::saveScreenshots(busy, QStringLiteral("busy-dialog-opening-record")));
+                FileReport::writeFailed(QDir::temp().filePath(QStringLiteral("100.edf.settings")),
+                                        QStringLiteral("No space left on device"));
+            } else if (asked) {
+                standsAgain = true;
+                done = true;
+            }
+        });
+        poll.start(10);
+        BackgroundWork::run(opening, [&] {
+            const QDeadlineTimer limit(120000);
+            while (!done.load() && !limit.hasExpired())
+                QThread::msleep(5);
+        });
+        poll.stop();
+        QVERIFY(asked);
+        QVERIFY(screenshots);
+        QVERIFY2(!covered, "the busy dialog stood over the box");
+        QVERIFY2(answered, "the click on the box did not reach it");
+        QVERIFY(standsAgain);
+        QCOMPARE(clicks, 0);
+        QVERIFY(!busyDialog());
     }
 
     // The job's exception reaches the caller on its thread; the work has

@@ -425,7 +425,8 @@ private slots:
     // other secondary texts in both themes: another program's file with
     // bytes after its data or a count lower than its data records, and a
     // cut recording of this program that another program holds open, which
-    // the next open finishes once it is let go.
+    // the next open finishes once it is let go, and one whose log is
+    // missing or of another start, with what the user can do.
     void fileReadAsItLiesIsTold_data()
     {
         QTest::addColumn<QString>("kind");
@@ -450,8 +451,17 @@ private slots:
             << "own no log" << 1805
             << "This file looks like a recording of the program that was cut short; its 30 min 5 s are shown. It is "
                "not finished and not changed: its log %1 is missing, and without its log the program cannot tell "
-               "that it recorded this file."
+               "that it recorded this file. If the log was moved, put it back beside the file under that name and "
+               "open the record again: the program then finishes it."
             << "record-cut-log-missing";
+        QTest::newRow("a cut recording of the program with his log of a start an hour before")
+            << "own log other" << 1805
+            << "This file looks like a recording of the program that was cut short; its 30 min 5 s are shown. It is "
+               "not finished and not changed: its log %1 notes a start other than the one in the file's header, so "
+               "it is the log of another recording, and without its own log the program cannot tell that it "
+               "recorded this file. If you have this recording's log, put it in that one's place and open the "
+               "record again: the program then finishes it."
+            << "record-cut-log-other-start";
     }
     void fileReadAsItLiesIsTold()
     {
@@ -462,9 +472,11 @@ private slots:
         RecordPageRig rig;
         const QString record = kind.startsWith("own") ? cutRecordingOf100(rig.recordsFolder()) : rig.record100();
         QVERIFY(!record.isEmpty());
-        if (kind == "own no log") {
+        if (kind == "own no log" || kind == "own log other") {
             const QString log = record.chopped(4) + QStringLiteral(".log");
             QVERIFY(QFile::remove(log));
+            if (kind == "own log other")
+                QVERIFY(krtest::writeRecordingLog(record.chopped(4), QDateTime::currentMSecsSinceEpoch() - 3600000));
             note = note.arg(QDir::toNativeSeparators(log));
         } else if (kind != "own") {
             QFile file(record);

@@ -29,9 +29,12 @@
 // window answers, the recording grows, he is told once of each file, and
 // SIGTERM ends the program with the record whole. Her file made at the name
 // of his log or pulse-range file the instant his record appears never
-// becomes part of it.
+// becomes part of it. The program killed between two files of a record it
+// moves (a Cut and Paste in the records tree) shows the record whole, in the
+// folder it was pasted into, at its next start.
 
 #include "KrAccounts.h"
+#include "KrColleague.h"
 #include "KrEdfBytes.h"
 #include "KrFileBytes.h"
 #include "KrNameWatcher.h"
@@ -1234,6 +1237,114 @@ private slots:
         verifyWhole(shared + "/" + QFileInfo(record).fileName(), {"first label", "second label"}, 2, false);
     }
 
+    // The owner records into his link to a folder that his group shares (2775),
+    // and files 80 labels: more than the record's files hold, so that the
+    // close rewrites them for their labels. As he ends the program (SIGTERM),
+    // the colleague (uid 1002, of the same group) exchanges the record's
+    // name with her link to his private recording, on and on until it has
+    // ended (then once more where needed: both names as they were). The
+    // program ends within seconds, as long as an end without her takes at
+    // most four times over; the record at its name holds every label in its
+    // EDF and raw BDF files, his private recording is as it was, her link
+    // stays hers, nothing hidden is left in the folder, and nothing it says
+    // speaks of a full disk.
+    void colleagueExchangesTheRecordAtTheClose()
+    {
+        using krtest::kClinicGroup;
+        using krtest::kColleague;
+        using krtest::kOwner;
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as the owner and to act as the colleague");
+        if (const QString why = programrun::filesFor(kOwner).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const qint64 idleEnd = idleEndMs("signal");
+        QVERIFY(idleEnd >= 0);
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString data = home + "/Documents/Tarvix/Ambrel/";
+        writeSettings(data);
+        const QString shared = base.filePath("shared");
+        const QString secret = home + "/private/secret.edf";
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
+        {
+            EDFWriter his(secret, {"X"}, 50);
+            QVERIFY(his.isFileOpen());
+            for (int s = 0; s < 60; ++s)
+                his.writeData(QList<QList<float>>{QList<float>(50, float(s))});
+            QVERIFY(his.close());
+        }
+        const QByteArray secretBytes = krtest::bytesOf(secret);
+        QVERIFY(QFile::link(shared, data + "Records"));
+        QVERIFY(programrun::chownTree(home, kOwner));
+        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
+        QVERIFY(krtest::setOwner(secret, kOwner, kOwner, 0600));
+        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+        const QString hers = shared + "/hers.edf";
+        QVERIFY(QFile::link(secret, hers));
+        QCOMPARE(::lchown(QFile::encodeName(hers).constData(), kColleague, kClinicGroup), 0);
+
+        Program program(home, m_x->display(), kOwner);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
+        QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        // Once its first data record is in the file (hers is the other EDF name there).
+        const auto made = [&shared] {
+            QStringList edf = QDir(shared).entryList({"*.edf"}, QDir::Files);
+            edf.removeAll("hers.edf");
+            return edf.size() == 1 ? shared + "/" + edf.first().chopped(4) : QString();
+        };
+        QString record;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kPatience && program.running() &&
+               ((record = made()).isEmpty() || QFileInfo(record + ".edf").size() <= 4096))
+            program.process().waitForReadyRead(50);
+        QVERIFY2(!record.isEmpty(), program.output().right(3000).constData());
+        constexpr int kLabels = 80;
+        for (int i = 0; i < kLabels; ++i)
+            program.sendAsync("key 1");
+        // Every label carried out.
+        clock.restart();
+        while (clock.elapsed() < kPatience && program.running() && program.output().count("driver: done key 1") < kLabels)
+            program.process().waitForReadyRead(50);
+        QCOMPARE(program.output().count("driver: done key 1"), kLabels);
+        const QString name = QFileInfo(record).fileName() + ".edf";
+
+        krtest::Colleague colleague(shared);
+        QVERIFY(colleague.isRunning());
+        QCOMPARE(colleague.ask("g\t" + QFile::encodeName(name) + "\thers.edf"), QByteArray("k"));
+        QElapsedTimer asked;
+        asked.start();
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        const qint64 ended = endedWithin(program, asked, idleEnd, 5000);
+        const QByteArray stopped = colleague.ask("s");
+        QVERIFY2(stopped.startsWith("d "), stopped.constData());
+        qInfo("the end measured in %lld ms against %lld ms without her; she exchanged the names %s times", ended,
+              idleEnd, stopped.mid(2).constData());
+        QVERIFY2(ended >= 0, kNotEnded);
+        QCOMPARE(program.process().exitCode(), 0);
+
+        QCOMPARE(krtest::bytesOf(secret), secretBytes);
+        QVERIFY(QFileInfo(hers).isSymLink());
+        QCOMPARE(QFileInfo(hers).symLinkTarget(), secret);
+        const QString edf = shared + "/" + name;
+        QVERIFY(!QFileInfo(edf).isSymLink());
+        QCOMPARE(QFileInfo(edf).ownerId(), kOwner);
+        for (const QString &file : {edf, edf.chopped(4) + ".raw.bdf"}) {
+            EDFReader reader(file);
+            QVERIFY2(reader.open(), qPrintable(file + ": " + reader.errorString()));
+            QList<edf_annotation_struct> annotations;
+            reader.getAnnotationList(annotations);
+            int labels = 0;
+            for (const edf_annotation_struct &a : std::as_const(annotations))
+                labels += QByteArray(a.annotation) == "first label" ? 1 : 0;
+            QVERIFY2(labels == kLabels, qPrintable(QStringLiteral("%1: %2 labels").arg(file).arg(labels)));
+        }
+        QCOMPARE(hiddenTemporaries(shared), QStringList());
+        QVERIFY2(!program.output().contains("disk full"), program.output().right(3000).constData());
+    }
+
     // Before he presses Record, a colleague makes her links to his private
     // notes at the record's names for every millisecond of the next 40 s in
     // the group folder his records go to: his notes stay as they are, every
@@ -1406,6 +1517,64 @@ private slots:
         QVERIFY(logStopped(record));
         QVERIFY(!program.output().contains("Recording failed:"));
         verifyWhole(record, {}, 2);
+    }
+
+    void moveKilledMidwayIsWholeAtTheNextStart()
+    {
+        QTemporaryDir home;
+        const QString records = home.path() + "/Documents/Tarvix/Ambrel/Records/";
+        QVERIFY(QDir().mkpath(records + "From") && QDir().mkpath(records + "To"));
+        {
+            EDFWriter writer(records + "From/100.edf", {"ECG"}, 250);
+            QVERIFY(writer.isFileOpen());
+            for (int second = 0; second < 10; ++second)
+                writer.writeData(QList<QList<float>>{QList<float>(250, float(second))});
+            QVERIFY(writer.close());
+        }
+        QVERIFY(krtest::putBytes(records + "From/100.edf.settings",
+                                 "<Experiment><PatientComment>moved</PatientComment></Experiment>\n"));
+        QVERIFY(krtest::putBytes(records + "From/100.log", "0\tAnnotation\tmoved\n"));
+        QMap<QString, QByteArray> files;
+        for (const char *name : {"100.edf", "100.edf.settings", "100.log"})
+            files.insert(name, krtest::bytesOf(records + "From/" + name));
+        const auto waitForTree = [](Program &program) {
+            QElapsedTimer clock;
+            clock.start();
+            while (program.running() && clock.elapsed() < kPatience) {
+                program.sendAsync("items");
+                if (program.waitFor("driver: done items", 1000))
+                    return true;
+            }
+            return false;
+        };
+        {
+            // Killed as the record's sidecar is about to follow its record file.
+            Program program(home.path(), m_x->display(), 0, QStringLiteral(KR_KILL_MOVE_LIB));
+            program.setVariable("KR_KILL_BEFORE_MOVE", "2");
+            QVERIFY(program.start());
+            QVERIFY2(waitForTree(program), program.output().constData());
+            QVERIFY2(program.command("menu From/100.edf|Вырезать"), program.output().constData());
+            program.sendAsync("menu To|Вставить");
+            QVERIFY2(program.endsWithin(kPatience), kNotEnded);
+            QCOMPARE(program.process().exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(QFile::exists(records + "To/100.edf") && QFile::exists(records + "From/100.log"));
+
+        Program again(home.path(), m_x->display());
+        QVERIFY(again.start());
+        QVERIFY2(waitForTree(again), again.output().constData());
+        QStringList listed;
+        for (const QByteArray &line : again.output().split('\n')) {
+            if (line.startsWith("driver: item ") && line.endsWith(".edf"))
+                listed << QString::fromUtf8(line.mid(13));
+        }
+        QCOMPARE(listed, QStringList{"To/100.edf"});
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(krtest::bytesOf(records + "To/" + it.key()), it.value());
+            QVERIFY(!QFile::exists(records + "From/" + it.key()));
+        }
+        QCOMPARE(::kill(pid_t(again.pid()), SIGTERM), 0);
+        QVERIFY2(again.endsWithin(kPatience), kNotEnded);
     }
 };
 

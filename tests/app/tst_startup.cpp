@@ -1,5 +1,6 @@
 // The program's start: folders, the language scan of the settings file, the
-// language kept by the first save, and the splash picture.
+// language kept by the first save, Qt's own texts in the language chosen,
+// and the splash picture.
 
 #include "FakeBle.h"
 #include "KrFileBytes.h"
@@ -18,12 +19,17 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileStamp.h"
 #include "foundation/LanguageContext.h"
+#include "kit/UserDialogs.h"
 #include "platform/Platform.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -155,6 +161,77 @@ private slots:
             QCOMPARE(current, QStringLiteral("en_US"));
         if (QLocale::system().name() == QLatin1String("ru_RU"))
             QCOMPARE(current, QStringLiteral("ru_RU"));
+    }
+
+    // Qt's own widgets speak the language chosen in the program, not the
+    // system's (the test runs again under an English and a Russian system
+    // language): the labels and buttons of the program's save dialog (Qt's
+    // own) and a message box's standard buttons.
+    void qtTextsInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("labels");  // "Look in:", "File name:", "Files of type:"
+        QTest::addColumn<QStringList>("buttons"); // the dialog's accept and reject, the box's Save and Cancel
+        QTest::newRow("Russian") << "ru_RU"
+                                 << QStringList{QString::fromUtf8("Перейти к:"), QString::fromUtf8("&Имя файла:"),
+                                                QString::fromUtf8("Типы файлов:")}
+                                 << QStringList{QString::fromUtf8("&Сохранить"), QString::fromUtf8("Отмена"),
+                                                QString::fromUtf8("Сохранить"), QString::fromUtf8("Отмена")};
+        QTest::newRow("English") << "en_US" << QStringList{"Look in:", "File &name:", "Files of type:"}
+                                 << QStringList{"&Save", "Cancel", "Save", "Cancel"};
+    }
+    void qtTextsInTheChosenLanguage()
+    {
+        QFETCH(QString, language);
+        QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm"),
+                 "Qt's translations are not installed: run tools/install-deps.sh");
+        krtest::FakeBleScope ble;
+        const QString data = AmbrelStartup::dataFolder();
+        QVERIFY(QDir().mkpath(data));
+        const QString settings = data + "Settings.xml";
+        QVERIFY(krtest::putBytes(settings, "<?xml version=\"1.0\"?>\n<CorvaneSettings>\n    <Language>" +
+                                               language.toLatin1() + "</Language>\n</CorvaneSettings>\n"));
+        const auto tidy = qScopeGuard([settings] { QFile::remove(settings); });
+        AmbrelStartup startup;
+        std::unique_ptr<CorvaneModel> model(startup.start());
+        QVERIFY(model);
+        startup.finishSplash(nullptr);
+        QCOMPARE(LanguageContext::currentLanguage(), language);
+
+        const std::unique_ptr<QFileDialog> dialog =
+            UserDialogs::makeSaveDialog(nullptr, "Save RR-intervals", data + "Records/100-RR.xlsx",
+                                        "Spreadsheet (*.xlsx);;CSV (*.csv)", QString(), {});
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QStringList labels;
+        for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+            const auto *label = dialog->findChild<QLabel *>(name);
+            QVERIFY2(label, name);
+            labels << label->text();
+        }
+        QTEST(labels, "labels");
+        const auto *buttonBox = dialog->findChild<QDialogButtonBox *>("buttonBox");
+        QVERIFY(buttonBox);
+        QStringList buttons;
+        for (const QDialogButtonBox::ButtonRole role : {QDialogButtonBox::AcceptRole, QDialogButtonBox::RejectRole}) {
+            for (QAbstractButton *button : buttonBox->buttons())
+                if (buttonBox->buttonRole(button) == role)
+                    buttons << button->text();
+        }
+        QMessageBox box(QMessageBox::Question, "Save changes", "Save the changes?",
+                        QMessageBox::Save | QMessageBox::Cancel);
+        buttons << box.button(QMessageBox::Save)->text() << box.button(QMessageBox::Cancel)->text();
+        QTEST(buttons, "buttons");
+        dialog->resize(900, 520);
+        QVERIFY(krtest::saveScreenshots(dialog.get(), "startup-qt-save-dialog-" + language));
+
+        // The window's change of language without a restart ("Not now")
+        // brings Qt's texts along.
+        const bool russian = language == QLatin1String("ru_RU");
+        const QString other = russian ? "en_US" : "ru_RU";
+        const auto restore = qScopeGuard([language] { LanguageContext::setLanguage(language); });
+        QCOMPARE(LanguageContext::setLanguage(other), other);
+        QMessageBox after(QMessageBox::Question, "Save changes", "Save the changes?", QMessageBox::Cancel);
+        QCOMPARE(after.button(QMessageBox::Cancel)->text(), russian ? QString("Cancel") : QString::fromUtf8("Отмена"));
     }
 
     // A second start while another copy of the program works on the same

@@ -9,8 +9,8 @@
 //
 // A paste killed at a file of the record, on a file system without a
 // rename that keeps what stands at the new name, leaves no file of the
-// program's own: the next listing shows no record that does not open, and
-// the next move of the record goes on.
+// program's own and no record split: the next listing shows the record
+// whole in one folder, and the next move of the record goes on.
 //
 // The colleague's files are made by the superuser (uid 1002); without it
 // those rows are skipped.
@@ -31,11 +31,13 @@
 #include "foundation/HeldFolder.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
+#include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -67,6 +69,8 @@ QString standing(const QString &path)
 class TestRecordMoves : public QObject, RecordsTableHarness
 {
     Q_OBJECT
+
+    QTemporaryDir m_data;
 
     // Puts the waiting thing at `base` + its suffix in the folder (relative);
     // returns its path relative to the records folder, or an empty text
@@ -111,6 +115,9 @@ class TestRecordMoves : public QObject, RecordsTableHarness
 private slots:
     void initTestCase()
     {
+        // As the program's start sets it: moves are described in the data folder.
+        QVERIFY(m_data.isValid());
+        MoveJournal::setDataFolder(m_data.path());
         krtest::installLook();
         StyleHelper::Instance()->selectTheme("light");
         LanguageContext::setLanguage("en_US");
@@ -246,9 +253,9 @@ private slots:
 
         makeTable();
         QVERIFY(showTable());
-        // No empty file of the program's is listed or left: each file is
-        // whole at one place at least (a file killed as it was linked has
-        // both names).
+        // The listing puts the paste right: the record whole where its
+        // record file went (as a second name too), else back where it was;
+        // no empty file of the program's is listed or left.
         // Only the two folders: the records folder holds the fixture's own files.
         const auto filesIn = [this] {
             QMap<QString, QByteArray> files = krtest::folderSnapshot(fixture->root().chopped(1));
@@ -257,34 +264,27 @@ private slots:
             });
             return files;
         };
-        QMap<QString, QByteArray> files = filesIn();
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            QVERIFY2(it.value() == record || it.value() == log || it.key() == "From/" || it.key() == "To/",
-                     qPrintable(it.key()));
-        const bool firstLinked = hardLinks && killedAt == 1;
-        QCOMPARE(item("From/100.edf") != nullptr, killedAt == 1);
-        QCOMPARE(item("To/100.edf") != nullptr, killedAt == 2 || firstLinked);
-
-        // The next move goes on: the record from where it is whole to where
-        // the paste took it, or back where its log is.
-        ScriptedDialogs dialogs;
-        const QString moved = killedAt == 1 ? "From/100.edf" : "To/100.edf";
-        const QString into = killedAt == 1 ? "To" : "From";
-        if (killedAt == 2 && !hardLinks) {
-            // The record's log stayed behind, its own file: it is not taken.
-            QCOMPARE(files.value("To/100.edf"), record);
-            QCOMPARE(files.value("From/100.log"), log);
-            QCOMPARE(files.size(), 4);
-            return;
-        }
-        table->cutItems.insert(item(moved));
-        PasteAction(item(into), table.get()).trigger();
-        QCOMPARE(dialogs.boxes.size(), 0);
+        const bool recordMoved = killedAt == 2 || hardLinks;
+        const QString whole = recordMoved ? "To" : "From";
+        const QString other = recordMoved ? "From" : "To";
         QMap<QString, QByteArray> expected = {{"From/", QByteArray()}, {"To/", QByteArray()}};
-        expected.insert(into + "/100.edf", record);
-        expected.insert(into + "/100.log", log);
+        expected.insert(whole + "/100.edf", record);
+        expected.insert(whole + "/100.log", log);
         QCOMPARE(filesIn(), expected);
-        QVERIFY(item(into + "/100.edf"));
+        QVERIFY(item(whole + "/100.edf"));
+        QVERIFY(!item(other + "/100.edf"));
+
+        // The next move goes on: the record back where it came from, or
+        // where the paste was to take it.
+        ScriptedDialogs dialogs;
+        table->cutItems.insert(item(whole + "/100.edf"));
+        PasteAction(item(other), table.get()).trigger();
+        QCOMPARE(dialogs.boxes.size(), 0);
+        expected = {{"From/", QByteArray()}, {"To/", QByteArray()}};
+        expected.insert(other + "/100.edf", record);
+        expected.insert(other + "/100.log", log);
+        QCOMPARE(filesIn(), expected);
+        QVERIFY(item(other + "/100.edf"));
     }
 
     // The record has the name too, here: a move or a rename is refused, and

@@ -1,15 +1,20 @@
 // Moving records and folders of the records table to the system trash.
+#include "KrDesktopTrash.h"
 #include "KrFileBytes.h"
 #include "KrFileFaults.h"
 #include "KrFileSetups.h"
 #include "KrFuseMount.h"
+#include "KrSmallFileSystem.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
 #include "ScriptedDialogs.h"
+#include "browser/RecordsActions.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
 #include "kit/StyleHelper.h"
+#include "records/RecordFileGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +24,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestRecordsTrash : public QObject, RecordsTableHarness
@@ -59,6 +65,21 @@ class TestRecordsTrash : public QObject, RecordsTableHarness
             });
         }
         return snapshot;
+    }
+
+    // Removes the record at the path through a table of its own over the
+    // folder `root`, answering its question: whether it was listed and
+    // nothing but the question was asked.
+    static bool removedThroughTableOver(const QString &root, const QString &record)
+    {
+        RecordsTableWidget other(nullptr);
+        other.setRootFolder(root);
+        BaseItem *item = other.findItem(record);
+        if (!item)
+            return false;
+        ScriptedDialogs dialogs;
+        other.removeItems({item});
+        return dialogs.boxes.size() == 1;
     }
 
 private slots:
@@ -281,13 +302,7 @@ private slots:
             QFile file(top + name);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name) > 0);
         }
-        RecordsTableWidget other(nullptr);
-        other.setRootFolder(top);
-        BaseItem *record = other.findItem(top + "/Study/r.edf");
-        QVERIFY(record);
-        ScriptedDialogs dialogs;
-        other.removeItems({record});
-        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        QVERIFY(removedThroughTableOver(top, top + "/Study/r.edf"));
         const QString own = top + QStringLiteral("/.Trash-%1").arg(::geteuid());
         const QStringList names = {"r.edf", "r.edf.settings", "r.log"};
         QCOMPARE(krtest::allEntries(own + "/files"), names);
@@ -298,6 +313,167 @@ private slots:
         }
         QCOMPARE(krtest::allEntries(top + "/Study"), QStringList());
         QVERIFY(!QFileInfo::exists(trash() + "/files"));
+    }
+
+    // His records folder is his link to a folder of another disk: the
+    // record is described where it really lies on that disk, and the
+    // desktop's own tools list it there and put it back there.
+    void recordBehindTheUsersLinkComesBackWhereItWas()
+    {
+        QTemporaryDir place;
+        krtest::SmallFileSystem disk(place.path() + "/disk", 8 << 20);
+        if (!disk.isMounted())
+            QSKIP("a file system of the test's own needs the superuser and mount(2)");
+        QVERIFY(::chmod(QFile::encodeName(disk.folder()).constData(), 01777) == 0);
+        const QString grp = disk.folder() + "/grp";
+        const QStringList names = {"100.edf", "100.edf.settings", "100.log"};
+        QVERIFY(QDir().mkpath(grp));
+        for (const QString &name : names)
+            QVERIFY(krtest::putBytes(grp + "/" + name, "bytes of " + name.toUtf8()));
+        const QString link = QDir::homePath() + "/Recs";
+        QFile::remove(link);
+        QVERIFY(QFile::link(grp, link));
+        QVERIFY(removedThroughTableOver(link, link + "/100.edf"));
+        const QString own = disk.folder() + QStringLiteral("/.Trash-%1").arg(::geteuid());
+        QCOMPARE(krtest::allEntries(own + "/files"), names);
+        for (const QString &name : names) {
+            const QByteArray info = krtest::bytesOf(own + "/info/" + name + ".trashinfo");
+            QVERIFY2(info.startsWith("[Trash Info]\nPath=grp/" + name.toUtf8() + "\nDeletionDate="), info);
+        }
+        QCOMPARE(krtest::allEntries(grp), QStringList());
+
+        if (!krtest::hasDesktopTrashTools())
+            QSKIP("the desktop's trash tools (trash-cli) are not installed");
+        QCOMPARE(krtest::desktopTrashList(disk.folder()),
+                 (QStringList{grp + "/100.edf", grp + "/100.edf.settings", grp + "/100.log"}));
+        QVERIFY(krtest::desktopTrashRestore(grp, int(names.size())));
+        for (const QString &name : names)
+            QCOMPARE(krtest::bytesOf(grp + "/" + name), "bytes of " + name.toUtf8());
+        QVERIFY(!QFileInfo::exists(disk.folder() + "/Recs"));
+        RecordsTableWidget his(nullptr);
+        his.setRootFolder(link);
+        QVERIFY(his.findItem(link + "/100.edf"));
+        QFile::remove(link);
+    }
+
+    // The record's folder moves away while its files are described and
+    // comes back before they move: the descriptions written meanwhile name
+    // a place where it no longer lies, so nothing moves, and the user is
+    // told why.
+    void folderMovedWhileDescribedStopsTheRemoval()
+    {
+        const auto before = fixture->snapshot();
+        const QByteArray study = QFile::encodeName(fixture->path("Study"));
+        const QByteArray moved = QFile::encodeName(fixture->path("Moved"));
+        bool away = false;
+        bool back = false;
+        krtest::SystemAnswers answers;
+        answers.afterCreate = [&](const char *path) {
+            const QString name = QFileInfo(QFile::decodeName(path)).fileName();
+            if (!away && name == "x.EDF.trashinfo")
+                away = ::rename(study.constData(), moved.constData()) == 0;
+            else if (away && !back && name == "x.tdf.trashinfo")
+                back = ::rename(moved.constData(), study.constData()) == 0;
+        };
+        ScriptedDialogs dialogs;
+        {
+            const krtest::AnswersSet paused(answers);
+            table->removeItems(items({"Study/x.EDF"}));
+        }
+        QVERIFY(away && back);
+        QCOMPARE(dialogs.boxes.size(), 2);
+        QCOMPARE(dialogs.boxes[1].text,
+                 QString("These files could not be moved to the trash:\r\n\r\nStudy (this folder "
+                         "was moved or replaced while its record was being moved to the "
+                         "trash; the record was not moved)"));
+        QCOMPARE(fixture->snapshot(), before);
+        QCOMPARE(krtest::allEntries(trash() + "/files"), QStringList());
+        QCOMPARE(krtest::allEntries(trash() + "/info"), QStringList());
+    }
+
+    // A removal of records and a folder of two folders as one batch: the
+    // trash's "files" and the two folders wait for one sync each, at its end.
+    void batchedRemovalSyncsEachFolderOnce()
+    {
+        const auto before = fixture->snapshot();
+        RecordFileGroup::Batch batch;
+        RecordFileGroup ab(fixture->path("a.b.edf"), &batch);
+        RecordFileGroup x(fixture->path("Study/x.EDF"), &batch);
+        QVERIFY(ab.moveToTrash());
+        QVERIFY(x.moveToTrash());
+        QStringList failed;
+        QVERIFY(trashFolder(fixture->path("Study/Deep"), &failed, &batch));
+        QCOMPARE(batch.syncs().pending(), 3);
+        batch.sync();
+        QCOMPARE(batch.syncs().pending(), 0);
+        const QStringList gone = {"Study/Deep",  "Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG",
+                                  "Study/x.tdf", "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
+        QCOMPARE(trashedPaths(), gone);
+        QCOMPARE(fixture->snapshot(), without(before, gone));
+    }
+
+    // Records described in the trash first and moved then (a removal of
+    // many records): their descriptions take their names in the trash
+    // before any file moves; a record whose move does not come (a removal
+    // cancelled) loses its descriptions at the batch's end and keeps its
+    // files.
+    void recordsDescribedFirstMoveThen()
+    {
+        const auto before = fixture->snapshot();
+        RecordFileGroup::Batch batch;
+        RecordFileGroup ab(fixture->path("a.b.edf"), &batch);
+        RecordFileGroup x(fixture->path("Study/x.EDF"), &batch);
+        RecordFileGroup c(fixture->path("Архив/C.edf"), &batch);
+        for (RecordFileGroup *group : {&ab, &x, &c})
+            QVERIFY(group->describeInTrash());
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), 10);
+        QCOMPARE(krtest::allEntries(trash() + "/files"), QStringList());
+        QCOMPARE(fixture->snapshot(), before);
+        QVERIFY(ab.moveToTrash());
+        QVERIFY(x.moveToTrash());
+        batch.sync();
+        const QStringList gone = {"Study/x.EDF", "Study/x.EDF.settings", "Study/x.LOG", "Study/x.tdf",
+                                  "a.b.edf",     "a.b.edf.settings",     "a.b.log"};
+        QCOMPARE(trashedPaths(), gone);
+        QCOMPARE(QDir(trash() + "/info").entryList(QDir::Files).size(), gone.size());
+        QCOMPARE(fixture->snapshot(), without(before, gone));
+    }
+
+    // A record whose name reaches the file system's limit goes to the trash
+    // whole (its names there cut where their descriptions' names would pass
+    // the limit), and the desktop's restore puts every file back whole.
+    void longNamedRecordGoesWhole_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("ASCII, 246 bytes") << QString(242, 'r');
+        QTest::newRow("ASCII, 255 bytes") << QString(251, 'r');
+        QTest::newRow("two-byte letters, 255 bytes") << krtest::longName(251, QString());
+        QTest::newRow("four-byte letters, 252 bytes") << QString::fromUtf8(QByteArray("\xF0\x9F\x98\x80").repeated(62));
+    }
+    void longNamedRecordGoesWhole()
+    {
+        QFETCH(QString, base);
+        QStringList members;
+        for (const char *suffix : {".edf", ".edf.settings", ".log"}) {
+            if (QFile::encodeName(base + suffix).size() <= 255)
+                members << "Long/" + base + suffix;
+        }
+        for (const QString &member : std::as_const(members))
+            fixture->write(member, "content of " + member.toUtf8());
+        table->refresh();
+        table->tree->expandAll();
+        const auto before = fixture->snapshot();
+        ScriptedDialogs dialogs;
+        table->removeItems(items({"Long/" + base + ".edf"}));
+        QCOMPARE(dialogs.boxes.size(), 1); // the question
+        members.sort();
+        QCOMPARE(trashedPaths(), members);
+        QCOMPARE(fixture->snapshot(), without(before, members));
+
+        if (!krtest::hasDesktopTrashTools())
+            QSKIP("the desktop's trash tools (trash-cli) are not installed");
+        QVERIFY(krtest::desktopTrashRestore(fixture->path("Long"), int(members.size())));
+        QCOMPARE(fixture->snapshot(), before);
     }
 };
 

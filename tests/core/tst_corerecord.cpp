@@ -604,8 +604,9 @@ private slots:
 
     // More labels than the EDF file's data records hold: at the close the file
     // is rewritten with room for them. When the disk cannot take that copy,
-    // the user is told that the record file could not be written, as for any
-    // other write failure of the recording; the file stays readable.
+    // the user is told so, naming the file: it keeps its data and the labels
+    // that fit (no full disk lost anything of the recording); the file stays
+    // readable.
     void labelsWithoutRoomAtTheStop()
     {
         Rig rig;
@@ -627,6 +628,11 @@ private slots:
         }
         QTRY_COMPARE(failed.size(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), edf);
+        const QString told = failed.at(0).at(1).toString();
+        QVERIFY2(told.startsWith("The record file " + QDir::toNativeSeparators(edf) +
+                                 " has no room for all of its labels") &&
+                     told.count(QDir::toNativeSeparators(edf)) == 1 && !told.contains("disk full"),
+                 qPrintable(told));
         EDFReader reader(edf);
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QVERIFY(!reader.getAnnotations().isEmpty());

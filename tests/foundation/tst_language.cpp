@@ -5,6 +5,7 @@
 #include "foundation/LanguageContext.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -132,9 +133,60 @@ private slots:
         LanguageContext::setLanguage("en_US");
     }
 
+    // Qt's own catalogue comes with each language the program installs,
+    // whatever the system speaks: Qt's standard buttons and file dialogs in
+    // the program's language, and gone again with it. Where the catalogue
+    // is missing, Qt's texts stay English (a debug line says so) and the
+    // program's own are translated all the same.
+    void qtCatalogueFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("before");  // the language installed first
+        QTest::addColumn<bool>("installed");  // Qt's catalogue in its folder
+        QTest::addColumn<QString>("button");  // QPlatformTheme "Cancel"
+        QTest::addColumn<QString>("label");   // QFileDialog "Look in:"
+        QTest::addColumn<QString>("generic"); // the program's own "Cancel"
+        QTest::newRow("Russian after English") << "ru_RU"
+                                               << "en_US" << true << QString::fromUtf8("Отмена")
+                                               << QString::fromUtf8("Перейти к:") << QString::fromUtf8("Отмена");
+        QTest::newRow("English after Russian") << "en_US"
+                                               << "ru_RU" << true << "Cancel"
+                                               << "Look in:"
+                                               << "Cancel";
+        QTest::newRow("Russian, Qt's catalogue missing") << "ru_RU"
+                                                         << "en_US" << false << "Cancel"
+                                                         << "Look in:" << QString::fromUtf8("Отмена");
+    }
+    void qtCatalogueFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, before);
+        QFETCH(bool, installed);
+        QTemporaryDir empty;
+        const QString folder = installed ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : empty.path();
+        QVERIFY2(!installed || QFile::exists(folder + "/qtbase_ru.qm"),
+                 "Qt's translations are not installed: run tools/install-deps.sh");
+        const auto restore = qScopeGuard([] {
+            LanguageContext::setQtCatalogues(QString(), {});
+            LanguageContext::setLanguage("en_US");
+        });
+        QCOMPARE(LanguageContext::setLanguage(before), before);
+        if (!installed) {
+            for (const QString &code : {before, language})
+                QTest::ignoreMessage(QtDebugMsg, qPrintable("No Qt translation qtbase_" + code + " in " + folder +
+                                                            " - Qt's own texts stay in English"));
+        }
+        LanguageContext::setQtCatalogues(folder, {"qtbase"});
+        QCOMPARE(LanguageContext::setLanguage(language), language);
+        QTEST(QCoreApplication::translate("QPlatformTheme", "Cancel"), "button");
+        QTEST(QCoreApplication::translate("QFileDialog", "Look in:"), "label");
+        QTEST(QCoreApplication::translate("Generic", "Cancel"), "generic");
+    }
+
     // The errors a user meets with files, in the program's language: in
     // English the system's own words (whatever language the system
-    // speaks), in Russian the program's; any other error in the system's.
+    // speaks), in Russian the program's; any other error in the system's;
+    // no error number (zero or less) as such.
     void systemTexts_data()
     {
         QTest::addColumn<int>("code");
@@ -160,14 +212,21 @@ private slots:
         row("EFBIG", EFBIG, "File too large", "Файл слишком велик");
         QTest::newRow("another error: the system's words")
             << int(ENOEXEC) << qt_error_string(ENOEXEC) << qt_error_string(ENOEXEC);
+        // No error number: the same words whatever errno holds (a full disk
+        // here), never that.
+        row("no error number: -1", -1, "Unknown error", "Неизвестная ошибка");
+        row("no error number: 0", 0, "Unknown error", "Неизвестная ошибка");
+        row("no error number: a library's -6", -6, "Unknown error", "Неизвестная ошибка");
     }
     void systemTexts()
     {
         QFETCH(int, code);
         const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
         QCOMPARE(LanguageContext::setLanguage("en_US"), QString("en_US"));
+        errno = ENOSPC;
         QTEST(FileUtilities::systemText(code), "english");
         QCOMPARE(LanguageContext::setLanguage("ru_RU"), QString("ru_RU"));
+        errno = ENOSPC;
         QTEST(FileUtilities::systemText(code), "russian");
     }
 

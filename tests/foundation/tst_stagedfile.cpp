@@ -25,6 +25,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <cstring>
 #include <sys/stat.h>
@@ -68,7 +70,49 @@ class TestStagedFile : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { StagedFile::setBeforeRenameHook({}); }
+    void cleanup()
+    {
+        StagedFile::setBeforeRenameHook({});
+        StagedFile::setMadeHook({});
+    }
+
+    // A write killed the moment its temporary file has a name, before
+    // anything else is done with it, leaves nothing that the next clean-up
+    // of its folder does not remove: the file carries the program's mark
+    // from then on. So do the files made in a held folder (a copy, the room
+    // a record's labels are rewritten with). The target stays as it was.
+    void killedAsItsTemporaryIsMadeLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("inHeldFolder");
+        QTest::newRow("a staged write") << false;
+        QTest::newRow("a temporary file made in a held folder") << true;
+    }
+    void killedAsItsTemporaryIsMadeLeavesNothing()
+    {
+        QFETCH(bool, inHeldFolder);
+        Folder folder;
+        QVERIFY(folder.ok);
+        const pid_t child = krtest::forkAlone();
+        if (child == 0) {
+            StagedFile::setMadeHook([](const QString &) { ::kill(::getpid(), SIGKILL); });
+            if (inHeldFolder) {
+                const int fd = ::open(QFile::encodeName(folder.path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                QString made;
+                StagedFile::makeTemporaryIn(fd, QStringLiteral("rec.edf"), &made);
+            } else {
+                const StagedFile staged(folder.target);
+            }
+            ::_exit(0);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "no temporary file was made");
+        QCOMPARE(krtest::hiddenEntries(folder.path).size(), 1);
+        StagedFile::removeAbandonedIn(folder.path);
+        QCOMPARE(krtest::hiddenEntries(folder.path), QStringList());
+        QCOMPARE(bytesOf(folder.target), QByteArray("earlier"));
+    }
 
     // A new file ("Save as") where the file system cannot rename without
     // replacing: where it has hard links the file takes its name by a link,

@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("a cut recording of the program, read-only")
             << "own read-only" << "en"
             << "This recording was cut short; its 2 s are shown. The file is read-only, so it is not finished and not "
-               "changed.";
+               "changed: make it writable for yourself and open it again to finish it.";
         QTest::newRow("a cut recording of the program, open in another program")
             << "own open" << "en"
             << "This recording was cut short; its 2 s are shown. It is finished when no program has it open any "
@@ -94,26 +94,42 @@ private slots:
             << "own recorded" << "en"
             << "A copy of the program is still recording this file: the 2 s it held when it was opened are shown.";
         // Every mark of a cut recording of the program but its log: not
-        // finished, and the user reads why, naming the log.
+        // finished, and the user reads why, naming the log once, and what
+        // to do: a missing log, what is no log, and the log of another
+        // start each in words of their own.
         const QString looksOwn = QStringLiteral("This file looks like a recording of the program that was cut "
                                                 "short; its 2 s are shown. It is not finished and not changed: ");
-        const QString noProof =
-            QStringLiteral(", and without its log the program cannot tell that it recorded this file.");
-        QTest::newRow("a cut recording of the program, its log missing")
-            << "own no log" << "en" << looksOwn + "its log %1 is missing" + noProof;
+        const QString missing =
+            QStringLiteral("its log %1 is missing, and without its log the program cannot tell that it recorded this "
+                           "file. If the log was moved, put it back beside the file under that name and open the "
+                           "record again: the program then finishes it.");
+        QTest::newRow("a cut recording of the program, its log missing") << "own no log" << "en" << looksOwn + missing;
         QTest::newRow("a cut recording of the program, its log missing, only listed")
-            << "own no log listed" << "en" << looksOwn + "its log %1 is missing" + noProof;
+            << "own no log listed" << "en" << looksOwn + missing;
         QTest::newRow("a cut recording of the program, a pipe at its log's name")
             << "own log pipe" << "en"
-            << looksOwn + "its log %1 was replaced (what stands at that name is not this recording's log)" + noProof;
-        QTest::newRow("a cut recording of the program, its log of another start")
-            << "own log other" << "en"
-            << looksOwn + "its log %1 was replaced (what stands at that name is not this recording's log)" + noProof;
+            << looksOwn + "what stands at the name of its log, %1, is not a log the program can read, and without "
+                          "its log the program cannot tell that it recorded this file. Put the recording's own log "
+                          "there, readable for you, and open the record again: the program then finishes it.";
+        const QString otherStart =
+            QStringLiteral("its log %1 notes a start other than the one in the file's header, so it is the log of "
+                           "another recording, and without its own log the program cannot tell that it recorded "
+                           "this file. If you have this recording's log, put it in that one's place and open the "
+                           "record again: the program then finishes it.");
+        QTest::newRow("a cut recording of the program, his log of a start an hour before")
+            << "own log other" << "en" << looksOwn + otherStart;
+        QTest::newRow("a cut recording of the program, his log of a start an hour before, in Russian")
+            << "own log other" << "ru"
+            << QStringLiteral("Этот файл похож на прерванную запись программы; показаны её 2 с. Запись не завершена "
+                              "и не изменена: её журнал %1 отмечает начало, отличное от указанного в заголовке "
+                              "файла, то есть это журнал другой записи, а без собственного журнала программа не "
+                              "может установить, что этот файл записала она. Если у вас есть журнал этой записи, "
+                              "положите его на место того и откройте запись снова: тогда программа её завершит.");
         QTest::newRow("a cut recording of the program, counted in part, its log missing")
             << "own no log counted" << "en"
             << "This file looks like a recording of the program that was cut short; the first 1 s of its 2 s, as "
-               "many as its header counts, are shown. It is not finished and not changed: its log %1 is missing" +
-                   noProof;
+               "many as its header counts, are shown. It is not finished and not changed: " +
+                   missing;
         QTest::newRow("a cut recording of the program, lenient annotations")
             << "own lenient" << "en"
             << "This recording was cut short; its 2 s are shown. Other programs would not read its annotations, so "

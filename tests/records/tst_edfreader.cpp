@@ -177,6 +177,71 @@ void openMutations(const QByteArray &valid, const QString &path, quint32 seed, c
     }
 }
 
+// The library's own reading of a file, annotations included.
+struct LibraryReading
+{
+    int code = 0;
+    EdfLib::HeaderPtr header = EdfLib::newHeader();
+    QList<edf_annotation_struct> annotations;
+};
+LibraryReading libraryReading(const QString &path)
+{
+    LibraryReading reading;
+    reading.code = EdfLib::openRead(path, reading.header.get(), true);
+    if (reading.code < 0)
+        return reading;
+    edf_annotation_struct a;
+    for (int i = 0; EdfLib::annotation(reading.header->handle, i, &a) == 0; ++i)
+        reading.annotations.append(a);
+    EdfLib::closeFile(reading.header->handle);
+    return reading;
+}
+
+// Moves the signal at `index` (its header fields and its bytes in every data
+// record) before every other signal.
+bool moveSignalFirst(const QString &path, int index)
+{
+    EdfLayout layout;
+    if (!EdfLayout::read(path, &layout) || index >= layout.signalCount)
+        return false;
+    const QByteArray bytes = recordstest::readAll(path);
+    const int ns = layout.signalCount;
+    const auto order = [ns, index](int k) { return k == 0 ? index : (k <= index ? k - 1 : k); };
+    QByteArray out = bytes.left(256);
+    qint64 field = 256;
+    for (const int width : {16, 80, 8, 8, 8, 8, 8, 80, 8, 32}) {
+        for (int k = 0; k < ns; ++k)
+            out += bytes.mid(field + qint64(width) * order(k), width);
+        field += qint64(width) * ns;
+    }
+    const int size = layout.bdf ? 3 : 2;
+    QList<qint64> offsets;
+    for (qint64 offset = 0, i = 0; i < ns; offset += layout.samplesPerRecord.at(int(i)) * size, ++i)
+        offsets.append(offset);
+    for (qint64 r = 0; r < layout.recordCount; ++r) {
+        const qint64 record = layout.headerBytes + r * layout.recordBytes;
+        for (int k = 0; k < ns; ++k)
+            out += bytes.mid(record + offsets.at(order(k)), layout.samplesPerRecord.at(order(k)) * size);
+    }
+    return recordstest::writeBytes(path, out);
+}
+
+// A recording of the program's writer, EDF+ or BDF+ by the suffix, of
+// `channels` ramps at 250 Hz for `seconds`, with `labels` labels.
+bool writeLabelledRecording(const QString &path, int channels, int seconds, int labels)
+{
+    QStringList names;
+    for (int c = 0; c < channels; ++c)
+        names << QStringLiteral("L%1").arg(c + 1);
+    EDFWriter writer(path, names, 250);
+    writer.takeStartTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 250)).toMSecsSinceEpoch());
+    for (int s = 0; s < seconds; ++s)
+        writer.writeData(edftest::block(channels, s * 250, 250, ramp));
+    for (int i = 0; i < labels; ++i)
+        writer.addAnnotation(QStringLiteral("метка %1").arg(i), 300 + i * 450, i % 3 == 0 ? 0 : 120);
+    return writer.close();
+}
+
 bool sameDoubles(const QList<double> &a, const QList<double> &b)
 {
     return a.size() == b.size() && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(double)) == 0;
@@ -379,6 +444,123 @@ private slots:
         const QMap<long long, QString> ann = r.getAnnotations();
         QCOMPARE(ann.size(), 1);
         QCOMPARE(ann.value(1234), QStringLiteral("second"));
+    }
+
+    // An EDF+ or BDF+ file's annotations, which lie in every data record,
+    // are read apart from the library's open of the file, and they are the
+    // library's own reading of it: the same annotations, the same header
+    // record, the same refusals. A reader opened on its header alone reads
+    // the same once opened whole; it opens files whose annotations the
+    // library refuses.
+    void annotationsAsTheLibraryReadsThem_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("headerOpens");
+        QTest::newRow("the writer's EDF+") << "writer edf" << true;
+        QTest::newRow("the writer's BDF+") << "writer bdf" << true;
+        QTest::newRow("more labels than data records") << "many labels" << true;
+        QTest::newRow("data records of 80 KiB") << "long records" << true;
+        QTest::newRow("the library's EDF+") << "library edf" << true;
+        QTest::newRow("the library's BDF+") << "library bdf" << true;
+        QTest::newRow("an annotation signal first") << "annotations first" << true;
+        QTest::newRow("hand-made TALs") << "hand-made" << true;
+        QTest::newRow("a data record out of time") << "out of time" << true;
+        QTest::newRow("a TAL without its end") << "unended" << true;
+        QTest::newRow("EDF+D") << "discontinuous" << false;
+        QTest::newRow("plain EDF") << "plain" << true;
+    }
+    void annotationsAsTheLibraryReadsThem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, headerOpens);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kind.contains("bdf") ? "rec.bdf" : "rec.edf");
+        bool made = false;
+        if (kind == "writer edf" || kind == "writer bdf")
+            made = writeLabelledRecording(path, 2, 30, 12);
+        else if (kind == "many labels")
+            made = writeLabelledRecording(path, 1, 3, 40);
+        else if (kind == "long records")
+            made = writeLabelledRecording(path, 160, 6, 9);
+        else if (kind == "library edf" || kind == "library bdf")
+            made = recordstest::writeLibraryRecording(path, kind == "library bdf", 40);
+        else if (kind == "annotations first")
+            made = recordstest::writeLibraryRecording(path, false, 40) && moveSignalFirst(path, 2);
+        else if (kind == "hand-made") {
+            static const char bytes[] = "+1.75\x15" "0.25\x14two\x14texts\x14\0+1.9\x14\x14\0-0.5\x14" "before\x14";
+            made = recordstest::writeLibraryRecording(path, false, 12) &&
+                   recordstest::setAnnotationSlot(path, 3, 1, QByteArray(bytes, sizeof bytes));
+        } else if (kind == "out of time") {
+            static const char bytes[] = "+9.25\x14\x14";
+            made = recordstest::writeLibraryRecording(path, false, 12) &&
+                   recordstest::setAnnotationSlot(path, 5, 0, QByteArray(bytes, sizeof bytes));
+        } else if (kind == "unended") {
+            made = recordstest::writeLibraryRecording(path, false, 12) &&
+                   recordstest::setAnnotationSlot(path, 4, 1, QByteArray("+2.3\x14no end"));
+        } else if (kind == "discontinuous") {
+            made = writeLabelledRecording(path, 2, 30, 12);
+            QByteArray bytes = recordstest::readAll(path);
+            bytes.replace(192, 5, "EDF+D");
+            made = made && recordstest::writeBytes(path, bytes);
+        } else if (kind == "plain") {
+            made = QFile::copy(krtest::dataPath("plain.edf"), path);
+        }
+        QVERIFY(made);
+        const LibraryReading expected = libraryReading(path);
+        const bool opens = expected.code == 0;
+
+        const auto verifySame = [&](EDFReader &reader) {
+            QCOMPARE(reader.isFileOpened(), opens);
+            QCOMPARE(reader.isHeaderOnly(), false);
+            if (!opens) {
+                QCOMPARE(reader.openResult(), expected.code);
+                QCOMPARE(reader.handle(), -1);
+                QVERIFY(reader.getAnnotations().isEmpty());
+                return;
+            }
+            EdfLib::Header got = *reader.header();
+            EdfLib::Header want = *expected.header;
+            got.handle = want.handle = -1;
+            QVERIFY(std::memcmp(&got, &want, sizeof got) == 0);
+            QList<edf_annotation_struct> list;
+            reader.getAnnotationList(list);
+            QCOMPARE(list.size(), expected.annotations.size());
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const edf_annotation_struct &a = list.at(i);
+                const edf_annotation_struct &b = expected.annotations.at(i);
+                QCOMPARE(a.onset, b.onset);
+                QCOMPARE(a.duration_l, b.duration_l);
+                QCOMPARE(QByteArray(a.duration), QByteArray(b.duration));
+                QCOMPARE(QByteArray(a.annotation), QByteArray(b.annotation));
+            }
+        };
+        EDFReader whole(path);
+        whole.open();
+        verifySame(whole);
+        QVERIFY(!whole.isFileOpened() || whole.close());
+
+        EDFReader first(path);
+        QCOMPARE(first.openHeader(), headerOpens);
+        if (headerOpens) {
+            QCOMPARE(first.isHeaderOnly(), kind != "plain");
+            QVERIFY(first.getAnnotations().isEmpty());
+            QCOMPARE(first.header()->annotations_in_file, 0);
+        }
+        first.open();
+        verifySame(first);
+        first.close();
+
+        // An open only reads: a limit on the size of the files this
+        // process writes changes nothing of what it reads.
+        {
+            const krtest::FileSizeLimit limit(0);
+            QVERIFY(limit.isActive());
+            EDFReader limited(path);
+            limited.open();
+            verifySame(limited);
+            limited.close();
+        }
+        QCOMPARE(edflib_get_number_of_open_files(), 0);
     }
 
     // Every file the reader cannot read faithfully is refused with a reason.

@@ -10,7 +10,9 @@
 #include "KrTest.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
+#include "records/edf/EdfLabelRewrite.h"
 #include "records/edf/EdfLayout.h"
+#include "foundation/TextHelper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,10 +25,12 @@
 #include <dlfcn.h>
 #include <limits>
 #include <memory>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 using namespace edftest;
 
@@ -71,9 +75,135 @@ enum class Planted
 enum class Exchange
 {
     BeforeTheRewrite,     // before the close that rewrites the file for its labels
-    AtTheRewritesRename,  // just before that rewrite's rename
+    AtAStepOfTheRewrite,  // at a step of that rewrite
+    AtEveryRename,        // whenever the close renames anything, and once more before it
     BeforeTheCut          // before the close that cuts a file the disk filled up
 };
+
+// A recording started at kStartMs, its labels as the recording gives them:
+// the writer gets each in Latin letters, the log as it was typed.
+constexpr qint64 kStartMs = 1700000000123;
+QString labelText(int i)
+{
+    return QStringLiteral("Метка %1").arg(i);
+}
+
+// The log of such a recording beside `base`, with its first `count` labels.
+bool writeLog(const QString &base, int count)
+{
+    QByteArray log = QByteArray::number(kStartMs) + "\tTimestamp\t" + QByteArray::number(kStartMs) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        log += QByteArray::number(kStartMs + 100 * i) + "\tAnnotation\t" + labelText(i).toUtf8() + "\r\n";
+    return recordstest::writeBytes(base + ".log", log);
+}
+
+// Records `seconds` of two channels at 50 Hz into `path` with `count`
+// labels, one every 100 ms: more than the two annotation signals of its
+// data records hold. The close's result.
+bool recordWithLabels(const QString &path, int seconds, int count, QString *note = nullptr)
+{
+    FakeClock clock{kStartMs};
+    auto w = makeWriter(path, {"A", "B"}, 50, &clock);
+    if (!w->open())
+        return false;
+    w->takeStartTime(clock.ms);
+    for (int s = 0; s < seconds; ++s) {
+        clock.advance(1000);
+        w->writeData(block(2, s * 50, 50, ramp));
+    }
+    for (int i = 0; i < count; ++i)
+        w->addAnnotation(TextHelper::translit(labelText(i)), i * 100, -1);
+    const bool closed = w->close();
+    if (note)
+        *note = w->labelsNote();
+    return closed;
+}
+
+// Records as a recording does: an EDF and a raw BDF file at `base` with
+// the labels of recordWithLabels(), both described for the next start
+// before the first close, then closed one after the other. Whether both
+// closes wrote every label.
+bool recordBothWithLabels(const QString &base, int seconds, int count)
+{
+    FakeClock clock{kStartMs};
+    std::unique_ptr<EDFWriter> writers[] = {makeWriter(base + ".edf", {"A", "B"}, 50, &clock),
+                                            makeWriter(base + ".raw.bdf", {"A", "B"}, 50, &clock)};
+    for (const auto &w : writers) {
+        if (!w->open())
+            return false;
+        w->takeStartTime(clock.ms);
+    }
+    for (int s = 0; s < seconds; ++s) {
+        clock.advance(1000);
+        for (const auto &w : writers)
+            w->writeData(block(2, s * 50, 50, ramp));
+    }
+    for (int i = 0; i < count; ++i) {
+        for (const auto &w : writers)
+            w->addAnnotation(TextHelper::translit(labelText(i)), i * 100, -1);
+    }
+    EDFWriter::describeLabels({writers[0].get(), writers[1].get()});
+    bool closed = true;
+    for (const auto &w : writers)
+        closed = w->close() && closed;
+    return closed;
+}
+
+// Records as recordBothWithLabels() does, in a child process that the
+// rewrite of the file with that `suffix` kills at `step`, the descriptions
+// going into `journal`; whether it was killed there.
+bool killedAtStep(EdfLabelRewrite::Step step, const QString &suffix, const QString &base, const QString &journal,
+                  int seconds, int count)
+{
+    const pid_t child = krtest::forkAlone();
+    if (child == 0) {
+        EdfLabelRewrite::setJournalFolder(journal);
+        EdfLabelRewrite::setStepHook([step, suffix](EdfLabelRewrite::Step at, const QString &record) {
+            if (at == step && record.endsWith(QLatin1Char('.') + suffix))
+                ::kill(::getpid(), SIGKILL);
+        });
+        recordBothWithLabels(base, seconds, count);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Whether the file holds the `seconds` of recordWithLabels() and exactly
+// its `count` labels, each at its onset; what differs otherwise.
+QString recordedWhole(const QString &path, int seconds, int count)
+{
+    EDFReader r(path);
+    if (!r.open())
+        return QStringLiteral("it does not open: ") + r.errorString();
+    if (r.samplesInFile() != seconds * 50)
+        return QStringLiteral("%1 samples").arg(r.samplesInFile());
+    const QList<float> last = r.getChannelDataFloat(1, seconds * 50 - 3, 3);
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(last.value(k) - ramp(1, seconds * 50 - 3 + k)) > 0.05f)
+            return QStringLiteral("sample %1 changed").arg(seconds * 50 - 3 + k);
+    }
+    QList<edf_annotation_struct> annotations;
+    r.getAnnotationList(annotations);
+    QStringList got;
+    for (const edf_annotation_struct &a : std::as_const(annotations))
+        got << QStringLiteral("%1 %2").arg(a.onset / (EdfLib::kTimeUnitsPerSecond / 1000)).arg(QString::fromUtf8(a.annotation));
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("%1 %2").arg(i * 100).arg(TextHelper::translit(labelText(i)));
+    got.sort();
+    expected.sort();
+    if (got != expected)
+        return QStringLiteral("%1 labels: %2").arg(got.size()).arg(got.join(QStringLiteral(", ")));
+    return QString();
+}
+
+// Whether the file carries the mark of the program's temporary files.
+bool carriesTemporaryMark(const QString &path)
+{
+    char value[128];
+    return ::getxattr(QFile::encodeName(path).constData(), "user.ambrel.staged", value, sizeof value) >= 0;
+}
 
 bool exchangeNames(const QString &a, const QString &b)
 {
@@ -826,21 +956,33 @@ private slots:
     // The close works on the file the writer made, whatever its name leads
     // to by then: a colleague exchanges the record's name and her link's to
     // his private recording (renameat2) before the close that rewrites the
-    // file for its labels, just before that rewrite's rename, or before the
-    // close that cuts a file the disk filled up. Nothing of his recording is
-    // read, copied, cut or left anywhere, her link stays where she put it, no
-    // staged copy is left, and the file made (now at her link's name) keeps
-    // its data whole.
+    // file for its labels, at each step of that rewrite, whenever the close
+    // renames anything (and once before it), or before the close that cuts
+    // a file the disk filled up. Nothing of his recording is read, copied,
+    // cut or left anywhere, her link stays one of the two names, no staged
+    // copy is left, and the file made (at the other name) keeps its data
+    // whole, with every label after the rewrite.
     void closeActsOnTheFileMadeOnly_data()
     {
         QTest::addColumn<int>("when");
-        QTest::newRow("the rewrite for labels, exchanged before the close") << int(Exchange::BeforeTheRewrite);
-        QTest::newRow("the rewrite for labels, exchanged just before its rename") << int(Exchange::AtTheRewritesRename);
-        QTest::newRow("the cut after a full disk, exchanged before the close") << int(Exchange::BeforeTheCut);
+        QTest::addColumn<int>("step");
+        QTest::newRow("the rewrite for labels, exchanged before the close") << int(Exchange::BeforeTheRewrite) << -1;
+        const QList<QPair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"its copy made", EdfLabelRewrite::Step::CopyMade},
+            {"its copy written", EdfLabelRewrite::Step::CopyWritten},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn},
+            {"its copy removed", EdfLabelRewrite::Step::CopyRemoved}};
+        for (const auto &[name, step] : steps)
+            QTest::addRow("the rewrite for labels, exchanged once %s", name) << int(Exchange::AtAStepOfTheRewrite)
+                                                                           << int(step);
+        QTest::newRow("the rewrite for labels, exchanged at every rename") << int(Exchange::AtEveryRename) << -1;
+        QTest::newRow("the cut after a full disk, exchanged before the close") << int(Exchange::BeforeTheCut) << -1;
     }
     void closeActsOnTheFileMadeOnly()
     {
         QFETCH(int, when);
+        QFETCH(int, step);
         if (::geteuid() != 0)
             QSKIP("needs the superuser to act as the colleague");
         SharedFolders folders;
@@ -864,6 +1006,8 @@ private slots:
         QVERIFY(w.isFileOpen());
         bool closed = true;
         int samples = 0;
+        int labels = 0;
+        int exchanges = 0;
         if (Exchange(when) == Exchange::BeforeTheCut) {
             w.addAnnotation(QStringLiteral("early"), 1500, -1);
             krtest::FileSizeLimit limit(20000);
@@ -872,45 +1016,209 @@ private slots:
                 w.writeData(block(2, s * 250, 250, ramp));
             QVERIFY(w.hasWriteFailed());
             QVERIFY(exchangeNames(path, hers));
+            exchanges = 1;
             closed = w.close();
             samples = int(w.getDurationSeconds()) * 250;
             QVERIFY(samples > 0);
+            labels = 1;
+            QVERIFY(!closed);
         } else {
-            for (int i = 0; i < 20; ++i)
+            labels = 20;
+            for (int i = 0; i < labels; ++i)
                 w.addAnnotation(QStringLiteral("Label %1").arg(i), i * 100, -1);
             w.writeData(block(2, 0, 750, ramp));
             samples = 750;
-            bool tried = false;
-            bool exchanged = false;
-            const auto exchangeOnce = [&] {
-                if (tried)
-                    return;
-                tried = true;
-                exchanged = exchangeNames(path, hers);
-            };
+            const auto exchange = [&] { exchanges += exchangeNames(path, hers) ? 1 : 0; };
             krtest::SystemAnswers answers = krtest::systemAnswers();
             if (Exchange(when) == Exchange::BeforeTheRewrite) {
-                exchangeOnce();
+                exchange();
+            } else if (Exchange(when) == Exchange::AtEveryRename) {
+                // Also between a rename and the one that would undo it.
+                exchange();
+                answers.beforeRename = [&](const char *, const char *) { exchange(); };
+                answers.beforeRenameAt = [&](int, const char *, int, const char *) { exchange(); };
             } else {
-                answers.beforeRename = [&](const char *, const char *) { exchangeOnce(); };
-                answers.beforeRenameAt = [&](int, const char *, int, const char *) { exchangeOnce(); };
+                EdfLabelRewrite::setStepHook([&](EdfLabelRewrite::Step at, const QString &) {
+                    if (int(at) == step)
+                        exchange();
+                });
             }
             {
                 krtest::AnswersSet set(answers);
                 closed = w.close();
             }
-            QVERIFY(exchanged);
+            EdfLabelRewrite::setStepHook({});
+            QVERIFY(exchanges > 0);
+            QVERIFY(closed);
         }
-        QVERIFY(!closed);
         QCOMPARE(krtest::bytesOf(secret), secretBytes);
-        QVERIFY(QFileInfo(path).isSymLink());
-        QCOMPARE(QFileInfo(path).symLinkTarget(), secret);
         QCOMPARE(QDir(folders.shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList({"hers.edf", "rec.edf"}));
-        QVERIFY(!QFileInfo(hers).isSymLink());
-        EDFReader r(hers);
+        // Her link where her exchanges left it, the record at the other name.
+        const QString link = exchanges % 2 ? path : hers;
+        const QString record = exchanges % 2 ? hers : path;
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), secret);
+        QVERIFY(!QFileInfo(record).isSymLink());
+        EDFReader r(record);
         QVERIFY2(r.open(), qPrintable(r.errorString()));
         QCOMPARE(r.samplesInFile(), samples);
+        QCOMPARE(r.getAnnotations().size(), labels);
+        QVERIFY(!carriesTemporaryMark(record));
+    }
+
+    // A recording's close killed at any step of the rewrite that makes room
+    // for the labels of its EDF or of its raw BDF file (the other file closed
+    // before, or not yet): the next start (finishPending) brings both files
+    // to every label of the log, with their data whole, and tells the user
+    // once of each file it wrote; nothing of the rewrite is left (no
+    // temporary file, marked or not, no description), and neither file
+    // carries a mark.
+    void killDuringTheLabelRewrite_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("told");
+        const QList<std::tuple<const char *, EdfLabelRewrite::Step, bool>> steps = {
+            {"the labels described", EdfLabelRewrite::Step::Described, true},
+            {"its copy made", EdfLabelRewrite::Step::CopyMade, true},
+            {"its copy written", EdfLabelRewrite::Step::CopyWritten, true},
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed, true},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown, true},
+            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn, true},
+            {"its copy removed", EdfLabelRewrite::Step::CopyRemoved, false}};
+        for (const char *suffix : {"edf", "raw.bdf"}) {
+            for (const auto &[name, step, told] : steps) {
+                // Both files are described before the EDF file's close, the
+                // raw BDF file's close comes after it: the other file is told
+                // of too where it was not closed yet.
+                const bool otherOpen = QByteArray(suffix) == "edf" || step == EdfLabelRewrite::Step::Described;
+                QTest::addRow("the %s file's close killed once %s", suffix, name)
+                    << QString::fromLatin1(suffix) << int(step) << (told ? 1 : 0) + (otherOpen ? 1 : 0);
+            }
+        }
+    }
+    void killDuringTheLabelRewrite()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, step);
+        QFETCH(int, told);
+        constexpr int kSeconds = 3;
+        constexpr int kLabels = 30;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        QVERIFY(writeLog(base, kLabels));
+        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+                 "the close went past the step");
+
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        const QStringList texts = EdfLabelRewrite::finishPending();
+        QCOMPARE(texts.size(), told);
+        for (const QString &path : {base + ".edf", base + ".raw.bdf"}) {
+            QVERIFY2(texts.filter(QDir::toNativeSeparators(path)).size() <= 1, qPrintable(texts.join('\n')));
+            const QString whole = recordedWhole(path, kSeconds, kLabels);
+            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole));
+            QVERIFY(!carriesTemporaryMark(path));
+        }
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+        // Once done, a later start has nothing to do.
+        QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
+    }
+
+    // The next start adds only what the log proves and the file lacks, and
+    // only to the file the recording made: a description whose record is
+    // no longer the file made (another file at its name), or whose log is
+    // missing or notes another start, or whose log lacks some of its labels.
+    void nextStartAddsOnlyWhatTheLogProves_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected"); // labels in the file afterwards; -1: the file left as it is
+        QTest::newRow("nothing changed") << QString() << 30;
+        QTest::newRow("the log notes 25 of the labels") << QStringLiteral("short log") << 25;
+        QTest::newRow("no log") << QStringLiteral("no log") << -1;
+        QTest::newRow("the log of another start") << QStringLiteral("other start") << -1;
+        QTest::newRow("another file at the record's name") << QStringLiteral("replaced") << -1;
+    }
+    void nextStartAddsOnlyWhatTheLogProves()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        constexpr int kSeconds = 3;
+        constexpr int kLabels = 30;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        const QString path = base + QStringLiteral(".edf");
+        QVERIFY(writeLog(base, change == QLatin1String("short log") ? 25 : kLabels));
+        QVERIFY(killedAtStep(EdfLabelRewrite::Step::CopyMade, QStringLiteral("edf"), base, data.path(), kSeconds,
+                             kLabels));
+        if (change == QLatin1String("no log")) {
+            QVERIFY(QFile::remove(base + ".log"));
+        } else if (change == QLatin1String("other start")) {
+            QVERIFY(recordstest::writeBytes(base + ".log", "1700000900000\tTimestamp\t1700000900000\r\n"));
+        } else if (change == QLatin1String("replaced")) {
+            // A copy of it put in its place (made while it is there: another inode).
+            QVERIFY(recordstest::writeBytes(path + ".new", krtest::bytesOf(path)) &&
+                    ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+        }
+        const QByteArray before = krtest::bytesOf(path);
+
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        // One text for each file: the raw BDF file's labels are added in
+        // every row but those without the log that proves them.
+        const QStringList texts = EdfLabelRewrite::finishPending();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.filter(QDir::toNativeSeparators(path)).size(), 1);
+        if (expected < 0) {
+            QCOMPARE(krtest::bytesOf(path), before);
+        } else {
+            EDFReader r(path);
+            QVERIFY2(r.open(), qPrintable(r.errorString()));
+            QCOMPARE(r.getAnnotations().size(), expected);
+            QCOMPARE(r.samplesInFile(), kSeconds * 50);
+        }
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
+    // A disk without room for the rewrite's copy (here a file-size limit)
+    // at the close: the file keeps its data and the labels that fit, the
+    // close says so in words of its own (not a full disk's), and the next
+    // start, with room again, adds the others.
+    void labelsWithoutRoomReachTheFileAtTheNextStart()
+    {
+        constexpr int kSeconds = 3;
+        constexpr int kLabels = 30;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        const QString path = base + QStringLiteral(".edf");
+        QVERIFY(writeLog(base, kLabels));
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        QString note;
+        {
+            // The file's own size: the copy with more room passes it.
+            EDFWriter sized(file("sized.edf"), QStringList{"A", "B"}, 50);
+            sized.writeData(block(2, 0, kSeconds * 50, ramp));
+            QVERIFY(sized.close());
+            krtest::FileSizeLimit limit(QFileInfo(file("sized.edf")).size() + 256);
+            QVERIFY(limit.isActive());
+            QVERIFY(!recordWithLabels(path, kSeconds, kLabels, &note));
+        }
+        QVERIFY2(note.contains(QDir::toNativeSeparators(path)) && note.contains(QStringLiteral("next")),
+                 qPrintable(note));
+        {
+            EDFReader r(path);
+            QVERIFY2(r.open(), qPrintable(r.errorString()));
+            QCOMPARE(r.getAnnotations().size(), 2 * kSeconds);
+        }
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(EdfLabelRewrite::finishPending().size(), 1);
+        const QString whole = recordedWhole(path, kSeconds, kLabels);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole));
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
     }
 
     // Eight recordings at once onto one FUSE FAT stick (a driver that lets
@@ -961,6 +1269,8 @@ private slots:
     // gone, a power cut) leaves a file that other programs read: at any
     // moment its header counts the data records of at most two seconds
     // before, and every annotation whose data reached the file is in it.
+    // Read where no log proves it a recording of the program, the file
+    // holds what its header counts, each of those data records whole.
     // Finished in place as it opens, the file reads as the closed file does
     // up to its last whole data record; the closed file holds each
     // annotation once.
@@ -1038,12 +1348,14 @@ private slots:
         for (const auto &label : labels)
             if (label.first <= seconds)
                 expected << label.second;
-        auto check = [&](EDFReader &r) {
+        // The data records read: all those in the file, or only those its
+        // header counts.
+        auto check = [&](EDFReader &r, int records) {
             QVERIFY2(r.open(), qPrintable(r.errorString()));
-            QCOMPARE(r.samplesInFile(), seconds * 250);
+            QCOMPARE(r.samplesInFile(), records * 250);
             for (int c = 0; c < 2; ++c) {
-                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, seconds * 250);
-                for (int k = 0; k < seconds * 250; ++k)
+                const QList<float> got = r.getChannelDataFloat(unsigned(c), 0, records * 250);
+                for (int k = 0; k < records * 250; ++k)
                     QVERIFY2(std::abs(got.at(k) - ramp(c, k)) < 0.05f, qPrintable(QString("%1 %2").arg(c).arg(k)));
             }
             QList<edf_annotation_struct> annotations;
@@ -1058,8 +1370,9 @@ private slots:
             r.close();
         };
         {
+            // No log beside the copy proves more than its header counts.
             EDFReader inPlace(cut);
-            check(inPlace);
+            check(inPlace, int(count));
         }
         const auto reset = qScopeGuard([] { EDFReader::setRecordingCheck({}); });
         EDFReader::setRecordingCheck([](const QString &) { return false; });
@@ -1070,7 +1383,7 @@ private slots:
             QVERIFY(recordstest::writeBytes(base + ".log", "1700000000123\tTimestamp\t1700000000123\r\n"));
             EDFReader finished(cut);
             finished.setMayFinish(true);
-            check(finished);
+            check(finished, seconds);
         }
         // Finished: the library reads it as it is.
         const EdfLib::HeaderPtr h = readHeader(cut);

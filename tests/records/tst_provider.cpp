@@ -66,6 +66,8 @@ QStringList copiesOf(const QString &record)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(EDFDataProvider::Reads)
+
 class TestProvider : public QObject
 {
     Q_OBJECT
@@ -277,9 +279,19 @@ private slots:
             QVERIFY(qAbs(a.at(k).toDouble() - 2 * (k % 200 - 100)) <= 1.0);
     }
 
+    // Also from a provider that read the record's header alone: its copy
+    // reads the annotations first.
+    void saveKeepsPatientAndAnnotations_data()
+    {
+        QTest::addColumn<EDFDataProvider::Reads>("reads");
+        QTest::newRow("opened whole") << EDFDataProvider::Reads::Whole;
+        QTest::newRow("opened on its header") << EDFDataProvider::Reads::Header;
+    }
     void saveKeepsPatientAndAnnotations()
     {
+        QFETCH(EDFDataProvider::Reads, reads);
         const QString record = dir.filePath("patient.edf");
+        QFile::remove(record);
         {
             EDFWriter writer(record, {"ECG"}, 100);
             QVERIFY(writer.isFileOpen());
@@ -303,7 +315,7 @@ private slots:
         QCOMPARE(notes.size(), 5);
         EDFReaderDepo::Instance()->close(record, "test");
         {
-            EDFDataProvider provider(record);
+            EDFDataProvider provider(record, nullptr, EDFDataProvider::LongWork(), reads);
             provider.applyFilters(0.5, 0, 0, 1.0);
             QVERIFY(provider.saveChanges(QString()));
         }

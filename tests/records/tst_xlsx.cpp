@@ -147,7 +147,10 @@ private slots:
         QVERIFY(data.contains(cell(12, 1, "b", true)));
         QVERIFY(data.contains(cell(12, 2, "s", "nan")));
         QVERIFY(data.contains(cell(13, 1, "s", "=1+1")));
-        QCOMPARE(book.value("cells").toObject().value("Summary").toArray(), QJsonArray({cell(1, 1, "s", "done")}));
+        // One cell, itself a list.
+        const QJsonArray summary = book.value("cells").toObject().value("Summary").toArray();
+        QCOMPARE(summary.size(), 1);
+        QCOMPARE(summary.first().toArray(), cell(1, 1, "s", "done"));
         const QJsonObject series = book.value("chart_series").toObject();
         QCOMPARE(series.size(), 2);
         int total = 0;

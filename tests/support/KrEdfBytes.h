@@ -53,4 +53,48 @@ inline QByteArray plainEdf(int records, bool finished, const QByteArray &duratio
     return bytes;
 }
 
+// A plain EDF or BDF file of another program (the EDF library writes EDF+
+// and BDF+ only): `signalCount` signals "S1", "S2"... of `rate` samples in
+// each data record of a second, `seconds` of them, without annotations.
+// Every data record holds the same ramps.
+inline QByteArray plainRecording(bool bdf, int signalCount, int rate, int seconds)
+{
+    auto field = [](const QByteArray &text, int width) { return text.leftJustified(width, ' ', true); };
+    QByteArray bytes = (bdf ? QByteArray("\xff"
+                                         "BIOSEMI")
+                            : field("0", 8)) +
+                       field("X", 80) + field("X", 80) + field("01.03.24", 8) + field("10.15.30", 8) +
+                       field(QByteArray::number(256 * (signalCount + 1)), 8) + field(bdf ? "24BIT" : "", 44) +
+                       field(QByteArray::number(seconds), 8) + field("1", 8) +
+                       field(QByteArray::number(signalCount), 4);
+    const auto each = [&bytes, signalCount](const QByteArray &text, int width) {
+        for (int i = 0; i < signalCount; ++i)
+            bytes += text.leftJustified(width, ' ', true);
+    };
+    for (int i = 0; i < signalCount; ++i)
+        bytes += field("S" + QByteArray::number(i + 1), 16);
+    each("", 80);
+    each("uV", 8);
+    each("-3000", 8);
+    each("3000", 8);
+    each(bdf ? "-8388608" : "-32768", 8);
+    each(bdf ? "8388607" : "32767", 8);
+    each("", 80);
+    each(QByteArray::number(rate), 8);
+    each("", 32);
+    const int size = bdf ? 3 : 2;
+    QByteArray record;
+    for (int i = 0; i < signalCount; ++i) {
+        for (int k = 0; k < rate; ++k) {
+            const int value = (k % 700 - 350) * (i + 1);
+            for (int b = 0; b < size; ++b)
+                record += char((quint32(value) >> (8 * b)) & 0xff);
+        }
+    }
+    bytes.reserve(bytes.size() + record.size() * seconds);
+    for (int r = 0; r < seconds; ++r)
+        bytes += record;
+    return bytes;
+}
+
 } // namespace krtest

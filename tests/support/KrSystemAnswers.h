@@ -54,7 +54,8 @@ struct SystemAnswers
     int fchown = 0;    // for fchown()
     int aclSetFd = 0;  // for acl_set_fd()
     // Called after each open() that created a file (O_CREAT asked, and the
-    // file was not there before), with its path as given.
+    // file was not there before), and after each link that gave a file made
+    // without a name (O_TMPFILE) its name, with its path as given.
     std::function<void(const char *path)> afterCreate;
     // Called in open(), openat() and openat2() (the system call) just before
     // the system opens, with the path as given.
@@ -267,6 +268,14 @@ inline SyscallCall systemSyscall()
     return found;
 }
 
+// The files made without a name (O_TMPFILE) and named by a link since, by
+// device and inode, with the whole path of the name they were given.
+inline std::map<std::pair<dev_t, ino_t>, std::string> &linkedNames()
+{
+    static std::map<std::pair<dev_t, ino_t>, std::string> names;
+    return names;
+}
+
 using PwriteCall = ssize_t (*)(int, const void *, size_t, off_t);
 
 // pwrite() as the answers say (see SystemAnswers::damagedFile).
@@ -281,7 +290,16 @@ inline ssize_t answeredPwrite(PwriteCall real, int fd, const void *data, size_t 
         const ssize_t length = ::readlink(link, path, sizeof path - 1);
         if (length > 0) {
             path[length] = '\0';
-            if (std::strstr(path, answers.damagedFile)) {
+            // A file made without a name keeps that in its descriptor's
+            // link: the name it was given later tells.
+            struct stat st {};
+            std::string named = path;
+            if (::fstat(fd, &st) == 0) {
+                const auto later = linkedNames().find({st.st_dev, st.st_ino});
+                if (later != linkedNames().end())
+                    named = later->second;
+            }
+            if (std::strstr(named.c_str(), answers.damagedFile)) {
                 std::vector<char> stored(static_cast<const char *>(data), static_cast<const char *>(data) + count);
                 stored[static_cast<size_t>(at - offset)] ^= '\xff';
                 return real(fd, stored.data(), count, offset);
@@ -520,7 +538,30 @@ int linkat(int fromDir, const char *from, int toDir, const char *to, int flags)
         return -1;
     }
     static const auto real = krtest::systemCall<int (*)(int, const char *, int, const char *, int)>("linkat");
-    return real(fromDir, from, toDir, to, flags);
+    // A file made without a name (O_TMPFILE) that gets its first name here
+    // is created at that name, as an open that creates it would be.
+    const bool naming = (flags & AT_EMPTY_PATH) || std::strncmp(from, "/proc/self/fd/", 14) == 0;
+    const int result = real(fromDir, from, toDir, to, flags);
+    if (result == 0 && naming) {
+        const krtest::SystemAnswers &answers = krtest::systemAnswers();
+        struct stat st {};
+        if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 1) {
+            if (answers.beforeSync)
+                krtest::createdFiles()[{st.st_dev, st.st_ino}] = to;
+            if (answers.damagedFile) {
+                std::string whole = to;
+                char folder[4096];
+                char link[64];
+                std::snprintf(link, sizeof link, "/proc/self/fd/%d", toDir);
+                const ssize_t length = toDir == AT_FDCWD ? -1 : ::readlink(link, folder, sizeof folder - 1);
+                if (length > 0 && to[0] != '/')
+                    whole = std::string(folder, size_t(length)) + "/" + to;
+                krtest::linkedNames()[{st.st_dev, st.st_ino}] = whole;
+            }
+        }
+        krtest::pauseAt(answers.afterCreate, to);
+    }
+    return result;
 }
 
 int mkdirat(int dirfd, const char *name, mode_t mode)

@@ -18,6 +18,13 @@
 //                 waiting on the server then
 //   show          writes the texts of the record page's labels and their
 //                 tool tips ("driver: label TEXT", "driver: tip TEXT")
+//   menu PATH|ENTRY
+//                 selects the item PATH of the records tree (relative to
+//                 its folder, "From/100.edf"; empty: the folder itself),
+//                 right-clicks it and chooses ENTRY (its text) in the menu
+//                 that opens ("driver: done" once the entry's work is over)
+//   items         writes the path of every item of the records tree
+//                 ("driver: item PATH", relative to its folder)
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
@@ -54,6 +61,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -61,6 +69,8 @@
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QWidget>
 
@@ -178,6 +188,22 @@ QWidget *findInside(QWidget *root, const char *className)
     return nullptr;
 }
 
+// The records tree of the record page.
+QTreeWidget *recordsTree(QWidget *window)
+{
+    QWidget *table = findInside(window, "RecordsTableWidget");
+    return table ? table->findChild<QTreeWidget *>() : nullptr;
+}
+
+// An item's path relative to the tree's folder (the top item's).
+QString itemPathOf(const QTreeWidgetItem *item)
+{
+    QStringList parts;
+    for (; item && item->parent(); item = item->parent())
+        parts.prepend(item->data(0, Qt::UserRole).toString());
+    return parts.join(QLatin1Char('/'));
+}
+
 // The WM_DELETE_WINDOW message a window manager sends for the close button.
 bool closeLikeTheWindowManager(QWidget *window)
 {
@@ -271,6 +297,31 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show) {
+            auto *menu = qobject_cast<QMenu *>(watched);
+            if (menu && !m_menuEntry.isEmpty()) {
+                // The entry is chosen as the user chooses it: made active, then Return.
+                const QString entry = m_menuEntry;
+                m_menuEntry.clear();
+                QPointer<QMenu> shown(menu);
+                QTimer::singleShot(0, this, [this, shown, entry] {
+                    if (!shown)
+                        return;
+                    for (QAction *action : shown->actions()) {
+                        // As shown, or as written in the source, in the action's language.
+                        const QString shownEntry =
+                            QCoreApplication::translate(action->metaObject()->className(), entry.toUtf8().constData());
+                        const QString text = action->text().remove(QLatin1Char('&'));
+                        if ((text == entry || text == shownEntry) && action->isEnabled()) {
+                            shown->setActiveAction(action);
+                            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                            QApplication::sendEvent(shown, &enter);
+                            m_menuChosen = true;
+                            return;
+                        }
+                    }
+                    shown->close();
+                });
+            }
             if (auto *box = qobject_cast<QMessageBox *>(watched)) {
                 int splashes = 0;
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -387,6 +438,38 @@ private:
                 m_watch = std::make_unique<XConnectionWatch>(x11->connection());
             return true;
         }
+        if (command == QLatin1String("menu")) {
+            QTreeWidget *tree = recordsTree(window);
+            if (!tree)
+                return false;
+            QTreeWidgetItem *found = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it && !found; ++it) {
+                if (itemPathOf(*it) == argument.section(QLatin1Char('|'), 0, 0))
+                    found = *it;
+            }
+            if (!found)
+                return false;
+            tree->clearSelection();
+            found->setSelected(true);
+            tree->scrollToItem(found);
+            const QPoint at = tree->visualItemRect(found).center();
+            m_menuEntry = argument.section(QLatin1Char('|'), 1);
+            m_menuChosen = false;
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(tree->viewport(), &click);
+            m_menuEntry.clear();
+            return m_menuChosen;
+        }
+        if (command == QLatin1String("items")) {
+            QTreeWidget *tree = recordsTree(window);
+            if (!tree)
+                return false;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->parent())
+                    say(QStringLiteral("item ") + itemPathOf(*it));
+            }
+            return true;
+        }
         if (command == QLatin1String("show")) {
             QWidget *page = findInside(window, "PageAmbrelViewRecord");
             if (!page)
@@ -406,6 +489,8 @@ private:
 
     QSocketNotifier *m_input = nullptr;
     QByteArray m_pending;
+    QString m_menuEntry;       // the entry to choose in the menu that opens next
+    bool m_menuChosen = false; // it was there and chosen
     std::unique_ptr<XConnectionWatch> m_watch;
     // The turn that runs since the turn timer last fired.
     Turn currentTurn() const

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "foundation/HeldFolder.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// A record is several files, and a move or a rename takes them one at a
+// time: a program killed in between would leave the record file in one
+// folder and its sidecar and log in the other for good. So every move
+// (RecordFileGroup::moveTo, renameTo) is described first, and what a killed
+// move left is put together again by whichever comes next of:
+//   - the program's next start (start()): every description;
+//   - the next listing of either folder in the records table
+//     (finishCutMovesIn()): the descriptions that name that folder;
+//   - the next move or rename of a record in either folder
+//     (finishCutMovesOf()): those that name one of its two folders.
+//
+// Where the description lives: in the data folder's ".moves" folder, which
+// the program makes for its user alone (0700) and opens only when it is
+// the user's own and no link; one file per move, or one for a whole paste
+// or drop (a Batch), named "<32 random hexadecimal digits>.move". It is made
+// new (O_EXCL), marked as the program's (the extended attribute
+// user.ambrel.staged, "ambrel-move-journal <digits>", where the file system
+// keeps it), held with the program's lock (NameLock's shape) while its move
+// runs, and synced, with its folder, before the first file moves; each
+// further move of a paste is added to it and synced before its own first
+// file moves. It is removed after the last file moved and the folders were
+// synced. A record's folders may be on a stick or a share, its files moved
+// by another copy or another user: the description lies where only this
+// user writes, and the next start finds it whichever folder is plugged in.
+// A description of another user, a link, a file not of this shape (its
+// name, its first line naming its digits, its mark where marks are kept)
+// is never read, changed or removed; neither is one whose move is still
+// running (its lock is held, by this process or another), and where the
+// data folder gives no locks, one that changed less than a day ago.
+//
+// What it says: the two folders (their real path, device and inode), each
+// file of the record in the order they move, the record file first, with
+// its name before and after and what it was (kind, device, inode, owner,
+// size, modification time), and what else stood in the first folder at a
+// name the record claims and stays there (its pulse ranges, a twin record,
+// what was left out), likewise.
+//
+// Finish or undo: the record file tells. Where it is at its new name (also
+// as a second name, a move killed between its link and unlink), the move
+// is finished: the files still at their old names follow it; else it is
+// undone: the files already moved go back. Every file is judged by what
+// the description says of it, at its own two names only: a file that is
+// not the one described (another inode, another owner or kind) is someone
+// else's and stays where it is, and so does everything else at the names
+// the record claims. When anything that is not the record's stands at a
+// name the record would claim in the folder it goes to (a colleague's file
+// planted meanwhile), that way is not taken; where both ways are closed, or
+// the record file is no longer the one described, nothing is moved and the
+// user is told which files are where, to bring them together by hand. The
+// work is done under the record's lock (NameLock), as moves are: a record
+// another copy of the program saves or moves meanwhile is left for later.
+//
+// Inode numbers prove a file only where the file system keeps them. FAT
+// and exFAT (the kernel's drivers, and FUSE drivers that give no numbers
+// of their own: the top of the mount is inode 1) number files as they are
+// looked up, and another mount gets another device number: there folders
+// are taken by their path and files by their name, kind, owner, size and
+// modification time (to two seconds, as FAT keeps it), all that such a
+// file system has. NTFS (ntfs-3g), bindfs and the kernel's file systems
+// keep them.
+//
+// A description that cannot be written (no data folder, a full disk) does
+// not stop the move: it goes on as it always did, and the debug output
+// says so.
+class MoveJournal
+{
+public:
+    // A file as it was when the move began.
+    struct Identity
+    {
+        quint32 mode = 0; // the kind of file (S_IFMT bits) and permissions
+        quint64 device = 0;
+        quint64 inode = 0;
+        quint32 uid = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds since the epoch
+    };
+    // A folder of a move as it was when the move began: its path free of
+    // links, and whether its file system keeps inode numbers.
+    struct Folder
+    {
+        QString path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool numbersKept = true;
+    };
+    struct Member
+    {
+        QString name;
+        QString newName;
+        Identity identity;
+    };
+    struct Stay
+    {
+        QString name;
+        Identity identity;
+    };
+    // One move of files from one folder into another (or into the same one,
+    // renamed). `kind` says how a cut one is put right: kMove for a
+    // record's move or rename (see above); descriptions of other kinds are
+    // kept for the code that knows them.
+    struct Entry
+    {
+        QString kind;
+        Folder from;
+        Folder to;
+        QList<Member> members; // the record file first
+        QList<Stay> stays;
+    };
+    static const char kMove[];
+
+    // The description of the move of the files `names` (first -> second) of
+    // `from` into `to`, with what stands at the names `stays` of `from`, as
+    // they are now. False when a folder cannot be asked or a file is gone.
+    // Each folder is looked at once for all the entries of one description.
+    bool describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
+                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry);
+
+    MoveJournal() = default;
+    ~MoveJournal();
+    MoveJournal(MoveJournal &&other) noexcept;
+    MoveJournal &operator=(MoveJournal &&other) noexcept;
+    MoveJournal(const MoveJournal &) = delete;
+    MoveJournal &operator=(const MoveJournal &) = delete;
+
+    // Writes the entry and syncs it (the description is made at the first
+    // entry); false when it could not (the move goes on undescribed).
+    bool add(const Entry &entry);
+    // The moves described have ended and their folders are synced: the
+    // description goes. Also when the object ends.
+    void close();
+    // The moves described did not end as they should (a file could not be
+    // moved back): the description stays for the next finder, and the
+    // next add() begins another.
+    void keep();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Where the descriptions are kept: the ".moves" folder of the data
+    // folder, made when missing. Until it is set, moves are not described.
+    // At the program's start: sets it and finishes or undoes every move
+    // that a killed program left (see above).
+    static void start(const QString &dataFolder);
+    // Sets the folder only; an empty path stops the descriptions.
+    static void setDataFolder(const QString &dataFolder);
+    static QString folder();
+    // Finishes or undoes what killed moves left: every one, those that name
+    // the open folder `folderFd` (a listing's), or those that name either
+    // folder. The number of moves after which files were moved.
+    static int finishCutMoves();
+    static int finishCutMovesIn(int folderFd);
+    static int finishCutMovesOf(const HeldFolder &a, const HeldFolder &b);
+
+private:
+    bool open();
+
+    int m_fd = -1;
+    int m_folderFd = -1;
+    QString m_name;
+    bool m_synced = false;                            // the file's name is on the disk
+    QHash<QPair<quint64, quint64>, Folder> m_folders; // described, by device and inode
+};
