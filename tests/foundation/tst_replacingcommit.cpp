@@ -8,8 +8,8 @@
 #include "FixtureSettings.h"
 #include "KrAccounts.h"
 #include "KrFileBytes.h"
-#include "KrNameWatcher.h"
 #include "KrReplacedName.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 
 #include "foundation/FileUtilities.h"
@@ -180,9 +180,9 @@ private slots:
     // The size probe of a write that the disk cut short, made again and
     // again in the group's folder as the owner, while the colleague renames
     // her link to his private file, or her pipe, over each probe the instant
-    // it appears: his private file stays as it was, every probe ends (no
-    // open waits on her pipe), what she put there stays hers, and no probe
-    // of his is left.
+    // it has its name (the probe's own process pauses there for her): his
+    // private file stays as it was, every probe ends (no open waits on her
+    // pipe), what she put there stays hers, and no probe of his is left.
     void sizeProbeWritesOnlyItsOwnFile_data()
     {
         QTest::addColumn<bool>("pipe");
@@ -192,53 +192,58 @@ private slots:
     void sizeProbeWritesOnlyItsOwnFile()
     {
         QFETCH(bool, pipe);
-        constexpr int kProbes = 100;
+        constexpr int kProbes = 5;
         SharedFolder shared;
         QVERIFY(shared.ready);
         QVERIFY(::chmod(QFile::encodeName(shared.dir.path()).constData(), 0711) == 0);
         const QString notes = shared.dir.path() + QStringLiteral("/private/notes.txt");
         const QByteArray notesBytes = krtest::bytesOf(notes);
         QVERIFY(!notesBytes.isEmpty());
-        const QByteArray target = QFile::encodeName(notes);
-        int made = 0;
-        krtest::NameWatcher her(shared.folder, [pipe, target, &made](int folder, const QByteArray &name) {
-            if (!name.startsWith(".size-probe"))
-                return QByteArray();
-            const QByteArray staging = ".hers-" + QByteArray::number(++made);
-            const bool put = pipe ? ::mkfifoat(folder, staging.constData(), 0666) == 0
-                                  : ::symlinkat(target.constData(), folder, staging.constData()) == 0;
-            const bool over = put && ::renameat(folder, staging.constData(), folder, name.constData()) == 0;
-            return over ? QByteArray("won") : QByteArray("lost");
+        // Hers, ready beside the probes' names, one for each probe.
+        const QByteArray folder = QFile::encodeName(shared.folder);
+        for (int i = 0; i < kProbes; ++i) {
+            const QByteArray hers = folder + "/.hers-" + QByteArray::number(i);
+            QVERIFY(pipe ? ::mkfifo(hers.constData(), 0666) == 0
+                         : ::symlink(QFile::encodeName(notes).constData(), hers.constData()) == 0);
+            QVERIFY(::lchown(hers.constData(), krtest::kColleague, krtest::kClinicGroup) == 0);
+        }
+        int taken = 0;
+        const krtest::CreationWatch her([&folder, &taken](const char *path) {
+            const QByteArray name = QByteArray(path).mid(QByteArray(path).lastIndexOf('/') + 1);
+            if (!name.startsWith(".size-probe") || taken >= kProbes)
+                return;
+            const QByteArray hers = folder + "/.hers-" + QByteArray::number(taken++);
+            ::rename(hers.constData(), (folder + '/' + name).constData());
         });
-        QVERIFY(her.isReady());
-        const QString folder = shared.folder;
         QByteArray out;
+        const QString target = shared.folder;
         const int ended = krtest::runAs(
             krtest::kOwner,
-            [&folder](int report) {
+            [&target, &taken](int report) {
                 for (int i = 0; i < kProbes; ++i) {
-                    if (!FileUtilities::refusalOfSize(folder, 4096).isEmpty())
+                    if (!FileUtilities::refusalOfSize(target, 4096).isEmpty())
                         krtest::writeText(report, QStringLiteral("refused\n"));
                 }
+                krtest::writeText(report, QStringLiteral("taken %1\n").arg(taken));
                 return 0;
             },
-            &out, 120000);
-        her.stop();
+            &out, 60000);
         QCOMPARE(ended, 0);
+        QVERIFY2(out.contains("taken " + QByteArray::number(kProbes)), out.constData());
         QCOMPARE(krtest::bytesOf(notes), notesBytes);
-        int hers = 0;
-        for (const QString &name :
-             QDir(shared.folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        QStringList names =
+            QDir(shared.folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(names.size(), kProbes);
+        for (const QString &name : std::as_const(names)) {
             struct stat st
             {
             };
             QCOMPARE(::lstat(QFile::encodeName(shared.folder + QLatin1Char('/') + name).constData(), &st), 0);
+            QVERIFY2(name.startsWith(QStringLiteral(".size-probe")), qPrintable(name));
             QVERIFY2(st.st_uid == krtest::kColleague, qPrintable(name + QStringLiteral(" is left by the probe")));
             QVERIFY2(pipe ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), qPrintable(name));
-            hers += name.startsWith(QStringLiteral(".size-probe")) ? 1 : 0;
         }
-        qInfo("she took the names of %d of %d probes; %lld probes were refused", hers, kProbes,
-              qlonglong(out.count("refused")));
+        QCOMPARE(out.count("refused"), 0);
     }
 };
 
