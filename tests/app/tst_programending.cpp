@@ -379,6 +379,16 @@ bool changedSince(const QString &path, const QString &other)
            (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec);
 }
 
+// Waits (kPatience at most, while the program runs) until `done` holds.
+bool waitUntil(Program &program, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < kPatience && program.running())
+        program.process().waitForReadyRead(50);
+    return done();
+}
+
 } // namespace
 
 class TestProgramEnding : public QObject
@@ -1389,23 +1399,18 @@ private slots:
                      nullptr, kPatience),
                  0);
         QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
-        const auto waitUntil = [&program](const std::function<bool()> &done) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!done() && clock.elapsed() < kPatience && program.running())
-                program.process().waitForReadyRead(50);
-            return done();
-        };
         // The record made: a file of his own, named "<start>(2).edf".
         QString record;
-        QVERIFY2(waitUntil([&] {
-                     for (const QString &name : QDir(shared).entryList({"*(2).edf"}, QDir::Files | QDir::System)) {
-                         const QFileInfo made(shared + "/" + name);
-                         if (!made.isSymLink() && made.size() > 256)
-                             record = made.filePath();
-                     }
-                     return !record.isEmpty();
-                 }),
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               for (const QString &name :
+                                    QDir(shared).entryList({"*(2).edf"}, QDir::Files | QDir::System)) {
+                                   const QFileInfo made(shared + "/" + name);
+                                   if (!made.isSymLink() && made.size() > 256)
+                                       record = made.filePath();
+                               }
+                               return !record.isEmpty();
+                           }),
                  program.output().right(3000).constData());
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         QVERIFY2(program.endsWithin(60000), kNotEnded);
@@ -1471,28 +1476,24 @@ private slots:
         QVERIFY(program.start());
         QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
         QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
-        const auto waitUntil = [&program](const std::function<bool()> &done) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!done() && clock.elapsed() < kPatience && program.running())
-                program.process().waitForReadyRead(50);
-            return done();
-        };
         QByteArray report;
-        QVERIFY2(waitUntil([&] {
-                     if (report.isEmpty())
-                         report = her.nextReport(0);
-                     return !report.isEmpty();
-                 }),
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               if (report.isEmpty())
+                                   report = her.nextReport(0);
+                               return !report.isEmpty();
+                           }),
                  program.output().right(3000).constData());
         const QString first = shared + "/" + QFile::decodeName(report.mid(report.lastIndexOf(' ') + 1)).chopped(4);
         const bool herFileFirst = report.startsWith("won ");
         qInfo("her file %s", herFileFirst ? "came first" : "came too late");
         const QString record = herFileFirst ? first + "(2)" : first;
         // His record's log and pulse-range file, his own, with his lines.
-        QVERIFY2(waitUntil([&] {
-                     return QFileInfo(record + ".edf").size() > 256 && QFileInfo(record + "-bp.csv").size() > 0;
-                 }),
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               return QFileInfo(record + ".edf").size() > 256 &&
+                                      QFileInfo(record + "-bp.csv").size() > 0;
+                           }),
                  qPrintable(QString::fromUtf8(report) + "\n" + QString::fromUtf8(program.output().right(3000))));
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         QVERIFY2(program.endsWithin(60000), kNotEnded);
