@@ -16,6 +16,8 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
 #include "foundation/FileAccess.h"
+#include "foundation/FileReport.h"
+#include "foundation/FileStamp.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/LanguageContext.h"
 #include "foundation/StagedFile.h"
@@ -77,6 +79,17 @@ QString notOwnSidecar(const QString &path)
     return QString();
 }
 
+// What stands at the sidecar's name in place of the file that the recording
+// read or wrote there, in words naming the path.
+QString notTheRecordingsSidecar(const QString &path)
+{
+    const QString what = notOwnSidecar(path);
+    if (!what.isEmpty())
+        return what;
+    return CorvaneModel::tr("%1 is not the file the recording read or wrote; it is not written over.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 } // namespace
 
 CorvaneModel *CorvaneModel::Instance()
@@ -125,6 +138,7 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
 
     m_core->setDataFolder(m_recordsFolder);
     m_core->enableRecordCND(false);
+    m_core->enableRecordPulseRanges(true);
     m_core->setVirtualDeviceSettings(virtualDevices);
     applyFilters();
     m_core->enableDataGrabMode(true);
@@ -159,12 +173,12 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     connect(m_sidecarTimer, &QTimer::timeout, this, &CorvaneModel::writeRecordingSidecar);
     connect(m_core, &RizevuCore::recordStarted, this, [this](const QString &edfPath) {
         m_recordingEdf = edfPath;
+        m_recordingSidecar = FileStamp::of(QString()); // none yet: its name must be free
         writeRecordingSidecar();
     });
     connect(m_core, &RizevuCore::recordStopped, this, [this](const QStringList &paths, float) {
         m_sidecarTimer->stop();
         m_recordingEdf.clear();
-        closePulseRanges();
         writeSidecar(paths);
     });
     // A file is being recorded while a program holds the recording's lock on it.
@@ -450,47 +464,33 @@ void CorvaneModel::heartRateStep()
     emit newHeartRate(heartRate);
 }
 
-// The pulse-range file is made at the recording's first pulse range, a new
-// file of its own, and every line goes through it until the stop: its name
-// is never opened again, and once it names another file (or none), nothing
-// more is written and the user is told once. A file that could not be made
-// (another file at its name) is tried again at the next pulse range.
+// The pulse-range file is made with the recording's other files at its
+// start, a new file of its own, and every line goes through it until the
+// stop: its name is never opened again, and once it names another file (or
+// none), nothing more is written and the user is told once. One that could
+// not be made was told at the start.
 void CorvaneModel::writePulseRange(int min, int max)
 {
     if (min <= 0 || !m_core || !m_core->isRecording())
         return;
-    const QString path = m_core->lastRecordFileName() + QStringLiteral("-bp.csv");
-    if (!m_pulseRanges)
-        m_pulseRanges = std::make_unique<RecordOwnFile>();
-    if (m_pulseRanges->isOpen() && m_pulseRanges->path() != path)
-        m_pulseRanges->close();
-    if (!m_pulseRanges->isOpen() && !m_pulseRanges->create(path, O_WRONLY | O_APPEND)) {
-        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+    RecordOwnFile *file = m_core->pulseRangeFile();
+    if (!file)
         return;
-    }
+    const QString path = file->path();
     const int seconds = int(m_core->currentRecordDuration());
     const QByteArray line = QStringLiteral("%1;%2;%3\r\n").arg(seconds).arg(max).arg(min).toUtf8();
     // A line cut short (a full disk) is taken back: the file keeps whole lines.
-    switch (m_pulseRanges->append(line)) {
+    switch (file->append(line)) {
     case RecordOwnFile::Write::Written:
         m_core->reportRecordFileWrite(path, true, QString());
         break;
     case RecordOwnFile::Write::Failed:
-        m_core->reportRecordFileWrite(path, false, m_pulseRanges->reason());
+        m_core->reportRecordFileWrite(path, false, file->reason());
         break;
     case RecordOwnFile::Write::Replaced:
         m_core->reportRecordFileReplaced(path);
         break;
     }
-}
-
-void CorvaneModel::closePulseRanges()
-{
-    if (!m_pulseRanges || !m_pulseRanges->isOpen())
-        return;
-    if (!m_pulseRanges->isAtItsName() && m_core)
-        m_core->reportRecordFileReplaced(m_pulseRanges->path());
-    m_pulseRanges->close();
 }
 
 // The sidecar belongs to the record's EDF file. The core lists that file
@@ -519,10 +519,27 @@ void CorvaneModel::writeSidecar(const QStringList &paths)
         tellSidecarLeft(path, sidecar.readError());
         return;
     }
+    // The file read must be the user's own: another user's put at the name
+    // after the look is left as it is, and nothing of it is kept anywhere.
+    const FileStamp read = sidecar.fileStamp();
+    if (read.present && read.owner != ::geteuid()) {
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+        return;
+    }
     sidecar.setECGTemplate(m_settings->getECGTemplate());
     sidecar.setPatientName(m_lastPatientName);
     sidecar.setPatientComment(m_lastPatientComment);
-    sidecar.save();
+    // Told as the recording's other files are, not by the save itself.
+    if (m_core)
+        FileReport::failureTold(path);
+    if (sidecar.save() || !m_core)
+        return;
+    // The save replaces only the file read (or a free name): whatever else
+    // took the name meanwhile stays.
+    if (!FileStamp::of(path).sameFile(read))
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+    else
+        m_core->reportRecordFileWrite(path, false, sidecar.saveError());
 }
 
 bool CorvaneModel::leavesNotOwnSidecar(const QString &path)
@@ -559,6 +576,17 @@ void CorvaneModel::writeRecordingSidecar()
     StagedFile staged(path, record.forNewFile(), StagedFile::Writer::Holder);
     staged.setMadeFor(record);
     QString reason;
-    const bool written = FileUtilities::writeTemporary(staged, sidecar.bytes(), &reason) && staged.commit(&reason);
+    // Only the sidecar this recording wrote last (none before its first
+    // write) is replaced: whatever else stands at the name by then is left
+    // as it is.
+    bool written = FileUtilities::writeTemporary(staged, sidecar.bytes(), &reason);
+    const FileStamp ours = written ? FileStamp::ofOpenFile(staged.descriptor()) : FileStamp();
+    written = written && staged.commitReplacing(m_recordingSidecar, &reason);
+    if (written) {
+        m_recordingSidecar = ours;
+    } else if (staged.changedMeanwhile()) {
+        tellSidecarLeft(path, notTheRecordingsSidecar(path));
+        return;
+    }
     m_core->reportRecordFileWrite(path, written, reason);
 }

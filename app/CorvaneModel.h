@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceInfo.h"
+#include "foundation/FileStamp.h"
 #include "signal/montage/MontageChannel.h"
 
 #include <QList>
@@ -8,15 +9,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class BeltKeySettings;
 class CorvaneSettings;
 class ECGProcessor;
 class PulseRangeCalculator;
 class QTimer;
 class RecordLabelsModel;
-class RecordOwnFile;
 class RizevuCore;
 
 // The one application model. Created by the start-up before any window, on
@@ -131,16 +129,17 @@ private:
     void onDeviceSearchStarted();
     void restartPulseRanges();
     void writePulseRange(int min, int max);
-    // The running recording's pulse-range file goes with its stop.
-    void closePulseRanges();
+    // The sidecar at the stop: the user's own file at its name is read and
+    // replaced (only that file, or a free name), with the subject added.
     void writeSidecar(const QStringList &paths);
     // Whether what stands at the sidecar's name is no file of the user's
     // own; then it is left as it is and the user told (once).
     bool leavesNotOwnSidecar(const QString &path);
     void tellSidecarLeft(const QString &path, const QString &what);
-    // The sidecar of the running recording, as the stop writes it, by the
-    // recording's own staged write (the write guard keeps every other
-    // writer off the files of the record being recorded).
+    // The sidecar of the running recording, by the recording's own staged
+    // write (the write guard keeps every other writer off the files of the
+    // record being recorded): it replaces only the sidecar the recording
+    // wrote last, or a free name.
     void writeRecordingSidecar();
     void subjectChanged();
     void adoptInterfaceLanguage();
@@ -153,9 +152,9 @@ private:
     QTimer *m_favoriteTimer = nullptr;
     QTimer *m_sidecarTimer = nullptr;
     QString m_recordingEdf; // the EDF file of the running recording
-    // The running recording's "-bp.csv": made at its first pulse range and
-    // written through until its stop.
-    std::unique_ptr<RecordOwnFile> m_pulseRanges;
+    // The sidecar the running recording wrote last; its writes replace that
+    // one only (none before the first).
+    FileStamp m_recordingSidecar;
     int m_countdown = 0;
     bool m_autoStartArmed = true;
     DeviceInfo m_favoriteToStart;

@@ -24,27 +24,28 @@ RecordOwnFile::~RecordOwnFile()
     close();
 }
 
-bool RecordOwnFile::create(const QString &path, int access)
+bool RecordOwnFile::create(int folderFd, const QString &path, int access)
 {
     close();
     m_path = path;
     m_reason.clear();
     m_replaced = false;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    m_name = QFile::encodeName(path.mid(slash + 1));
-    int code = 0;
-    QString error;
-    m_folder = FileUtilities::openFolder(folder, &error, &code);
+    m_nameTaken = false;
+    m_written = false;
+    m_name = QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1));
+    m_folder = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (m_folder < 0) {
-        m_reason = error;
+        m_reason = FileUtilities::systemText(errno);
         return false;
     }
     // A new file of its own: whatever stands at the name (a link, the
     // user's own too, a pipe, another file) is left as it is.
-    m_fd = FileUtilities::openForWriting(path, access | O_CREAT | O_EXCL, &error, &code);
+    m_fd = ::openat(m_folder, m_name.constData(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (m_fd < 0) {
-        m_reason = code == EEXIST ? RecordOwnFileText::tr("another file stands at its name") : error;
+        const int code = errno;
+        m_nameTaken = code == EEXIST;
+        m_reason =
+            m_nameTaken ? RecordOwnFileText::tr("another file stands at its name") : FileUtilities::systemText(code);
         close();
         return false;
     }
@@ -58,14 +59,14 @@ bool RecordOwnFile::create(const QString &path, int access)
     }
     m_device = made.st_dev;
     m_inode = made.st_ino;
-    // The folder held is the one the file was made in: every later look at
-    // the name is a look into it.
-    if (!isAtItsName()) {
-        m_reason = RecordOwnFileText::tr("its folder was replaced as the file was made");
-        close();
-        return false;
-    }
     return true;
+}
+
+void RecordOwnFile::removeMade()
+{
+    if (isAtItsName())
+        ::unlinkat(m_folder, m_name.constData(), 0);
+    close();
 }
 
 QString RecordOwnFile::descriptorPath() const
@@ -123,6 +124,7 @@ RecordOwnFile::Write RecordOwnFile::append(const QByteArray &bytes)
         data += n;
         left -= n;
     }
+    m_written = true;
     return Write::Written;
 }
 

@@ -4,8 +4,9 @@
 // computed-values table.
 //
 // The file is made new (nothing may stand at its name, not even the user's
-// own link, which is never followed) through the safe open, in the folder
-// that is held open beside it, and its descriptor is kept until the stop:
+// own link, which is never followed) right in the folder that the recording
+// holds (the one its EDF file was made in), which is held open beside it,
+// and its descriptor is kept until the stop:
 // the name is never opened again. Before every write the name is looked up
 // in that folder (not followed): once it no longer names the file made (the
 // file was removed, moved away, or another file, a link or a pipe was put
@@ -35,11 +36,18 @@ public:
     RecordOwnFile(const RecordOwnFile &) = delete;
     RecordOwnFile &operator=(const RecordOwnFile &) = delete;
 
-    // Makes the file at `path` and keeps it open: `access` is O_WRONLY
-    // (lines appended) or O_RDWR (a file also read and written in place).
-    // An open file is closed first. False when it cannot be made; then
-    // reason() says why (another file standing at the name included).
-    bool create(const QString &path, int access);
+    // Makes the file `path` names in the folder open as `folderFd` (its
+    // name there is the path's last name) and keeps it open: `access` is
+    // O_WRONLY (lines appended) or O_RDWR (a file also read and written in
+    // place). An open file is closed first. False when it cannot be made;
+    // then reason() says why (another file standing at the name included,
+    // see nameTaken()).
+    bool create(int folderFd, const QString &path, int access);
+    // The last create() failed because something stood at the name.
+    bool nameTaken() const { return m_nameTaken; }
+    // Removes the file made, while its name still names it, and closes it:
+    // for a start that goes to another name, or a file that holds nothing.
+    void removeMade();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     // The descriptor's own name ("/proc/self/fd/<n>"), for a library that
@@ -54,6 +62,8 @@ public:
     // false for good: a file put back at the name is not taken again.
     bool isAtItsName();
     bool wasReplaced() const { return m_replaced; }
+    // Whether any bytes were appended since it was made.
+    bool wasWritten() const { return m_written; }
 
     // Appends the bytes whole (see above).
     Write append(const QByteArray &bytes);
@@ -70,4 +80,6 @@ private:
     QString m_path;
     QString m_reason;
     bool m_replaced = false;
+    bool m_nameTaken = false;
+    bool m_written = false;
 };

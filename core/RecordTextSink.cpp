@@ -20,10 +20,10 @@ RecordTextSink::Factory &factory()
 class TextDataFileSink : public RecordTextSink
 {
 public:
-    explicit TextDataFileSink(const QString &path) : filePath(path) {}
+    TextDataFileSink(const QString &path, int folderFd) : filePath(path), folder(folderFd) {}
     bool openForWrite(const QStringList &names, double rate, const QMap<QString, QVariant> &extra) override
     {
-        if (!own.create(filePath, O_RDWR)) {
+        if (!own.create(folder, filePath, O_RDWR)) {
             qDebug() << "TextDataFile: cannot make" << filePath << own.reason();
             return false;
         }
@@ -35,20 +35,27 @@ public:
     QString path() const override { return filePath; }
     bool isAtItsName() override { return !own.isOpen() || own.isAtItsName(); }
     QString reason() const override { return own.reason(); }
+    bool nameTaken() const override { return own.nameTaken(); }
+    void removeMade() override
+    {
+        file.reset();
+        own.removeMade();
+    }
 
 private:
     QString filePath;
+    int folder = -1;
     RecordOwnFile own;
     std::unique_ptr<TextDataFile> file;
 };
 
 } // namespace
 
-std::unique_ptr<RecordTextSink> RecordTextSink::create(const QString &path)
+std::unique_ptr<RecordTextSink> RecordTextSink::create(const QString &path, int folderFd)
 {
     if (factory())
         return factory()(path);
-    return std::make_unique<TextDataFileSink>(path);
+    return std::make_unique<TextDataFileSink>(path, folderFd);
 }
 
 void RecordTextSink::setFactory(Factory f)

@@ -32,11 +32,17 @@ public:
     virtual bool isAtItsName() { return true; }
     // Why openForWrite() failed, in words for the user; empty when unknown.
     virtual QString reason() const { return QString(); }
+    // openForWrite() failed because something stood at the file's name.
+    virtual bool nameTaken() const { return false; }
+    // The recording goes to another name: the file made goes again (only
+    // while its name still names it).
+    virtual void removeMade() {}
 
     // The installed factory's sink, or a TextDataFile on `path`: a new file
-    // that the sink makes and writes through its own descriptor (nothing
-    // that stands at the name is written or followed).
-    static std::unique_ptr<RecordTextSink> create(const QString &path);
+    // that the sink makes in the folder open as `folderFd` (the path's last
+    // name there) and writes through its own descriptor (nothing that
+    // stands at the name is written or followed).
+    static std::unique_ptr<RecordTextSink> create(const QString &path, int folderFd);
     // An empty factory restores the TextDataFile.
     static void setFactory(Factory factory);
 };

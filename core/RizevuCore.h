@@ -210,9 +210,12 @@ public:
     // ---- recording
     // Returns false (and emits recordFailed) when the recording could not be
     // opened; nothing then counts as recorded. Every file of the recording
-    // is made new: whatever stands at one of its names (another copy of the
-    // program's record too) stays as it is, and the recording takes the
-    // next free name, "<base>(2)", ..., for all its files.
+    // is made new, all of them at the start in the one folder held, before
+    // any data reach them: whatever stands at one of its names (another copy
+    // of the program's record too, or a file put there as the first of them
+    // appears) stays as it is, and the recording takes the next free name,
+    // "<base>(2)", ..., for all its files; what it made under the name it
+    // leaves goes again.
     bool startRecord(QString basePath, bool withAuxFiles);
     QStringList stopRecord();
     bool pauseRecord();
@@ -252,6 +255,15 @@ public:
     void enableRecordRawEDF(bool on) { recordRawEDF = on; }
     void enableRecordTDF(bool on) { recordTDF = on; }
     void enableRecordCND(bool on) { recordCND = on; }
+    // Whether the recording makes its pulse-range file ("<base>-bp.csv")
+    // with its other files, for the application to append its pulse ranges
+    // to; read at the next start. One that holds nothing at the stop goes
+    // again (the record's page computes the ranges then).
+    void enableRecordPulseRanges(bool on) { recordPulseRanges = on; }
+    // The open recording's pulse-range file, made at its start; null while
+    // no recording is open or when it could not be made (told then). Its
+    // writer appends through it until the stop.
+    RecordOwnFile *pulseRangeFile() { return recordOpen && pulseRangesFile.isOpen() ? &pulseRangesFile : nullptr; }
     QList<PendingLogItem> getPendingLogItems() const { return pendingLogItems; }
 
 signals:
@@ -366,7 +378,15 @@ private:
     // The part after the record writers: last rhythms, computed-values row, result signal.
     void finishMeteringStep(const MeteringPass &pass, const RizevuDataResult &result);
     void writeComputedValuesRow(const MeteringPass &pass);
-    void openComputedValues(const QStringList &channelNames, bool withAuxFiles);
+    // Makes the files of the recording at `base` beside its EDF file (made
+    // already) in the folder open as `folderFd`: each that the switches ask
+    // for, new. False when something stands at one of their names (what was
+    // made is then for discardRecordFiles()); a file that cannot be made
+    // for another reason is told, and the recording goes on without it.
+    bool makeRecordFiles(int folderFd, const QString &base, const QStringList &names, int rate, bool withAuxFiles);
+    // Removes what a start made under a name it leaves.
+    void discardRecordFiles();
+    void openComputedValues(const QStringList &channelNames);
     void closeComputedValues(QStringList &paths);
 
     std::function<qint64()> m_now;
@@ -422,6 +442,7 @@ private:
     // through these until the stop.
     RecordOwnFile recordLog;
     RecordOwnFile computedValuesFile;
+    RecordOwnFile pulseRangesFile;
     // Held on the EDF file (and the raw BDF file) that the writers made,
     // from before any data reach them until the stop has been told: every
     // copy of the program sees the record as being recorded.
@@ -430,6 +451,7 @@ private:
     bool recordRawEDF = false;
     bool recordTDF = false;
     bool recordCND = true;
+    bool recordPulseRanges = false;
     QString failedRecordFile; // a record file that failed, until its recording is ended
     QSet<QString> toldRecordFiles; // files of the recording whose failed write was told
     bool startingRecord = false;   // what is told waits until the start has been told

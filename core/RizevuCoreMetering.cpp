@@ -355,20 +355,13 @@ void RizevuCore::writeComputedValuesRow(const MeteringPass &pass)
     cndWriter->writeLastLine();
 }
 
-void RizevuCore::openComputedValues(const QStringList &channelNames, bool withAuxFiles)
+void RizevuCore::openComputedValues(const QStringList &channelNames)
 {
     cndWriter.reset();
-    computedValuesFile.close();
-    if (!recordCND || !withAuxFiles || channelNames.isEmpty())
+    // Its file was made with the recording's other files, a new file of its
+    // own, written through the descriptor that made it until the stop.
+    if (!computedValuesFile.isOpen())
         return;
-    // A new file of the recording's own, written through the descriptor
-    // that made it until the stop.
-    const QString path = recordBasePath + QStringLiteral(".cnd");
-    if (!computedValuesFile.create(path, O_WRONLY)) {
-        qWarning() << "The recording goes on without its computed values:" << path << computedValuesFile.reason();
-        reportRecordFileWrite(path, false, computedValuesFile.reason());
-        return;
-    }
     QStringList algorithmNames;
     for (CustomBCIAlgorithm *algorithm : std::as_const(customAlgorithms))
         algorithmNames.append(algorithm->name());

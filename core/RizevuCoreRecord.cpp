@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -42,7 +43,95 @@ bool recordNamesFree(const QStringList &entries, const QString &baseName)
     return true;
 }
 
+// Whether the file made at `madePath` (a descriptor's own name) is the one
+// that `path`'s last name names in the folder open as `folderFd`: made in
+// the folder held, and still at its name.
+bool madeIn(int folderFd, const QString &path, const QString &madePath)
+{
+    struct stat made
+    {
+    };
+    struct stat named
+    {
+    };
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    return ::stat(QFile::encodeName(madePath).constData(), &made) == 0 &&
+           ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && made.st_dev == named.st_dev &&
+           made.st_ino == named.st_ino;
+}
+
 } // namespace
+
+bool RizevuCore::makeRecordFiles(int folderFd, const QString &base, const QStringList &names, int rate,
+                                 bool withAuxFiles)
+{
+    if (recordRawEDF && withAuxFiles) {
+        const QString rawPath = base + QStringLiteral(".raw.bdf");
+        rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
+        if (!rawWriter->isFileOpen()) {
+            if (rawWriter->openErrorCode() == EEXIST)
+                return false;
+            qWarning() << "Recording goes on without the raw file" << rawPath << rawWriter->openError();
+            rawWriter.reset();
+        } else if (!madeIn(folderFd, rawPath, rawWriter->madeFilePath())) {
+            return false;
+        }
+    }
+    // The text data file, the log, the computed-values table and the
+    // pulse-range file: a name taken sends the recording to the next base
+    // name; a file that cannot be made for another reason is told, and the
+    // recording goes on without it.
+    const auto makeOwn = [this, folderFd](RecordOwnFile &file, const QString &path, int access) {
+        if (file.create(folderFd, path, access))
+            return true;
+        if (file.nameTaken())
+            return false;
+        qWarning() << "The recording goes on without" << path << file.reason();
+        reportRecordFileWrite(path, false, file.reason());
+        return true;
+    };
+    if (recordTDF) {
+        textDataFile = RecordTextSink::create(base + QStringLiteral(".tdf"), folderFd);
+        QMap<QString, QVariant> extra;
+        for (const MontageChannel &ch : std::as_const(currentMontage)) {
+            extra.insert(ch.name + QStringLiteral("_LPF"), QString::number(ch.LP, 'f', 2));
+            extra.insert(ch.name + QStringLiteral("_HPF"), QString::number(ch.HP, 'f', 2));
+            extra.insert(ch.name + QStringLiteral("_BSF"), QString::number(ch.BS, 'f', 2));
+        }
+        if (textDataFile && !textDataFile->openForWrite(names, double(deviceFrequency), extra)) {
+            if (textDataFile->nameTaken())
+                return false;
+            // Told when the sink says why.
+            if (const QString reason = textDataFile->reason(); !reason.isEmpty())
+                reportRecordFileWrite(textDataFile->path(), false, reason);
+            textDataFile.reset();
+        }
+    }
+    if (!makeOwn(recordLog, base + QStringLiteral(".log"), O_WRONLY | O_APPEND))
+        return false;
+    if (recordCND && withAuxFiles && !names.isEmpty() &&
+        !makeOwn(computedValuesFile, base + QStringLiteral(".cnd"), O_WRONLY))
+        return false;
+    return !recordPulseRanges || makeOwn(pulseRangesFile, base + QStringLiteral("-bp.csv"), O_WRONLY | O_APPEND);
+}
+
+void RizevuCore::discardRecordFiles()
+{
+    for (std::unique_ptr<EDFWriter> *writer : {&edfWriter, &rawWriter}) {
+        if (*writer)
+            (*writer)->discardMade();
+        writer->reset();
+    }
+    if (textDataFile)
+        textDataFile->removeMade();
+    textDataFile.reset();
+    recordLog.removeMade();
+    computedValuesFile.removeMade();
+    pulseRangesFile.removeMade();
+    // What was told of them belongs to the name left.
+    toldDuringStart.clear();
+    toldRecordFiles.clear();
+}
 
 QMap<QString, float> RizevuCore::recordPrefilterMap() const
 {
@@ -113,38 +202,55 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
     recordDeviceAddress = currentInfo.address;
     recordRate = deviceFrequency;
     recordChannelCount = int(names.size());
-    // Every file of the recording is made new: whatever stands at one of its
-    // names (a link of anyone's, a file, a pipe, a folder) is left as it is,
-    // and the recording takes the first of its base name, "<base>(2)",
-    // "<base>(3)", ... whose names are all free, for all its files together.
-    // The EDF file is made first; a name taken between the look and the make
-    // makes it fail, and the next is tried.
+    // Every file of the recording is made new, all at the start, in the one
+    // folder held: whatever stands at one of its names (a link of anyone's,
+    // a file, a pipe, a folder) is left as it is, and the recording takes
+    // the first of its base name, "<base>(2)", "<base>(3)", ... at which all
+    // its files could be made, for all of them together. A name taken after
+    // the look (also once the first file has appeared there) makes a make
+    // fail: what was made under that name goes again, and the next is tried.
     const HeldFolder folder(QFileInfo(basePath).absolutePath());
-    QStringList entries = folder.isOpen() ? folder.entryNames() : QStringList();
-    QString edfPath = basePath + QStringLiteral(".edf");
-    for (int n = 1; n <= kMostRecordNames && !edfWriter; ++n) {
+    if (!folder.isOpen()) {
+        const QString edfPath = basePath + QStringLiteral(".edf");
+        qWarning() << "Recording not started: cannot open the folder of" << edfPath << folder.error();
+        emit recordFailed(edfPath, tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
+        return false;
+    }
+    QStringList entries = folder.entryNames();
+    startingRecord = true;
+    bool made = false;
+    for (int n = 1; n <= kMostRecordNames && !made; ++n) {
         const QString base = n == 1 ? basePath : basePath + QStringLiteral("(%1)").arg(n);
         if (!recordNamesFree(entries, QFileInfo(base).fileName()))
             continue;
-        edfPath = base + QStringLiteral(".edf");
+        const QString edfPath = base + QStringLiteral(".edf");
         auto writer = std::make_unique<EDFWriter>(edfPath, names, rate, recordPrefilterMap(), QList<double>());
-        if (writer->isFileOpen()) {
-            edfWriter = std::move(writer);
-            basePath = base;
-        } else if (writer->openErrorCode() == EEXIST) {
-            entries = folder.isOpen() ? folder.entryNames() : QStringList();
-        } else {
+        if (!writer->isFileOpen() && writer->openErrorCode() != EEXIST) {
             // Nothing may count as recorded when the data cannot reach a
             // file; the file made for it went again.
             qWarning() << "Recording not started: cannot write" << edfPath << writer->openError();
+            startingRecord = false;
+            toldDuringStart.clear();
             emit recordFailed(edfPath,
                               tr("The record file cannot be written: %1").arg(QDir::toNativeSeparators(edfPath)));
             return false;
         }
+        if (writer->isFileOpen()) {
+            edfWriter = std::move(writer);
+            made = madeIn(folder.descriptor(), edfPath, edfWriter->madeFilePath()) &&
+                   makeRecordFiles(folder.descriptor(), base, names, rate, withAuxFiles);
+            if (made)
+                basePath = base;
+            else
+                discardRecordFiles();
+        }
+        entries = folder.entryNames();
     }
-    if (!edfWriter) {
+    if (!made) {
         const QString first = basePath + QStringLiteral(".edf");
         qWarning() << "Recording not started: no free name beside" << first;
+        startingRecord = false;
+        toldDuringStart.clear();
         emit recordFailed(first, tr("The recording was not started: other files stand at the names of its files, "
                                     "%1 and the %2 names after it. Remove them or record into another folder.")
                                      .arg(QDir::toNativeSeparators(first))
@@ -152,6 +258,7 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         return false;
     }
     recordBasePath = basePath;
+    const QString edfPath = basePath + QStringLiteral(".edf");
     // The lock on the very file made, before any data reach it: every copy
     // of the program sees this record as being recorded.
     QString lockError;
@@ -159,47 +266,15 @@ bool RizevuCore::startRecord(QString basePath, bool withAuxFiles)
         qWarning() << "The record file cannot be locked:" << edfPath << lockError;
     edfWriter->setTimeSource(m_now);
     edfWriter->takeStartTime(nowMs());
-    startingRecord = true;
-
-    if (recordRawEDF && withAuxFiles) {
+    if (rawWriter) {
         const QString rawPath = basePath + QStringLiteral(".raw.bdf");
-        rawWriter = std::make_unique<EDFWriter>(rawPath, names, rate, QMap<QString, float>(), QList<double>());
-        if (rawWriter->isFileOpen()) {
-            if (rawLock.takeRecordingLockOnMade(rawWriter->madeFilePath(), rawPath) != FileLock::Result::Taken)
-                qWarning() << "The raw file cannot be locked:" << rawPath;
-            rawWriter->setTimeSource(m_now);
-            rawWriter->takeStartTime(nowMs());
-        } else {
-            qWarning() << "Recording goes on without the raw file" << rawPath << rawWriter->openError();
-            rawWriter.reset();
-        }
-    }
-    if (recordTDF) {
-        textDataFile = RecordTextSink::create(basePath + QStringLiteral(".tdf"));
-        if (textDataFile) {
-            QMap<QString, QVariant> extra;
-            for (const MontageChannel &ch : std::as_const(currentMontage)) {
-                extra.insert(ch.name + QStringLiteral("_LPF"), QString::number(ch.LP, 'f', 2));
-                extra.insert(ch.name + QStringLiteral("_HPF"), QString::number(ch.HP, 'f', 2));
-                extra.insert(ch.name + QStringLiteral("_BSF"), QString::number(ch.BS, 'f', 2));
-            }
-            if (!textDataFile->openForWrite(names, double(deviceFrequency), extra)) {
-                // Told when the sink says why (another file at its name).
-                if (const QString reason = textDataFile->reason(); !reason.isEmpty())
-                    reportRecordFileWrite(textDataFile->path(), false, reason);
-                textDataFile.reset();
-            }
-        }
+        if (rawLock.takeRecordingLockOnMade(rawWriter->madeFilePath(), rawPath) != FileLock::Result::Taken)
+            qWarning() << "The raw file cannot be locked:" << rawPath;
+        rawWriter->setTimeSource(m_now);
+        rawWriter->takeStartTime(nowMs());
     }
     const QStringList channelNames = getCurrentMontageChannelNames();
-    openComputedValues(channelNames, withAuxFiles);
-    // The log is made now, a new file of the recording's own, and every
-    // entry goes through it until the stop: its name is never opened again.
-    const QString logPath = basePath + QStringLiteral(".log");
-    if (!recordLog.create(logPath, O_WRONLY | O_APPEND)) {
-        qWarning() << "The recording goes on without its log:" << logPath << recordLog.reason();
-        reportRecordFileWrite(logPath, false, recordLog.reason());
-    }
+    openComputedValues(channelNames);
 
     recordOpen = true;
     emit isRecordingChanged(true);
@@ -323,6 +398,12 @@ QStringList RizevuCore::stopRecord()
     if (recordLog.isOpen() && !dropsReplacedFile(recordLog.path(), recordLog.isAtItsName()))
         paths << recordLog.path();
     recordLog.close();
+    // A pulse-range file that got no line goes again: the record's page
+    // computes its ranges.
+    if (pulseRangesFile.isOpen() && !dropsReplacedFile(pulseRangesFile.path(), pulseRangesFile.isAtItsName()) &&
+        !pulseRangesFile.wasWritten())
+        pulseRangesFile.removeMade();
+    pulseRangesFile.close();
     recordOpen = false;
     emit isRecordingChanged(false);
     closeComputedValues(paths);

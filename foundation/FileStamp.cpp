@@ -28,6 +28,7 @@ void fill(FileStamp *stamp, const struct stat &st)
     stamp->inode = quint64(st.st_ino);
     stamp->size = qint64(st.st_size);
     stamp->modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    stamp->owner = quint32(st.st_uid);
 }
 
 // Whether files of this file system are made up by the system as they are
@@ -213,6 +214,21 @@ bool FileStamp::matches(const QString &path) const
     if (now == *this)
         return true;
     return present && now.present && !digest.isEmpty() && now.size == size && of(path, true).digest == digest;
+}
+
+FileStamp FileStamp::matchingFile(const QString &path) const
+{
+    const FileStamp now = of(path);
+    if (!now.present || now == *this)
+        return now;
+    // The same bytes in another file: the stamp of the file whose bytes
+    // were digested, not of whatever the name held at the first look.
+    if (present && !digest.isEmpty() && now.size == size) {
+        const FileStamp read = of(path, true);
+        if (read.present && read.digest == digest)
+            return read;
+    }
+    return FileStamp();
 }
 
 FileStamp FileStamp::ofOpenFile(int fd)

@@ -18,6 +18,7 @@ struct FileStamp
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds since the epoch
+    quint32 owner = 0;   // the file's owner
     QByteArray digest;   // SHA-256 of the bytes, when taken with them
 
     // The most bytes a settings file or a record's sidecar may hold, far
@@ -77,4 +78,11 @@ struct FileStamp
     // same file, unchanged, or (when the digest was taken) whatever file is
     // there now holds the same bytes.
     bool matches(const QString &path) const;
+    // The file at the path now, when it still holds what was stamped (as
+    // matches() tells): its stamp, from the same look as that check, so
+    // that a writer replaces the very file found unchanged and no other
+    // that takes the name afterwards. Taken but not present when no file
+    // is at the path; not taken when another file (or other bytes) stands
+    // there.
+    FileStamp matchingFile(const QString &path) const;
 };

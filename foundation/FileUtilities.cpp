@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
@@ -359,19 +358,50 @@ QString FileUtilities::writeFailureText(int code)
 
 QString FileUtilities::refusalOfSize(const QString &folder, qint64 bytes)
 {
-    QTemporaryFile probe(folder + QStringLiteral("/.size-probe.XXXXXX"));
-    if (!probe.open())
-        return systemText(probe);
-    probe.close();
-    QFile file(probe.fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return systemText(file);
-    const QByteArray chunk(int(qMin<qint64>(bytes, 1 << 20)), '\0');
-    for (qint64 done = 0; done < bytes; done += chunk.size()) {
-        if (!writeWhole(file, chunk.constData(), qMin<qint64>(chunk.size(), bytes - done)))
-            return systemText(file);
+    // A new file of its own in the folder held, written and removed through
+    // what made it: whatever another program puts at its name meanwhile (a
+    // link to a file of the user's, a pipe) is never opened, written or
+    // removed. A probe that a kill leaves carries the mark of the staged
+    // writes and goes with the next write into the folder.
+    int code = 0;
+    QString why;
+    const int folderFd = openFolder(folder, &why, &code);
+    if (folderFd < 0)
+        return why;
+    QString name;
+    const int fd = StagedFile::makeTemporaryIn(folderFd, QStringLiteral("size-probe"), &name, &code);
+    if (fd < 0) {
+        ::close(folderFd);
+        return systemText(code);
     }
-    return QString();
+    QString refusal;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        refusal = systemText(file);
+    } else {
+        const QByteArray chunk(int(qMin<qint64>(bytes, 1 << 20)), '\0');
+        for (qint64 done = 0; done < bytes; done += chunk.size()) {
+            if (!writeWhole(file, chunk.constData(), qMin<qint64>(chunk.size(), bytes - done))) {
+                refusal = systemText(file);
+                break;
+            }
+        }
+        file.close();
+    }
+    // Only while its name still names the file made.
+    const QByteArray made = QFile::encodeName(name);
+    struct stat own
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(fd, &own) == 0 && ::fstatat(folderFd, made.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+        ::unlinkat(folderFd, made.constData(), 0);
+    ::close(fd);
+    ::close(folderFd);
+    return refusal;
 }
 
 qsizetype FileUtilities::nameLimit(const QString &folder)
@@ -697,14 +727,23 @@ bool FileUtilities::readWholeFile(const QString &path, QByteArray *bytes, QStrin
     return FileStamp::read(path, FileStamp::kMostSettingsBytes, bytes, nullptr, error);
 }
 
-QString FileUtilities::keepDamagedCopy(const QString &path, QString *error)
+QString FileUtilities::keepDamagedCopy(const QString &path, QString *error, const FileStamp &read)
 {
     QByteArray bytes;
-    if (!readWholeFile(path, &bytes, error))
+    FileStamp stamp;
+    if (!FileStamp::read(path, FileStamp::kMostSettingsBytes, &bytes, &stamp, error))
         return QString();
     // The copy holds what the file holds: no one may read it who cannot
     // read the file.
     const FileAccess access = FileAccess::of(path);
+    // Only the file that was read before, through the bytes just read and
+    // the access taken of it: nothing of another file put at the name.
+    if (read.taken && (!stamp.sameFile(read) || !FileStamp::of(path).sameFile(read))) {
+        if (error)
+            *error = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
+                         .arg(QDir::toNativeSeparators(path));
+        return QString();
+    }
     QString copy = path + QStringLiteral(".damaged");
     for (int n = 2; QFileInfo::exists(copy) || QFileInfo(copy).isSymLink(); ++n)
         copy = path + QStringLiteral(".damaged.%1").arg(n);

@@ -135,7 +135,10 @@ public:
     // copy could be written.
     // The copy is no more readable than the file: it gets the file's
     // permission bits (without execution), group and access control list.
-    static QString keepDamagedCopy(const QString &path, QString *error = nullptr);
+    // With `read` taken (the file as its reader read it), only that very
+    // file is copied: another put at the name since is not, and the copy
+    // is refused with the reason.
+    static QString keepDamagedCopy(const QString &path, QString *error = nullptr, const FileStamp &read = FileStamp());
 
     // The longest file name, in bytes, that the folder takes.
     static qsizetype nameLimit(const QString &folder);

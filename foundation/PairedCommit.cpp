@@ -18,11 +18,21 @@ Result commit(StagedFile &staged, const Pair &pair, QString *error)
         return Result::Busy;
     if (!held.isHeld() && held.state() != NameLock::State::Absent)
         qDebug() << "PairedCommit: checked without a lock:" << pair.describing << held.error();
-    if (pair.describingSince.taken && FileStamp::of(pair.describing).present &&
-        !pair.describingSince.matches(pair.describing))
-        return Result::Changed;
+    FileStamp found;
+    if (pair.describingSince.taken) {
+        found = pair.describingSince.matchingFile(pair.describing);
+        if (!found.taken)
+            return Result::Changed;
+    }
     if (pair.describedSince.taken && FileStamp::of(pair.described) != pair.describedSince)
         return Result::DescribedChanged;
+    // A write of the describing file replaces the very file just found
+    // unchanged (or a free name): no other that takes the name meanwhile.
+    if (found.taken && staged.destination() == pair.describing) {
+        if (staged.commitReplacing(found, error))
+            return Result::Written;
+        return staged.changedMeanwhile() ? Result::Changed : Result::Failed;
+    }
     return staged.commit(error) ? Result::Written : Result::Failed;
 }
 

@@ -603,7 +603,7 @@ bool StagedFile::prepareWith(const FileAccess &replaced, const FileAccess &newFi
     return true;
 }
 
-bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
+bool StagedFile::mayCommit(QString *error)
 {
     m_changedMeanwhile = false;
     if (m_done)
@@ -617,7 +617,12 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
         return fail(refusal, error);
     if (!m_replacesLink && FileUtilities::isWriteProtected(m_destination, &refusal))
         return fail(refusal, error);
-    if (!prepare(error))
+    return true;
+}
+
+bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
+{
+    if (!mayCommit(error) || !prepare(error))
         return false;
     QString reason;
     {
@@ -629,20 +634,119 @@ bool StagedFile::commit(QString *error, const FileStamp &unchangedSince)
                 return fail(FileUtilitiesText::tr("Another program is writing %1; try again when it has finished.")
                                 .arg(QDir::toNativeSeparators(m_destination)),
                             error);
-            if (FileStamp::of(m_destination).present && !unchangedSince.matches(m_destination)) {
+            const FileStamp found = unchangedSince.matchingFile(m_destination);
+            if (!found.taken) {
                 m_changedMeanwhile = true;
                 return fail(FileUtilitiesText::tr("The file %1 was changed by another program after it was read here.")
                                 .arg(QDir::toNativeSeparators(m_destination)),
                             error);
             }
+            // Only the file just found unchanged: no other that takes the
+            // name before the rename.
+            return replaceOnly(found, error);
         }
         if (!renameOver(m_path, m_destination, &reason, m_fd))
             return fail(reason, error);
     }
+    return finishCommit();
+}
+
+bool StagedFile::finishCommit()
+{
     if (!m_formerOwner.isEmpty())
         FileReport::ownerChanged(m_destination, m_formerOwner, m_owner);
     forget();
     return true;
+}
+
+bool StagedFile::commitReplacing(const FileStamp &expected, QString *error)
+{
+    if (!mayCommit(error))
+        return false;
+    // The access kept is that of the file expected, never of another that
+    // stands at the name now.
+    struct stat st
+    {
+    };
+    const bool isExpected = expected.present && ::lstat(QFile::encodeName(m_destination).constData(), &st) == 0 &&
+                            S_ISREG(st.st_mode) && quint64(st.st_dev) == expected.device &&
+                            quint64(st.st_ino) == expected.inode;
+    if (!prepareWith(isExpected ? FileAccess::of(m_destination) : FileAccess(), m_newFileAccess, error))
+        return false;
+    return replaceOnly(expected, error);
+}
+
+bool StagedFile::replaceOnly(const FileStamp &expected, QString *error)
+{
+    const QString replaced = FileUtilitiesText::tr("The file %1 was replaced by another program; it is left as it is.")
+                                 .arg(QDir::toNativeSeparators(m_target));
+    const QByteArray staged = QFile::encodeName(m_path);
+    const QByteArray destination = QFile::encodeName(m_destination);
+    // The file expected, unchanged: a file made anew under a freed inode
+    // number is not taken for it.
+    const auto isExpected = [&expected](const struct stat &st) {
+        return quint64(st.st_dev) == expected.device && quint64(st.st_ino) == expected.inode &&
+               qint64(st.st_size) == expected.size &&
+               qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec) == expected.modified;
+    };
+    QString reason;
+    struct stat st
+    {
+    };
+    if (const RenameHook &hook = renameHook())
+        hook(m_path, m_destination);
+    if (!stillNamed(m_path, m_destination, m_fd, &reason))
+        return fail(reason, error);
+    if (expected.present) {
+        if (::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), AT_FDCWD, destination.constData(),
+                      RENAME_EXCHANGE) == 0) {
+            // The temporary name holds what stood at the name: the file
+            // expected goes; anything else goes back, only while the name
+            // still holds this file and the temporary name what came out.
+            struct stat out
+            {
+            };
+            const bool cameOut = ::lstat(staged.constData(), &out) == 0;
+            if (cameOut && isExpected(out)) {
+                ::unlink(staged.constData());
+                syncFolderOf(m_destination);
+                if (!landed(m_destination, m_fd, &reason))
+                    return fail(reason, error);
+                return finishCommit();
+            }
+            m_changedMeanwhile = true;
+            if (cameOut && NameLock::namesFile(m_destination, m_fd) && ::lstat(staged.constData(), &st) == 0 &&
+                st.st_dev == out.st_dev && st.st_ino == out.st_ino)
+                ::syscall(SYS_renameat2, AT_FDCWD, staged.constData(), AT_FDCWD, destination.constData(),
+                          RENAME_EXCHANGE);
+            return fail(replaced, error);
+        }
+        const int code = errno;
+        if (code != ENOENT && code != EINVAL && code != ENOSYS && code != ENOTSUP && code != EOPNOTSUPP)
+            return fail(FileUtilities::systemText(code), error);
+        // No exchange here: the name is looked at right before the rename.
+        if (::lstat(destination.constData(), &st) == 0) {
+            if (!isExpected(st)) {
+                m_changedMeanwhile = true;
+                return fail(replaced, error);
+            }
+            if (::rename(staged.constData(), destination.constData()) != 0)
+                return fail(FileUtilities::systemText(errno), error);
+            syncFolderOf(m_destination);
+            if (!landed(m_destination, m_fd, &reason))
+                return fail(reason, error);
+            return finishCommit();
+        }
+    }
+    // No file expected, or it went meanwhile: the name is taken only while
+    // it is free.
+    if (renameToNewNow(m_path, m_destination, &reason, m_fd))
+        return finishCommit();
+    if (::lstat(destination.constData(), &st) == 0 && !NameLock::namesFile(m_destination, m_fd)) {
+        m_changedMeanwhile = true;
+        return fail(replaced, error);
+    }
+    return fail(reason, error);
 }
 
 void StagedFile::forget()
@@ -821,6 +925,11 @@ bool StagedFile::renameToNew(const QString &from, const QString &to, QString *er
 {
     if (const RenameHook &hook = renameHook())
         hook(from, to);
+    return renameToNewNow(from, to, error, descriptor);
+}
+
+bool StagedFile::renameToNewNow(const QString &from, const QString &to, QString *error, int descriptor)
+{
     if (!stillNamed(from, to, descriptor, error))
         return false;
     const QByteArray source = QFile::encodeName(from);

@@ -128,7 +128,24 @@ public:
     // (but where another program put a file of its own at the temporary
     // name between the last check and the rename), the temporary file is
     // removed (a draft's is kept) and `error` (when given) says why.
+    // With the stamp, the file found unchanged is replaced as
+    // commitReplacing() replaces it: no other file that takes the name
+    // between the check and the rename.
     bool commit(QString *error = nullptr, const FileStamp &unchangedSince = FileStamp());
+    // Replaces the file that the writer read or made, `expected` (its device
+    // and inode, unchanged in size and time; a stamp of no file: none, the
+    // name must be free), and
+    // nothing else: the temporary file and the name are exchanged in one
+    // step, and what came out at the temporary name must be that file (it
+    // is removed then). Anything else that stands at the name by then (a
+    // file, a link, a pipe, a folder another program put there) is put
+    // back, only while the name still holds the temporary file, and the
+    // write is refused with changedMeanwhile(). A free name is taken only
+    // while it is free; the expected file gone meanwhile is written anew so.
+    // Where the file system cannot exchange, the name is looked at right
+    // before the rename. The access kept is the expected file's. Otherwise
+    // as commit().
+    bool commitReplacing(const FileStamp &expected, QString *error = nullptr);
     // The last commit() failed because another program had written,
     // replaced or created the file since the stamp was taken.
     bool changedMeanwhile() const { return m_changedMeanwhile; }
@@ -221,11 +238,19 @@ private:
     void begin();
     bool prepareWith(const FileAccess &replaced, const FileAccess &newFile, QString *error);
     bool fail(const QString &reason, QString *error);
+    // The checks every commit makes first (not written yet, the guard, the
+    // protection); false, with the write refused, when one fails.
+    bool mayCommit(QString *error);
     // Whether `from` still names the file open as `descriptor` (-1: not
     // asked), before a rename to `to`; otherwise `error` says so.
     static bool stillNamed(const QString &from, const QString &to, int descriptor, QString *error);
     // Whether `to` names the file open as `descriptor` after a rename.
     static bool landed(const QString &to, int descriptor, QString *error);
+    // renameToNew() once the hook was called.
+    static bool renameToNewNow(const QString &from, const QString &to, QString *error, int descriptor);
+    // The rename of commitReplacing(), once the checks are made.
+    bool replaceOnly(const FileStamp &expected, QString *error);
+    bool finishCommit();
     void releaseLock();
     // Committed elsewhere: the temporary file is no longer this object's.
     void forget();

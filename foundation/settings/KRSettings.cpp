@@ -249,12 +249,14 @@ bool KRSettings::keepDamagedCopyBefore(const QString &path)
     if (m_readInPart.isEmpty()
         || QFileInfo(path).absoluteFilePath() != QFileInfo(m_readInPart).absoluteFilePath())
         return true;
-    if (!QFileInfo::exists(m_readInPart)) {
-        m_readInPart.clear(); // gone meanwhile: nothing left to keep
+    // Gone meanwhile, or another file put at its name: nothing of the file
+    // read is left to keep (and nothing of another's is ever copied).
+    if (!FileStamp::of(m_readInPart).sameFile(m_readInPartStamp)) {
+        m_readInPart.clear();
         return true;
     }
     QString error;
-    const QString copy = FileUtilities::keepDamagedCopy(m_readInPart, &error);
+    const QString copy = FileUtilities::keepDamagedCopy(m_readInPart, &error, m_readInPartStamp);
     if (copy.isEmpty()) {
         m_saveError = tr("The file could not be read in full, and a copy of it could not be kept: %1").arg(error);
         return false;
@@ -296,6 +298,7 @@ bool KRSettings::reload()
         emit readRefused();
         return false;
     }
+    const FileStamp readStamp = stamp;
     if (!m_refuseChanged)
         stamp = FileStamp();
     if (read) {
@@ -312,6 +315,7 @@ bool KRSettings::reload()
         } else {
             qWarning().noquote() << "Settings file read only in part:" << m_path << damage;
             m_readInPart = m_path;
+            m_readInPartStamp = readStamp;
         }
     } else {
         m_readInPart.clear();

@@ -194,6 +194,7 @@ private:
     QString m_path;
     MetaDescriptor *m_descriptor = nullptr;
     QString m_readInPart; // the file the last reload read only in part, until it is kept
+    FileStamp m_readInPartStamp; // that file as it was read
     // The file at m_path that the last reload refused to read, and why.
     FileStamp m_refused;
     FileStamp m_refusedName; // what stood at the name itself then (a link as the link), when left

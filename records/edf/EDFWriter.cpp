@@ -565,6 +565,20 @@ bool EDFWriter::addAnnotationR(const QString &text)
     return true;
 }
 
+void EDFWriter::discardMade()
+{
+    m_live.stopUpdates();
+    m_live.removeMade();
+    // The library's own handle goes too; what it writes at its close lands
+    // in the file just removed.
+    if (m_handle >= 0)
+        EdfLib::closeFile(m_handle);
+    m_handle = -1;
+    m_open = false;
+    m_live.close();
+    std::vector<double>().swap(m_buffer);
+}
+
 bool EDFWriter::needsRewrite() const
 {
     return m_handle >= 0 && m_records > 0 && !m_writeFailed &&

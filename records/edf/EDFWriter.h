@@ -102,6 +102,10 @@ public:
     // that fit, and the others reach it at the next start of the program
     // (where a journal folder is set).
     bool close();
+    // Gives up the file made by open() before anything was recorded into it
+    // (a start that goes to another name): it is removed while its name
+    // still names it, and nothing more is written; close() is not called.
+    void discardMade();
     // Describes the labels that the close will rewrite the file for, when
     // there are more than it holds (see EdfLabelRewrite), ahead of the close,
     // which does it otherwise: a recording closes its files one after the

@@ -335,6 +335,10 @@ version</source>
         <source>%1 Another user or program put it at the name of the record&apos;s settings file; it is left as it is, and the subject&apos;s name and comment entered for this record are not saved in it.</source>
         <translation>%1 Другой пользователь или программа поместили это под именем файла настроек записи; оно оставлено как есть, а введённые для этой записи имя испытуемого и комментарий в нём не сохранены.</translation>
     </message>
+    <message>
+        <source>%1 is not the file the recording read or wrote; it is not written over.</source>
+        <translation>%1 — не тот файл, который запись прочитала или записала; он не перезаписывается.</translation>
+    </message>
 </context>
 <context>
     <name>DeviceSearchWidget</name>

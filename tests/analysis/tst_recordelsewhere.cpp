@@ -425,12 +425,11 @@ private slots:
         QVERIFY(QFileInfo::exists(r.study + QStringLiteral("/Renamed.edf")));
     }
 
-    // Recording here: a folder named as one of its files, in any case,
-    // whether the file is there yet or not (the pulse ranges come with their
-    // first line; the sidecar is written at the start, its name taken), is
-    // refused, in the record's folder; at the stop the sidecar keeps the
-    // subject and the pulse ranges their lines. A folder of another name is
-    // made.
+    // Recording here: a folder named as one of its files, in any case, is
+    // refused, in the record's folder (the sidecar is written at the start
+    // and the pulse-range file made then, empty until its first line, their
+    // names taken); at the stop the sidecar keeps the subject and the pulse
+    // ranges their lines. A folder of another name is made.
     void createFolderInTheRecordingsNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -438,7 +437,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QString recorded = QStringLiteral("\"") + kRecordName + QStringLiteral("\" is being recorded.");
         QTest::newRow("its sidecar") << kRecordName + ".edf.settings" << true << QStringLiteral("unique folder name");
-        QTest::newRow("its pulse ranges, before their first line") << kRecordName + "-bp.csv" << true << recorded;
+        QTest::newRow("its pulse ranges, before their first line")
+            << kRecordName + "-bp.csv" << true << QStringLiteral("unique folder name");
         QTest::newRow("its raw file, in capitals") << kRecordName.toUpper() + ".RAW.BDF" << true << recorded;
         QTest::newRow("its log, in capitals") << kRecordName + ".LOG" << true << recorded;
         QTest::newRow("a record of its name with .bdf") << kRecordName + ".bdf" << true << recorded;
@@ -452,7 +452,7 @@ private slots:
         Records r;
         QVERIFY(r.setUp());
         QVERIFY(r.record(false));
-        QVERIFY(!QFileInfo::exists(r.base() + QStringLiteral("-bp.csv")));
+        QCOMPARE(QFileInfo(r.base() + QStringLiteral("-bp.csv")).size(), 0);
         r.refreshTable();
         const QStringList before = entries(r.records(), FilteredCopies::LeftOut);
         {

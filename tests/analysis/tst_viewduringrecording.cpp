@@ -89,10 +89,12 @@ private slots:
     void initTestCase() { analysistest::installEnglishLook(); }
     void cleanup() { analysistest::forgetDialogAnswers(); }
 
-    // Opened before its pulse-range file exists, a record whose file cannot
-    // be written computes its pulse ranges once; the page's handler of that
-    // computation does not start another. A change of its peaks computes
-    // them once more.
+    // Opened before its pulse-range file holds a line (the recording made
+    // it empty at its start; a record in a folder that cannot be written
+    // has none), a record whose file cannot be written computes its pulse
+    // ranges once at most; the page's handler of that computation does not
+    // start another, and nothing is written into the file. A change of its
+    // peaks computes them once more.
     void pulseRangesComputedOnce_data()
     {
         QTest::addColumn<bool>("beingRecorded");
@@ -121,7 +123,12 @@ private slots:
         }
         const QString pulseFile = QFileInfo(record).path() + QLatin1Char('/') +
                                   QFileInfo(record).completeBaseName() + QStringLiteral("-bp.csv");
-        QVERIFY(!QFileInfo::exists(pulseFile));
+        // Whether the pulse-range file is as it was before the record was opened.
+        const auto pulseFileAsBefore = [&] {
+            return beingRecorded ? QFileInfo(pulseFile).isFile() && QFileInfo(pulseFile).size() == 0
+                                 : !QFileInfo::exists(pulseFile);
+        };
+        QVERIFY(pulseFileAsBefore());
 
         live.page()->openFile(record);
         Experiment *open = live.page()->openExperiment();
@@ -129,8 +136,8 @@ private slots:
         QCOMPARE(open->isReadOnly(), beingRecorded);
         QSignalSpy computed(open, &Experiment::pulseRangeCalculated);
         runEvents(300);
-        QCOMPARE(computed.size(), 0); // computed once, while the record opened
-        QVERIFY(!QFileInfo::exists(pulseFile));
+        QCOMPARE(computed.size(), 0); // computed once at most, while the record opened
+        QVERIFY(pulseFileAsBefore());
 
         if (!beingRecorded) {
             // New peaks: the ranges of the new series, once.

@@ -4,7 +4,10 @@
 
 #include "FakeBle.h"
 #include "KrFileFaults.h"
+#include "KrHeldRecordStart.h"
+#include "KrNameWatcher.h"
 #include "KrReplacedName.h"
+#include "KrSystemAnswers.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 
@@ -19,6 +22,7 @@
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppFlags.h"
 #include "foundation/FileReport.h"
+#include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
 #include "records/edf/EDFReader.h"
 #include "signal/ecg/ECGProcessor.h"
@@ -26,6 +30,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -148,6 +153,26 @@ struct HeartRateStepsByHand
 class TestModel : public QObject
 {
     Q_OBJECT
+
+    // Whether the user was told once (`failed`), naming the sidecar once,
+    // that what stands at its name was left as it is and the subject not
+    // saved in it; nothing else was told, and no copy of it was kept.
+    static void verifyToldOnceOfTheSidecar(const QSignalSpy &failed, const QString &sidecar)
+    {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
+        const QString message = failed.at(0).at(1).toString();
+        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
+        for (const QString &part :
+             {QStringLiteral("Another user or program put it at the name of the record's settings file; it is left "
+                             "as it is"),
+              QStringLiteral("the subject's name and comment entered for this record are not saved")})
+            QVERIFY2(message.contains(part), qPrintable(message));
+        QCOMPARE(FileReport::pendingCount(), 0);
+        QCOMPARE(QDir(QFileInfo(sidecar).absolutePath())
+                     .entryList({"*.damaged*", ".*.part"}, QDir::AllEntries | QDir::System | QDir::Hidden),
+                 QStringList());
+    }
 
 private slots:
     void initTestCase()
@@ -617,26 +642,40 @@ private slots:
 
     // During a recording a colleague puts her link to the owner's private
     // file, her pipe, her folder or a regular file of hers at the name of
-    // the record's sidecar, which the recording wrote at its start; the user
-    // stops, or first types a comment (which the recording writes to its
-    // sidecar at once). What she put there is left as it is, nothing is
-    // written through it, and the user is told once, naming the file, that
-    // the subject's name and comment were not saved.
+    // the record's sidecar, which the recording wrote at its start; or she
+    // renames it over the name in the instant the program's staged copy is
+    // about to take it. The user stops, or first types a comment (which the
+    // recording writes to its sidecar at once). What she put there is left
+    // as it is, nothing is written through it, and the user is told once,
+    // naming the file, that the subject's name and comment were not saved.
     void sidecarNameTaken_data()
     {
         QTest::addColumn<int>("how");
         QTest::addColumn<bool>("typed");
-        QTest::newRow("her link to his private file") << int(krtest::Replacement::ColleagueLink) << false;
-        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe) << false;
-        QTest::newRow("her folder") << int(krtest::Replacement::Folder) << false;
-        QTest::newRow("a regular file of hers") << int(krtest::Replacement::ColleagueFile) << false;
-        QTest::newRow("her pipe, a comment typed") << int(krtest::Replacement::Pipe) << true;
-        QTest::newRow("a regular file of hers, a comment typed") << int(krtest::Replacement::ColleagueFile) << true;
+        QTest::addColumn<bool>("atTheRename");
+        QTest::newRow("her link to his private file") << int(krtest::Replacement::ColleagueLink) << false << false;
+        QTest::newRow("her pipe") << int(krtest::Replacement::Pipe) << false << false;
+        QTest::newRow("her folder") << int(krtest::Replacement::Folder) << false << false;
+        QTest::newRow("a regular file of hers") << int(krtest::Replacement::ColleagueFile) << false << false;
+        QTest::newRow("her pipe, a comment typed") << int(krtest::Replacement::Pipe) << true << false;
+        QTest::newRow("a regular file of hers, a comment typed")
+            << int(krtest::Replacement::ColleagueFile) << true << false;
+        const QList<QPair<const char *, krtest::Replacement>> ways = {
+            {"a regular file of hers", krtest::Replacement::ColleagueFile},
+            {"her link to his private file", krtest::Replacement::ColleagueLink},
+            {"her pipe", krtest::Replacement::Pipe},
+            {"her folder", krtest::Replacement::Folder}};
+        for (const bool typed : {false, true}) {
+            for (const auto &[name, how] : ways)
+                QTest::addRow("%s%s, at the rename", name, typed ? ", a comment typed" : "")
+                    << int(how) << typed << true;
+        }
     }
     void sidecarNameTaken()
     {
         QFETCH(int, how);
         QFETCH(bool, typed);
+        QFETCH(bool, atTheRename);
         if (::geteuid() != 0)
             QSKIP("needs the superuser to act as the colleague");
         ModelRig rig;
@@ -648,7 +687,16 @@ private slots:
         const QString sidecar = base + ".edf.settings";
         QVERIFY(QFileInfo(sidecar).isFile());
         QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
-        QVERIFY(scene.apply(krtest::Replacement(how), sidecar));
+        bool put = false;
+        if (atTheRename) {
+            StagedFile::setBeforeRenameHook([&](const QString &, const QString &to) {
+                if (!put && QFileInfo(to).fileName() == QFileInfo(sidecar).fileName())
+                    put = scene.apply(krtest::Replacement(how), sidecar);
+            });
+        } else {
+            put = scene.apply(krtest::Replacement(how), sidecar);
+        }
+        const auto unhook = qScopeGuard([] { StagedFile::setBeforeRenameHook({}); });
         if (typed) {
             rig.model->setLastPatientComment("after rest");
             QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 60000);
@@ -657,21 +705,124 @@ private slots:
         QVERIFY(rig.core()->isRecording());
         rig.core()->stopRecord();
         QCoreApplication::processEvents();
+        QVERIFY(put);
         const QString what = scene.whatWasWritten();
         QVERIFY2(what.isEmpty(), qPrintable(what));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), sidecar);
-        const QString message = failed.at(0).at(1).toString();
-        QCOMPARE(message.count(QDir::toNativeSeparators(sidecar)), 1);
-        for (const QString &part :
-             {QStringLiteral("Another user or program put it at the name of the record's settings file; it is left "
-                             "as it is"),
-              QStringLiteral("the subject's name and comment entered for this record are not saved")})
-            QVERIFY2(message.contains(part), qPrintable(message));
-        QCOMPARE(FileReport::pendingCount(), 0);
+        verifyToldOnceOfTheSidecar(failed, sidecar);
         EDFReader reader(base + ".edf");
         QVERIFY(reader.open());
         QVERIFY2(reader.durationSeconds() >= 4.0, qPrintable(QString::number(reader.durationSeconds())));
+    }
+
+    // The colleague watches the folder their group shares and puts her file,
+    // her link to his private file or her pipe at the name of the record's
+    // pulse-range file the instant its EDF file appears (she is let act
+    // before the recording goes on). The recording takes "<base>(2)" for all
+    // its files, its pulse ranges go into a file of its own, hers stays as
+    // it is, and there is nothing to tell.
+    void pulseRangeNameTakenAsTheRecordAppears_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (krtest::Hers kind : {krtest::Hers::File, krtest::Hers::Link, krtest::Hers::Pipe})
+            QTest::newRow(krtest::describe(kind)) << int(kind);
+    }
+    void pulseRangeNameTakenAsTheRecordAppears()
+    {
+        QFETCH(int, kind);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        QTemporaryDir place;
+        const QString shared = place.filePath("shared");
+        const QString notes = place.filePath("private/notes.txt");
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(place.filePath("private")));
+        QVERIFY(krtest::putBytes(notes, "his private notes\n"));
+        QVERIFY(::chmod(QFile::encodeName(place.path()).constData(), 0711) == 0);
+        QVERIFY(krtest::setOwner(shared, krtest::kOwner, krtest::kClinicGroup, 02775));
+        QVERIFY(krtest::setOwner(place.filePath("private"), krtest::kOwner, krtest::kOwner, 0700));
+        QVERIFY(krtest::setOwner(notes, krtest::kOwner, krtest::kOwner, 0600));
+        const QString base = shared + "/2024.05.06-10.11.12.345";
+        const QByteArray target = QFile::encodeName(notes);
+        krtest::NameWatcher her(shared, [kind, target](int folder, const QByteArray &name) {
+            return name == "2024.05.06-10.11.12.345.edf"
+                       ? krtest::putHers(krtest::Hers(kind), folder, "2024.05.06-10.11.12.345-bp.csv", target)
+                       : QByteArray();
+        });
+        QVERIFY(her.isReady());
+
+        ModelRig rig([](CorvaneSettings &s) { s.setRecordTDFAlongside(true); });
+        QVERIFY(rig.startGenerator());
+        rig.run(500);
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        QSignalSpy started(rig.core(), &RizevuCore::recordStarted);
+        QByteArray report;
+        {
+            const krtest::HeldRecordStart held([&her, &report] { report = her.nextReport(); });
+            QVERIFY(rig.core()->startRecord(base, true));
+        }
+        QCOMPARE(report, QByteArray("won"));
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), base + "(2).edf");
+        rig.run(3000);
+        emit rig.model->pulseRangeCalculator->pulseRangeCalculated(61, 80);
+        const QStringList paths = rig.core()->stopRecord();
+        QCoreApplication::processEvents();
+        her.stop();
+
+        const QString what = krtest::hersAt(krtest::Hers(kind), base + "-bp.csv");
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(krtest::bytesOf(notes), QByteArray("his private notes\n"));
+        QCOMPARE(readAll(base + "(2)-bp.csv"), QByteArray("3;80;61\r\n"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        QCOMPARE(paths.first(), base + "(2).edf");
+        QVERIFY(!QFileInfo::exists(base + ".edf"));
+        QVERIFY(QFileInfo::exists(base + "(2).edf.settings"));
+    }
+
+    // At the stop, the colleague renames her file over the record's sidecar
+    // in the instant the stop reads it (after its look at the name): a file
+    // that reads only in part, or a whole one. It is not taken for his
+    // sidecar: it stays as it is, nothing of it is kept as a copy in a file
+    // of his, and he is told once, naming the file.
+    void sidecarSwappedInAsTheStopReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("hers");
+        QTest::newRow("her file, read only in part")
+            << QByteArray("<?xml version=\"1.0\"?>\n<PostProcessingSettings>\n    <PatientName>hers</Pat");
+        QTest::newRow("her whole file") << QByteArray("<?xml version=\"1.0\"?>\n<PostProcessingSettings>\n    "
+                                                      "<PatientName>hers</PatientName>\n</PostProcessingSettings>\n");
+    }
+    void sidecarSwappedInAsTheStopReadsIt()
+    {
+        QFETCH(QByteArray, hers);
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to act as the colleague");
+        ModelRig rig;
+        rig.model->setLastPatientName("Petrova");
+        const QString base = rig.recordThreeSeconds();
+        QVERIFY(!base.isEmpty());
+        const QString sidecar = base + ".edf.settings";
+        const QString folder = QFileInfo(base).absolutePath();
+        const QString staging = folder + "/hers";
+        QVERIFY(krtest::putBytes(staging, hers));
+        QVERIFY(krtest::setOwner(staging, krtest::kColleague, krtest::kClinicGroup, 0644));
+        QSignalSpy failed(rig.core(), &RizevuCore::recordFailed);
+        bool swapped = false;
+        krtest::SystemAnswers answers = krtest::systemAnswers();
+        answers.beforeOpen = [&](const char *path) {
+            if (!swapped && QByteArray(path).endsWith(".edf.settings")) {
+                swapped = true;
+                QVERIFY(::rename(QFile::encodeName(staging).constData(), QFile::encodeName(sidecar).constData()) == 0);
+            }
+        };
+        {
+            const krtest::AnswersSet set(answers);
+            rig.core()->stopRecord();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(swapped);
+        QCOMPARE(krtest::bytesOf(sidecar), hers);
+        QCOMPARE(QFileInfo(sidecar).ownerId(), krtest::kColleague);
+        verifyToldOnceOfTheSidecar(failed, sidecar);
     }
 
     void sidecarNeedsTheEDFFile_data()

@@ -27,15 +27,17 @@
 // at the names of the log and the pulse-range file of his recording in a
 // folder that their group shares gets nothing written through them: the
 // window answers, the recording grows, he is told once of each file, and
-// SIGTERM ends the program with the record whole. The program killed
-// between two files of a record it moves (a Cut and Paste in the records
-// tree) shows the record whole, in the folder it was pasted into, at its
-// next start.
+// SIGTERM ends the program with the record whole. Her file made at the name
+// of his log or pulse-range file the instant his record appears never
+// becomes part of it. The program killed between two files of a record it
+// moves (a Cut and Paste in the records tree) shows the record whole, in the
+// folder it was pasted into, at its next start.
 
 #include "KrAccounts.h"
 #include "KrColleague.h"
 #include "KrEdfBytes.h"
 #include "KrFileBytes.h"
+#include "KrNameWatcher.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
 #include "XWriteCut.h"
@@ -287,6 +289,31 @@ void writeSettings(const QString &data, int pulseRangeSeconds = 0)
     BaseCorvaneSettings::settingsFilePath = previous;
 }
 
+// The owner's private notes (0600 in his 0700 folder below his home).
+const QByteArray kNotesBytes = "his private notes\n";
+
+// Makes `home` the owner's (as the superuser), with his private notes, the
+// settings of writeSettings() and the generator's ECG, and its records
+// folder a link to `shared`, a folder that his group shares (02775).
+void makeSharedRecordsHome(const QString &home, const QString &shared, int pulseRangeSeconds = 0)
+{
+    using krtest::kOwner;
+    const QString data = home + "/Documents/Tarvix/Ambrel/";
+    writeSettings(data, pulseRangeSeconds);
+    {
+        VirtualDevicesSettings generator(data + "VirtualDevices.xml");
+        generator.setSignalType(GeneratorVirtualDevice::ECG);
+    }
+    const QString notes = home + "/private/notes.txt";
+    QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
+    QVERIFY(krtest::putBytes(notes, kNotesBytes));
+    QVERIFY(QFile::link(shared, data + "Records"));
+    QVERIFY(programrun::chownTree(home, kOwner));
+    QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
+    QVERIFY(krtest::setOwner(notes, kOwner, kOwner, 0600));
+    QVERIFY(krtest::setOwner(shared, kOwner, krtest::kClinicGroup, 02775));
+}
+
 // The one record in the records folder, without ".edf".
 QString onlyRecord(const QString &data)
 {
@@ -351,6 +378,16 @@ bool changedSince(const QString &path, const QString &other)
         return false;
     return a.st_mtim.tv_sec > b.st_mtim.tv_sec ||
            (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec >= b.st_mtim.tv_nsec);
+}
+
+// Waits (kPatience at most, while the program runs) until `done` holds.
+bool waitUntil(Program &program, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < kPatience && program.running())
+        program.process().waitForReadyRead(50);
+    return done();
 }
 
 } // namespace
@@ -1114,7 +1151,6 @@ private slots:
     void colleagueReplacesTheRecordingsFiles()
     {
         QFETCH(bool, pipe);
-        using krtest::kClinicGroup;
         using krtest::kColleague;
         using krtest::kOwner;
         if (::geteuid() != 0)
@@ -1125,21 +1161,12 @@ private slots:
         const QString home = programrun::homeBelow(base.path());
         QVERIFY(!home.isEmpty());
         const QString data = home + "/Documents/Tarvix/Ambrel/";
-        writeSettings(data, 2);
-        {
-            VirtualDevicesSettings generator(data + "VirtualDevices.xml");
-            generator.setSignalType(GeneratorVirtualDevice::ECG);
-        }
         const QString shared = base.filePath("shared");
         const QString notes = home + "/private/notes.txt";
-        const QByteArray notesBytes = "his private notes\n";
-        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
-        QVERIFY(krtest::putBytes(notes, notesBytes));
-        QVERIFY(QFile::link(shared, data + "Records"));
-        QVERIFY(programrun::chownTree(home, kOwner));
-        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
-        QVERIFY(krtest::setOwner(notes, kOwner, kOwner, 0600));
-        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+        const QByteArray notesBytes = kNotesBytes;
+        makeSharedRecordsHome(home, shared, 2);
+        if (QTest::currentTestFailed())
+            return;
 
         Program program(home, m_x->display(), kOwner);
         QVERIFY(program.start());
@@ -1336,7 +1363,6 @@ private slots:
     // "<start>(2)", for all its files.
     void colleaguePlantsTheRecordsNames()
     {
-        using krtest::kClinicGroup;
         using krtest::kColleague;
         using krtest::kOwner;
         if (::geteuid() != 0)
@@ -1346,22 +1372,12 @@ private slots:
         QTemporaryDir base;
         const QString home = programrun::homeBelow(base.path());
         QVERIFY(!home.isEmpty());
-        const QString data = home + "/Documents/Tarvix/Ambrel/";
-        writeSettings(data);
-        {
-            VirtualDevicesSettings generator(data + "VirtualDevices.xml");
-            generator.setSignalType(GeneratorVirtualDevice::ECG);
-        }
         const QString shared = base.filePath("shared");
         const QString notes = home + "/private/notes.txt";
-        const QByteArray notesBytes = "his private notes\n";
-        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(home + "/private"));
-        QVERIFY(krtest::putBytes(notes, notesBytes));
-        QVERIFY(QFile::link(shared, data + "Records"));
-        QVERIFY(programrun::chownTree(home, kOwner));
-        QVERIFY(krtest::setOwner(home + "/private", kOwner, kOwner, 0700));
-        QVERIFY(krtest::setOwner(notes, kOwner, kOwner, 0600));
-        QVERIFY(krtest::setOwner(shared, kOwner, kClinicGroup, 02775));
+        const QByteArray notesBytes = kNotesBytes;
+        makeSharedRecordsHome(home, shared);
+        if (QTest::currentTestFailed())
+            return;
 
         Program program(home, m_x->display(), kOwner);
         QVERIFY(program.start());
@@ -1384,23 +1400,18 @@ private slots:
                      nullptr, kPatience),
                  0);
         QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
-        const auto waitUntil = [&program](const std::function<bool()> &done) {
-            QElapsedTimer clock;
-            clock.start();
-            while (!done() && clock.elapsed() < kPatience && program.running())
-                program.process().waitForReadyRead(50);
-            return done();
-        };
         // The record made: a file of his own, named "<start>(2).edf".
         QString record;
-        QVERIFY2(waitUntil([&] {
-                     for (const QString &name : QDir(shared).entryList({"*(2).edf"}, QDir::Files | QDir::System)) {
-                         const QFileInfo made(shared + "/" + name);
-                         if (!made.isSymLink() && made.size() > 256)
-                             record = made.filePath();
-                     }
-                     return !record.isEmpty();
-                 }),
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               for (const QString &name :
+                                    QDir(shared).entryList({"*(2).edf"}, QDir::Files | QDir::System)) {
+                                   const QFileInfo made(shared + "/" + name);
+                                   if (!made.isSymLink() && made.size() > 256)
+                                       record = made.filePath();
+                               }
+                               return !record.isEmpty();
+                           }),
                  program.output().right(3000).constData());
         QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
         QVERIFY2(program.endsWithin(60000), kNotEnded);
@@ -1423,6 +1434,91 @@ private slots:
         EDFReader reader(record);
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QVERIFY(reader.samplesInFile() > 0);
+    }
+
+    // In the group folder his records go to, a colleague watches for his
+    // record's EDF file to appear and makes her own file at the name of its
+    // log, or of its pulse-range file, at once. Quicker or not, nothing of
+    // hers becomes part of his record: where her file stood first, the
+    // recording takes "<start>(2)" for all its files; his record has a log
+    // and a pulse-range file of his own with his lines, hers stays as it is,
+    // nothing is told, and SIGTERM ends the program with the record whole.
+    void colleagueTakesALaterNameOfTheRecord_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("the log") << ".log";
+        QTest::newRow("the pulse-range file") << "-bp.csv";
+    }
+    void colleagueTakesALaterNameOfTheRecord()
+    {
+        QFETCH(QString, suffix);
+        using krtest::kOwner;
+        if (::geteuid() != 0)
+            QSKIP("needs the superuser to run the program as the owner and to act as the colleague");
+        if (const QString why = programrun::filesFor(kOwner).unreachable; !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir base;
+        const QString home = programrun::homeBelow(base.path());
+        QVERIFY(!home.isEmpty());
+        const QString shared = base.filePath("shared");
+        makeSharedRecordsHome(home, shared, 2);
+        if (QTest::currentTestFailed())
+            return;
+        // She answers with what became of her file and the record's name.
+        const QByteArray hers = suffix.toUtf8();
+        krtest::NameWatcher her(shared, [hers](int folder, const QByteArray &name) {
+            if (!name.endsWith(".edf") || name.contains('('))
+                return QByteArray();
+            return krtest::putHers(krtest::Hers::File, folder, name.chopped(4) + hers, QByteArray()) + ' ' + name;
+        });
+        QVERIFY(her.isReady());
+
+        Program program(home, m_x->display(), kOwner);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitFor("START DEVICE \"GeneratorDevice\"", kPatience), program.output().constData());
+        QVERIFY2(program.command("name Petrova") && program.command("record"), program.output().constData());
+        QByteArray report;
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               if (report.isEmpty())
+                                   report = her.nextReport(0);
+                               return !report.isEmpty();
+                           }),
+                 program.output().right(3000).constData());
+        const QString first = shared + "/" + QFile::decodeName(report.mid(report.lastIndexOf(' ') + 1)).chopped(4);
+        const bool herFileFirst = report.startsWith("won ");
+        qInfo("her file %s", herFileFirst ? "came first" : "came too late");
+        const QString record = herFileFirst ? first + "(2)" : first;
+        // His record's log and pulse-range file, his own, with his lines.
+        QVERIFY2(waitUntil(program,
+                           [&] {
+                               return QFileInfo(record + ".edf").size() > 256 &&
+                                      QFileInfo(record + "-bp.csv").size() > 0;
+                           }),
+                 qPrintable(QString::fromUtf8(report) + "\n" + QString::fromUtf8(program.output().right(3000))));
+        QCOMPARE(::kill(pid_t(program.pid()), SIGTERM), 0);
+        QVERIFY2(program.endsWithin(60000), kNotEnded);
+        QCOMPARE(program.process().exitCode(), 0);
+        her.stop();
+
+        if (herFileFirst) {
+            const QString what = krtest::hersAt(krtest::Hers::File, first + suffix);
+            QVERIFY2(what.isEmpty(), qPrintable(what));
+            QVERIFY(!QFileInfo::exists(first + ".edf"));
+        }
+        const QString name = QFileInfo(record).fileName();
+        for (const QString &file : QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!file.startsWith(name + ".") && file != name + "-bp.csv")
+                continue;
+            struct stat st
+            {
+            };
+            QCOMPARE(::lstat(QFile::encodeName(shared + "/" + file).constData(), &st), 0);
+            QVERIFY2(S_ISREG(st.st_mode) && st.st_uid == kOwner, qPrintable(file));
+        }
+        QVERIFY(logStopped(record));
+        QVERIFY(!program.output().contains("Recording failed:"));
+        verifyWhole(record, {}, 2);
     }
 
     void moveKilledMidwayIsWholeAtTheNextStart()

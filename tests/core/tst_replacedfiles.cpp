@@ -11,6 +11,8 @@
 #include "CoreTestSupport.h"
 #include "KrAccounts.h"
 #include "KrFileBytes.h"
+#include "KrHeldRecordStart.h"
+#include "KrNameWatcher.h"
 #include "KrReplacedName.h"
 #include "KrTest.h"
 
@@ -187,6 +189,83 @@ private slots:
                             [](const edf_annotation_struct &a) { return QByteArray(a.annotation) == "after"; }));
         EDFReader raw(next + QStringLiteral(".raw.bdf"));
         QVERIFY2(raw.open(), qPrintable(raw.errorString()));
+    }
+
+    // In a folder the group shares, the colleague watches for the record's
+    // EDF file to appear and puts her file, her link to the owner's private
+    // file or her pipe at the name of one of its later files at once (the
+    // test lets her act before the recording goes on). The recording leaves
+    // that name with all its files, taking "<base>(2)"; what it made there
+    // goes again, hers stays as it is, and nothing of hers is part of the
+    // record.
+    void nameTakenAsTheRecordAppears_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("kind");
+        for (const char *suffix : {"log", "cnd"}) {
+            for (krtest::Hers kind : {krtest::Hers::File, krtest::Hers::Link, krtest::Hers::Pipe})
+                QTest::addRow("%s, %s", suffix, krtest::describe(kind)) << QString::fromLatin1(suffix) << int(kind);
+        }
+    }
+    void nameTakenAsTheRecordAppears()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, kind);
+        QTemporaryDir place;
+        const QString shared = place.filePath(QStringLiteral("shared"));
+        const QString privateFile = place.filePath(QStringLiteral("private/notes.txt"));
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(QFileInfo(privateFile).absolutePath()));
+        QVERIFY(krtest::putBytes(privateFile, "his private notes\n"));
+        QVERIFY(::chmod(QFile::encodeName(place.path()).constData(), 0711) == 0);
+        QVERIFY(krtest::setOwner(shared, krtest::kOwner, krtest::kClinicGroup, 02775));
+        QVERIFY(krtest::setOwner(QFileInfo(privateFile).absolutePath(), krtest::kOwner, krtest::kOwner, 0700));
+        QVERIFY(krtest::setOwner(privateFile, krtest::kOwner, krtest::kOwner, 0600));
+        const QByteArray target = QFile::encodeName(privateFile);
+        const QByteArray hers = "rec." + suffix.toLatin1();
+        // She acts once, on the first record's EDF file.
+        krtest::NameWatcher her(shared, [kind, target, hers](int folder, const QByteArray &name) {
+            return name == "rec.edf" ? krtest::putHers(krtest::Hers(kind), folder, hers, target) : QByteArray();
+        });
+        QVERIFY(her.isReady());
+
+        Recording live(suffix);
+        QVERIFY(live.ready);
+        live.base = shared + QStringLiteral("/rec");
+        live.rig.core->enableRecordTDF(true);
+        QByteArray report;
+        QSignalSpy failed(live.rig.core.get(), &RizevuCore::recordFailed);
+        QSignalSpy started(live.rig.core.get(), &RizevuCore::recordStarted);
+        {
+            const krtest::HeldRecordStart held([&her, &report] { report = her.nextReport(); });
+            QVERIFY(live.rig.core->startRecord(live.base, true));
+        }
+        QCOMPARE(report, QByteArray("won"));
+        const QString next = live.base + QStringLiteral("(2)");
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), next + QStringLiteral(".edf"));
+        live.run(2000);
+        live.rig.core->addAnnotation(QStringLiteral("after"), -1, -1);
+        live.run(1000);
+        const QStringList paths = live.rig.core->stopRecord();
+        her.stop();
+
+        const QString hersPath = live.base + QLatin1Char('.') + suffix;
+        const QString what = krtest::hersAt(krtest::Hers(kind), hersPath);
+        QVERIFY2(what.isEmpty(), qPrintable(what));
+        QCOMPARE(krtest::bytesOf(privateFile), QByteArray("his private notes\n"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        // Nothing the recording made stays under the name it left.
+        const QStringList left =
+            QDir(shared).entryList({QStringLiteral("rec.*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+        QCOMPARE(left, QStringList{QFileInfo(hersPath).fileName()});
+        for (const QString &path : paths)
+            QVERIFY2(path.startsWith(next + QLatin1Char('.')), qPrintable(path));
+        QVERIFY(paths.contains(next + QStringLiteral(".log")));
+        QVERIFY(krtest::bytesOf(next + QStringLiteral(".log")).endsWith("\tStopRecord\t\r\n"));
+        QVERIFY(paths.contains(next + QLatin1Char('.') + suffix));
+        EDFReader edf(next + QStringLiteral(".edf"));
+        QVERIFY2(edf.open(), qPrintable(edf.errorString()));
+        QVERIFY2(edf.durationSeconds() >= 2, qPrintable(QString::number(edf.durationSeconds())));
     }
 
     // Every name the recording may take is taken (her files at "<base>.edf"

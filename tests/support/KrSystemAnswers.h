@@ -57,6 +57,9 @@ struct SystemAnswers
     // file was not there before), and after each link that gave a file made
     // without a name (O_TMPFILE) its name, with its path as given.
     std::function<void(const char *path)> afterCreate;
+    // Called in open(), openat() and openat2() (the system call) just before
+    // the system opens, with the path as given.
+    std::function<void(const char *path)> beforeOpen;
     // Called in fsync() of a file that an open() created while this was
     // set, just before its data are synced (once it was written), with the
     // path it was created at; once for each such file.
@@ -211,13 +214,14 @@ inline void pauseAt(const std::function<void(int, const char *, int, const char 
     errno = code;
 }
 
-// Opens as `open` does and, when the open created the file (O_CREAT asked,
-// nothing at the path before), calls afterCreate and keeps the file for
-// beforeSync.
+// Calls beforeOpen, opens as `open` does and, when the open created the
+// file (O_CREAT asked, nothing at the path before), calls afterCreate and
+// keeps the file for beforeSync.
 template <typename Open>
 int pausedAfter(int dirfd, const char *path, int flags, const Open &open)
 {
     const SystemAnswers &answers = systemAnswers();
+    pauseAt(answers.beforeOpen, path);
     struct stat st {};
     const bool creates = (flags & O_CREAT) && (answers.afterCreate || answers.beforeSync) &&
                          ::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) != 0;
@@ -429,6 +433,8 @@ long krAnsweredSyscall(long number, ...)
     if (number == SYS_renameat2)
         krtest::pauseAt(answers.beforeRenameAt, int(a[0]), reinterpret_cast<const char *>(a[1]), int(a[2]),
                         reinterpret_cast<const char *>(a[3]));
+    if (number == SYS_openat2)
+        krtest::pauseAt(answers.beforeOpen, reinterpret_cast<const char *>(a[1]));
     if (number == SYS_openat2 && answers.openat2) {
         errno = answers.openat2;
         return -1;
