@@ -19,12 +19,17 @@ constexpr char kTalEnd = 0x14;
 constexpr char kDurationMark = 0x15;
 constexpr long long kUnitsPerSecond = 1000 * EdfLib::kAnnotationUnitsPerMs;
 
-// All `size` bytes at `offset` through pread or pwrite, as many calls as it takes.
-template <typename Call, typename Bytes> bool whole(Call call, int fd, Bytes *bytes, qint64 size, qint64 offset)
+bool preadWhole(int fd, char *to, qint64 size, qint64 offset)
+{
+    return EdfLayout::readAt(fd, offset, to, size);
+}
+
+// All `size` bytes at `offset` through pwrite, as many calls as it takes.
+bool pwriteWhole(int fd, const char *from, qint64 size, qint64 offset)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = call(fd, bytes + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pwrite(fd, from + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -32,16 +37,6 @@ template <typename Call, typename Bytes> bool whole(Call call, int fd, Bytes *by
         done += n;
     }
     return true;
-}
-
-bool preadWhole(int fd, char *to, qint64 size, qint64 offset)
-{
-    return whole(::pread, fd, to, size, offset);
-}
-
-bool pwriteWhole(int fd, const char *from, qint64 size, qint64 offset)
-{
-    return whole(::pwrite, fd, from, size, offset);
 }
 
 QByteArray seconds(long long units)
