@@ -19,6 +19,7 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileStamp.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/StartReport.h"
 #include "foundation/LanguageContext.h"
 #include "foundation/StagedFile.h"
 #include "kit/StyleHelper.h"
@@ -105,10 +106,13 @@ CorvaneModel::CorvaneModel(QString dataFolder, QObject *parent) : QObject(parent
     currentRecordFolder = m_recordsFolder;
     FileUtilities::createIfNotExists(m_recordsFolder);
     FileUtilities::createIfNotExists(m_montagesFolder);
+    // What a killed run left cut short is put right, and told in one box.
+    StartReport::begin();
     // Moves are described in the data folder; what killed ones left is put right.
     MoveJournal::start(dataFolder);
     // Labels that a close cut short did not write into their record files.
     EdfLabelRewrite::finishAtStart(dataFolder);
+    StartReport::end();
 
     m_settings = new CorvaneSettings(nullptr);
     // What stands at the settings file's name and cannot be read (a pipe, a

@@ -634,6 +634,21 @@
     </message>
 </context>
 <context>
+    <name>StartReport</name>
+    <message>
+        <source>Work cut short</source>
+        <translation>Прерванная работа</translation>
+    </message>
+    <message numerus="yes">
+        <source>...and %n more</source>
+        <translation>
+            <numerusform>...и ещё %n</numerusform>
+            <numerusform>...и ещё %n</numerusform>
+            <numerusform>...и ещё %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Trash</name>
     <message>
         <source>The trash %1 is not the user&apos;s own; nothing is moved into it.</source>

@@ -1,0 +1,98 @@
+#include "foundation/StartReport.h"
+
+#include "foundation/FileReport.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QList>
+
+namespace {
+
+struct StartReportText
+{
+    Q_DECLARE_TR_FUNCTIONS(StartReport)
+};
+
+struct Part
+{
+    QString text;
+    QStringList items;
+};
+
+struct State
+{
+    bool collecting = false;
+    QList<Part> parts;
+};
+
+State &state()
+{
+    // Never destroyed (see app/ProgramEnding.h).
+    static State &instance = *new State;
+    return instance;
+}
+
+QString partText(const Part &part)
+{
+    if (part.items.isEmpty())
+        return part.text;
+    return part.text + QStringLiteral("\n\n") + StartReport::listed(part.items);
+}
+
+} // namespace
+
+void StartReport::add(const QString &text, const QStringList &items)
+{
+    State &s = state();
+    const Part part{text, items};
+    qWarning().noquote() << "Work cut short:" << text << items.join(QLatin1Char(' '));
+    if (s.collecting) {
+        s.parts.append(part);
+        return;
+    }
+    FileReport::tell(title(), partText(part));
+}
+
+void StartReport::begin()
+{
+    State &s = state();
+    s.collecting = true;
+    s.parts.clear();
+}
+
+void StartReport::end()
+{
+    State &s = state();
+    const QString whole = text();
+    s.collecting = false;
+    s.parts.clear();
+    if (!whole.isEmpty())
+        FileReport::tell(title(), whole);
+}
+
+bool StartReport::isCollecting()
+{
+    return state().collecting;
+}
+
+QString StartReport::title()
+{
+    return StartReportText::tr("Work cut short");
+}
+
+QString StartReport::text()
+{
+    QStringList texts;
+    for (const Part &part : std::as_const(state().parts))
+        texts << partText(part);
+    return texts.join(QStringLiteral("\n\n"));
+}
+
+QString StartReport::listed(const QStringList &items, int most)
+{
+    if (items.size() <= most)
+        return items.join(QLatin1Char('\n'));
+    const int shown = qMax(1, most - 1);
+    return QStringList(items.mid(0, shown)).join(QLatin1Char('\n')) + QLatin1Char('\n') +
+           StartReportText::tr("...and %n more", nullptr, int(items.size()) - shown);
+}
