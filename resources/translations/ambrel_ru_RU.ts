@@ -2115,14 +2115,62 @@ but has no window open: it is still starting or already ending, or it does not a
         <translation>Нет программы, чтобы открыть файл</translation>
     </message>
     <message>
+        <source>PDF documents</source>
+        <translation>документов PDF</translation>
+    </message>
+    <message>
+        <source>Excel workbooks</source>
+        <translation>книг Excel</translation>
+    </message>
+    <message>
+        <source>CSV tables</source>
+        <translation>таблиц CSV</translation>
+    </message>
+    <message>
+        <source>files of the type &quot;%1&quot;</source>
+        <translation>файлов типа «%1»</translation>
+    </message>
+    <message>
+        <source>It was not opened: neither the package xdg-utils, which opens files with the desktop&apos;s programs, nor a program for %1 is installed.</source>
+        <translation>Он не открыт: не установлены ни пакет xdg-utils, который открывает файлы программами рабочего стола, ни программа для %1.</translation>
+    </message>
+    <message>
+        <source>It was not opened: the package xdg-utils, which opens files with the desktop&apos;s programs, is not installed.</source>
+        <translation>Он не открыт: не установлен пакет xdg-utils, который открывает файлы программами рабочего стола.</translation>
+    </message>
+    <message>
+        <source>It was not opened: no program for %1 is installed.</source>
+        <translation>Он не открыт: не установлена программа для %1.</translation>
+    </message>
+    <message>
+        <source>No program could be started to open it.</source>
+        <translation>Не удалось запустить программу, чтобы открыть его.</translation>
+    </message>
+    <message>
+        <source>The command
+%1
+installs what is missing.</source>
+        <translation>Команда
+%1
+установит недостающее.</translation>
+    </message>
+    <message>
+        <source>Install a program that opens them.</source>
+        <translation>Установите программу, которая их открывает.</translation>
+    </message>
+    <message>
+        <source>Open it by hand from its folder.</source>
+        <translation>Откройте его вручную из папки, в которой он лежит.</translation>
+    </message>
+    <message>
+        <source>Later exports then open by themselves; open this file by hand from its folder.</source>
+        <translation>Тогда следующие экспорты будут открываться сами; этот файл откройте вручную из папки, в которой он лежит.</translation>
+    </message>
+    <message>
         <source>The file was written:
-%1
-
-No program could be started to open it. Open it by hand from its folder.</source>
+%1</source>
         <translation>Файл записан:
-%1
-
-Не удалось запустить программу, чтобы открыть его. Откройте файл вручную из папки, в которой он лежит.</translation>
+%1</translation>
     </message>
 </context>
 <context>
