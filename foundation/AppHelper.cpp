@@ -459,7 +459,7 @@ void AppHelper::openWrittenFile(const QString &path)
     packages.removeAll(QString());
     QStringList todo;
     if (!packages.isEmpty())
-        todo << GenericText::tr("The command\n%1\ninstalls what is missing.")
+        todo << GenericText::tr("Install what is missing with the command:\n%1")
                     .arg(QStringLiteral("sudo apt install ") + packages.join(QLatin1Char(' ')));
     if (lack.program && lack.package.isEmpty())
         todo << GenericText::tr("Install a program that opens them.");
@@ -468,7 +468,8 @@ void AppHelper::openWrittenFile(const QString &path)
     else
         todo << GenericText::tr("Later exports then open by themselves; open this file by hand from its folder.");
     warningMessage(GenericText::tr("The file was written:\n%1").arg(QDir::toNativeSeparators(absolute)) +
-                       QStringLiteral("\n\n") + happened + QLatin1Char(' ') + todo.join(QLatin1Char(' ')),
+                       QStringLiteral("\n\n") + happened + QStringLiteral("\n\n") +
+                       todo.join(QLatin1Char('\n')),
                    GenericText::tr("No program opens the file"), QMessageBox::Information);
 }
 

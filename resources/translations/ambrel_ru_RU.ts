@@ -2147,12 +2147,10 @@ but has no window open: it is still starting or already ending, or it does not a
         <translation>Не удалось запустить программу, чтобы открыть его.</translation>
     </message>
     <message>
-        <source>The command
-%1
-installs what is missing.</source>
-        <translation>Команда
-%1
-установит недостающее.</translation>
+        <source>Install what is missing with the command:
+%1</source>
+        <translation>Установите недостающее командой:
+%1</translation>
     </message>
     <message>
         <source>Install a program that opens them.</source>
