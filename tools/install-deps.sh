@@ -83,14 +83,16 @@ if [ "$list" -eq 1 ]; then
   exit 0
 fi
 
+# Root's rights, asked for only when something is to be installed.
 SUDO=()
-if [ "$(id -u)" -ne 0 ]; then
+need_root() {
+  [ "$(id -u)" -ne 0 ] || return 0
   if ! command -v sudo >/dev/null; then
     echo "install-deps.sh: installing packages needs root: run it as root, or install sudo and give this user its rights" >&2
     exit 1
   fi
   SUDO=(sudo)
-fi
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -101,6 +103,7 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
+  need_root
   "${SUDO[@]}" apt-get update -qq
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
@@ -113,6 +116,7 @@ for loc in ru_RU.utf8 en_US.utf8; do
   locale -a 2>/dev/null | grep -qi "^${loc}$" || need_locale=1
 done
 if [ "$need_locale" -eq 1 ]; then
+  need_root
   for loc in "ru_RU.UTF-8 UTF-8" "en_US.UTF-8 UTF-8"; do
     grep -q "^${loc}" /etc/locale.gen 2>/dev/null || echo "$loc" | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
   done
