@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <typeinfo>
+
 namespace {
 
 AppHelper::DialogAnswerer &answerer()
@@ -155,8 +157,10 @@ bool desktopProgramOpens(const QStringList &types)
 
 // What keeps an export from opening on this desktop, told before it is
 // opened: the desktop's opener (xdg-open of xdg-utils) missing, and no
-// program installed for its kind of file. Elsewhere than on a freedesktop
-// system, nothing is told here.
+// program installed for its kind of file. Only the system's own launcher
+// hands the file to the desktop; a launcher put in its place (a test's)
+// answers for itself, and the desktop is not looked at. Elsewhere than on
+// a freedesktop system, nothing is told here either.
 struct OpenerLack
 {
     bool launcher = false;
@@ -169,6 +173,9 @@ OpenerLack openerLack(const QString &path)
 {
     OpenerLack lack;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const Platform::Launcher &launcher = *Platform::launcher();
+    if (typeid(launcher) != typeid(Platform::Launcher))
+        return lack;
     lack.launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     if (type.isDefault())
@@ -439,6 +446,15 @@ void AppHelper::openWrittenFile(const QString &path)
     const OpenerLack lack = openerLack(absolute);
     if ((!lack.program || lack.launcher) && Platform::launcher()->openUrl(QUrl::fromLocalFile(absolute)))
         return;
+    const QString written = QDir::toNativeSeparators(absolute);
+    const QString title = GenericText::tr("No program opens the file");
+    if (!lack.launcher && !lack.program) {
+        warningMessage(GenericText::tr("The file was written:\n%1\n\nNo program could be started to open it. Open it "
+                                       "by hand from its folder.")
+                           .arg(written),
+                       title, QMessageBox::Information);
+        return;
+    }
     QString happened;
     QStringList packages;
     if (lack.launcher && lack.program) {
@@ -450,11 +466,9 @@ void AppHelper::openWrittenFile(const QString &path)
         happened = GenericText::tr("It was not opened: the package xdg-utils, which opens files with the desktop's "
                                    "programs, is not installed.");
         packages << QStringLiteral("xdg-utils");
-    } else if (lack.program) {
+    } else {
         happened = GenericText::tr("It was not opened: no program for %1 is installed.").arg(lack.words);
         packages << lack.package;
-    } else {
-        happened = GenericText::tr("No program could be started to open it.");
     }
     packages.removeAll(QString());
     QStringList todo;
@@ -463,14 +477,10 @@ void AppHelper::openWrittenFile(const QString &path)
                     .arg(QStringLiteral("sudo apt install ") + packages.join(QLatin1Char(' ')));
     if (lack.program && lack.package.isEmpty())
         todo << GenericText::tr("Install a program that opens them.");
-    if (todo.isEmpty())
-        todo << GenericText::tr("Open it by hand from its folder.");
-    else
-        todo << GenericText::tr("Later exports then open by themselves; open this file by hand from its folder.");
-    warningMessage(GenericText::tr("The file was written:\n%1").arg(QDir::toNativeSeparators(absolute)) +
-                       QStringLiteral("\n\n") + happened + QStringLiteral("\n\n") +
-                       todo.join(QLatin1Char('\n')),
-                   GenericText::tr("No program opens the file"), QMessageBox::Information);
+    todo << GenericText::tr("Later exports then open by themselves; open this file by hand from its folder.");
+    warningMessage(GenericText::tr("The file was written:\n%1").arg(written) + QStringLiteral("\n\n") + happened +
+                       QStringLiteral("\n\n") + todo.join(QLatin1Char('\n')),
+                   title, QMessageBox::Information);
 }
 
 QString AppHelper::findInResources(QString name)

@@ -2143,10 +2143,6 @@ but has no window open: it is still starting or already ending, or it does not a
         <translation>Он не открыт: не установлена программа для %1.</translation>
     </message>
     <message>
-        <source>No program could be started to open it.</source>
-        <translation>Не удалось запустить программу, чтобы открыть его.</translation>
-    </message>
-    <message>
         <source>Install what is missing with the command:
 %1</source>
         <translation>Установите недостающее командой:
@@ -2157,10 +2153,6 @@ but has no window open: it is still starting or already ending, or it does not a
         <translation>Установите программу, которая их открывает.</translation>
     </message>
     <message>
-        <source>Open it by hand from its folder.</source>
-        <translation>Откройте его вручную из папки, в которой он лежит.</translation>
-    </message>
-    <message>
         <source>Later exports then open by themselves; open this file by hand from its folder.</source>
         <translation>Тогда следующие экспорты будут открываться сами; этот файл откройте вручную из папки, в которой он лежит.</translation>
     </message>
@@ -2169,6 +2161,16 @@ but has no window open: it is still starting or already ending, or it does not a
 %1</source>
         <translation>Файл записан:
 %1</translation>
+    </message>
+    <message>
+        <source>The file was written:
+%1
+
+No program could be started to open it. Open it by hand from its folder.</source>
+        <translation>Файл записан:
+%1
+
+Не удалось запустить программу, чтобы открыть его. Откройте файл вручную из папки, в которой он лежит.</translation>
     </message>
 </context>
 <context>

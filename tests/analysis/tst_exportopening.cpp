@@ -8,7 +8,9 @@
 // The desktop is a fixture of its own: the folders of its programs' desktop
 // entries (XDG_DATA_DIRS, with the system's MIME types), its MIME
 // association lists (XDG_CONFIG_DIRS) and the PATH where the desktop's
-// opener, xdg-open, is found or not.
+// opener, xdg-open, is found or not. Most exports here go through a
+// launcher that records what it was asked to open; what the desktop lacks
+// is told through the system's own.
 
 #include "AnalysisTestUtil.h"
 #include "KrTest.h"
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -249,9 +252,10 @@ private slots:
         QFETCH(bool, setting);
         QFETCH(bool, viewer);
         const PageExport &e = kExports[exportIndex];
-        // A desktop with its opener and a program for every kind exported:
-        // whether the file opens is up to the launcher.
-        m_desktop->set(true, {kPdf, kXlsx, kCsv});
+        // A launcher put in place of the system's answers for itself: the
+        // desktop, with its opener but no program for any kind exported, is
+        // not looked at.
+        m_desktop->set(true, {});
         m_launcher.opens = viewer;
         runExport(e, setting);
         if (QTest::currentTestFailed())
@@ -277,20 +281,18 @@ private slots:
 
     // Where the desktop lacks its opener (xdg-utils) or a program for the
     // kind of file, the box says which, and the command that installs it.
-    // Without a program for the kind, xdg-open is not started: it would
-    // find none and say nothing. Without xdg-open, Qt may still find
-    // another opener (a desktop's own, a browser).
+    // The system's own launcher is in use here; offscreen it opens nothing,
+    // so where the desktop has both, the box says only that no program
+    // could be started.
     void boxSaysWhatToInstall_data()
     {
         QTest::addColumn<int>("exportIndex");
-        QTest::addColumn<bool>("opener");          // xdg-open on the PATH
-        QTest::addColumn<QStringList>("types");    // that the desktop's one program lists
-        QTest::addColumn<bool>("terminal");        // that program runs in a terminal
+        QTest::addColumn<bool>("opener");            // xdg-open on the PATH
+        QTest::addColumn<QStringList>("types");      // that the desktop's one program lists
+        QTest::addColumn<bool>("terminal");          // that program runs in a terminal
         QTest::addColumn<QStringList>("associated"); // given it by the MIME association list
-        QTest::addColumn<bool>("otherOpener");     // Qt finds another opener
-        QTest::addColumn<bool>("started");         // an opener is started
-        QTest::addColumn<QString>("command");      // the box's install command; empty: no box
-        QTest::addColumn<QString>("kind");         // the kind of file the box names a program for
+        QTest::addColumn<QString>("command");        // the box's install command; empty: none
+        QTest::addColumn<QString>("kind");           // the kind of file the box names a program for
 
         struct Kind
         {
@@ -308,30 +310,28 @@ private slots:
             const QStringList own{QLatin1String(k.type)};
             const QString package = QLatin1String(k.package);
             const QString words = QLatin1String(k.words);
+            QTest::addRow("%s, xdg-open, a program", k.name)
+                << k.exportIndex << true << own << false << none << QString() << QString();
             QTest::addRow("%s, no xdg-open, a program", k.name)
-                << k.exportIndex << false << own << false << none << false << true
-                << QStringLiteral("sudo apt install xdg-utils") << QString();
+                << k.exportIndex << false << own << false << none << QStringLiteral("sudo apt install xdg-utils")
+                << QString();
             QTest::addRow("%s, no xdg-open, no program", k.name)
-                << k.exportIndex << false << none << false << none << false << true
+                << k.exportIndex << false << none << false << none
                 << QStringLiteral("sudo apt install xdg-utils ") + package << words;
             QTest::addRow("%s, xdg-open, no program", k.name)
-                << k.exportIndex << true << none << false << none << false << false
-                << QStringLiteral("sudo apt install ") + package << words;
+                << k.exportIndex << true << none << false << none << QStringLiteral("sudo apt install ") + package
+                << words;
             QTest::addRow("%s, xdg-open, a program for another kind", k.name)
-                << k.exportIndex << true << QStringList{QStringLiteral("image/png")} << false << none << false
-                << false << QStringLiteral("sudo apt install ") + package << words;
+                << k.exportIndex << true << QStringList{QStringLiteral("image/png")} << false << none
+                << QStringLiteral("sudo apt install ") + package << words;
         }
-        QTest::addRow("PDF, no xdg-open, no program, another opener")
-            << 3 << false << none << false << none << true << true << QString() << QString();
         QTest::addRow("PDF, xdg-open, a program in a terminal")
-            << 3 << true << QStringList{QLatin1String(kPdf)} << true << none << false << false
+            << 3 << true << QStringList{QLatin1String(kPdf)} << true << none
             << QStringLiteral("sudo apt install evince") << QStringLiteral("PDF documents");
         QTest::addRow("PDF, xdg-open, a program the association list gives it")
-            << 3 << true << none << false << QStringList{QLatin1String(kPdf)} << false << true << QString()
-            << QString();
+            << 3 << true << none << false << QStringList{QLatin1String(kPdf)} << QString() << QString();
         QTest::addRow("CSV, xdg-open, a program for plain text")
-            << 1 << true << QStringList{QStringLiteral("text/plain")} << false << none << false << true << QString()
-            << QString();
+            << 1 << true << QStringList{QStringLiteral("text/plain")} << false << none << QString() << QString();
     }
     void boxSaysWhatToInstall()
     {
@@ -340,28 +340,26 @@ private slots:
         QFETCH(QStringList, types);
         QFETCH(bool, terminal);
         QFETCH(QStringList, associated);
-        QFETCH(bool, otherOpener);
-        QFETCH(bool, started);
         QFETCH(QString, command);
         QFETCH(QString, kind);
         m_desktop->set(opener, types, terminal, associated);
-        // What Qt's launcher does: xdg-open when it is there (and starts),
-        // else another opener only when the row has one.
-        m_launcher.opens = opener || otherOpener;
+        Platform::setLauncher(nullptr);
+        const auto recording = qScopeGuard([this] { Platform::setLauncher(&m_launcher); });
         runExport(kExports[exportIndex], true);
         if (QTest::currentTestFailed())
             return;
 
-        QCOMPARE(m_launcher.opened,
-                 started ? QList<QUrl>({QUrl::fromLocalFile(m_answer)}) : QList<QUrl>());
-        if (command.isEmpty()) {
-            QVERIFY2(m_dialogs->boxes.isEmpty(), qPrintable(analysistest::boxTexts(*m_dialogs)));
-            return;
-        }
         QCOMPARE(m_dialogs->boxes.size(), 1);
         const ScriptedDialogs::Box &box = m_dialogs->boxes.first();
         QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.title, QCoreApplication::translate("Generic", "No program opens the file"));
         QCOMPARE(box.text.count(QDir::toNativeSeparators(m_answer)), 1);
+        if (command.isEmpty()) {
+            QVERIFY2(box.text.contains(QLatin1String("No program could be started to open it.")) &&
+                         !box.text.contains(QLatin1String("apt install")),
+                     qPrintable(box.text));
+            return;
+        }
         // The command stands on a line of its own, whole, so that it can be copied.
         QVERIFY2(box.text.split(QLatin1Char('\n')).contains(command), qPrintable(box.text));
         if (!kind.isEmpty())
