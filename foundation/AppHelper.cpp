@@ -1,5 +1,6 @@
 #include "foundation/AppHelper.h"
 
+#include "foundation/FileUtilities.h"
 #include "foundation/TextHelper.h"
 #include "platform/Platform.h"
 
@@ -10,8 +11,13 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QSet>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <typeinfo>
 
 namespace {
 
@@ -44,6 +50,155 @@ void addCheckBox(QMessageBox &box, const QString &text, bool *checked, const QSt
                          [checked](int state) { *checked = state == Qt::Checked; });
     }
     box.setCheckBox(checkBox);
+}
+
+// The kinds of file the program exports, in the words of the box that says
+// no program opens one, and a Debian package with a program for them.
+struct FileKind
+{
+    const char *mimeType;
+    const char *words;
+    const char *package;
+};
+
+const FileKind kFileKinds[] = {
+    {"application/pdf", QT_TRANSLATE_NOOP("Generic", "PDF documents"), "evince"},
+    {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+     QT_TRANSLATE_NOOP("Generic", "Excel workbooks"), "libreoffice-calc"},
+    {"text/csv", QT_TRANSLATE_NOOP("Generic", "CSV tables"), "libreoffice-calc"},
+};
+
+// The lines of one group ("[Desktop Entry]") of a desktop entry or MIME
+// association file, as key and value.
+QList<QPair<QString, QString>> groupLines(const QByteArray &bytes, const QString &group)
+{
+    QList<QPair<QString, QString>> lines;
+    bool inGroup = false;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (inGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
+            lines.append({line.left(equals).trimmed(), line.mid(equals + 1).trimmed()});
+    }
+    return lines;
+}
+
+QStringList listValue(const QString &value)
+{
+    return value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+// Whether a desktop program is installed that opens files of one of the
+// types: a desktop entry of the freedesktop application folders (the user's
+// first, then the system's) that lists one of them, or that the user's or
+// the system's MIME association lists name for one of them. An entry that
+// is hidden or runs in a terminal does not count: nothing would show.
+bool desktopProgramOpens(const QStringList &types)
+{
+    const QSet<QString> wanted(types.cbegin(), types.cend());
+    QSet<QString> entries; // the ids of the entries that count, the first of each id only
+    QSet<QString> seen;
+    bool found = false;
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString id = QDir(folder).relativeFilePath(path).replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            QByteArray bytes;
+            if (!FileUtilities::readWholeFile(path, &bytes))
+                continue;
+            bool shown = true;
+            QStringList opens;
+            for (const auto &[key, value] : groupLines(bytes, QStringLiteral("Desktop Entry"))) {
+                if ((key == QLatin1String("Hidden") || key == QLatin1String("Terminal")) &&
+                    value == QLatin1String("true"))
+                    shown = false;
+                else if (key == QLatin1String("MimeType"))
+                    opens = listValue(value);
+            }
+            if (!shown)
+                continue;
+            entries.insert(id);
+            for (const QString &type : opens)
+                found = found || wanted.contains(type);
+        }
+    }
+    if (found)
+        return true;
+    QStringList lists;
+    for (const QString &folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation) + folders)
+        lists << folder + QStringLiteral("/mimeapps.list");
+    for (const QString &list : lists) {
+        QByteArray bytes;
+        if (!QFileInfo(list).isFile() || !FileUtilities::readWholeFile(list, &bytes))
+            continue;
+        for (const char *group : {"Default Applications", "Added Associations"}) {
+            for (const auto &[type, value] : groupLines(bytes, QLatin1String(group))) {
+                if (!wanted.contains(type))
+                    continue;
+                for (const QString &id : listValue(value)) {
+                    if (entries.contains(id))
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// What keeps an export from opening on this desktop, told before it is
+// opened: the desktop's opener (xdg-open of xdg-utils) missing, and no
+// program installed for its kind of file. Only the system's own launcher
+// hands the file to the desktop; a launcher put in its place (a test's)
+// answers for itself, and the desktop is not looked at. Elsewhere than on
+// a freedesktop system, nothing is told here either.
+struct OpenerLack
+{
+    bool launcher = false;
+    bool program = false;
+    QString words;   // the kind of file, for the box
+    QString package; // a package with a program for it; empty where none is known
+};
+
+OpenerLack openerLack(const QString &path)
+{
+    OpenerLack lack;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const Platform::Launcher &launcher = *Platform::launcher();
+    if (typeid(launcher) != typeid(Platform::Launcher))
+        return lack;
+    lack.launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    if (type.isDefault())
+        return lack;
+    QStringList types{type.name()};
+    types += type.aliases();
+    for (const QString &ancestor : type.allAncestors()) {
+        if (ancestor != QLatin1String("application/octet-stream"))
+            types << ancestor;
+    }
+    lack.program = !desktopProgramOpens(types);
+    lack.words = GenericText::tr("files of the type \"%1\"").arg(type.comment());
+    for (const FileKind &kind : kFileKinds) {
+        if (type.inherits(QLatin1String(kind.mimeType))) {
+            lack.words = GenericText::tr(kind.words);
+            lack.package = QLatin1String(kind.package);
+            break;
+        }
+    }
+#else
+    Q_UNUSED(path)
+#endif
+    return lack;
 }
 
 } // namespace
@@ -284,12 +439,48 @@ void AppHelper::showInFolder(const QString &path)
 void AppHelper::openWrittenFile(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (Platform::launcher()->openUrl(QUrl::fromLocalFile(absolute)))
+    // Where no program is installed for the kind of file, the desktop's
+    // opener is not started: it would find none and say nothing. Where the
+    // opener itself is missing, Qt may still start another (a desktop's own
+    // or a browser).
+    const OpenerLack lack = openerLack(absolute);
+    if ((!lack.program || lack.launcher) && Platform::launcher()->openUrl(QUrl::fromLocalFile(absolute)))
         return;
-    warningMessage(GenericText::tr("The file was written:\n%1\n\nNo program could be started to open it. Open it by "
-                                   "hand from its folder.")
-                       .arg(QDir::toNativeSeparators(absolute)),
-                   GenericText::tr("No program opens the file"), QMessageBox::Information);
+    const QString written = QDir::toNativeSeparators(absolute);
+    const QString title = GenericText::tr("No program opens the file");
+    if (!lack.launcher && !lack.program) {
+        warningMessage(GenericText::tr("The file was written:\n%1\n\nNo program could be started to open it. Open it "
+                                       "by hand from its folder.")
+                           .arg(written),
+                       title, QMessageBox::Information);
+        return;
+    }
+    QString happened;
+    QStringList packages;
+    if (lack.launcher && lack.program) {
+        happened = GenericText::tr("It was not opened: neither the package xdg-utils, which opens files with the "
+                                   "desktop's programs, nor a program for %1 is installed.")
+                       .arg(lack.words);
+        packages << QStringLiteral("xdg-utils") << lack.package;
+    } else if (lack.launcher) {
+        happened = GenericText::tr("It was not opened: the package xdg-utils, which opens files with the desktop's "
+                                   "programs, is not installed.");
+        packages << QStringLiteral("xdg-utils");
+    } else {
+        happened = GenericText::tr("It was not opened: no program for %1 is installed.").arg(lack.words);
+        packages << lack.package;
+    }
+    packages.removeAll(QString());
+    QStringList todo;
+    if (!packages.isEmpty())
+        todo << GenericText::tr("Install what is missing with the command:\n%1")
+                    .arg(QStringLiteral("sudo apt install ") + packages.join(QLatin1Char(' ')));
+    if (lack.program && lack.package.isEmpty())
+        todo << GenericText::tr("Install a program that opens them.");
+    todo << GenericText::tr("Later exports then open by themselves; open this file by hand from its folder.");
+    warningMessage(GenericText::tr("The file was written:\n%1").arg(written) + QStringLiteral("\n\n") + happened +
+                       QStringLiteral("\n\n") + todo.join(QLatin1Char('\n')),
+                   title, QMessageBox::Information);
 }
 
 QString AppHelper::findInResources(QString name)

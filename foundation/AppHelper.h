@@ -54,9 +54,11 @@ public:
     static QString getFileFilterString(QString name, QList<QString> extensions);
     static void showInFolder(const QString &path);
     // Opens a file the program has just written (an export) with the
-    // desktop's program for it. Where no program can be started, a box says
-    // so, naming the file, and that it can be opened by hand from its folder:
-    // an information, the file itself was written.
+    // desktop's program for it. Where none can be started, a box says so,
+    // naming the file: an information, the file itself was written. It says
+    // what is missing, the desktop's opener (xdg-utils) or a program for
+    // that kind of file, with the command that installs it, and that the
+    // file can be opened by hand from its folder.
     static void openWrittenFile(const QString &path);
     static QString findInResources(QString name);
 

@@ -2115,6 +2115,54 @@ but has no window open: it is still starting or already ending, or it does not a
         <translation>Нет программы, чтобы открыть файл</translation>
     </message>
     <message>
+        <source>PDF documents</source>
+        <translation>документов PDF</translation>
+    </message>
+    <message>
+        <source>Excel workbooks</source>
+        <translation>книг Excel</translation>
+    </message>
+    <message>
+        <source>CSV tables</source>
+        <translation>таблиц CSV</translation>
+    </message>
+    <message>
+        <source>files of the type &quot;%1&quot;</source>
+        <translation>файлов типа «%1»</translation>
+    </message>
+    <message>
+        <source>It was not opened: neither the package xdg-utils, which opens files with the desktop&apos;s programs, nor a program for %1 is installed.</source>
+        <translation>Он не открыт: не установлены ни пакет xdg-utils, который открывает файлы программами рабочего стола, ни программа для %1.</translation>
+    </message>
+    <message>
+        <source>It was not opened: the package xdg-utils, which opens files with the desktop&apos;s programs, is not installed.</source>
+        <translation>Он не открыт: не установлен пакет xdg-utils, который открывает файлы программами рабочего стола.</translation>
+    </message>
+    <message>
+        <source>It was not opened: no program for %1 is installed.</source>
+        <translation>Он не открыт: не установлена программа для %1.</translation>
+    </message>
+    <message>
+        <source>Install what is missing with the command:
+%1</source>
+        <translation>Установите недостающее командой:
+%1</translation>
+    </message>
+    <message>
+        <source>Install a program that opens them.</source>
+        <translation>Установите программу, которая их открывает.</translation>
+    </message>
+    <message>
+        <source>Later exports then open by themselves; open this file by hand from its folder.</source>
+        <translation>Тогда следующие экспорты будут открываться сами; этот файл откройте вручную из папки, в которой он лежит.</translation>
+    </message>
+    <message>
+        <source>The file was written:
+%1</source>
+        <translation>Файл записан:
+%1</translation>
+    </message>
+    <message>
         <source>The file was written:
 %1
 
