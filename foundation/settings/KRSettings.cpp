@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 AbstractSettings::AbstractSettings(QObject *parent)
@@ -169,13 +170,14 @@ bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, P
         return false;
     m_saveError.clear();
     m_refusedUnread = false;
-    const QFileInfo named(path);
-    const qsizetype limit = FileUtilities::nameLimit(named.absolutePath());
-    if (QFile::encodeName(named.fileName()).size() > limit) {
-        m_saveError = tr("The name of the file %1 is longer than its file system allows (%2 bytes), so the file "
-                         "cannot be written.")
-                          .arg(QDir::toNativeSeparators(path))
-                          .arg(limit);
+    // A name the file system refuses to look up for its length can never
+    // be written (its own answer: the limits differ between file systems,
+    // in bytes or in characters).
+    struct stat named {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0 && errno == ENAMETOOLONG) {
+        m_saveError = tr("The name of the file %1 is longer than its file system allows, so the file cannot be "
+                         "written.")
+                          .arg(QDir::toNativeSeparators(path));
         m_nameTooLong = m_nameTooLong || path == m_path;
         return false;
     }

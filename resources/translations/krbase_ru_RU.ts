@@ -879,8 +879,8 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был прочитан здесь, поэтому это изменение не записано.</translation>
     </message>
     <message>
-        <source>The name of the file %1 is longer than its file system allows (%2 bytes), so the file cannot be written.</source>
-        <translation>Имя файла %1 длиннее, чем допускает его файловая система (%2 байт), поэтому файл не может быть записан.</translation>
+        <source>The name of the file %1 is longer than its file system allows, so the file cannot be written.</source>
+        <translation>Имя файла %1 длиннее, чем допускает его файловая система, поэтому файл не может быть записан.</translation>
     </message>
     <message>
         <source>The changes are kept by the program until it ends, but no change is saved under this name. Give the file or its folder a shorter name to keep them.</source>
