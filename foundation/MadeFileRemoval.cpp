@@ -63,12 +63,16 @@ bool putBack(int folderFd, const QByteArray &temporary, const QByteArray &name)
 
 MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray &name, int fd)
 {
-    struct stat made {};
+    struct stat made
+    {
+    };
     if (folderFd < 0 || fd < 0 || ::fstat(fd, &made) != 0)
         return Outcome::Left;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         // A name that does not look like the file made is not touched.
-        struct stat named {};
+        struct stat named
+        {
+        };
         if (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(named, made))
             return Outcome::NotThere;
         const QByteArray temporary =
@@ -85,7 +89,9 @@ MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray 
                                << FileUtilities::systemText(code) + QLatin1Char(')');
             return Outcome::Left;
         }
-        struct stat taken {};
+        struct stat taken
+        {
+        };
         if (::fstatat(folderFd, temporary.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(taken, made)) {
             if (::unlinkat(folderFd, temporary.constData(), 0) == 0)
                 return Outcome::Removed;
@@ -96,9 +102,8 @@ MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray 
         StagedFile::unmarkTemporary(fd);
         // Not the file made: someone else's, put at the name meanwhile.
         if (!putBack(folderFd, temporary, name)) {
-            qDebug().noquote() << "Another's file that was put at" << shown(folderFd, name)
-                               << "is left at" << shown(folderFd, temporary)
-                               << "(something else stands at its name now)";
+            qDebug().noquote() << "Another's file that was put at" << shown(folderFd, name) << "is left at"
+                               << shown(folderFd, temporary) << "(something else stands at its name now)";
             return Outcome::Left;
         }
     }

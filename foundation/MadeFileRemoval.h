@@ -28,7 +28,7 @@ public:
 
     enum class Outcome
     {
-        Removed, // the file made was at its name and is removed
+        Removed,  // the file made was at its name and is removed
         NotThere, // the name no longer names the file made (it went, or was replaced): nothing was touched
         Left      // the file made could not be removed as such; it stays (the debug output says where)
     };

@@ -506,8 +506,9 @@ void StagedFile::unmarkTemporary(int fd)
 QString StagedFile::markForTemporaryName(int folderFd, const QString &name, int fd)
 {
     const QString folder = FileUtilities::descriptorPath(folderFd);
-    const QString temporary = QFileInfo(stagingPrefix(folder + QLatin1Char('/') + name)).fileName() +
-                              QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString temporary =
+        QFileInfo(stagingPrefix(folder + QLatin1Char('/') + name)).fileName() +
+        QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     setMark(fd, QFile::encodeName(temporary));
     return temporary;
 }

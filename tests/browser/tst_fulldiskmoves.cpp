@@ -3,8 +3,8 @@
 // The box that lists them says why, with the system's reason once for all
 // of them, not once per record.
 
-#include "KrFullDisk.h"
 #include "KrFolderSnapshot.h"
+#include "KrFullDisk.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"

@@ -109,7 +109,8 @@ public:
             ::close(control[1]);
             ::close(answers[0]);
             const gid_t clinic = krtest::kClinicGroup;
-            if (::setgroups(1, &clinic) != 0 || ::setresgid(krtest::kColleague, krtest::kColleague, krtest::kColleague) != 0 ||
+            if (::setgroups(1, &clinic) != 0 ||
+                ::setresgid(krtest::kColleague, krtest::kColleague, krtest::kColleague) != 0 ||
                 ::setresuid(krtest::kColleague, krtest::kColleague, krtest::kColleague) != 0)
                 ::_exit(250);
             ::_exit(loop(QFile::encodeName(shared), QFile::encodeName(hers), control[0], answers[1]));
@@ -163,7 +164,8 @@ private:
                 ++named;
                 for (int k = 0; k < kFiles; ++k) {
                     files[k] = "her-" + QByteArray::number(named) + '-' + QByteArray::number(k);
-                    const int fd = ::openat(folder, files[k].constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
+                    const int fd =
+                        ::openat(folder, files[k].constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
                     if (fd < 0 || ::write(fd, kHers.constData(), size_t(kHers.size())) != kHers.size() ||
                         ::close(fd) != 0 || ::linkat(folder, files[k].constData(), mine, files[k].constData(), 0) != 0)
                         return 3;
@@ -300,9 +302,9 @@ private slots:
         {
         };
         QVERIFY(::lstat(onto.constData(), &st) == 0 && st.st_uid == krtest::kColleague);
-        const QStringList left =
-            QDir(place.shared).entryList({QStringLiteral("rec.*"), QStringLiteral(".rec.*")},
-                                         QDir::AllEntries | QDir::System | QDir::Hidden);
+        const QStringList left = QDir(place.shared)
+                                     .entryList({QStringLiteral("rec.*"), QStringLiteral(".rec.*")},
+                                                QDir::AllEntries | QDir::System | QDir::Hidden);
         QCOMPARE(left, (QStringList{QStringLiteral("rec.cnd"), QString::fromLatin1(name)}));
     }
 
