@@ -13,6 +13,7 @@ PostProcessingSettings::PostProcessingSettings(QString filePath) : KRSettings(fi
     // Display names of the keys that have none among the application settings.
     Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "PatientName"))
     Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "PatientComment"))
+    Q_UNUSED(QT_TRANSLATE_NOOP("Generic", "ChannelIndex"))
 }
 
 QString PostProcessingSettings::madeFor(const QString &path) const
@@ -41,6 +42,16 @@ void PostProcessingSettings::readMore(const QByteArray &bytes)
     qWarning() << "PostProcessingSettings: no state named in" << getFilepath()
                << "describes the data of its record; its keys are read as they stand";
     m_unmatchedStates = states;
+}
+
+QString PostProcessingSettings::failedSaveOutcome() const
+{
+    if (!nameTooLong() || madeFor(getFilepath()).isEmpty())
+        return KRSettings::failedSaveOutcome();
+    return tr("It is the settings file of its record: the record's name followed by \".settings\", for which the "
+              "record's name leaves no room. The record's settings and the changes made to them (peaks, segments, "
+              "filters, subject) are not saved while the record keeps this name. Rename the record to a shorter "
+              "name in the records tree, then open it again.");
 }
 
 QString PostProcessingSettings::unmatchedStatesText() const

@@ -133,6 +133,9 @@ protected:
     // saved state, whose data hold the filters), and unmatchedStatesText()
     // says so.
     void readMore(const QByteArray &bytes) override;
+    // A sidecar whose name the file system refuses: the record's name
+    // leaves no room for it, and only a shorter record name helps.
+    QString failedSaveOutcome() const override;
 
 private:
     QList<SidecarText::RecordState> m_unmatchedStates;

@@ -1,5 +1,6 @@
 #include "browser/RecordsActions.h"
 
+#include "browser/FailedLines.h"
 #include "browser/FilenameDialog.h"
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsProgress.h"
@@ -123,7 +124,7 @@ bool moveFolder(const QString &path, const QString &targetFolder, const QString 
     int code = 0;
     if (!HeldFolder::renameToNew(from, QFileInfo(path).fileName(), to, newName, &code)) {
         qWarning() << "Cannot move" << path << "to" << targetFolder << FileUtilities::systemText(code);
-        *failed << path;
+        *failed << FailedLines::line(path, FileUtilities::systemText(code));
         return false;
     }
     if (batch) {
@@ -170,7 +171,7 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
         !trash->move(parent, &described, &trashed, &code, &syncs)) {
         qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
         // ESTALE: no path leads to the folder that holds it any more.
-        *failed << (code == ESTALE ? replaced : path);
+        *failed << (code == ESTALE ? replaced : FailedLines::line(path, FileUtilities::systemText(code)));
         return false;
     }
     // What was moved must be the folder chosen, from the folder that still
@@ -185,7 +186,7 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
     *failed << replaced;
     if (!trash->bringBack(trashed, parent, name, &code, &syncs)) {
         qWarning() << "Cannot bring back from the trash:" << path << FileUtilities::systemText(code);
-        *failed << path;
+        *failed << FailedLines::line(path, FileUtilities::systemText(code));
     }
     return false;
 }

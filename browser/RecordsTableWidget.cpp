@@ -1,6 +1,7 @@
 #include "browser/RecordsTableWidget.h"
 
 #include "app/ProgramEnding.h"
+#include "browser/FailedLines.h"
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsMenu.h"
@@ -637,10 +638,11 @@ void RecordsTableWidget::setPatientComment(const QString &path, const QString &t
 void RecordsTableWidget::reportFailedFiles(const QString &title, const QString &text, const QStringList &paths,
                                            QMessageBox::Icon icon) const
 {
-    QStringList names;
-    for (const QString &path : paths)
-        names << displayPath(path);
-    AppHelper::warningMessage(text + QStringLiteral("\r\n\r\n") + listForMessage(names), title, icon);
+    // One reason shared by all the lines is said once.
+    AppHelper::warningMessage(
+        FailedLines::message(
+            text, paths, [this](const QString &path) { return displayPath(path); }, &listForMessage),
+        title, icon);
 }
 
 QString RecordsTableWidget::listForMessage(const QStringList &lines)

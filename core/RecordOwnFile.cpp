@@ -1,6 +1,7 @@
 #include "core/RecordOwnFile.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,8 +65,10 @@ bool RecordOwnFile::create(int folderFd, const QString &path, int access)
 
 void RecordOwnFile::removeMade()
 {
-    if (isAtItsName())
-        ::unlinkat(m_folder, m_name.constData(), 0);
+    // Only as the file made: another's file renamed onto the name
+    // meanwhile stays.
+    if (m_fd >= 0 && !m_replaced)
+        MadeFileRemoval::remove(m_folder, m_name, m_fd);
     close();
 }
 

@@ -45,8 +45,9 @@ public:
     bool create(int folderFd, const QString &path, int access);
     // The last create() failed because something stood at the name.
     bool nameTaken() const { return m_nameTaken; }
-    // Removes the file made, while its name still names it, and closes it:
-    // for a start that goes to another name, or a file that holds nothing.
+    // Removes the file made from its name, only as that file (see
+    // MadeFileRemoval), and closes it: for a start that goes to another
+    // name, or a file that holds nothing.
     void removeMade();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }

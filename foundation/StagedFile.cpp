@@ -503,6 +503,16 @@ void StagedFile::unmarkTemporary(int fd)
     ::fremovexattr(fd, kMarkName);
 }
 
+QString StagedFile::markForTemporaryName(int folderFd, const QString &name, int fd)
+{
+    const QString folder = FileUtilities::descriptorPath(folderFd);
+    const QString temporary =
+        QFileInfo(stagingPrefix(folder + QLatin1Char('/') + name)).fileName() +
+        QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    setMark(fd, QFile::encodeName(temporary));
+    return temporary;
+}
+
 void StagedFile::discardLive()
 {
     // A thread that holds the list for a moment is waited for, not forever:

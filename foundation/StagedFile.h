@@ -187,6 +187,12 @@ public:
     static int makeTemporaryIn(int folderFd, const QString &name, QString *made, int *code = nullptr);
     // Takes the mark of a temporary file off the file open as `fd`.
     static void unmarkTemporary(int fd);
+    // A temporary name for the file `name` in the open folder `folderFd`,
+    // of the form the writes above make, its digits drawn at random (no
+    // file is made), and the file open as `fd` marked for it: a file of
+    // this program's that is renamed to it and left there (a kill) is
+    // removed as what an interrupted write left.
+    static QString markForTemporaryName(int folderFd, const QString &name, int fd);
     // Removes the temporary files of every write of this process that is
     // neither committed nor discarded yet, each only while its name still
     // names the file made for it: for a program that ends without unwinding

@@ -64,6 +64,13 @@ struct RecordFileGroupText
     Q_DECLARE_TR_FUNCTIONS(RecordFileGroup)
 };
 
+// A line of a failed move: the path and the system's reason, as the boxes
+// that list them read it.
+QString withReason(const QString &path, int code)
+{
+    return code == 0 ? path : path + QStringLiteral(" (") + FileUtilities::systemText(code) + QLatin1Char(')');
+}
+
 // Why the entry of the held folder is no file of a record, as the user
 // would name it; empty for a regular file, or for a symbolic link of the
 // user's own or the superuser's that leads to one through links of theirs
@@ -437,7 +444,9 @@ bool RecordFileGroup::moveTo(const QString &targetFolder, QStringList *failed, Q
     if (!hasRecordFile()) {
         problems << recordLine();
     } else if (held.isMissing()) {
-        problems = paths();
+        for (const QString &path : paths())
+            problems << path + QStringLiteral(" (") +
+                            RecordFileGroupText::tr("the destination folder is gone") + QLatin1Char(')');
     } else if (!held.isOpen()) {
         problems << target + QStringLiteral(" (") + held.error() + QLatin1Char(')');
     } else if (held.isSameFolderAs(m_held)) {
@@ -527,14 +536,15 @@ bool RecordFileGroup::moveMembers(const HeldFolder &to, FolderIndex &toIndex,
             if (code == EEXIST)
                 *taken << to.path() + QLatin1Char('/') + rename(name);
             else
-                *failed << m_folder + QLatin1Char('/') + name;
+                *failed << withReason(m_folder + QLatin1Char('/') + name, code);
             // Put back what was moved, so that the record stays whole.
             for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-                if (HeldFolder::renameToNew(to, rename(*it), m_held, *it)) {
+                int back = 0;
+                if (HeldFolder::renameToNew(to, rename(*it), m_held, *it, &back)) {
                     changed(rename(*it), m_held, *it);
                 } else {
                     qWarning() << "Cannot move back" << to.path() + QLatin1Char('/') + rename(*it);
-                    *failed << to.path() + QLatin1Char('/') + rename(*it);
+                    *failed << withReason(to.path() + QLatin1Char('/') + rename(*it), back);
                     // Split: the next listing tries again.
                     journal.keep();
                 }
@@ -693,7 +703,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
             if (code == ESTALE)
                 replaced = true;
             else
-                problems << m_folder + QLatin1Char('/') + name;
+                problems << withReason(m_folder + QLatin1Char('/') + name, code);
             break;
         }
         described << one;
@@ -713,7 +723,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
         if (!trash->move(m_held, &one, &moved, &code, &syncs)) {
             qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + one.name
                        << FileUtilities::systemText(code);
-            problems << m_folder + QLatin1Char('/') + one.name;
+            problems << withReason(m_folder + QLatin1Char('/') + one.name, code);
             break;
         }
         trashed.append({one.name, moved});
@@ -749,7 +759,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
         }
         qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
                    << FileUtilities::systemText(code);
-        problems << m_folder + QLatin1Char('/') + it->first;
+        problems << withReason(m_folder + QLatin1Char('/') + it->first, code);
     }
     if (failed)
         *failed << problems;

@@ -32,6 +32,7 @@ const char *const translatedTexts[] = {
     QT_TRANSLATE_NOOP("Generic", "DeviceDebug"),
     QT_TRANSLATE_NOOP("Generic", "RecordRawEDFAlongside"),
     QT_TRANSLATE_NOOP("Generic", "RecordTDFAlongside"),
+    QT_TRANSLATE_NOOP("Generic", "AllowCustomMontage"),
     QT_TRANSLATE_NOOP("Generic", "High pass filter"),
     QT_TRANSLATE_NOOP("Generic", "Low pass filter"),
     QT_TRANSLATE_NOOP("Generic", "Band stop filter"),

@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 AbstractSettings::AbstractSettings(QObject *parent)
@@ -63,6 +64,7 @@ void KRSettings::setFilepath(QString path)
         FileUtilities::createIfNotExists(QFileInfo(path).absolutePath());
     }
     m_path = path;
+    m_nameTooLong = false;
     m_stamp = FileStamp();
     m_refused = FileStamp();
     m_refusedName = FileStamp();
@@ -108,7 +110,9 @@ FileStamp KRSettings::describedStampNow() const
 
 bool KRSettings::save()
 {
-    if (m_path.isEmpty())
+    // A name the file system refuses is not tried again: the failure was
+    // told once, with what to do.
+    if (m_path.isEmpty() || m_nameTooLong)
         return false;
     const QString changedText = tr("The file %1 was changed by another program after it was read here; this change "
                                    "is not written. Open it again to go on.")
@@ -166,6 +170,17 @@ bool KRSettings::writeTo(const QString &path, const FileStamp &unchangedSince, P
         return false;
     m_saveError.clear();
     m_refusedUnread = false;
+    // A name the file system refuses to look up for its length can never
+    // be written (its own answer: the limits differ between file systems,
+    // in bytes or in characters).
+    struct stat named {};
+    if (::lstat(QFile::encodeName(path).constData(), &named) != 0 && errno == ENAMETOOLONG) {
+        m_saveError = tr("The name of the file %1 is longer than its file system allows, so the file cannot be "
+                         "written.")
+                          .arg(QDir::toNativeSeparators(path));
+        m_nameTooLong = m_nameTooLong || path == m_path;
+        return false;
+    }
     if (!keepDamagedCopyBefore(path))
         return false;
     const QString describes = madeFor(path);
@@ -218,6 +233,9 @@ bool KRSettings::describedGone() const
 
 QString KRSettings::failedSaveOutcome() const
 {
+    if (m_nameTooLong)
+        return tr("The changes are kept by the program until it ends, but no change is saved under this name. Give "
+                  "the file or its folder a shorter name to keep them.");
     if (!m_refusedUnread)
         return QString();
     const UnreadFile::Look look = UnreadFile::at(m_path);

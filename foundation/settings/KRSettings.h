@@ -70,6 +70,9 @@ public:
     bool isReadInPart() const { return !m_readInPart.isEmpty(); }
     // Why the last save or saveAs failed; empty after one that succeeded.
     QString saveError() const { return m_saveError; }
+    // The file's name is longer than its file system allows: no save can
+    // write it, and none is tried again until the path changes.
+    bool nameTooLong() const { return m_nameTooLong; }
     // Whether the file that this one describes (a record, for its sidecar)
     // was there when this file was read and is gone from its name now:
     // another program moved or removed it. Nothing is written for it then.
@@ -160,6 +163,8 @@ protected:
     // setLeavesUnreadFile), that the changes hold until the program ends and
     // what can be done about what stands there; empty otherwise (the
     // program keeps the changes and writes the file at the next change).
+    // For a file whose name is too long (nameTooLong()), that nothing is
+    // saved under that name and what the user can do.
     virtual QString failedSaveOutcome() const;
 
 public slots:
@@ -202,6 +207,7 @@ private:
     QString m_readError;
     QString m_saveError;
     bool m_refusedUnread = false; // the last write was refused for what stands unread at the name
+    bool m_nameTooLong = false;   // see nameTooLong()
     bool m_refuseChanged = false;
     bool m_leaveUnread = false;
     FileStamp m_stamp; // the file at m_path as last read or written

@@ -1,6 +1,7 @@
 #include "records/edf/EdfLiveFile.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 #include "records/edf/EdfLib.h"
 
 #include <QDebug>
@@ -130,8 +131,7 @@ bool EdfLiveFile::isAtItsName() const
 
 void EdfLiveFile::removeMade()
 {
-    if (isAtItsName())
-        ::unlinkat(m_folder, m_name.constData(), 0);
+    MadeFileRemoval::remove(m_folder, m_name, m_fd);
 }
 
 void EdfLiveFile::stopUpdates()

@@ -46,8 +46,9 @@ public:
     // Whether the name, looked up in the held folder and never followed,
     // still names the file made.
     bool isAtItsName() const;
-    // Removes the file made when its name still names it (a start that
-    // failed after the make); whatever stands there else stays.
+    // Removes the file made from its name (a start that failed after the
+    // make), only as that file (see MadeFileRemoval): whatever else stands
+    // there, also what was renamed onto the name meanwhile, stays.
     void removeMade();
     // Whether a file is open.
     bool isOpen() const { return m_fd >= 0; }

@@ -1427,6 +1427,37 @@ but has no window open: it is still starting or already ending, or it does not a
     </message>
 </context>
 <context>
+    <name>GeneratorType</name>
+    <message>
+        <source>Sine</source>
+        <translation>Sine</translation>
+    </message>
+    <message>
+        <source>Saw</source>
+        <translation>Saw</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>Meander</source>
+        <translation>Meander</translation>
+    </message>
+    <message>
+        <source>DoubleSine</source>
+        <translation>Double sine</translation>
+    </message>
+    <message>
+        <source>ModulatedSine</source>
+        <translation>Modulated sine</translation>
+    </message>
+    <message>
+        <source>ECG</source>
+        <translation>ECG</translation>
+    </message>
+</context>
+<context>
     <name>RRAlgorithm</name>
     <message>
         <source>ECG</source>
@@ -1495,6 +1526,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</translation>
     <message>
         <source>PatientComment</source>
         <translation>Comment</translation>
+    </message>
+    <message>
+        <source>ChannelIndex</source>
+        <translation>ECG channel</translation>
     </message>
     <message>
         <source>Language</source>
@@ -1583,6 +1618,10 @@ exists already. Replace it with the montage &quot;%2&quot;?</translation>
     <message>
         <source>RecordTDFAlongside</source>
         <translation>Additional data record in text format</translation>
+    </message>
+    <message>
+        <source>AllowCustomMontage</source>
+        <translation>Allow custom montages</translation>
     </message>
     <message>
         <source>ColorTheme</source>

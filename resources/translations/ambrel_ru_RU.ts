@@ -985,6 +985,10 @@ Move these files into one folder by hand.</source>
         <source>this folder was moved or replaced while its record was being moved to the trash; the record was not moved</source>
         <translation>эту папку переместили или подменили, пока её запись перемещалась в корзину; запись не перемещена</translation>
     </message>
+    <message>
+        <source>the destination folder is gone</source>
+        <translation>папки назначения больше нет</translation>
+    </message>
 </context>
 <context>
     <name>RenameAction</name>
@@ -2172,6 +2176,14 @@ No program could be started to open it. Open it by hand from its folder.</source
 
 Не удалось запустить программу, чтобы открыть его. Откройте файл вручную из папки, в которой он лежит.</translation>
     </message>
+    <message>
+        <source>ChannelIndex</source>
+        <translation>Канал ЭКГ</translation>
+    </message>
+    <message>
+        <source>AllowCustomMontage</source>
+        <translation>Разрешить свои монтажи</translation>
+    </message>
 </context>
 <context>
     <name>NewVersionChecker</name>
@@ -2308,6 +2320,13 @@ No program could be started to open it. Open it by hand from its folder.</source
     <message>
         <source>The archive holds the records without these files: they are not files of the records and are not read.</source>
         <translation>Архив содержит записи без этих файлов: это не файлы записей, программа их не читает.</translation>
+    </message>
+</context>
+<context>
+    <name>FailedLines</name>
+    <message>
+        <source>The same reason for all of them: %1</source>
+        <translation>Причина у всех одна: %1</translation>
     </message>
 </context>
 <context>
@@ -2839,6 +2858,10 @@ Saved (filters in the data): %3</source>
 
 До сохранения (фильтры ещё не применены): %2
 Сохранённая (фильтры уже в данных): %3</translation>
+    </message>
+    <message>
+        <source>It is the settings file of its record: the record&apos;s name followed by &quot;.settings&quot;, for which the record&apos;s name leaves no room. The record&apos;s settings and the changes made to them (peaks, segments, filters, subject) are not saved while the record keeps this name. Rename the record to a shorter name in the records tree, then open it again.</source>
+        <translation>Это файл настроек записи: имя записи с окончанием «.settings», для которого имя записи не оставляет места. Настройки записи и изменения в них (пики, отрезки, фильтры, испытуемый) не сохраняются, пока у записи это имя. Переименуйте запись в дереве записей, дав ей более короткое имя, и откройте её снова.</translation>
     </message>
 </context>
 <context>

@@ -878,6 +878,14 @@ It belongs to %3 now; %1 keeps the rights they had through its access control li
         <source>%1 is gone from its folder: another program moved or removed it after it was read here, so this change is not written.</source>
         <translation>Файла %1 больше нет в его папке: другая программа переместила или удалила его после того, как он был прочитан здесь, поэтому это изменение не записано.</translation>
     </message>
+    <message>
+        <source>The name of the file %1 is longer than its file system allows, so the file cannot be written.</source>
+        <translation>Имя файла %1 длиннее, чем допускает его файловая система, поэтому файл не может быть записан.</translation>
+    </message>
+    <message>
+        <source>The changes are kept by the program until it ends, but no change is saved under this name. Give the file or its folder a shorter name to keep them.</source>
+        <translation>Изменения хранятся в программе до её завершения, но под этим именем ни одно изменение не сохраняется. Чтобы сохранить их, дайте файлу или его папке более короткое имя.</translation>
+    </message>
 </context>
 <context>
     <name>UserDialogs</name>

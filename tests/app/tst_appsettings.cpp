@@ -4,15 +4,18 @@
 #include "KrTest.h"
 
 #include "app/AmbrelCommon.h"
+#include "app/PostProcessingSettings.h"
 #include "app/settings/CorvaneSettings.h"
 #include "devices/virtual/VirtualDevicesSettings.h"
 #include "foundation/AppHelper.h"
 #include "foundation/LanguageContext.h"
+#include "foundation/settings/AbstractMetaDescription.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -384,6 +387,53 @@ private slots:
         QFETCH(QString, russian);
         QCOMPARE(LanguageContext::translate(context, key, "en_US"), english);
         QCOMPARE(LanguageContext::translate(context, key, "ru_RU"), russian);
+    }
+
+    // Every name an editor of settings shows (the application's settings
+    // with the advanced ones, a record's sidecar in the Recalculation
+    // popup, the virtual devices) and every choice it offers is a word in
+    // both languages, never the key as the program spells it: in Russian
+    // nothing stays as the key, in English no key written in camel case.
+    void shownNamesAreWords_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::newRow("application settings") << "application";
+        QTest::newRow("record sidecar") << "sidecar";
+        QTest::newRow("virtual devices") << "virtual";
+    }
+    void shownNamesAreWords()
+    {
+        QFETCH(QString, which);
+        SettingsFolder folder;
+        std::unique_ptr<KRSettings> other;
+        if (which == "sidecar")
+            other = std::make_unique<PostProcessingSettings>(folder.dir.filePath("100.edf.settings"));
+        else if (which == "virtual")
+            other = std::make_unique<VirtualDevicesSettings>(folder.dir.filePath("VirtualDevices.xml"));
+        KRSettings *settings = other ? other.get() : folder.settings.get();
+        QStringList raw;
+        const auto check = [&raw](const QString &context, const QString &key) {
+            static const QRegularExpression camel(QStringLiteral("[a-z][A-Z]"));
+            if (LanguageContext::translate(context, key, "ru_RU") == key)
+                raw << "ru_RU " + context + "/" + key;
+            if (LanguageContext::translate(context, key, "en_US") == key && key.contains(camel))
+                raw << "en_US " + context + "/" + key;
+        };
+        int shown = 0;
+        for (AbstractMetaDescription *d : settings->metaDescriptor()->getProperties()) {
+            // Shown, or shown once another setting (the advanced ones) is on.
+            if (!d->editable || (!d->visible && d->visibleBound.isEmpty()))
+                continue;
+            ++shown;
+            check("Generic", d->displayName);
+            if (d->isEnumType()) {
+                const QMetaEnum e = d->enumerator();
+                for (int i = 0; i < e.keyCount(); ++i)
+                    check(QString::fromLatin1(e.enumName()), QString::fromLatin1(e.key(i)));
+            }
+        }
+        QVERIFY(shown > 5);
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(", ")));
     }
 
     void conversions_data()

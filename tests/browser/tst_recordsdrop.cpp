@@ -166,7 +166,8 @@ private slots:
         QTest::addColumn<QString>("listed");
         QTest::newRow("the target already holds the .log")
             << "taken" << "Архив/a.log (already there: a record never takes a file it did not bring)";
-        QTest::newRow("the .log cannot move, after three members did") << "immutable" << "a.log";
+        QTest::newRow("the .log cannot move, after three members did")
+            << "immutable" << "a.log (Operation not permitted)";
     }
     void failedMoveLeavesTheWholeGroup()
     {

@@ -245,10 +245,10 @@ private slots:
         QTest::newRow("read-only folder")
             << "read-only" << QStringList{"a.b.edf", "Study/x.EDF"}
             << QStringList{"a.b.edf", "a.b.edf.settings", "a.b.log"}
-            << "These files could not be moved to the trash:\r\n\r\nStudy/x.EDF";
+            << "These files could not be moved to the trash:\r\n\r\nStudy/x.EDF (Permission denied)";
         QTest::newRow("a member that cannot move, after two that could")
             << "immutable" << QStringList{"Study/x.EDF"} << QStringList{}
-            << "These files could not be moved to the trash:\r\n\r\nStudy/x.LOG";
+            << "These files could not be moved to the trash:\r\n\r\nStudy/x.LOG (Operation not permitted)";
     }
     void failedMoveKeepsTheRecord()
     {

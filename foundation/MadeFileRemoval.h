@@ -1,0 +1,38 @@
+#pragma once
+// Removes a file that this program made and holds open, from the name it
+// made it at, and nothing else: another user's or program's file that was
+// put at that name meanwhile (renamed over it, in a shared folder) is never
+// removed.
+//
+// A look at the name followed by an unlink of the name removes whatever
+// stands there at the unlink. Instead, the name is taken in one step: what
+// stands there is renamed, within the folder held, to a hidden temporary
+// name of this program's own (StagedFile's form, the file made marked for
+// it beforehand), never over anything (RENAME_NOREPLACE). Only what then
+// lies at the temporary name is compared with the file made (device and
+// inode, through its descriptor); the file made is unlinked there, anything
+// else goes back to its name (never over anything) and is left alone.
+//
+// Where the file system cannot rename without replacing (EINVAL, ENOSYS,
+// ENOTSUP from some FUSE file systems), the file made is left at its name
+// and the debug output says so. A kill between the rename and the unlink
+// leaves the marked temporary file, which the next staged write or listing
+// of the folder removes (StagedFile::removeAbandonedIn).
+
+#include <QByteArray>
+
+class MadeFileRemoval
+{
+public:
+    MadeFileRemoval() = delete;
+
+    enum class Outcome
+    {
+        Removed,  // the file made was at its name and is removed
+        NotThere, // the name no longer names the file made (it went, or was replaced): nothing was touched
+        Left      // the file made could not be removed as such; it stays (the debug output says where)
+    };
+
+    // The file open as `fd`, made at `name` in the folder open as `folderFd`.
+    static Outcome remove(int folderFd, const QByteArray &name, int fd);
+};
