@@ -79,6 +79,8 @@ RecordsTreeWidget::RecordsTreeWidget(RecordsTableWidget *table) : QTreeWidget(ta
     viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::MultiSelection);
     setObjectName(QStringLiteral("sortableTable"));
+    // A long name keeps its start and its end, where copies differ.
+    setTextElideMode(Qt::ElideMiddle);
     header()->setSortIndicator(0, Qt::DescendingOrder);
     setItemDelegateForColumn(3, new CheckBoxDelegate(this));
 }
