@@ -284,6 +284,7 @@ void RecordsFollower::apply(Plan &plan, QSet<Identity> &entered)
         for (BaseItem *record : std::as_const(plan.reread))
             checkedGone = m_table->rereadRecord(record) || checkedGone;
     }
+    listed();
     // Last: the record page may open a record in its event loop.
     if (checkedGone)
         emit m_table->filesSelected(m_table->checkedSegments.values());

@@ -161,14 +161,20 @@ FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &n
 {
     auto *item = new FolderItem(tree, this, {name});
     parent->addCheckableChild(item);
-    if (recursive) {
-        // A folder just made here: listed, nothing in it removed.
-        const int fd = FileUtilities::openFolder(itemPath(item));
-        if (fd >= 0) {
-            listTree(item, fd, false);
-            ::close(fd);
-        }
+    // A folder just made here: listed when asked, nothing in it removed;
+    // watched (the caller adds what it put there without the flag).
+    const int fd = FileUtilities::openFolder(itemPath(item));
+    struct stat st {};
+    if (fd >= 0 && recursive) {
+        listTree(item, fd, false);
+    } else if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        item->setIdentity(identityOf(st));
+        item->setContentsListed(true);
+        m_follower->watch(item, fd);
     }
+    if (fd >= 0)
+        ::close(fd);
+    m_follower->listed();
     return item;
 }
 

@@ -20,6 +20,7 @@
 #include "ScriptedDialogs.h"
 #include "browser/RecordsActions.h"
 #include "browser/RecordsFollower.h"
+#include "browser/RecordsProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
 #include "browser/RecordsWatcher.h"
@@ -246,6 +247,7 @@ private slots:
     void cleanup()
     {
         RecordsWatcher::setTestLimits(false, -1);
+        RecordsProgress::setHook(nullptr);
         release();
     }
 
@@ -292,6 +294,10 @@ private slots:
         click("a.edf/0", Qt::NoModifier);
         click("Study/x.EDF", Qt::ControlModifier);
         table->cutItems.insert(item("Архив/bx.edf"));
+        // The looks at the disk that the show and the clicks asked for are
+        // over before the other program acts.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         const QStringList checked = checkedPaths();
         const QList<QTreeWidgetItem *> selected = table->tree->selectedItems();
         // Items that stay are the same items (a mark on each tells them
@@ -430,7 +436,20 @@ private slots:
             table->cutItems.insert(static_cast<BaseItem *>(item("From")->child(i)));
         const int looks = table->follower()->folderLooks();
         const int readsBefore = reads;
+        // Half the records moved, the follower has its longest gather twice
+        // over to look at what the disk told; it waits for the paste.
+        int followsMidPaste = -1;
+        RecordsProgress::setHook([&](int begun) {
+            if (begun != kCount + kCount / 2)
+                return;
+            const int before = table->follower()->follows();
+            QTest::qWaitFor([&] { return table->follower()->follows() != before; },
+                            2 * RecordsFollower::kMostWaitMs);
+            followsMidPaste = table->follower()->follows() - before;
+        });
         PasteAction(item("To"), table.get()).run();
+        RecordsProgress::setHook(nullptr);
+        QCOMPARE(followsMidPaste, 0);
         QCOMPARE(item("To")->childCount(), kCount);
         QTRY_VERIFY_WITH_TIMEOUT(!table->diskChangesPending(), kPatience);
         QCOMPARE(inTree(table.get()), onDisk(fixture->root()));
