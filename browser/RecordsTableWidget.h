@@ -65,7 +65,8 @@ public:
     // and writes, renames and removes nothing but what killed writes and
     // moves of the program left (StagedFile::removeAbandonedIn,
     // HeldFolder::removeLeftPlaceholder), and that only in folders it
-    // reached without a link.
+    // reached without a link. Each folder it enters is watched from then
+    // on (RecordsFollower); the watches of the tree before go.
     void refresh();
     FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
     // The record's item below the parent: a new one, or the one shown
