@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QToolTip>
@@ -164,6 +165,8 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState &) override {}
         void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
         void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
         Type type() const override { return QPaintEngine::User; }
         QStringList texts;
@@ -443,9 +446,10 @@ private slots:
             if (begun != kCount + kCount / 2)
                 return;
             const int before = table->follower()->follows();
-            QTest::qWaitFor([&] { return table->follower()->follows() != before; },
-                            2 * RecordsFollower::kMostWaitMs);
-            followsMidPaste = table->follower()->follows() - before;
+            // Ends early only when it looked.
+            const bool looked = QTest::qWaitFor([&] { return table->follower()->follows() != before; },
+                                                2 * RecordsFollower::kMostWaitMs);
+            followsMidPaste = looked ? table->follower()->follows() - before : 0;
         });
         PasteAction(item("To"), table.get()).run();
         RecordsProgress::setHook(nullptr);
