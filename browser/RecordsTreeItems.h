@@ -21,8 +21,8 @@ class RecordsTableWidget;
 // A state on the item, not a widget per row: a tree of thousands of records
 // moves and sorts without laying out a widget for each.
 //
-// A name too long for its column is cut in the middle (the tree's elide
-// mode), so that its end, where copies differ, stays; column 0's tool tip
+// A name too long for its column is cut in the middle (the tree's delegate
+// of column 0), so that its end, where copies differ, stays; column 0's tool tip
 // is the whole name wherever no other tip is set.
 //
 // Sort order, at every level: under the initial (descending) indicator,
