@@ -11,7 +11,8 @@
 //
 // Then a paste of 1 000 records from one folder into another in a shown
 // table: the tree's update alone and the whole paste (the files moved, then
-// the tree), against building the tree of those records once; and the same
+// the tree, then the tree's look at what the disk told of the moves),
+// against building the tree of those records once; and the same
 // with 100 records, to see that the cost grows with the count, not its
 // square. Each in processor seconds of this process, best of a few runs.
 // With --paste-only, the paste alone.
@@ -295,7 +296,12 @@ PasteFigures measurePasteOf(const QString &base, int count)
         const QList<BaseItem *> records = recordsIn(folderItem(from));
         table.cutItems = QSet<BaseItem *>(records.cbegin(), records.cend());
         PasteAction paste(target, &table);
-        figures.paste = std::min(figures.paste, processorSeconds([&paste] { paste.run(); }));
+        figures.paste = std::min(figures.paste, processorSeconds([&paste, &table] {
+            paste.run();
+            // The tree's look at what the disk told of the paste.
+            while (table.diskChangesPending())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }));
         figures.whole = figures.whole && target->childCount() == count && QDir(root + from).isEmpty();
     }
     return figures;

@@ -96,7 +96,21 @@ bool RecordsTableWidget::showStoredSegments(BaseItem *recordItem)
 {
     if (!dynamic_cast<FileItem *>(recordItem))
         return false;
-    const QList<RecordSegment> stored = readRecord(itemPath(recordItem)).segments;
+    return showSegments(recordItem, readRecord(itemPath(recordItem)).segments);
+}
+
+bool RecordsTableWidget::rereadRecord(BaseItem *recordItem)
+{
+    if (!dynamic_cast<FileItem *>(recordItem))
+        return false;
+    const RecordSummary summary = readRecord(itemPath(recordItem));
+    recordItem->setText(1, summary.patientName);
+    recordItem->setText(2, summary.patientComment);
+    return showSegments(recordItem, summary.segments);
+}
+
+bool RecordsTableWidget::showSegments(BaseItem *recordItem, const QList<RecordSegment> &stored)
+{
     QList<SegmentItem *> shown;
     for (int i = 0; i < recordItem->childCount(); ++i) {
         if (auto *item = dynamic_cast<SegmentItem *>(recordItem->child(i)))

@@ -4,8 +4,9 @@
 #include "browser/FailedLines.h"
 #include "browser/RecordInProgress.h"
 #include "browser/RecordsActions.h"
+#include "browser/RecordsFollower.h"
+#include "browser/RecordsListing.h"
 #include "browser/RecordsMenu.h"
-#include "browser/RecordsProgress.h"
 #include "browser/RecordsRemoval.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
@@ -15,7 +16,6 @@
 #include "kit/StyleHelper.h"
 #include "records/RecordFileGroup.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,10 +32,15 @@
 #include <optional>
 
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using RecordsListing::Entries;
+using RecordsListing::entriesOf;
+using RecordsListing::identityOf;
+using RecordsListing::kMostDepth;
+using RecordsListing::openSubfolder;
+using RecordsListing::SortingPaused;
 
 namespace {
 
@@ -50,108 +55,9 @@ QPushButton *iconButton(const QString &icon, int size, const QString &toolTip)
     return button;
 }
 
-// A folder's device and inode: a folder reached again (through a link, or
-// a bind mount) is not entered twice.
-using FolderIdentity = QPair<quint64, quint64>;
-
-FolderIdentity identityOf(const struct stat &st)
-{
-    return {quint64(st.st_dev), quint64(st.st_ino)};
-}
-
 // From this many rows that leave one folder's item, its rows are taken
 // and put back at once rather than one by one.
 constexpr int kManyRows = 8;
-
-// How deep the listing goes at most, whatever the tree: past it, folders
-// are shown without what is inside them.
-constexpr int kMostDepth = 64;
-
-// The shown entries of an open folder: its sub-folders (each with the
-// identity found for it, and whether it is reached through a link) and its
-// EDF files (the suffix in any case), hidden ones left out, each sorted by
-// name ignoring case. Another user's link is left out, as is anything that is neither a folder nor a file.
-struct FolderEntries
-{
-    struct Sub
-    {
-        QString name;
-        FolderIdentity identity;
-        bool throughLink = false;
-    };
-    QList<Sub> folders;
-    QStringList records;
-};
-
-bool byName(const QString &a, const QString &b)
-{
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
-}
-
-// The entries of the folder; with `tidy`, the placeholders that moves cut
-// short left there (HeldFolder::removeLeftPlaceholder) go instead of being
-// listed.
-FolderEntries entriesOf(int folderFd, bool tidy)
-{
-    FolderEntries entries;
-    const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return entries;
-    }
-    // The copy shares its position with the folder's descriptor: from the start.
-    ::rewinddir(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
-            continue;
-        struct stat st {};
-        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (tidy && HeldFolder::mayBeLeftPlaceholder(st) &&
-            HeldFolder::removeLeftPlaceholder(folderFd, QFile::decodeName(name)))
-            continue;
-        bool throughLink = false;
-        if (S_ISLNK(st.st_mode)) {
-            if (!FileUtilities::linkTrusted(st.st_uid) ||
-                ::fstatat(folderFd, name.constData(), &st, 0) != 0)
-                continue;
-            throughLink = true;
-        }
-        const QString shown = QFile::decodeName(name);
-        if (S_ISDIR(st.st_mode))
-            entries.folders.append({shown, identityOf(st), throughLink});
-        else if (S_ISREG(st.st_mode) && shown.endsWith(QLatin1String(".edf"), Qt::CaseInsensitive))
-            entries.records << shown;
-    }
-    ::closedir(dir);
-    std::sort(entries.folders.begin(), entries.folders.end(),
-              [](const FolderEntries::Sub &a, const FolderEntries::Sub &b) { return byName(a.name, b.name); });
-    std::sort(entries.records.begin(), entries.records.end(), byName);
-    return entries;
-}
-
-// While it lives, the tree is not sorted: rows put in one by one would each
-// be sorted in (a sorting tree takes many rows one at a time). At its end
-// the tree is sorted once, as it was.
-class SortingPaused
-{
-public:
-    explicit SortingPaused(QTreeWidget *tree) : m_tree(tree), m_sorting(tree->isSortingEnabled())
-    {
-        m_tree->setSortingEnabled(false);
-    }
-    ~SortingPaused() { m_tree->setSortingEnabled(m_sorting); }
-    SortingPaused(const SortingPaused &) = delete;
-    SortingPaused &operator=(const SortingPaused &) = delete;
-
-private:
-    QTreeWidget *m_tree;
-    bool m_sorting;
-};
 
 // The items of the tree that `keep` accepts, each once, without those that
 // lie below another of them.
@@ -174,21 +80,6 @@ QList<QTreeWidgetItem *> outermost(const QList<BaseItem *> &items, const QTreeWi
         return false;
     });
     return kept;
-}
-
-// Opens a sub-folder found by entriesOf(): a folder itself without following
-// a link put at its name meanwhile, a link's folder through it; -1 unless it
-// is still the folder found.
-int openSubfolder(int folderFd, const FolderEntries::Sub &sub)
-{
-    const int fd = ::openat(folderFd, QFile::encodeName(sub.name).constData(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | (sub.throughLink ? 0 : O_NOFOLLOW));
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || identityOf(st) != sub.identity)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 } // namespace
@@ -217,6 +108,7 @@ RecordsTableWidget::RecordsTableWidget(CorvaneModel *model, QWidget *parent) : Q
     connect(tree, &QTreeWidget::itemClicked, this, &RecordsTableWidget::onItemClicked);
     connect(tree->header(), &QHeaderView::sortIndicatorChanged, tree,
             [this](int column, Qt::SortOrder order) { tree->sortItems(column, order); });
+    m_follower = new RecordsFollower(this);
     m_lookTimer = new QTimer(this);
     m_lookTimer->setSingleShot(true);
     connect(m_lookTimer, &QTimer::timeout, this, &RecordsTableWidget::lookAtRequested);
@@ -243,6 +135,7 @@ void RecordsTableWidget::refresh()
     emit cleared();
     uncheckAll();
     cutItems.clear();
+    m_follower->reset();
 
     rootItem = new RootItem(tree, this);
     tree->setSortingEnabled(false);
@@ -263,20 +156,27 @@ void RecordsTableWidget::refresh()
     }
     rootItem->setExpanded(true);
     tree->setSortingEnabled(true);
+    m_follower->listed();
 }
 
 FolderItem *RecordsTableWidget::addFolderItem(BaseItem *parent, const QString &name, bool recursive)
 {
     auto *item = new FolderItem(tree, this, {name});
     parent->addCheckableChild(item);
-    if (recursive) {
-        // A folder just made here: listed, nothing in it removed.
-        const int fd = FileUtilities::openFolder(itemPath(item));
-        if (fd >= 0) {
-            listTree(item, fd, false);
-            ::close(fd);
-        }
+    // A folder just made here: listed when asked, nothing in it removed;
+    // watched (the caller adds what it put there without the flag).
+    const int fd = FileUtilities::openFolder(itemPath(item));
+    struct stat st {};
+    if (fd >= 0 && recursive) {
+        listTree(item, fd, false);
+    } else if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        item->setIdentity(identityOf(st));
+        item->setContentsListed(true);
+        m_follower->watch(item, fd);
     }
+    if (fd >= 0)
+        ::close(fd);
+    m_follower->listed();
     return item;
 }
 
@@ -290,21 +190,25 @@ struct RecordsTableWidget::Listing
     {
         BaseItem *item;
         int fd;
-        QPair<quint64, quint64> identity;
+        RecordsListing::Identity identity;
         int depth;
     };
-    QSet<QPair<quint64, quint64>> entered;
+    QSet<RecordsListing::Identity> entered;
     QList<Linked> linked;
 };
 
-void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy)
+void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy, int depth,
+                                  QSet<RecordsListing::Identity> *entered)
 {
     Listing listing;
+    if (entered)
+        listing.entered = *entered;
     struct stat st {};
     if (::fstat(folderFd, &st) != 0)
         return;
+    item->setIdentity(identityOf(st));
     listing.entered.insert(identityOf(st));
-    listFolder(item, folderFd, tidy, 0, listing);
+    listFolder(item, folderFd, tidy, depth, listing);
     // A folder that a link leads to is entered once, unless it was entered
     // already (it is shown without its contents then); what it holds is
     // never tidied. Every folder adds its links once: the queue ends.
@@ -316,6 +220,32 @@ void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy)
         }
         ::close(linked.fd);
     }
+    if (entered)
+        *entered = std::move(listing.entered);
+}
+
+void RecordsTableWidget::listNewFolder(FolderItem *folder, int depth, QSet<RecordsListing::Identity> &entered)
+{
+    if (depth >= kMostDepth) {
+        markDepthBound(folder, depth);
+        return;
+    }
+    if (entered.contains(folder->identity()))
+        return;
+    const int fd = FileUtilities::openFolder(itemPath(folder));
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && identityOf(st) == folder->identity())
+        listTree(folder, fd, false, depth, &entered);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void RecordsTableWidget::markDepthBound(FolderItem *folder, int depth)
+{
+    folder->setContentsNotShown(
+        tr("Not listed"), tr("This folder lies %1 levels below the records folder, the deepest level the list shows: "
+                             "what it holds is not listed. Move it higher up to see its records.")
+                              .arg(depth));
 }
 
 void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing)
@@ -327,19 +257,19 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
     // A move of a record into or out of it that a kill cut short is put
     // right (only what its description proves the program's).
     MoveJournal::finishCutMovesIn(folderFd);
-    const FolderEntries entries = entriesOf(folderFd, tidy);
-    for (const FolderEntries::Sub &sub : entries.folders) {
+    // Watched before it is read: a change made after the read is told.
+    item->setContentsListed(true);
+    m_follower->watch(item, folderFd);
+    const Entries entries = entriesOf(folderFd, tidy);
+    for (const Entries::Entry &sub : entries.folders) {
         const int fd = openSubfolder(folderFd, sub);
         if (fd < 0)
             continue;
         auto *folder = new FolderItem(tree, this, {sub.name});
+        folder->setIdentity(sub.identity);
         item->addCheckableChild(folder);
         if (depth + 1 >= kMostDepth) {
-            folder->setContentsNotShown(
-                tr("Not listed"),
-                tr("This folder lies %1 levels below the records folder, the deepest level the list shows: what "
-                   "it holds is not listed. Move it higher up to see its records.")
-                    .arg(depth + 1));
+            markDepthBound(folder, depth + 1);
             ::close(fd);
         } else if (listing.entered.contains(sub.identity)) {
             ::close(fd);
@@ -351,12 +281,25 @@ void RecordsTableWidget::listFolder(BaseItem *item, int folderFd, bool tidy, int
             ::close(fd);
         }
     }
-    for (const QString &file : entries.records)
-        addFileItem(item, file);
+    for (const Entries::Entry &file : entries.records)
+        newFileItem(item, file.name)->setIdentity(file.identity);
 }
 
 
 FileItem *RecordsTableWidget::addFileItem(BaseItem *parent, const QString &fileName)
+{
+    // One item a record: the tree may have followed the disk to it already.
+    for (int i = 0; i < parent->childCount(); ++i) {
+        auto *shown = dynamic_cast<FileItem *>(parent->child(i));
+        if (shown && shown->key() == fileName) {
+            rereadRecord(shown);
+            return shown;
+        }
+    }
+    return newFileItem(parent, fileName);
+}
+
+FileItem *RecordsTableWidget::newFileItem(BaseItem *parent, const QString &fileName)
 {
     auto *item = new FileItem(tree, this, itemPath(parent), fileName);
     parent->addCheckableChild(item);
@@ -515,11 +458,17 @@ void RecordsTableWidget::moveItems(const QList<BaseItem *> &items, BaseItem *tar
 
 void RecordsTableWidget::removeTreeItems(const QList<BaseItem *> &items)
 {
+    if (dropItems(items))
+        emit filesSelected(checkedSegments.values());
+}
+
+bool RecordsTableWidget::dropItems(const QList<BaseItem *> &items)
+{
     const QList<QTreeWidgetItem *> gone =
         outermost(items, tree, [this](const BaseItem *item) { return item != rootItem; });
     bool checkedGone = false;
     if (gone.isEmpty())
-        return;
+        return false;
     ++m_generation;
     for (QTreeWidgetItem *item : std::as_const(gone))
         checkedGone = forget(item) || checkedGone;
@@ -530,8 +479,7 @@ void RecordsTableWidget::removeTreeItems(const QList<BaseItem *> &items)
         takeOutOfTree(gone);
     }
     qDeleteAll(gone);
-    if (checkedGone)
-        emit filesSelected(checkedSegments.values());
+    return checkedGone;
 }
 
 void RecordsTableWidget::takeOutOfTree(const QList<QTreeWidgetItem *> &items)
@@ -699,8 +647,7 @@ void RecordsTableWidget::requestLook(const QString &folder)
 void RecordsTableWidget::lookAtRequested()
 {
     // Not under a dialog, a menu or long work: they may hold the items.
-    if (RecordsProgress::isRunning() || QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
-        ProgramEnding::longWorkRunning()) {
+    if (RecordsFollower::treeHeld()) {
         m_lookTimer->start(250);
         return;
     }
@@ -720,6 +667,11 @@ void RecordsTableWidget::lookAtRequested()
     removeTreeItems(gone);
 }
 
+bool RecordsTableWidget::diskChangesPending() const
+{
+    return m_follower->pending();
+}
+
 void RecordsTableWidget::lookAtDisk()
 {
     m_lookEverywhere = false;
@@ -735,17 +687,23 @@ void RecordsTableWidget::findGone(BaseItem *folder, bool deep, QList<BaseItem *>
 {
     if (folder->childCount() == 0)
         return;
-    const HeldFolder held(itemPath(folder));
-    if (!held.isOpen())
-        return;
-    const QStringList listed = held.entryNames();
-    const QSet<QString> names(listed.cbegin(), listed.cend());
+    // A watched folder's changes are followed (RecordsFollower), renames
+    // too: only the folders below it that are not watched are looked at.
+    const bool look = folder->watch() < 0;
+    QSet<QString> names;
+    if (look) {
+        const HeldFolder held(itemPath(folder));
+        if (!held.isOpen())
+            return;
+        const QStringList listed = held.entryNames();
+        names = QSet<QString>(listed.cbegin(), listed.cend());
+    }
     for (int i = 0; i < folder->childCount(); ++i) {
         auto *child = dynamic_cast<BaseItem *>(folder->child(i));
         const bool isFolder = dynamic_cast<FolderItem *>(child) != nullptr;
         if (!child || (!isFolder && !dynamic_cast<FileItem *>(child)))
             continue;
-        if (!names.contains(child->key()))
+        if (look && !names.contains(child->key()))
             *gone << child;
         else if (isFolder && deep)
             findGone(child, true, gone);

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QTreeWidgetItem;
+class RecordsFollower;
 class RecordsTreeWidget;
 
 // The records browser of the record page: a titled panel whose body is a tree
@@ -33,10 +34,16 @@ class RecordsTreeWidget;
 // Records are read through a record reader (patient texts and segments);
 // without one they show empty texts and no segments.
 //
+// The tree follows the disk: what other programs add, remove or rename
+// below the records folder shows a moment later, the rest of the tree as it
+// was (see RecordsFollower).
+//
 // Items obtained before a refresh must not be used after it. Main thread only.
 class RecordsTableWidget : public QWidget
 {
     Q_OBJECT
+    // Whether changes on the disk are told and not yet in the tree.
+    Q_PROPERTY(bool diskChangesPending READ diskChangesPending)
 public:
     explicit RecordsTableWidget(CorvaneModel *model, QWidget *parent = nullptr);
     ~RecordsTableWidget() override;
@@ -58,9 +65,12 @@ public:
     // and writes, renames and removes nothing but what killed writes and
     // moves of the program left (StagedFile::removeAbandonedIn,
     // HeldFolder::removeLeftPlaceholder), and that only in folders it
-    // reached without a link.
+    // reached without a link. Each folder it enters is watched from then
+    // on (RecordsFollower); the watches of the tree before go.
     void refresh();
     FolderItem *addFolderItem(BaseItem *parent, const QString &name, bool recursive);
+    // The record's item below the parent: a new one, or the one shown
+    // already, read again.
     FileItem *addFileItem(BaseItem *parent, const QString &fileName);
 
     static QString itemPath(const QTreeWidgetItem *item);
@@ -112,6 +122,10 @@ public:
     // destroys them; they leave the checked sets and the cut items, and
     // filesSelected tells the checked segments again when checked ones went.
     void removeTreeItems(const QList<BaseItem *> &items);
+    // Reads a record item's record again: its patient columns and its
+    // segments (as showStoredSegments() shows them). Returns whether a
+    // checked item went.
+    bool rereadRecord(BaseItem *recordItem);
     // An unchecked box for the item (the root item has none), and for each
     // item below it.
     static void addCheckBox(QTreeWidgetItem *item);
@@ -165,7 +179,8 @@ public:
 
     // Takes out of the tree the records and folders whose names are no
     // longer in their folders (another program moved or removed them), at
-    // once (removeTreeItems()). The table looks so at the disk whenever the
+    // once (removeTreeItems()), in the folders not watched (where the
+    // system refused a watch; the others follow the disk). The table looks so at the disk whenever the
     // user turns to it: its window activated, the table shown (every
     // folder), a click on an item (the folder of its record or folder).
     // The look waits while a dialog, a menu or long work holds the items.
@@ -176,6 +191,10 @@ public:
     // lets the event loop run keeps it and, when it changed meanwhile, finds
     // again the items it took before.
     int generation() const { return m_generation; }
+
+    // What follows the disk for the tree.
+    RecordsFollower *follower() const { return m_follower; }
+    bool diskChangesPending() const;
 
     // The state the menu and zip actions read.
     RootItem *rootItem = nullptr;
@@ -201,13 +220,32 @@ signals:
     void openRecord();
     void onAddRecord(QString folder);
     void cleared();
+    // The tree followed changes that the disk told of (after each look).
+    void diskFollowed();
 
 private:
+    friend class RecordsFollower;
     struct Listing;
     // Adds the sub-folders and records of the open folder below the item,
     // and those of every sub-folder. With `tidy`, the program's abandoned
-    // temporary files in each folder reached without a link go first.
-    void listTree(BaseItem *item, int folderFd, bool tidy);
+    // temporary files in each folder reached without a link go first. The
+    // item lies at `depth` below the records folder; with `entered`, the
+    // folders in it are not entered again, and those entered are added.
+    void listTree(BaseItem *item, int folderFd, bool tidy, int depth = 0,
+                  QSet<RecordsListing::Identity> *entered = nullptr);
+    // Lists a folder item just added at the depth, as listTree() does,
+    // unless it was entered already, lies past the depth bound, or its path
+    // no longer leads to the folder of its identity.
+    void listNewFolder(FolderItem *folder, int depth, QSet<RecordsListing::Identity> &entered);
+    // A new record item below the parent.
+    FileItem *newFileItem(BaseItem *parent, const QString &fileName);
+    // Shows the folder at the depth as one past the depth bound.
+    static void markDepthBound(FolderItem *folder, int depth);
+    // removeTreeItems() without telling the selection: whether a checked
+    // item went.
+    bool dropItems(const QList<BaseItem *> &items);
+    // The items a segment list replaces (see showStoredSegments()).
+    bool showSegments(BaseItem *recordItem, const QList<RecordSegment> &stored);
     void listFolder(BaseItem *item, int folderFd, bool tidy, int depth, Listing &listing);
     void onItemClicked(QTreeWidgetItem *item, int column);
     void onContextMenuRequested(const QPoint &pos);
@@ -238,6 +276,7 @@ private:
     SegmentStore m_store;
     BaseItem *m_segmentRecord = nullptr;
     int m_generation = 0;
+    RecordsFollower *m_follower = nullptr;
     QTimer *m_lookTimer = nullptr;
     bool m_lookEverywhere = false;
     QStringList m_lookFolders;

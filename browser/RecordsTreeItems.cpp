@@ -30,6 +30,15 @@ bool BaseItem::operator<(const QTreeWidgetItem &other) const
     return text(0).compare(other.text(0), Qt::CaseSensitive) > 0;
 }
 
+QVariant BaseItem::data(int column, int role) const
+{
+    if (column == 0 && role == Qt::ToolTipRole) {
+        const QVariant set = QTreeWidgetItem::data(0, Qt::ToolTipRole);
+        return set.isValid() ? set : QTreeWidgetItem::data(0, Qt::DisplayRole);
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
 BaseItem *BaseItem::addCheckableChild(BaseItem *child)
 {
     // The boxes first: the tree is told of the child once, with them.
@@ -147,6 +156,12 @@ FileItem::FileItem(QTreeWidget *tree, RecordsTableWidget *table, const QString &
     // The boxes come when the record item itself is placed in the tree.
     for (int i = 0; i < summary.segments.size(); ++i)
         addChild(new SegmentItem(tree, table, summary.segments.at(i), i));
+}
+
+void FileItem::setFileName(const QString &fileName)
+{
+    setText(0, QFileInfo(fileName).completeBaseName());
+    setData(0, Qt::UserRole, fileName);
 }
 
 void FileItem::setCheckedState(bool checked)

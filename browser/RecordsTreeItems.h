@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/RecordReader.h"
+#include "browser/RecordsListing.h"
 #include "foundation/ConnectionHelper.h"
 
 #include <QSet>
@@ -20,6 +21,10 @@ class RecordsTableWidget;
 // A state on the item, not a widget per row: a tree of thousands of records
 // moves and sorts without laying out a widget for each.
 //
+// A name too long for its column is cut in the middle (the tree's delegate
+// of column 0), so that its end, where copies differ, stays; column 0's tool tip
+// is the whole name wherever no other tip is set.
+//
 // Sort order, at every level: under the initial (descending) indicator,
 // folders before records and names in ascending text order, so "Отрезок 10"
 // stands before "Отрезок 2"; under the ascending indicator the reverse.
@@ -30,6 +35,8 @@ public:
     ~BaseItem() override;
 
     bool operator<(const QTreeWidgetItem &other) const override;
+    // Column 0's tool tip: the one set, else the whole name.
+    QVariant data(int column, int role) const override;
 
     // Checks or unchecks the item and what its kind carries along.
     virtual void setCheckedState(bool checked) = 0;
@@ -53,12 +60,29 @@ public:
     // Gives the item a box (unchecked when it had none) set to the state.
     void setBoxChecked(bool checked);
 
+    // What the listing found at the item's name: the folder's or EDF file's
+    // device and inode ((0, 0) when not known), whether a folder's contents
+    // were listed (not for one reached twice or past the depth bound), and
+    // the watch on a listed folder that tells of its changes (-1: none; see
+    // RecordsFollower).
+    RecordsListing::Identity identity() const { return m_identity; }
+    void setIdentity(const RecordsListing::Identity &identity) { m_identity = identity; }
+    bool contentsListed() const { return m_contentsListed; }
+    void setContentsListed(bool listed) { m_contentsListed = listed; }
+    int watch() const { return m_watch; }
+    void setWatch(int watch) { m_watch = watch; }
+
 protected:
     void setChildrenCheckedState(bool checked);
 
     QTreeWidget *m_tree;
     RecordsTableWidget *m_table;
     ConnectionHelper m_connections;
+
+private:
+    RecordsListing::Identity m_identity;
+    bool m_contentsListed = false;
+    int m_watch = -1;
 };
 
 // The records folder itself: the only top-level item, never selectable.
@@ -92,6 +116,8 @@ class FileItem : public BaseItem
 public:
     FileItem(QTreeWidget *tree, RecordsTableWidget *table, const QString &folder, const QString &fileName);
     void setCheckedState(bool checked) override;
+    // A new EDF file name: column 0 (its complete base name) and the key.
+    void setFileName(const QString &fileName);
 };
 
 // One named segment of a recording. It knows its index in the record's

@@ -67,6 +67,21 @@ private:
     QCheckBox *m_box;
 };
 
+// Draws a name too long for its column cut in the middle: its start and
+// its end, where copies differ ("(2)"), stay.
+class NameDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
 } // namespace
 
 RecordsTreeWidget::RecordsTreeWidget(RecordsTableWidget *table) : QTreeWidget(table), m_table(table)
@@ -79,6 +94,7 @@ RecordsTreeWidget::RecordsTreeWidget(RecordsTableWidget *table) : QTreeWidget(ta
     viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::MultiSelection);
     setObjectName(QStringLiteral("sortableTable"));
+    setItemDelegateForColumn(0, new NameDelegate(this));
     header()->setSortIndicator(0, Qt::DescendingOrder);
     setItemDelegateForColumn(3, new CheckBoxDelegate(this));
 }

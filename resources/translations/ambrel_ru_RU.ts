@@ -944,6 +944,33 @@ Move these files into one folder by hand.</source>
     </message>
 </context>
 <context>
+    <name>RecordsFollower</name>
+    <message>
+        <source>The system lets each user watch folders from a limited number of places at once (fs.inotify.max_user_instances), and other programs take them all.</source>
+        <translation>Система позволяет каждому пользователю следить за папками лишь из ограниченного числа мест сразу (fs.inotify.max_user_instances), и другие программы заняли их все.</translation>
+    </message>
+    <message>
+        <source>The system lets each user watch a limited number of folders (fs.inotify.max_user_watches), and that many are watched already.</source>
+        <translation>Система позволяет каждому пользователю следить лишь за ограниченным числом папок (fs.inotify.max_user_watches), и столько уже отслеживается.</translation>
+    </message>
+    <message>
+        <source>The system refused to watch the folders: %1</source>
+        <translation>Система отказалась следить за папками: %1</translation>
+    </message>
+    <message>
+        <source>The records list does not follow every change on the disk.</source>
+        <translation>Список записей отслеживает не все изменения на диске.</translation>
+    </message>
+    <message>
+        <source>Records and folders that other programs add, remove or rename there show after Refresh (the button above the list).</source>
+        <translation>Записи и папки, которые там добавляют, удаляют или переименовывают другие программы, появятся после обновления (кнопка над списком).</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Записи</translation>
+    </message>
+</context>
+<context>
     <name>RecordFileGroup</name>
     <message>
         <source>another user&apos;s link, which is not followed</source>

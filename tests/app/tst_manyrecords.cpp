@@ -5,7 +5,8 @@
 //
 // What does not hang on the machine's speed is checked, each figure against
 // another of the same run: the processor time the program spends on the
-// Paste grows with the number of records, not its square (1 000 records cost
+// Paste (up to the tree's look at the disk after it, which follows the
+// changes that the disk told of) grows with the number of records, not its square (1 000 records cost
 // at most 15 times what 100 cost); the window's slowest turn during an action
 // is at most half the processor time the action took (the rest came in
 // short turns, the window answering meanwhile); the question before the
@@ -199,7 +200,8 @@ class TestManyRecords : public QObject
     QString m_records;
 
     // What an action cost: the program's processor time, and its window's
-    // slowest turn meanwhile.
+    // slowest turn meanwhile, up to the records tree's look at the changes
+    // the disk told of during the action.
     struct Cost
     {
         qint64 processorMs = -1;
@@ -210,7 +212,7 @@ class TestManyRecords : public QObject
         Cost cost;
         program.slowestTurn();
         const qint64 before = program.processorMs();
-        if (!program.command(command))
+        if (!program.command(command) || !program.command("settled"))
             return cost;
         cost.processorMs = program.processorMs() - before;
         cost.slowest = program.slowestTurn();

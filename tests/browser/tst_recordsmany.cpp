@@ -15,6 +15,7 @@
 #include "browser/RecordsProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeWidget.h"
+#include "browser/RecordsWatcher.h"
 #include "foundation/LanguageContext.h"
 #include "kit/StyleHelper.h"
 #include "records/MoveJournal.h"
@@ -168,6 +169,7 @@ private slots:
     {
         RecordsProgress::setClock(nullptr);
         RecordsProgress::setHook(nullptr);
+        RecordsWatcher::setTestLimits(false, -1);
         release();
     }
 
@@ -434,7 +436,9 @@ private slots:
                                                                            << "a.edf" << false << QStringList{"a.edf"};
     }
     // Only what went leaves: a record's other files, the pulse-range file
-    // or the sidecar moved away leave the record where it is.
+    // or the sidecar moved away leave the record where it is. Where the
+    // system refuses to watch the folders (its box answered), the looks
+    // alone take them out.
     void goneRecordsLeaveAtTheNextLook()
     {
         QFETCH(QString, look);
@@ -442,6 +446,8 @@ private slots:
         QFETCH(bool, removed);
         QFETCH(QStringList, leave);
         QVERIFY(QDir().mkpath(fixture->path("Elsewhere")));
+        ScriptedDialogs dialogs;
+        RecordsWatcher::setTestLimits(true, -1);
         makeTable();
         QVERIFY(showTable());
         if (gone == "a.edf")

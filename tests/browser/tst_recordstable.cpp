@@ -505,7 +505,8 @@ private slots:
         BaseItem *parent = item(above.chopped(1));
         QVERIFY(parent);
         QCOMPARE(childTexts(parent), QStringList({"L64", "2024.05.06-10.11.12.345"}));
-        QVERIFY(parent->text(1).isEmpty() && parent->toolTip(0).isEmpty());
+        // No note: its tool tip is its whole name.
+        QVERIFY(parent->text(1).isEmpty() && parent->toolTip(0) == parent->text(0));
 
         // As the user sees it: the tree scrolled to the folder, its tool tip
         // shown.

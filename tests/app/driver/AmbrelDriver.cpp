@@ -42,6 +42,9 @@
 //                 is already selected, then the selection stays
 //   items         writes the path of every item of the records tree
 //                 ("driver: item PATH", relative to its folder)
+//   settled       waits until the records tree has followed every change
+//                 on the disk told so far (the table's property
+//                 "diskChangesPending" false), looked at every 10 ms
 //   exit CODE     calls exit(CODE) from the event loop of the window's
 //                 thread, as Qt's xcb plugin does when it finds its
 //                 connection broken, without its warning first
@@ -74,6 +77,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGenericPlugin>
 #include <QKeyEvent>
 #include <QLabel>
@@ -507,6 +511,23 @@ private:
             QApplication::sendEvent(tree->viewport(), &click);
             m_menuEntry.clear();
             return m_menuChosen;
+        }
+        if (command == QLatin1String("settled")) {
+            QWidget *table = findInside(window, "RecordsTableWidget");
+            if (!table)
+                return false;
+            const auto pending = [table] { return table->property("diskChangesPending").toBool(); };
+            if (!pending())
+                return true;
+            QEventLoop loop;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (!pending())
+                    loop.quit();
+            });
+            look.start(10);
+            loop.exec();
+            return true;
         }
         if (command == QLatin1String("items")) {
             QTreeWidget *tree = recordsTree(window);
