@@ -1,8 +1,8 @@
 // The program's start finishes the label rewrites that a recording's stop
 // could not finish (here a disk without room for them): the model made on
 // the data folder adds the labels to the record's EDF and raw BDF files
-// before any window shows, and one box says so over the window, naming each
-// file; the next start has nothing more to do.
+// before any window shows, and the start's one box says so over the window,
+// naming each file once; the next start has nothing more to do.
 
 #include "FakeBle.h"
 #include "KrTest.h"
@@ -11,6 +11,7 @@
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "foundation/AppHelper.h"
+#include "foundation/StartReport.h"
 #include "records/edf/EDFReader.h"
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLabelRewrite.h"
@@ -96,7 +97,7 @@ private slots:
             QCoreApplication::processEvents();
         }
         // Told once, over the window, of both files.
-        QCOMPARE(titles, QStringList{QCoreApplication::translate("EdfLabelRewrite", "Record labels")});
+        QCOMPARE(titles, QStringList{StartReport::title()});
         for (const QString &file : files)
             QCOMPARE(texts.first().count(QDir::toNativeSeparators(file)), 1);
         QCOMPARE(QDir(data).entryList({QStringLiteral(".record-labels.*")}, QDir::Files | QDir::Hidden), QStringList());

@@ -1071,20 +1071,21 @@ private slots:
     // for the labels of its EDF or of its raw BDF file (the other file closed
     // before, or not yet): the next start (finishPending) brings both files
     // to every label of the log, with their data whole, and tells the user
-    // once of each file it wrote; nothing of the rewrite is left (no
-    // temporary file, marked or not, no description), and neither file
-    // carries a mark.
+    // of each file it wrote, naming it once (the files of the recording
+    // together); nothing of the rewrite is left (no temporary file, marked
+    // or not, no description), and neither file carries a mark.
     void killDuringTheLabelRewrite_data()
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("step");
-        QTest::addColumn<int>("told");
+        QTest::addColumn<QStringList>("told");
         const QList<std::tuple<const char *, EdfLabelRewrite::Step, bool>> steps = {
             {"the labels described", EdfLabelRewrite::Step::Described, true},
             {"its copy made", EdfLabelRewrite::Step::CopyMade, true},
             {"its copy written", EdfLabelRewrite::Step::CopyWritten, true},
             {"the copy named", EdfLabelRewrite::Step::CopyNamed, true},
             {"the record grown", EdfLabelRewrite::Step::TailGrown, true},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway, true},
             {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn, true},
             {"its copy removed", EdfLabelRewrite::Step::CopyRemoved, false}};
         for (const char *suffix : {"edf", "raw.bdf"}) {
@@ -1092,9 +1093,15 @@ private slots:
                 // Both files are described before the EDF file's close, the
                 // raw BDF file's close comes after it: the other file is told
                 // of too where it was not closed yet.
+                const QString other = QByteArray(suffix) == "edf" ? QStringLiteral("raw.bdf") : QStringLiteral("edf");
                 const bool otherOpen = QByteArray(suffix) == "edf" || step == EdfLabelRewrite::Step::Described;
+                QStringList files;
+                if (told)
+                    files << QString::fromLatin1(suffix);
+                if (otherOpen)
+                    files << other;
                 QTest::addRow("the %s file's close killed once %s", suffix, name)
-                    << QString::fromLatin1(suffix) << int(step) << (told ? 1 : 0) + (otherOpen ? 1 : 0);
+                    << QString::fromLatin1(suffix) << int(step) << files;
             }
         }
     }
@@ -1102,7 +1109,7 @@ private slots:
     {
         QFETCH(QString, suffix);
         QFETCH(int, step);
-        QFETCH(int, told);
+        QFETCH(QStringList, told);
         constexpr int kSeconds = 3;
         constexpr int kLabels = 30;
         QTemporaryDir data;
@@ -1114,11 +1121,12 @@ private slots:
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
         const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), told);
-        for (const QString &path : {base + ".edf", base + ".raw.bdf"}) {
-            QVERIFY2(texts.filter(QDir::toNativeSeparators(path)).size() <= 1, qPrintable(texts.join('\n')));
+        for (const QString &ending : {QStringLiteral("edf"), QStringLiteral("raw.bdf")}) {
+            const QString path = base + QLatin1Char('.') + ending;
+            QVERIFY2(texts.join(QLatin1Char('\n')).count(QDir::toNativeSeparators(path)) == (told.contains(ending) ? 1 : 0),
+                     qPrintable(texts.join('\n')));
             const QString whole = recordedWhole(path, kSeconds, kLabels);
-            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole));
+            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole + "\n" + texts.join('\n')));
             QVERIFY(!carriesTemporaryMark(path));
         }
         QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
@@ -1166,11 +1174,11 @@ private slots:
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
-        // One text for each file: the raw BDF file's labels are added in
+        // Each file named once: the raw BDF file's labels are added in
         // every row but those without the log that proves them.
-        const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts.filter(QDir::toNativeSeparators(path)).size(), 1);
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        QCOMPARE(texts.count(QDir::toNativeSeparators(path)), 1);
+        QCOMPARE(texts.count(QDir::toNativeSeparators(base + QStringLiteral(".raw.bdf"))), 1);
         if (expected < 0) {
             QCOMPARE(krtest::bytesOf(path), before);
         } else {
