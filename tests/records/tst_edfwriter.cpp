@@ -12,10 +12,15 @@
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLabelRewrite.h"
 #include "records/edf/EdfLayout.h"
+#include "foundation/StagedFile.h"
 #include "foundation/TextHelper.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +28,7 @@
 #include <cerrno>
 #include <cmath>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <csignal>
@@ -211,6 +217,65 @@ bool exchangeNames(const QString &a, const QString &b)
                        RENAME_EXCHANGE) == 0;
 }
 } // namespace
+
+// What MNE reads differently from the `seconds` and `count` labels of
+// recordWithLabels(); empty when it reads them all (or MNE is missing).
+QString readByMne(const QString &path, int seconds, int count)
+{
+    if (!krtest::havePython())
+        return QString();
+    const QJsonObject read =
+        QJsonDocument::fromJson(krtest::runPython(QStringLiteral("tests/core/read_edf.py"), {path})).object();
+    if (read.isEmpty())
+        return QStringLiteral("MNE does not read it");
+    if (read.value(QStringLiteral("n_times")).toInt() != seconds * 50)
+        return QStringLiteral("MNE reads %1 samples").arg(read.value(QStringLiteral("n_times")).toInt());
+    QStringList labels;
+    for (const QJsonValue &a : read.value(QStringLiteral("annotations")).toArray())
+        labels << a.toObject().value(QStringLiteral("description")).toString();
+    labels.removeAll(QString());
+    if (labels.size() != count)
+        return QStringLiteral("MNE reads %1 labels: %2").arg(labels.size()).arg(labels.join(QStringLiteral(", ")));
+    return QString();
+}
+
+// The hidden temporary files beside `record` that the rewrite of its labels made.
+QStringList copiesOf(const QString &record)
+{
+    const QString start = QLatin1Char('.') + QFileInfo(record).fileName() + QLatin1Char('.');
+    return krtest::hiddenEntries(QFileInfo(record).absolutePath()).filter(QRegularExpression(
+        QStringLiteral("^") + QRegularExpression::escape(start) + QStringLiteral("[0-9a-f]{8}\\.part$")));
+}
+
+// The one description in the journal folder, to be changed by a test.
+QString descriptionIn(const QString &journal)
+{
+    const QStringList names =
+        QDir(journal).entryList({QStringLiteral(".record-labels.*.json")}, QDir::Files | QDir::Hidden);
+    return names.size() == 1 ? QDir(journal).filePath(names.first()) : QString();
+}
+
+// Changes the entry of `record` in the description at `path`.
+bool changeDescription(const QString &path, const QString &record, const std::function<void(QJsonObject &)> &change)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject whole = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray records = whole.value(QStringLiteral("records")).toArray();
+    bool found = false;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject o = records.at(i).toObject();
+        if (o.value(QStringLiteral("record")).toString() != record)
+            continue;
+        change(o);
+        records[i] = o;
+        found = true;
+    }
+    whole.insert(QStringLiteral("records"), records);
+    return found && recordstest::writeBytes(path, QJsonDocument(whole).toJson());
+}
 
 // A file system that cannot sync (some FUSE drivers) or fails to (an I/O
 // error) answers so.
@@ -1189,6 +1254,232 @@ private slots:
         }
         QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
         QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
+    // A recording's close killed while the rewrite that makes room for the
+    // labels of its EDF or raw BDF file writes the copy with every label back
+    // into it; before the next start the record is left as it is, or its
+    // files (with its log) are moved to another folder, or removed. Until
+    // then a listing of its folder leaves the whole copy; the next start
+    // leaves a whole record with every label at its name (the record put
+    // right, or its copy put there), as this program's reader and MNE read
+    // it, names the file once where the files were moved or removed, and
+    // leaves nothing of the rewrite behind.
+    void cutCopyBackLeavesAWholeRecordAtItsName_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("before");
+        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"its copy written", EdfLabelRewrite::Step::CopyWritten},
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway},
+            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn}};
+        for (const char *suffix : {"edf", "raw.bdf"}) {
+            for (const auto &[name, step] : steps) {
+                for (const char *before : {"nothing", "moved", "removed"})
+                    QTest::addRow("%s killed once %s, then %s", suffix, name, before)
+                        << QString::fromLatin1(suffix) << int(step) << QString::fromLatin1(before);
+            }
+        }
+    }
+    void cutCopyBackLeavesAWholeRecordAtItsName()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, step);
+        QFETCH(QString, before);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        const QString cut = base + QLatin1Char('.') + suffix;
+        QVERIFY(writeLog(base, kLabels));
+        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+                 "the close went past the step");
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        // From the copy's naming on, the copy is the whole version.
+        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
+        const QStringList copies = copiesOf(cut);
+        QCOMPARE(copies.size(), 1);
+        const QString elsewhere = file(QStringLiteral("elsewhere"));
+        for (const QString &ending : {QStringLiteral(".edf"), QStringLiteral(".raw.bdf"), QStringLiteral(".log")}) {
+            const QString path = base + ending;
+            if (before == QLatin1String("moved")) {
+                QVERIFY(QDir().mkpath(elsewhere));
+                QVERIFY(QFile::rename(path, elsewhere + QLatin1Char('/') + QFileInfo(path).fileName()));
+            } else if (before == QLatin1String("removed")) {
+                QVERIFY(QFile::remove(path));
+            }
+        }
+        // A listing of the folder meanwhile.
+        StagedFile::removeAbandonedIn(folderPath());
+        QCOMPARE(copiesOf(cut), described ? copies : QStringList());
+
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        if (before == QLatin1String("nothing") || described) {
+            const QString whole = recordedWhole(cut, kSeconds, kLabels);
+            QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+            const QString mne = readByMne(cut, kSeconds, kLabels);
+            QVERIFY2(mne.isEmpty(), qPrintable(mne));
+            QVERIFY(!carriesTemporaryMark(cut));
+        } else {
+            // The record was not written yet: the file moved is whole.
+            QVERIFY(!QFileInfo::exists(cut));
+        }
+        if (before != QLatin1String("nothing"))
+            QVERIFY2(texts.count(QDir::toNativeSeparators(cut)) == 1, qPrintable(texts));
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+        QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
+    }
+
+    // The records folder a FUSE mount that is away at the next start (its
+    // empty mount point at the path) and back at a later one: the first
+    // start keeps the description and waits (telling so where the record
+    // may be cut), the copy stays, and the start with the disk back leaves
+    // the record whole with every label, as this program's reader and MNE
+    // read it.
+    void cutCopyBackWaitsForItsFolder_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("copy written") << int(EdfLabelRewrite::Step::CopyWritten);
+        QTest::newRow("copy named") << int(EdfLabelRewrite::Step::CopyNamed);
+        QTest::newRow("record grown") << int(EdfLabelRewrite::Step::TailGrown);
+        QTest::newRow("halfway through the front") << int(EdfLabelRewrite::Step::FrontHalfway);
+        QTest::newRow("copied in") << int(EdfLabelRewrite::Step::CopiedIn);
+    }
+    void cutCopyBackWaitsForItsFolder()
+    {
+        QFETCH(int, step);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString source = file(QStringLiteral("disk"));
+        const QString records = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(source));
+        const QString base = records + QStringLiteral("/2023.11.14-23.13.20.123");
+        const QString cut = base + QStringLiteral(".edf");
+        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
+        {
+            krtest::FuseMount disk(source, records);
+            if (!disk.isMounted())
+                QSKIP(qPrintable(disk.why()));
+            QVERIFY(writeLog(base, kLabels));
+            QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds,
+                                  kLabels),
+                     "the close went past the step");
+        }
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        QVERIFY(QDir(records).isEmpty());
+        const QStringList kept = QDir(data.path()).entryList(QDir::Files | QDir::Hidden);
+        const QString away = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        QCOMPARE(away.count(QDir::toNativeSeparators(cut)), described ? 1 : 0);
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files | QDir::Hidden), kept);
+        QCOMPARE(copiesOf(source + QStringLiteral("/2023.11.14-23.13.20.123.edf")).size(), 1);
+
+        krtest::FuseMount back(source, records);
+        QVERIFY2(back.isMounted(), qPrintable(back.why()));
+        StagedFile::removeAbandonedIn(records);
+        if (described)
+            QCOMPARE(copiesOf(cut).size(), 1);
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QString whole = recordedWhole(cut, kSeconds, kLabels);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+        const QString mne = readByMne(cut, kSeconds, kLabels);
+        QVERIFY2(mne.isEmpty(), qPrintable(mne));
+        // A copy that no description named is left for a day on a disk
+        // that other machines may share.
+        if (described)
+            QCOMPARE(copiesOf(cut), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
+    // Descriptions that prove nothing, the record cut halfway through the
+    // copy's way back into it: its log missing, its copy named with a folder
+    // or as a folder ("../", "sub/", ".", ".."), its copy named as the record
+    // itself, another file at the record's name, the record's header
+    // rewritten with another recording's. The next start writes into no
+    // file, removes none (in the record's folder or outside it) and says
+    // what it left, naming the record once.
+    void unprovenDescriptionsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char *damage : {"log missing", "copy named ../", "copy named sub/", "copy named .",
+                                   "copy named ..", "copy named as the record", "another file at the record's name",
+                                   "header of another recording"})
+            QTest::newRow(damage) << QString::fromLatin1(damage);
+    }
+    void unprovenDescriptionsWriteNothing()
+    {
+        QFETCH(QString, damage);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString folder = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
+        // The raw BDF file's close cut: the EDF file was closed whole before.
+        const QString record = base + QStringLiteral(".raw.bdf");
+        QVERIFY(writeLog(base, kLabels));
+        QVERIFY(killedAtStep(EdfLabelRewrite::Step::FrontHalfway, QStringLiteral("raw.bdf"), base, data.path(),
+                             kSeconds, kLabels));
+        const QString description = descriptionIn(data.path());
+        QVERIFY(!description.isEmpty());
+        const QStringList copies = copiesOf(record);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = folder + QLatin1Char('/') + copies.first();
+        QVERIFY(krtest::bytesOf(copy) != krtest::bytesOf(record));
+        // A second name of the copy elsewhere, and the description naming it.
+        const auto nameCopy = [&](const QString &where, const QString &named) {
+            return (where.isEmpty() || ::link(QFile::encodeName(copy).constData(),
+                                              QFile::encodeName(where).constData()) == 0) &&
+                   changeDescription(description, record, [&](QJsonObject &o) {
+                       o.insert(QStringLiteral("copy"), QString::fromLatin1(QFile::encodeName(named).toBase64()));
+                   });
+        };
+        if (damage == QLatin1String("log missing")) {
+            QVERIFY(QFile::remove(base + QStringLiteral(".log")));
+        } else if (damage == QLatin1String("copy named ../")) {
+            QVERIFY(nameCopy(file(QStringLiteral("outside.part")), QStringLiteral("../outside.part")));
+        } else if (damage == QLatin1String("copy named sub/")) {
+            QVERIFY(nameCopy(folder + QStringLiteral("/sub/x.part"), QStringLiteral("sub/x.part")));
+        } else if (damage == QLatin1String("copy named .") || damage == QLatin1String("copy named ..")) {
+            QVERIFY(nameCopy(QString(), damage.right(damage.size() - damage.indexOf(QLatin1Char('.')))));
+        } else if (damage == QLatin1String("copy named as the record")) {
+            // The record's own device and inode given for the copy's.
+            struct stat st
+            {
+            };
+            QVERIFY(::stat(QFile::encodeName(record).constData(), &st) == 0);
+            QVERIFY(nameCopy(QString(), QFileInfo(record).fileName()));
+            QVERIFY(changeDescription(description, record, [&](QJsonObject &o) {
+                o.insert(QStringLiteral("copyDevice"), QString::number(st.st_dev));
+                o.insert(QStringLiteral("copyInode"), QString::number(st.st_ino));
+            }));
+        } else if (damage == QLatin1String("another file at the record's name")) {
+            QVERIFY(recordstest::writeBytes(record + QStringLiteral(".new"), krtest::bytesOf(record)));
+            QVERIFY(QFile::remove(record) && QFile::rename(record + QStringLiteral(".new"), record));
+        } else if (damage == QLatin1String("header of another recording")) {
+            // Its start time, in place.
+            QFile f(record);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(176) && f.write("01.02.03") == 8);
+        }
+        const QMap<QString, QByteArray> was = krtest::folderSnapshot(folderPath());
+
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QMap<QString, QByteArray> now = krtest::folderSnapshot(folderPath());
+        for (auto it = was.cbegin(); it != was.cend(); ++it)
+            QVERIFY2(now.value(it.key(), "gone") == it.value(), qPrintable(it.key() + QLatin1Char(' ') + texts));
+        QCOMPARE(now.keys(), was.keys());
+        QVERIFY2(texts.count(QDir::toNativeSeparators(record)) == 1, qPrintable(texts));
     }
 
     // A disk without room for the rewrite's copy (here a file-size limit)
