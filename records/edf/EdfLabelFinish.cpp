@@ -466,7 +466,7 @@ QString filesPhrase(const QStringList &paths)
     if (raw.isEmpty())
         return Text::tr("the record %1").arg(edf);
     if (edf.isEmpty())
-        return Text::tr("the raw data file %1 of its record").arg(raw);
+        return Text::tr("the record's raw data file %1").arg(raw);
     return Text::tr("the record %1 and its raw data file %2").arg(edf, raw);
 }
 
@@ -513,7 +513,7 @@ Told told(Outcome outcome, const QStringList &paths, const QList<Result> &result
     case Outcome::CopyPlaced:
         return {lead + QLatin1Char(' ') +
                     Text::tr("The record was cut short then and moved or removed afterwards: a file of it moved "
-                             "elsewhere is incomplete. Its whole version, with every label, is back at the record's "
+                             "elsewhere may be incomplete. Its whole version, with every label, is back at the record's "
                              "name; use it in place of the file moved."),
                 {}};
     case Outcome::CopyKeptNameTaken:
