@@ -137,6 +137,26 @@ bool provesRecording(int fd, const QString &record, const EdfLayout &layout, QSt
     return EdfRecordingFinish::isOwnRecording(fd, record, layout, *hdr, why);
 }
 
+// Whether the record open at `fd` still holds its header and data records
+// as the recording left them (perhaps grown past them by a copy-back cut
+// short), and its log proves it the recording's.
+bool provesAsItWas(int fd, const QString &record, QString *why)
+{
+    EdfLayout layout;
+    if (!EdfLayout::read(fd, &layout))
+        return false;
+    if (isWhole(layout))
+        return provesRecording(fd, record, layout, why);
+    const qint64 records =
+        layout.recordCount >= 1 ? std::min(layout.recordCount, layout.wholeRecords()) : layout.wholeRecords();
+    EdfLib::HeaderPtr header = EdfLib::newHeader();
+    QList<edf_annotation_struct> annotations;
+    int code = 0;
+    const std::unique_ptr<EdfInPlaceReader> reader =
+        EdfInPlaceReader::open(fd, layout, records, header.get(), &annotations, &code, why);
+    return reader && !reader->wasLenient() && EdfRecordingFinish::isOwnRecording(fd, record, layout, *header, why);
+}
+
 // Whether the record open at `fd` begins with the header of the copy open
 // at `copyFd` (a copy-back cut short wrote it first).
 bool beginsLike(int fd, int copyFd, const EdfLayout &copy)
@@ -333,11 +353,9 @@ Result Pending::finishAt(int folderFd, Descriptor &fd, Descriptor &copy, const E
         // Written only once proved: the log proves the copy's header the
         // recording's, and the record holds the header it had or the
         // copy's (see above; for an earlier version's description, the
-        // copy's header, or it is the whole recording).
-        EdfLayout layout;
-        const bool recordProved = headers || beginsLike(fd.fd, copy.fd, copyLayout) ||
-                                  (EdfLayout::read(fd.fd, &layout) && isWhole(layout) &&
-                                   provesRecording(fd.fd, e.record, layout, &why));
+        // copy's header, or its own as the recording left it).
+        const bool recordProved =
+            headers || beginsLike(fd.fd, copy.fd, copyLayout) || provesAsItWas(fd.fd, e.record, &why);
         if (!recordProved || !provesRecording(copy.fd, e.record, copyLayout, &why)) {
             EdfText::debug("EDFWriter: the copy of", e.record, "is not written into it -", why);
             return {Outcome::CopyKeptUnproven, copyPath};

@@ -1482,6 +1482,67 @@ private slots:
         QVERIFY2(texts.count(QDir::toNativeSeparators(record)) == 1, qPrintable(texts));
     }
 
+    // A description that an earlier version wrote (without its folder's
+    // device and inode, or the headers of the record and its copy), the
+    // close killed while the copy goes back into the record: with the
+    // record at its name the next start puts it right, proving it by its
+    // own header and data records, or by the copy's header written over
+    // them; with a folder at the path that holds neither the record nor its
+    // copy (a disk away: another folder put in its place) it waits, and puts
+    // it right once the folder is back.
+    void earlierDescriptionsWaitAndFinish_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("away");
+        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway}};
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("killed once %s", name) << int(step) << false;
+            QTest::addRow("killed once %s, its folder away at the next start", name) << int(step) << true;
+        }
+    }
+    void earlierDescriptionsWaitAndFinish()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, away);
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString folder = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
+        const QString record = base + QStringLiteral(".edf");
+        QVERIFY(writeLog(base, kLabels));
+        QVERIFY(killedAtStep(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds, kLabels));
+        const QString description = descriptionIn(data.path());
+        for (const QString &path : {record, base + QStringLiteral(".raw.bdf")}) {
+            QVERIFY(changeDescription(description, path, [](QJsonObject &o) {
+                for (const char *key :
+                     {"folderDevice", "folderInode", "mode", "recordBytes", "recordHeader", "copyBytes", "copyHeader"})
+                    o.remove(QLatin1String(key));
+            }));
+        }
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        if (away) {
+            const QString stored = file(QStringLiteral("stored"));
+            QVERIFY(QFile::rename(folder, stored) && QDir().mkpath(folder));
+            const QMap<QString, QByteArray> was = krtest::folderSnapshot(folderPath());
+            EdfLabelRewrite::finishPending();
+            QCOMPARE(krtest::folderSnapshot(folderPath()), was);
+            QVERIFY(QDir(folder).rmdir(folder) && QFile::rename(stored, folder));
+        }
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QString whole = recordedWhole(record, kSeconds, kLabels);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+        const QString mne = readByMne(record, kSeconds, kLabels);
+        QVERIFY2(mne.isEmpty(), qPrintable(mne));
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
     // A disk without room for the rewrite's copy (here a file-size limit)
     // at the close: the file keeps its data and the labels that fit, the
     // close says so in words of its own (not a full disk's), and the next
