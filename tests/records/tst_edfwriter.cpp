@@ -298,6 +298,73 @@ class TestEDFWriter : public QObject
     QString folderPath() const { return m_folder->path(); }
     QString file(const QString &name) const { return folderPath() + QLatin1Char('/') + name; }
 
+    static void cutCopyBackRows(const QString &suffix)
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("before");
+        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"its copy written", EdfLabelRewrite::Step::CopyWritten},
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway},
+            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn}};
+        for (const auto &[name, step] : steps) {
+            for (const char *before : {"nothing", "moved", "removed"})
+                QTest::addRow("%s killed once %s, then %s", qPrintable(suffix), name, before)
+                    << int(step) << QString::fromLatin1(before);
+        }
+    }
+    void cutCopyBackLeavesAWholeRecordAtItsName(const QString &suffix)
+    {
+        QFETCH(int, step);
+        QFETCH(QString, before);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        const QString cut = base + QLatin1Char('.') + suffix;
+        QVERIFY(writeLog(base, kLabels));
+        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+                 "the close went past the step");
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        // From the copy's naming on, the copy is the whole version.
+        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
+        const QStringList copies = copiesOf(cut);
+        QCOMPARE(copies.size(), 1);
+        const QString elsewhere = file(QStringLiteral("elsewhere"));
+        for (const QString &ending : {QStringLiteral(".edf"), QStringLiteral(".raw.bdf"), QStringLiteral(".log")}) {
+            const QString path = base + ending;
+            if (before == QLatin1String("moved")) {
+                QVERIFY(QDir().mkpath(elsewhere));
+                QVERIFY(QFile::rename(path, elsewhere + QLatin1Char('/') + QFileInfo(path).fileName()));
+            } else if (before == QLatin1String("removed")) {
+                QVERIFY(QFile::remove(path));
+            }
+        }
+        // A listing of the folder meanwhile.
+        StagedFile::removeAbandonedIn(folderPath());
+        QCOMPARE(copiesOf(cut), described ? copies : QStringList());
+
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        if (before == QLatin1String("nothing") || described) {
+            const QString whole = recordedWhole(cut, kSeconds, kLabels);
+            QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+            const QString mne = readByMne(cut, kSeconds, kLabels);
+            QVERIFY2(mne.isEmpty(), qPrintable(mne));
+            QVERIFY(!carriesTemporaryMark(cut));
+        } else {
+            // The record was not written yet: the file moved is whole.
+            QVERIFY(!QFileInfo::exists(cut));
+        }
+        if (before != QLatin1String("nothing"))
+            QVERIFY2(texts.count(QDir::toNativeSeparators(cut)) == 1, qPrintable(texts));
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+        QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
+    }
+
 private slots:
     void init() { m_folder = std::make_unique<QTemporaryDir>(); }
     void fileTypeAndHeader_data()
@@ -1265,76 +1332,12 @@ private slots:
     // right, or its copy put there), as this program's reader and MNE read
     // it, names the file once where the files were moved or removed, and
     // leaves nothing of the rewrite behind.
-    void cutCopyBackLeavesAWholeRecordAtItsName_data()
-    {
-        QTest::addColumn<QString>("suffix");
-        QTest::addColumn<int>("step");
-        QTest::addColumn<QString>("before");
-        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
-            {"its copy written", EdfLabelRewrite::Step::CopyWritten},
-            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
-            {"the record grown", EdfLabelRewrite::Step::TailGrown},
-            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway},
-            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn}};
-        for (const char *suffix : {"edf", "raw.bdf"}) {
-            for (const auto &[name, step] : steps) {
-                for (const char *before : {"nothing", "moved", "removed"})
-                    QTest::addRow("%s killed once %s, then %s", suffix, name, before)
-                        << QString::fromLatin1(suffix) << int(step) << QString::fromLatin1(before);
-            }
-        }
-    }
-    void cutCopyBackLeavesAWholeRecordAtItsName()
-    {
-        QFETCH(QString, suffix);
-        QFETCH(int, step);
-        QFETCH(QString, before);
-        // Long enough that the record's front is more than the copy's header.
-        constexpr int kSeconds = 20;
-        constexpr int kLabels = 60;
-        QTemporaryDir data;
-        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
-        const QString cut = base + QLatin1Char('.') + suffix;
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
-                 "the close went past the step");
-        EdfLabelRewrite::setJournalFolder(data.path());
-        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
-        // From the copy's naming on, the copy is the whole version.
-        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
-        const QStringList copies = copiesOf(cut);
-        QCOMPARE(copies.size(), 1);
-        const QString elsewhere = file(QStringLiteral("elsewhere"));
-        for (const QString &ending : {QStringLiteral(".edf"), QStringLiteral(".raw.bdf"), QStringLiteral(".log")}) {
-            const QString path = base + ending;
-            if (before == QLatin1String("moved")) {
-                QVERIFY(QDir().mkpath(elsewhere));
-                QVERIFY(QFile::rename(path, elsewhere + QLatin1Char('/') + QFileInfo(path).fileName()));
-            } else if (before == QLatin1String("removed")) {
-                QVERIFY(QFile::remove(path));
-            }
-        }
-        // A listing of the folder meanwhile.
-        StagedFile::removeAbandonedIn(folderPath());
-        QCOMPARE(copiesOf(cut), described ? copies : QStringList());
-
-        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
-        if (before == QLatin1String("nothing") || described) {
-            const QString whole = recordedWhole(cut, kSeconds, kLabels);
-            QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
-            const QString mne = readByMne(cut, kSeconds, kLabels);
-            QVERIFY2(mne.isEmpty(), qPrintable(mne));
-            QVERIFY(!carriesTemporaryMark(cut));
-        } else {
-            // The record was not written yet: the file moved is whole.
-            QVERIFY(!QFileInfo::exists(cut));
-        }
-        if (before != QLatin1String("nothing"))
-            QVERIFY2(texts.count(QDir::toNativeSeparators(cut)) == 1, qPrintable(texts));
-        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
-        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
-        QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
-    }
+    // (The EDF file's rows and the raw BDF file's in two functions, each
+    // within the time limit of one on a busy machine.)
+    void cutCopyBackOfTheEdfFile_data() { cutCopyBackRows(QStringLiteral("edf")); }
+    void cutCopyBackOfTheEdfFile() { cutCopyBackLeavesAWholeRecordAtItsName(QStringLiteral("edf")); }
+    void cutCopyBackOfTheRawFile_data() { cutCopyBackRows(QStringLiteral("raw.bdf")); }
+    void cutCopyBackOfTheRawFile() { cutCopyBackLeavesAWholeRecordAtItsName(QStringLiteral("raw.bdf")); }
 
     // The records folder a FUSE mount that is away at the next start (its
     // empty mount point at the path) and back at a later one: the first
