@@ -92,9 +92,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     qint64 stepNs[8] = {};
-    EdfLabelRewrite::setStepHook([&](EdfLabelRewrite::Step step, const QString &) {
-        stepNs[int(step)] = clock.nsecsElapsed();
-    });
+    EdfLabelRewrite::setStepHook(
+        [&](EdfLabelRewrite::Step step, const QString &) { stepNs[int(step)] = clock.nsecsElapsed(); });
     const auto ms = [&](EdfLabelRewrite::Step from, EdfLabelRewrite::Step to) {
         return double(stepNs[int(to)] - stepNs[int(from)]) / 1e6;
     };
@@ -115,9 +114,8 @@ int main(int argc, char **argv)
             std::vector<EdfLabelRewrite::Journal> described = EdfLabelRewrite::Journal::describe({{rec, labels}});
             QString reason;
             // One annotation signal more than the recording's: every data record moves.
-            if (described.size() != 1 ||
-                !EdfLabelRewrite::rewrite(rec, labels, EDFWriter::kAnnotationSignals + 1, &described.front(),
-                                          &reason)) {
+            if (described.size() != 1 || !EdfLabelRewrite::rewrite(rec, labels, EDFWriter::kAnnotationSignals + 1,
+                                                                   &described.front(), &reason)) {
                 std::printf("rewrite failed: %s\n", qPrintable(reason));
                 return 1;
             }

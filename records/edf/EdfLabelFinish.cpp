@@ -52,8 +52,7 @@ struct Result
 {
     Result(Outcome what = Outcome::Quiet, const QString &about = QString(), qsizetype labels = 0)
         : outcome(what), detail(about), added(labels)
-    {
-    }
+    {}
     Outcome outcome;
     QString detail; // the reason (TryAgain), the copy kept, the description
     qsizetype added;
@@ -112,8 +111,7 @@ int openCopy(int folderFd, const JournalEntry &e, bool byContent, EdfLayout *lay
         return -1;
     if (!byContent && !sameFile(st, e.copyDevice, e.copyInode))
         return -1;
-    if (e.copyHeader.isEmpty() ? byContent
-                               : qint64(st.st_size) != e.copyBytes || headerDigest(copy.fd) != e.copyHeader)
+    if (e.copyHeader.isEmpty() ? byContent : qint64(st.st_size) != e.copyBytes || headerDigest(copy.fd) != e.copyHeader)
         return -1;
     if (!EdfLayout::read(copy.fd, layout) || !isWhole(*layout))
         return -1;
@@ -207,8 +205,7 @@ bool placeCopy(int folderFd, int copyFd, const JournalEntry &e, const QByteArray
         EdfText::debug("EDFWriter: the copy of", e.record, "keeps its own access -", FileUtilities::systemText(errno));
     StagedFile::unmarkTemporary(copyFd);
     const QString folder = FileUtilities::descriptorPath(folderFd) + QLatin1Char('/');
-    return StagedFile::renameToNew(folder + QFile::decodeName(e.copy), folder + QFile::decodeName(name), error,
-                                   copyFd);
+    return StagedFile::renameToNew(folder + QFile::decodeName(e.copy), folder + QFile::decodeName(name), error, copyFd);
 }
 
 // What stands at the record's name.
@@ -491,8 +488,7 @@ QString filesPhrase(const QStringList &paths)
 // What one outcome of a recording's files tells.
 Told told(Outcome outcome, const QStringList &paths, const QList<Result> &results)
 {
-    const QString lead =
-        Text::tr("When the program ended, labels were being written into %1.").arg(filesPhrase(paths));
+    const QString lead = Text::tr("When the program ended, labels were being written into %1.").arg(filesPhrase(paths));
     QStringList details;
     qsizetype added = 0;
     for (const Result &r : results) {
@@ -529,11 +525,12 @@ Told told(Outcome outcome, const QStringList &paths, const QList<Result> &result
                              "right when it starts with the folder there."),
                 {}};
     case Outcome::CopyPlaced:
-        return {lead + QLatin1Char(' ') +
-                    Text::tr("The record was cut short then and moved or removed afterwards: a file of it moved "
-                             "elsewhere may be incomplete. Its whole version, with every label, is back at the record's "
-                             "name; use it in place of the file moved."),
-                {}};
+        return {
+            lead + QLatin1Char(' ') +
+                Text::tr("The record was cut short then and moved or removed afterwards: a file of it moved "
+                         "elsewhere may be incomplete. Its whole version, with every label, is back at the record's "
+                         "name; use it in place of the file moved."),
+            {}};
     case Outcome::CopyKeptNameTaken:
         return {lead + QLatin1Char(' ') +
                     Text::tr("The record was cut short then and moved or removed afterwards, and another file stands "

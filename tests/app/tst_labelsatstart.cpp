@@ -178,7 +178,8 @@ private slots:
         QCOMPARE(texts.size(), 1);
         QCOMPARE(texts.first().count(QDir::toNativeSeparators(files.at(0))), 1);
         QCOMPARE(texts.first().count(copies.first()), 1);
-        QCOMPARE(krtest::folderSnapshot(data + QStringLiteral("Records")).value(copies.first()), was.value(copies.first()));
+        QCOMPARE(krtest::folderSnapshot(data + QStringLiteral("Records")).value(copies.first()),
+                 was.value(copies.first()));
         QCOMPARE(krtest::bytesOf(files.at(0)), QByteArray("another file"));
     }
 };

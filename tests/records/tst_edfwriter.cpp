@@ -175,6 +175,14 @@ bool killedAtStep(EdfLabelRewrite::Step step, const QString &suffix, const QStri
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Writes the log of a recording at `base` with its `count` labels, then
+// records as killedAtStep() does; whether the close was killed at `step`.
+bool killedWithItsLog(EdfLabelRewrite::Step step, const QString &suffix, const QString &base, const QString &journal,
+                      int seconds, int count)
+{
+    return writeLog(base, count) && killedAtStep(step, suffix, base, journal, seconds, count);
+}
+
 // Whether the file holds the `seconds` of recordWithLabels() and exactly
 // its `count` labels, each at its onset; what differs otherwise.
 QString recordedWhole(const QString &path, int seconds, int count)
@@ -324,8 +332,7 @@ class TestEDFWriter : public QObject
         QTemporaryDir data;
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
         const QString cut = base + QLatin1Char('.') + suffix;
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
                  "the close went past the step");
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
@@ -1246,8 +1253,7 @@ private slots:
         constexpr int kLabels = 30;
         QTemporaryDir data;
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
                  "the close went past the step");
 
         EdfLabelRewrite::setJournalFolder(data.path());
@@ -1429,9 +1435,9 @@ private slots:
         const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
         // The raw BDF file's close cut: the EDF file was closed whole before.
         const QString record = base + QStringLiteral(".raw.bdf");
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY(killedAtStep(EdfLabelRewrite::Step::FrontHalfway, QStringLiteral("raw.bdf"), base, data.path(),
-                             kSeconds, kLabels));
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step::FrontHalfway, QStringLiteral("raw.bdf"), base, data.path(),
+                                  kSeconds, kLabels),
+                 "the close went past the step");
         const QString description = descriptionIn(data.path());
         QVERIFY(!description.isEmpty());
         const QStringList copies = copiesOf(record);
@@ -1517,8 +1523,9 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
         const QString record = base + QStringLiteral(".edf");
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY(killedAtStep(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds, kLabels));
+        QVERIFY2(
+            killedWithItsLog(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds, kLabels),
+            "the close went past the step");
         const QString description = descriptionIn(data.path());
         for (const QString &path : {record, base + QStringLiteral(".raw.bdf")}) {
             QVERIFY(changeDescription(description, path, [](QJsonObject &o) {
