@@ -99,6 +99,13 @@ bool isLive(const struct stat &st)
     return false;
 }
 
+StagedFile::KeptHook &keptHook()
+{
+    // Never destroyed (see app/ProgramEnding.h).
+    static StagedFile::KeptHook &hook = *new StagedFile::KeptHook;
+    return hook;
+}
+
 StagedFile::MadeHook &madeHook()
 {
     // Never destroyed (see app/ProgramEnding.h).
@@ -318,6 +325,10 @@ void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &o
         struct stat st {};
         bool abandoned = ::fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
                          !isLive(st) && hasMarkFor(fd, name);
+        // Work that a later start finishes keeps its file.
+        const StagedFile::KeptHook &kept = keptHook();
+        if (abandoned && kept && kept(folderFd, name, quint64(st.st_dev), quint64(st.st_ino)))
+            abandoned = false;
         if (abandoned) {
             // Held while it is checked and removed: a writer that holds it
             // keeps it.
@@ -496,6 +507,11 @@ int StagedFile::makeTemporaryIn(int folderFd, const QString &name, QString *made
     if (fd < 0 && code)
         *code = error;
     return fd;
+}
+
+void StagedFile::setKeptHook(KeptHook hook)
+{
+    keptHook() = std::move(hook);
 }
 
 void StagedFile::unmarkTemporary(int fd)

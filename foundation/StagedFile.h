@@ -177,6 +177,14 @@ public:
     // The same in the folder open as `folderFd` (a descriptor of the folder
     // itself, as a listing opened it); it stays open.
     static void removeAbandonedIn(int folderFd);
+    // What a library above keeps of the temporary files that look
+    // abandoned: a file of a piece of work that a later start finishes (a
+    // record's whole copy that a description names) is never removed by
+    // the clean-up above while the hook says so. Called with the folder
+    // (open), the file's name there and its device and inode; set once at
+    // the start, called from any thread.
+    using KeptHook = std::function<bool(int folderFd, const QByteArray &name, quint64 device, quint64 inode)>;
+    static void setKeptHook(KeptHook hook);
     // Makes a temporary file for the file `name` right in the open folder
     // `folderFd`, through that descriptor alone, as the writes above make
     // theirs: a new file (nothing at the name followed or replaced),

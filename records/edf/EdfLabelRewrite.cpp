@@ -1,6 +1,6 @@
 #include "records/edf/EdfLabelRewrite.h"
+#include "records/edf/EdfLabelRewriteShared.h"
 
-#include "foundation/AppHelper.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/StagedFile.h"
 #include "foundation/TextHelper.h"
@@ -10,7 +10,7 @@
 #include "records/edf/EdfRecordingFinish.h"
 #include "records/edf/EdfText.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,6 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,17 +33,10 @@ namespace EdfLabelRewrite {
 
 namespace {
 
-struct Text
-{
-    Q_DECLARE_TR_FUNCTIONS(EdfLabelRewrite)
-};
-
-// The descriptions' names in the journal folder.
-constexpr char kPrefix[] = ".record-labels.";
-constexpr char kSuffix[] = ".json";
 // A description is small (a label takes some 80 bytes of it).
 constexpr qint64 kMostDescriptionBytes = 16 * 1024 * 1024;
 constexpr qint64 kPiece = 1 << 20;
+constexpr qint64 kKernelPiece = qint64(64) << 20;
 
 StepHook &stepHook()
 {
@@ -60,17 +52,31 @@ QString &journalFolderPath()
     return folder;
 }
 
-void reached(Step step, const QString &record)
-{
-    if (const StepHook &hook = stepHook())
-        hook(step, record);
-}
-
-// Copies `size` bytes at `offset` of one file to the same place in another.
+// Copies `size` bytes at `offset` of one file to the same place in another:
+// in the kernel where the file system can (no bytes through the program,
+// a clone where it shares them), else through a buffer.
 bool copyRange(int from, int to, qint64 offset, qint64 size, int *error)
 {
-    std::vector<char> piece(size_t(std::min(size, kPiece)) + 1);
-    for (qint64 done = 0; done < size;) {
+    qint64 done = 0;
+    while (done < size) {
+        loff_t in = offset + done;
+        loff_t out = in;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(std::min(size - done, kKernelPiece)), 0);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+            *error = errno;
+            return false;
+        }
+        // Not here (another kind of file system, an older system): the buffer.
+        break;
+    }
+    std::vector<char> piece(size_t(std::min(size - done, kPiece)) + 1);
+    while (done < size) {
         const qint64 n = std::min(size - done, kPiece);
         errno = 0;
         if (!EdfLiveFile::readWhole(from, piece.data(), n, offset + done) ||
@@ -83,13 +89,27 @@ bool copyRange(int from, int to, qint64 offset, qint64 size, int *error)
     return true;
 }
 
+bool synced(int fd, int *error)
+{
+    if (::fdatasync(fd) == 0 || errno == EINVAL || errno == ENOSYS)
+        return true;
+    *error = errno;
+    return false;
+}
+
+} // namespace
+
+void reached(Step step, const QString &record)
+{
+    if (const StepHook &hook = stepHook())
+        hook(step, record);
+}
+
 bool sameFile(const struct stat &st, quint64 device, quint64 inode)
 {
     return quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
 }
 
-// Removes the file named `name` in the folder only while the name names
-// the file open as `fd`.
 void removeNamed(int folderFd, const QByteArray &name, int fd)
 {
     struct stat made
@@ -102,6 +122,8 @@ void removeNamed(int folderFd, const QByteArray &name, int fd)
         named.st_dev == made.st_dev && named.st_ino == made.st_ino)
         ::unlinkat(folderFd, name.constData(), 0);
 }
+
+namespace {
 
 // Writes into the file open at `copyFd` the record open at `recordFd`: its
 // header fields, its data records digit for digit, and `labels` in
@@ -184,11 +206,8 @@ bool writeCopy(int recordFd, int copyFd, const QList<Label> &labels, int annotat
     return true;
 }
 
-// Writes the whole copy open at `copyFd` into the record file open at
-// `recordFd`: first the part past the record's end (a disk without room for
-// it fails there, the record cut back to its size and unchanged), then the
-// rest over the record's bytes, then the sync. `touched` tells whether the
-// record's own bytes were written.
+} // namespace
+
 bool copyInto(int copyFd, int recordFd, const QString &record, QString *reason, bool *touched)
 {
     *touched = false;
@@ -204,8 +223,18 @@ bool copyInto(int copyFd, int recordFd, const QString &record, QString *reason, 
     }
     int error = 0;
     if (copy.st_size > was.st_size) {
-        if (!copyRange(copyFd, recordFd, was.st_size, copy.st_size - was.st_size, &error) ||
-            (::fdatasync(recordFd) != 0 && errno != EINVAL && errno != ENOSYS && (error = errno))) {
+        // The room past the end first, the file's size kept: a disk without
+        // it fails here with nothing written.
+        const qint64 more = copy.st_size - was.st_size;
+        const int reserved = ::fallocate(recordFd, FALLOC_FL_KEEP_SIZE, was.st_size, more) == 0 ? 0 : errno;
+        if (reserved == ENOSPC || reserved == EDQUOT || reserved == EFBIG) {
+            *reason = FileUtilities::systemText(reserved);
+            return false;
+        }
+        // Where nothing could be reserved, the part past the end is synced
+        // before the record's own bytes are written: a disk that tells of
+        // no room only at the sync fails there.
+        if (!copyRange(copyFd, recordFd, was.st_size, more, &error) || (reserved != 0 && !synced(recordFd, &error))) {
             // Only what was added goes again.
             if (::ftruncate(recordFd, was.st_size) != 0)
                 EdfText::debug("EDFWriter: cannot cut", record, "back to its size -", FileUtilities::systemText(errno));
@@ -215,9 +244,20 @@ bool copyInto(int copyFd, int recordFd, const QString &record, QString *reason, 
     }
     reached(Step::TailGrown, record);
     *touched = true;
-    if (!copyRange(copyFd, recordFd, 0, std::min(copy.st_size, was.st_size), &error) ||
-        (copy.st_size < was.st_size && ::ftruncate(recordFd, copy.st_size) != 0 && (error = errno)) ||
-        (::fdatasync(recordFd) != 0 && errno != EINVAL && errno != ENOSYS && (error = errno))) {
+    // The header goes first, in one write: the file is never of its old
+    // header and a size it does not count (which a reader may take for a
+    // cut recording and finish), and the next start finds either header.
+    const qint64 front = std::min<qint64>(copy.st_size, was.st_size);
+    EdfLayout layout;
+    const qint64 header = EdfLayout::read(copyFd, &layout) ? std::min(layout.headerBytes, front) : 0;
+    const qint64 half = header + (front - header) / 2;
+    bool written = copyRange(copyFd, recordFd, 0, half, &error);
+    if (written) {
+        reached(Step::FrontHalfway, record);
+        written = copyRange(copyFd, recordFd, half, front - half, &error);
+    }
+    if (!written || (copy.st_size < was.st_size && ::ftruncate(recordFd, copy.st_size) != 0 && (error = errno)) ||
+        !synced(recordFd, &error)) {
         *reason = FileUtilities::systemText(error);
         return false;
     }
@@ -225,9 +265,6 @@ bool copyInto(int copyFd, int recordFd, const QString &record, QString *reason, 
     return true;
 }
 
-// What a label says, as the file and the log can be compared: the text as
-// the writer puts it in the file (Latin letters, at most 40 bytes), every
-// control character a blank (the log makes them blanks, the file dots).
 QByteArray labelKey(const QByteArray &text)
 {
     QByteArray key = text;
@@ -243,8 +280,6 @@ QByteArray logLabelKey(const QByteArray &value)
     return labelKey(EdfText::utf8Cut(TextHelper::translit(QString::fromUtf8(value)), EdfLib::kAnnotationTextBytes));
 }
 
-} // namespace
-
 void setStepHook(StepHook hook)
 {
     stepHook() = std::move(hook);
@@ -253,6 +288,14 @@ void setStepHook(StepHook hook)
 void setJournalFolder(const QString &folder)
 {
     journalFolderPath() = folder;
+    // The copies that descriptions name stay, whoever looks for abandoned
+    // temporary files (a listing of their folder, a write into it).
+    if (folder.isEmpty())
+        StagedFile::setKeptHook({});
+    else
+        StagedFile::setKeptHook([](int, const QByteArray &name, quint64 device, quint64 inode) {
+            return isDescribedCopy(name, device, inode);
+        });
 }
 
 QString journalFolder()
@@ -268,79 +311,152 @@ int annotationSignalsFor(qsizetype labels, qint64 records, int least)
     return int(std::clamp<qint64>(needed, least, EdfLib::kMaxAnnotationSignals));
 }
 
-struct JournalFile
+namespace {
+
+QString number(quint64 n)
 {
-    QString path;
-    QList<JournalEntry> entries;
+    return QString::number(n);
+}
 
-    QByteArray content() const
-    {
-        QJsonArray records;
-        for (const JournalEntry &e : entries) {
-            QJsonArray labels;
-            for (const Label &l : e.labels)
-                labels.append(QJsonArray{QString::number(l.onset), QString::number(l.duration),
-                                         QString::fromLatin1(l.text.toBase64())});
-            QJsonObject o{{QStringLiteral("record"), e.record},
-                          {QStringLiteral("device"), QString::number(e.device)},
-                          {QStringLiteral("inode"), QString::number(e.inode)},
-                          {QStringLiteral("labels"), labels}};
-            if (!e.copy.isEmpty()) {
-                o.insert(QStringLiteral("copy"), QString::fromLatin1(e.copy.toBase64()));
-                o.insert(QStringLiteral("copyDevice"), QString::number(e.copyDevice));
-                o.insert(QStringLiteral("copyInode"), QString::number(e.copyInode));
-            }
-            records.append(o);
+quint64 unsignedOf(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString().toULongLong();
+}
+
+qint64 signedOf(const QJsonObject &o, const char *key, qint64 none)
+{
+    bool ok = false;
+    const qint64 n = o.value(QLatin1String(key)).toString().toLongLong(&ok);
+    return ok ? n : none;
+}
+
+} // namespace
+
+QByteArray JournalFile::content() const
+{
+    QJsonArray records;
+    for (const JournalEntry &e : entries) {
+        QJsonArray labels;
+        for (const Label &l : e.labels)
+            labels.append(QJsonArray{QString::number(l.onset), QString::number(l.duration),
+                                     QString::fromLatin1(l.text.toBase64())});
+        QJsonObject o{{QStringLiteral("record"), e.record},
+                      {QStringLiteral("device"), number(e.device)},
+                      {QStringLiteral("inode"), number(e.inode)},
+                      {QStringLiteral("folderDevice"), number(e.folderDevice)},
+                      {QStringLiteral("folderInode"), number(e.folderInode)},
+                      {QStringLiteral("mode"), QString::number(e.mode)},
+                      {QStringLiteral("labels"), labels}};
+        if (!e.copy.isEmpty()) {
+            o.insert(QStringLiteral("copy"), QString::fromLatin1(e.copy.toBase64()));
+            o.insert(QStringLiteral("copyDevice"), number(e.copyDevice));
+            o.insert(QStringLiteral("copyInode"), number(e.copyInode));
+            o.insert(QStringLiteral("recordBytes"), QString::number(e.recordBytes));
+            o.insert(QStringLiteral("recordHeader"), QString::fromLatin1(e.recordHeader.toBase64()));
+            o.insert(QStringLiteral("copyBytes"), QString::number(e.copyBytes));
+            o.insert(QStringLiteral("copyHeader"), QString::fromLatin1(e.copyHeader));
         }
-        return QJsonDocument(QJsonObject{{QStringLiteral("records"), records}}).toJson(QJsonDocument::Compact);
+        records.append(o);
     }
+    return QJsonDocument(QJsonObject{{QStringLiteral("records"), records}}).toJson(QJsonDocument::Compact);
+}
 
-    // Writes the file anew in one step, or removes it once it describes nothing.
-    bool save(QString *error)
+bool JournalFile::save(QString *error)
+{
+    if (!entries.isEmpty())
+        return FileUtilities::writeHeldFileAtomically(path, content(), error);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        *error = FileUtilities::systemText(errno);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<JournalFile> JournalFile::read(const QString &path)
+{
+    QByteArray bytes;
+    struct stat st
     {
-        if (!entries.isEmpty())
-            return FileUtilities::writeHeldFileAtomically(path, content(), error);
-        if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-            *error = FileUtilities::systemText(errno);
-            return false;
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_size > kMostDescriptionBytes || !FileUtilities::readWholeFile(path, &bytes))
+        return nullptr;
+    auto file = std::make_shared<JournalFile>();
+    file->path = path;
+    for (const QJsonValue &r : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("records")).toArray()) {
+        const QJsonObject o = r.toObject();
+        JournalEntry e;
+        e.record = o.value(QStringLiteral("record")).toString();
+        e.device = unsignedOf(o, "device");
+        e.inode = unsignedOf(o, "inode");
+        e.folderDevice = unsignedOf(o, "folderDevice");
+        e.folderInode = unsignedOf(o, "folderInode");
+        e.mode = int(signedOf(o, "mode", -1));
+        for (const QJsonValue &v : o.value(QStringLiteral("labels")).toArray()) {
+            const QJsonArray l = v.toArray();
+            if (l.size() == 3)
+                e.labels.append(Label{l.at(0).toString().toLongLong(), l.at(1).toString().toLongLong(),
+                                      QByteArray::fromBase64(l.at(2).toString().toLatin1())});
         }
-        return true;
-    }
-
-    static std::shared_ptr<JournalFile> read(const QString &path)
-    {
-        QByteArray bytes;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid() || st.st_size > kMostDescriptionBytes ||
-            !FileUtilities::readWholeFile(path, &bytes))
+        e.copy = QByteArray::fromBase64(o.value(QStringLiteral("copy")).toString().toLatin1());
+        e.copyDevice = unsignedOf(o, "copyDevice");
+        e.copyInode = unsignedOf(o, "copyInode");
+        e.recordBytes = signedOf(o, "recordBytes", -1);
+        e.recordHeader = QByteArray::fromBase64(o.value(QStringLiteral("recordHeader")).toString().toLatin1());
+        e.copyBytes = signedOf(o, "copyBytes", -1);
+        e.copyHeader = o.value(QStringLiteral("copyHeader")).toString().toLatin1();
+        if (e.record.isEmpty() || e.inode == 0 || !QFileInfo(e.record).isAbsolute())
             return nullptr;
-        auto file = std::make_shared<JournalFile>();
-        file->path = path;
-        for (const QJsonValue &r : QJsonDocument::fromJson(bytes).object().value(QStringLiteral("records")).toArray()) {
-            const QJsonObject o = r.toObject();
-            JournalEntry e;
-            e.record = o.value(QStringLiteral("record")).toString();
-            e.device = o.value(QStringLiteral("device")).toString().toULongLong();
-            e.inode = o.value(QStringLiteral("inode")).toString().toULongLong();
-            for (const QJsonValue &v : o.value(QStringLiteral("labels")).toArray()) {
-                const QJsonArray l = v.toArray();
-                if (l.size() == 3)
-                    e.labels.append(Label{l.at(0).toString().toLongLong(), l.at(1).toString().toLongLong(),
-                                          QByteArray::fromBase64(l.at(2).toString().toLatin1())});
-            }
-            e.copy = QByteArray::fromBase64(o.value(QStringLiteral("copy")).toString().toLatin1());
-            e.copyDevice = o.value(QStringLiteral("copyDevice")).toString().toULongLong();
-            e.copyInode = o.value(QStringLiteral("copyInode")).toString().toULongLong();
-            if (e.record.isEmpty() || e.inode == 0 || !QFileInfo(e.record).isAbsolute())
-                return nullptr;
-            file->entries.append(e);
-        }
-        return file->entries.isEmpty() ? nullptr : file;
+        file->entries.append(e);
     }
-};
+    return file->entries.isEmpty() ? nullptr : file;
+}
+
+QStringList JournalFile::paths()
+{
+    const QString folder = journalFolder();
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString &name : dir.entryList({QString::fromLatin1(kPrefix) + QLatin1Char('*') + QLatin1String(kSuffix)},
+                                             QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+bool isDescribedCopy(const QByteArray &name, quint64 device, quint64 inode)
+{
+    for (const QString &path : JournalFile::paths()) {
+        const std::shared_ptr<JournalFile> file = JournalFile::read(path);
+        if (!file)
+            continue;
+        for (const JournalEntry &e : std::as_const(file->entries)) {
+            if (!e.copy.isEmpty() && (e.copy == name || (e.copyDevice == device && e.copyInode == inode)))
+                return true;
+        }
+    }
+    return false;
+}
+
+QByteArray headerOf(int fd)
+{
+    EdfLayout layout;
+    if (!EdfLayout::read(fd, &layout) || layout.headerBytes < EdfLayout::kRecordCountOffset + 8)
+        return QByteArray();
+    QByteArray header(layout.headerBytes, '\0');
+    if (!EdfLayout::readAt(fd, 0, header.data(), header.size()))
+        return QByteArray();
+    header.replace(EdfLayout::kRecordCountOffset, EdfLayout::kRecordCountBytes,
+                   QByteArray(EdfLayout::kRecordCountBytes, ' '));
+    return header;
+}
+
+QByteArray headerDigest(int fd)
+{
+    const QByteArray header = headerOf(fd);
+    return header.isEmpty() ? QByteArray() : QCryptographicHash::hash(header, QCryptographicHash::Sha256).toHex();
+}
 
 std::vector<Journal> Journal::describe(const QList<std::pair<Record, QList<Label>>> &records)
 {
@@ -355,10 +471,18 @@ std::vector<Journal> Journal::describe(const QList<std::pair<Record, QList<Label
         };
         if (::fstat(record.fd, &st) != 0)
             return journals;
+        struct stat folder
+        {
+        };
+        if (::fstat(record.folderFd, &folder) != 0)
+            return journals;
         JournalEntry e;
         e.record = QFileInfo(record.path).absoluteFilePath();
         e.device = quint64(st.st_dev);
         e.inode = quint64(st.st_ino);
+        e.folderDevice = quint64(folder.st_dev);
+        e.folderInode = quint64(folder.st_ino);
+        e.mode = int(st.st_mode & 07777);
         e.labels = labels;
         file->entries.append(e);
     }
@@ -395,19 +519,37 @@ JournalEntry &Journal::entry() const
     Q_UNREACHABLE();
 }
 
-bool Journal::nameCopy(const QByteArray &name, dev_t device, ino_t inode)
+bool Journal::nameCopy(const QByteArray &name, int copyFd, int recordFd)
 {
     if (!m_file)
         return false;
+    struct stat copy
+    {
+    };
+    struct stat record
+    {
+    };
+    const QByteArray copyHeader = headerDigest(copyFd);
+    const QByteArray recordHeader = headerOf(recordFd);
+    if (::fstat(copyFd, &copy) != 0 || ::fstat(recordFd, &record) != 0 || copyHeader.isEmpty() ||
+        recordHeader.isEmpty()) {
+        EdfText::debug("EDFWriter: the description", m_file->path, "cannot name the copy of", m_record);
+        return false;
+    }
     JournalEntry &e = entry();
+    const JournalEntry was = e;
     e.copy = name;
-    e.copyDevice = quint64(device);
-    e.copyInode = quint64(inode);
+    e.copyDevice = quint64(copy.st_dev);
+    e.copyInode = quint64(copy.st_ino);
+    e.copyBytes = qint64(copy.st_size);
+    e.copyHeader = copyHeader;
+    e.recordBytes = qint64(record.st_size);
+    e.recordHeader = recordHeader;
     QString error;
     if (m_file->save(&error))
         return true;
     EdfText::debug("EDFWriter: the description", m_file->path, "cannot name the copy -", error);
-    e.copy.clear();
+    e = was;
     return false;
 }
 
@@ -464,17 +606,10 @@ bool rewrite(const Record &record, const QList<Label> &labels, int annotationSig
     if (!writeCopy(record.fd, copyFd, labels, annotationSignals, reason))
         return done(false);
     reached(Step::CopyWritten, record.path);
-    struct stat copy
-    {
-    };
-    if (::fstat(copyFd, &copy) != 0) {
-        *reason = FileUtilities::systemText(errno);
-        return done(false);
-    }
     // The record file is written only once the description names the whole
     // copy: a kill from here on leaves what the next start writes again.
     const bool described = journal && journal->isKept();
-    if (described && !journal->nameCopy(copyBytes, copy.st_dev, copy.st_ino)) {
+    if (described && !journal->nameCopy(copyBytes, copyFd, record.fd)) {
         *reason = FileUtilities::systemText(EIO);
         return done(false);
     }
@@ -486,241 +621,6 @@ bool rewrite(const Record &record, const QList<Label> &labels, int annotationSig
         return done(false);
     }
     return done(true);
-}
-
-// One record of a description read back at the start.
-struct Pending
-{
-    Journal journal;
-
-    static Journal of(const std::shared_ptr<JournalFile> &file, const JournalEntry &e)
-    {
-        Journal j;
-        j.m_file = file;
-        j.m_record = e.record;
-        return j;
-    }
-
-    // Finishes the rewrite; what to tell the user, empty for nothing.
-    QString finish();
-};
-
-QString Pending::finish()
-{
-    Journal &j = journal;
-    // A copy: the entry goes from the description once it is done.
-    const JournalEntry e = j.entry();
-    const QString shown = QDir::toNativeSeparators(e.record);
-    const QString notOwn =
-        Text::tr("The labels that had not reached the record %1 when the program ended are not added: the file "
-                 "at its name is not the one the recording made, or its log does not prove it. The file is left as "
-                 "it is; the labels are in the recording's log.")
-            .arg(shown);
-    const QFileInfo info(e.record);
-    QString why;
-    int code = 0;
-    const int folderFd = FileUtilities::openFolder(info.absolutePath(), &why, &code);
-    if (folderFd < 0) {
-        // A disk that is not there now (a stick): a later start finishes it.
-        EdfText::debug("EDFWriter: the folder of", e.record, "cannot be opened; its labels wait -", why);
-        return QString();
-    }
-    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
-    const QByteArray name = QFile::encodeName(info.fileName());
-    int fd = ::openat(folderFd, name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const auto closeRecord = qScopeGuard([&fd] {
-        if (fd >= 0)
-            ::close(fd);
-    });
-    struct stat st
-    {
-    };
-    const bool found = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                       sameFile(st, e.device, e.inode);
-    // The copy, when the description names it: the whole record with every label.
-    int copyFd = -1;
-    if (!e.copy.isEmpty()) {
-        copyFd = ::openat(folderFd, e.copy.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat cs
-        {
-        };
-        EdfLayout layout;
-        if (copyFd >= 0 &&
-            !(::fstat(copyFd, &cs) == 0 && S_ISREG(cs.st_mode) && cs.st_uid == ::geteuid() &&
-              sameFile(cs, e.copyDevice, e.copyInode) && EdfLayout::read(copyFd, &layout) && layout.recordCount >= 0 &&
-              layout.fileBytes == layout.headerBytes + layout.recordCount * layout.recordBytes)) {
-            ::close(copyFd);
-            copyFd = -1;
-        }
-    }
-    // Whatever else of the rewrite is left beside the record (a copy that a
-    // kill cut short before the description named it) goes at the end, but
-    // for a copy kept for another start.
-    const auto closeCopy = qScopeGuard([&] {
-        if (copyFd >= 0) {
-            removeNamed(folderFd, e.copy, copyFd);
-            ::close(copyFd);
-        }
-        if (e.copy.isEmpty() || !j.isKept())
-            StagedFile::removeAbandonedTemporaries(e.record);
-    });
-    if (!found) {
-        if (copyFd >= 0) {
-            // The record may have been written in part: the copy stays
-            // with its description until the record is back at its name.
-            EdfText::debug("EDFWriter:", e.record, "is not at its name; its copy waits -", QFile::decodeName(e.copy));
-            ::close(copyFd);
-            copyFd = -1;
-            return QString();
-        }
-        j.remove();
-        return notOwn;
-    }
-    bool wrote = false;
-    if (copyFd >= 0) {
-        bool touched = false;
-        if (!copyInto(copyFd, fd, e.record, &why, &touched)) {
-            // The copy stays for another start.
-            ::close(copyFd);
-            copyFd = -1;
-            return Text::tr("The labels that had not reached the record %1 when the program ended cannot be added "
-                            "now: %2. The program tries again at its next start.")
-                .arg(shown, why);
-        }
-        wrote = true;
-    }
-    // The file as a recording of this program leaves it, proven by its log.
-    EdfLayout layout;
-    if (!EdfLayout::read(fd, &layout)) {
-        j.remove();
-        return notOwn;
-    }
-    if (layout.isUnfinished()) {
-        // Cut short before its count was written: no copy of the program
-        // records into a file that a recording made before (this start
-        // holds the data folder of the one that wrote it).
-        const auto noRecorder = [](const QString &) { return false; };
-        if (!EdfRecordingFinish::finish(&fd, e.record, layout, layout.wholeRecords(), noRecorder, &why) ||
-            !EdfLayout::read(fd, &layout)) {
-            EdfText::debug("EDFWriter: cannot finish", e.record, "-", why);
-            j.remove();
-            return notOwn;
-        }
-        wrote = true;
-    }
-    EdfLib::HeaderPtr hdr = EdfLib::newHeader();
-    if (EdfLib::openRead(FileUtilities::descriptorPath(fd), hdr.get(), true) != 0) {
-        j.remove();
-        return notOwn;
-    }
-    QList<Label> inFile;
-    for (long long i = 0; i < hdr->annotations_in_file; ++i) {
-        edf_annotation_struct a{};
-        if (EdfLib::annotation(hdr->handle, int(i), &a) != 0)
-            continue;
-        const long long perUnit = EdfLib::kTimeUnitsPerSecond / (1000 * EdfLib::kAnnotationUnitsPerMs);
-        inFile.append(Label{a.onset / perUnit, a.duration[0] ? a.duration_l / perUnit : -1, QByteArray(a.annotation)});
-    }
-    EdfLib::closeFile(hdr->handle);
-    if (!EdfRecordingFinish::isOwnRecording(fd, e.record, layout, *hdr, &why)) {
-        EdfText::debug("EDFWriter: the labels of", e.record, "are not added -", why);
-        j.remove();
-        return notOwn;
-    }
-    // The log's labels, each to prove one label of the description.
-    QHash<QByteArray, int> logged;
-    {
-        QByteArray log;
-        const int logFd = FileUtilities::openForReading(EdfRecordingFinish::logOf(e.record));
-        QFile file;
-        if (logFd >= 0 && file.open(logFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            log = file.readAll();
-        else if (logFd >= 0)
-            ::close(logFd);
-        for (const QByteArray &line : log.split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() == 3 && fields.at(1) == "Annotation")
-                ++logged[logLabelKey(fields.at(2).endsWith('\r') ? fields.at(2).chopped(1) : fields.at(2))];
-        }
-    }
-    // What the file holds stays; of the description's labels, those that it
-    // lacks and the log proves are added.
-    QList<Label> held = inFile;
-    QList<Label> all;
-    qsizetype added = 0;
-    for (const Label &l : std::as_const(e.labels)) {
-        const QByteArray key = labelKey(l.text);
-        const auto there = std::find_if(held.begin(), held.end(),
-                                        [&](const Label &h) { return h.onset == l.onset && labelKey(h.text) == key; });
-        if (there != held.end()) {
-            held.erase(there);
-            all.append(l);
-            if (logged.value(key) > 0)
-                --logged[key];
-        } else if (logged.value(key) > 0) {
-            --logged[key];
-            all.append(l);
-            ++added;
-        }
-    }
-    all.append(held);
-    if (added == 0) {
-        j.remove();
-        return wrote ? Text::tr("The record %1, whose labels were being written when the program ended, was "
-                                "finished now with all of its labels.")
-                           .arg(shown)
-                     : QString();
-    }
-    const int signalCount = annotationSignalsFor(all.size(), layout.recordCount, layout.signalCount - hdr->edfsignals);
-    const Record record{fd, folderFd, name, e.record};
-    if (!rewrite(record, all, signalCount, &j, &why))
-        return Text::tr("The labels that had not reached the record %1 when the program ended cannot be added "
-                        "now: %2. The program tries again at its next start.")
-            .arg(shown, why);
-    j.remove();
-    return Text::tr("When the program ended, some labels of the record %1 had not reached its file (%2 of them). "
-                    "They are added now, as the recording's log notes them.")
-        .arg(shown)
-        .arg(added);
-}
-
-QStringList finishPending()
-{
-    const QString folder = journalFolder();
-    if (folder.isEmpty())
-        return {};
-    QStringList told;
-    const QStringList names =
-        QDir(folder).entryList({QString::fromLatin1(kPrefix) + QLatin1Char('*') + QLatin1String(kSuffix)},
-                               QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        const QString path = QDir(folder).filePath(name);
-        const std::shared_ptr<JournalFile> file = JournalFile::read(path);
-        if (!file) {
-            EdfText::debug("EDFWriter: not a description of the program's, left as it is -", path);
-            continue;
-        }
-        const QList<JournalEntry> entries = file->entries;
-        for (const JournalEntry &e : entries) {
-            Pending pending{Pending::of(file, e)};
-            const QString text = pending.finish();
-            if (!text.isEmpty())
-                told << text;
-        }
-    }
-    return told;
-}
-
-void finishAtStart(const QString &dataFolder)
-{
-    setJournalFolder(dataFolder);
-    const QStringList told = finishPending();
-    if (told.isEmpty())
-        return;
-    QTimer::singleShot(0, qApp, [told] {
-        AppHelper::warningMessage(told.join(QStringLiteral("\r\n\r\n")), Text::tr("Record labels"),
-                                  QMessageBox::Information);
-    });
 }
 
 } // namespace EdfLabelRewrite

@@ -380,6 +380,16 @@ version</translation>
     </message>
 </context>
 <context>
+    <name>EdfLabelRewrite</name>
+    <message numerus="yes">
+        <source>%n of them had not reached the record; they are added now, as the recording&apos;s log notes them.</source>
+        <translation>
+            <numerusform>%n of them had not reached the record; it is added now, as the recording&apos;s log notes it.</numerusform>
+            <numerusform>%n of them had not reached the record; they are added now, as the recording&apos;s log notes them.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>EEGRecordingWidget</name>
     <message>
         <source>Запись</source>

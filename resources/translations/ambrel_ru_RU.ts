@@ -1377,24 +1377,64 @@ Move these files into one folder by hand.</source>
 <context>
     <name>EdfLabelRewrite</name>
     <message>
-        <source>The labels that had not reached the record %1 when the program ended are not added: the file at its name is not the one the recording made, or its log does not prove it. The file is left as it is; the labels are in the recording&apos;s log.</source>
-        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, не добавлены: файл под её именем — не тот, что создала запись, или её журнал этого не подтверждает. Файл оставлен как есть; метки есть в журнале записи.</translation>
+        <source>the record %1</source>
+        <translation>запись %1</translation>
     </message>
     <message>
-        <source>The labels that had not reached the record %1 when the program ended cannot be added now: %2. The program tries again at its next start.</source>
-        <translation>Метки, не попавшие в запись %1 к моменту завершения программы, сейчас добавить не удалось: %2. Программа попробует снова при следующем запуске.</translation>
+        <source>the record&apos;s raw data file %1</source>
+        <translation>файл сырых данных записи %1</translation>
     </message>
     <message>
-        <source>The record %1, whose labels were being written when the program ended, was finished now with all of its labels.</source>
-        <translation>Запись %1, метки которой записывались в момент завершения программы, теперь завершена со всеми метками.</translation>
+        <source>the record %1 and its raw data file %2</source>
+        <translation>запись %1 и её файл сырых данных %2</translation>
     </message>
     <message>
-        <source>When the program ended, some labels of the record %1 had not reached its file (%2 of them). They are added now, as the recording&apos;s log notes them.</source>
-        <translation>Когда программа завершилась, часть меток записи %1 ещё не попала в её файл (%2). Сейчас они добавлены так, как их отмечает журнал записи.</translation>
+        <source>When the program ended, labels were being written into %1.</source>
+        <translation>Когда программа завершилась, в %1 записывались метки.</translation>
     </message>
     <message>
-        <source>Record labels</source>
-        <translation>Метки записи</translation>
+        <source>The record is whole now, with all of its labels.</source>
+        <translation>Теперь запись цела и содержит все свои метки.</translation>
+    </message>
+    <message>
+        <source>Those that had not reached it are not added: the file at its name is not the one the recording made, or its log does not prove it. The file is left as it is; the labels are in the recording&apos;s log.</source>
+        <translation>Метки, которые не успели в неё попасть, не добавлены: файл под её именем — не тот, что создала запись, или её журнал этого не подтверждает. Файл оставлен как есть; метки есть в журнале записи.</translation>
+    </message>
+    <message>
+        <source>They cannot be finished now: %1. The program tries again at its next start.</source>
+        <translation>Сейчас их не удалось дописать: %1. Программа попробует снова при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>The record was cut short then, and its folder is not there now (a disk that is not attached?). Its whole version is kept in that folder; the program puts the record right when it starts with the folder there.</source>
+        <translation>Запись тогда была прервана, а её папки сейчас нет (диск не подключён?). Её целая версия хранится в этой папке; программа исправит запись, когда запустится при доступной папке.</translation>
+    </message>
+    <message>
+        <source>The record was cut short then and moved or removed afterwards: a file of it moved elsewhere may be incomplete. Its whole version, with every label, is back at the record&apos;s name; use it in place of the file moved.</source>
+        <translation>Запись тогда была прервана, а потом перемещена или удалена: перемещённый её файл может быть неполным. Её целая версия со всеми метками снова лежит под именем записи; используйте её вместо перемещённого файла.</translation>
+    </message>
+    <message>
+        <source>The record was cut short then and moved or removed afterwards, and another file stands at its name now. Its whole version, with every label, is kept as the hidden file below; once the record&apos;s name is free, the program puts it there at its next start.</source>
+        <translation>Запись тогда была прервана, а потом перемещена или удалена, и теперь под её именем лежит другой файл. Её целая версия со всеми метками хранится в скрытом файле, указанном ниже; когда имя записи освободится, программа положит её туда при следующем запуске.</translation>
+    </message>
+    <message>
+        <source>The record was cut short then, and the program cannot prove the file at its name the recording&apos;s (its log is missing or notes another start), so nothing is written into it. Its whole version, with every label, is kept as the hidden file below.</source>
+        <translation>Запись тогда была прервана, и программа не может подтвердить, что файл под её именем создан этой записью (её журнала нет или он относится к другому запуску), поэтому в него ничего не записано. Её целая версия со всеми метками хранится в скрытом файле, указанном ниже.</translation>
+    </message>
+    <message>
+        <source>The record was cut short then, and its whole version is gone: it cannot be put right.</source>
+        <translation>Запись тогда была прервана, а её целой версии больше нет: исправить её нельзя.</translation>
+    </message>
+    <message>
+        <source>The description of that work below names no file of the record&apos;s folder: it is left as it is, and nothing was written.</source>
+        <translation>Описание этой работы, указанное ниже, не называет ни одного файла в папке записи: оно оставлено как есть, и ничего не записано.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of them had not reached the record; they are added now, as the recording&apos;s log notes them.</source>
+        <translation>
+            <numerusform>%n из них не успела попасть в запись; теперь она добавлена так, как её отмечает журнал записи.</numerusform>
+            <numerusform>%n из них не успели попасть в запись; теперь они добавлены так, как их отмечает журнал записи.</numerusform>
+            <numerusform>%n из них не успели попасть в запись; теперь они добавлены так, как их отмечает журнал записи.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -12,10 +12,15 @@
 #include "records/edf/EDFWriter.h"
 #include "records/edf/EdfLabelRewrite.h"
 #include "records/edf/EdfLayout.h"
+#include "foundation/StagedFile.h"
 #include "foundation/TextHelper.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +28,7 @@
 #include <cerrno>
 #include <cmath>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <csignal>
@@ -169,6 +175,14 @@ bool killedAtStep(EdfLabelRewrite::Step step, const QString &suffix, const QStri
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Writes the log of a recording at `base` with its `count` labels, then
+// records as killedAtStep() does; whether the close was killed at `step`.
+bool killedWithItsLog(EdfLabelRewrite::Step step, const QString &suffix, const QString &base, const QString &journal,
+                      int seconds, int count)
+{
+    return writeLog(base, count) && killedAtStep(step, suffix, base, journal, seconds, count);
+}
+
 // Whether the file holds the `seconds` of recordWithLabels() and exactly
 // its `count` labels, each at its onset; what differs otherwise.
 QString recordedWhole(const QString &path, int seconds, int count)
@@ -212,6 +226,65 @@ bool exchangeNames(const QString &a, const QString &b)
 }
 } // namespace
 
+// What MNE reads differently from the `seconds` and `count` labels of
+// recordWithLabels(); empty when it reads them all (or MNE is missing).
+QString readByMne(const QString &path, int seconds, int count)
+{
+    if (!krtest::havePython())
+        return QString();
+    const QJsonObject read =
+        QJsonDocument::fromJson(krtest::runPython(QStringLiteral("tests/core/read_edf.py"), {path})).object();
+    if (read.isEmpty())
+        return QStringLiteral("MNE does not read it");
+    if (read.value(QStringLiteral("n_times")).toInt() != seconds * 50)
+        return QStringLiteral("MNE reads %1 samples").arg(read.value(QStringLiteral("n_times")).toInt());
+    QStringList labels;
+    for (const QJsonValue &a : read.value(QStringLiteral("annotations")).toArray())
+        labels << a.toObject().value(QStringLiteral("description")).toString();
+    labels.removeAll(QString());
+    if (labels.size() != count)
+        return QStringLiteral("MNE reads %1 labels: %2").arg(labels.size()).arg(labels.join(QStringLiteral(", ")));
+    return QString();
+}
+
+// The hidden temporary files beside `record` that the rewrite of its labels made.
+QStringList copiesOf(const QString &record)
+{
+    const QString start = QLatin1Char('.') + QFileInfo(record).fileName() + QLatin1Char('.');
+    return krtest::hiddenEntries(QFileInfo(record).absolutePath()).filter(QRegularExpression(
+        QStringLiteral("^") + QRegularExpression::escape(start) + QStringLiteral("[0-9a-f]{8}\\.part$")));
+}
+
+// The one description in the journal folder, to be changed by a test.
+QString descriptionIn(const QString &journal)
+{
+    const QStringList names =
+        QDir(journal).entryList({QStringLiteral(".record-labels.*.json")}, QDir::Files | QDir::Hidden);
+    return names.size() == 1 ? QDir(journal).filePath(names.first()) : QString();
+}
+
+// Changes the entry of `record` in the description at `path`.
+bool changeDescription(const QString &path, const QString &record, const std::function<void(QJsonObject &)> &change)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject whole = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray records = whole.value(QStringLiteral("records")).toArray();
+    bool found = false;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QJsonObject o = records.at(i).toObject();
+        if (o.value(QStringLiteral("record")).toString() != record)
+            continue;
+        change(o);
+        records[i] = o;
+        found = true;
+    }
+    whole.insert(QStringLiteral("records"), records);
+    return found && recordstest::writeBytes(path, QJsonDocument(whole).toJson());
+}
+
 // A file system that cannot sync (some FUSE drivers) or fails to (an I/O
 // error) answers so.
 extern "C" int fdatasync(int fd)
@@ -232,6 +305,72 @@ class TestEDFWriter : public QObject
     std::unique_ptr<QTemporaryDir> m_folder = std::make_unique<QTemporaryDir>();
     QString folderPath() const { return m_folder->path(); }
     QString file(const QString &name) const { return folderPath() + QLatin1Char('/') + name; }
+
+    static void cutCopyBackRows(const QString &suffix)
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("before");
+        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"its copy written", EdfLabelRewrite::Step::CopyWritten},
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway},
+            {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn}};
+        for (const auto &[name, step] : steps) {
+            for (const char *before : {"nothing", "moved", "removed"})
+                QTest::addRow("%s killed once %s, then %s", qPrintable(suffix), name, before)
+                    << int(step) << QString::fromLatin1(before);
+        }
+    }
+    void cutCopyBackLeavesAWholeRecordAtItsName(const QString &suffix)
+    {
+        QFETCH(int, step);
+        QFETCH(QString, before);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
+        const QString cut = base + QLatin1Char('.') + suffix;
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+                 "the close went past the step");
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        // From the copy's naming on, the copy is the whole version.
+        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
+        const QStringList copies = copiesOf(cut);
+        QCOMPARE(copies.size(), 1);
+        const QString elsewhere = file(QStringLiteral("elsewhere"));
+        for (const QString &ending : {QStringLiteral(".edf"), QStringLiteral(".raw.bdf"), QStringLiteral(".log")}) {
+            const QString path = base + ending;
+            if (before == QLatin1String("moved")) {
+                QVERIFY(QDir().mkpath(elsewhere));
+                QVERIFY(QFile::rename(path, elsewhere + QLatin1Char('/') + QFileInfo(path).fileName()));
+            } else if (before == QLatin1String("removed")) {
+                QVERIFY(QFile::remove(path));
+            }
+        }
+        // A listing of the folder meanwhile.
+        StagedFile::removeAbandonedIn(folderPath());
+        QCOMPARE(copiesOf(cut), described ? copies : QStringList());
+
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        if (before == QLatin1String("nothing") || described) {
+            const QString whole = recordedWhole(cut, kSeconds, kLabels);
+            QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+            const QString mne = readByMne(cut, kSeconds, kLabels);
+            QVERIFY2(mne.isEmpty(), qPrintable(mne));
+            QVERIFY(!carriesTemporaryMark(cut));
+        } else {
+            // The record was not written yet: the file moved is whole.
+            QVERIFY(!QFileInfo::exists(cut));
+        }
+        if (before != QLatin1String("nothing"))
+            QVERIFY2(texts.count(QDir::toNativeSeparators(cut)) == 1, qPrintable(texts));
+        QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+        QCOMPARE(EdfLabelRewrite::finishPending(), QStringList());
+    }
 
 private slots:
     void init() { m_folder = std::make_unique<QTemporaryDir>(); }
@@ -1071,20 +1210,21 @@ private slots:
     // for the labels of its EDF or of its raw BDF file (the other file closed
     // before, or not yet): the next start (finishPending) brings both files
     // to every label of the log, with their data whole, and tells the user
-    // once of each file it wrote; nothing of the rewrite is left (no
-    // temporary file, marked or not, no description), and neither file
-    // carries a mark.
+    // of each file it wrote, naming it once (the files of the recording
+    // together); nothing of the rewrite is left (no temporary file, marked
+    // or not, no description), and neither file carries a mark.
     void killDuringTheLabelRewrite_data()
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<int>("step");
-        QTest::addColumn<int>("told");
+        QTest::addColumn<QStringList>("told");
         const QList<std::tuple<const char *, EdfLabelRewrite::Step, bool>> steps = {
             {"the labels described", EdfLabelRewrite::Step::Described, true},
             {"its copy made", EdfLabelRewrite::Step::CopyMade, true},
             {"its copy written", EdfLabelRewrite::Step::CopyWritten, true},
             {"the copy named", EdfLabelRewrite::Step::CopyNamed, true},
             {"the record grown", EdfLabelRewrite::Step::TailGrown, true},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway, true},
             {"the copy written into the record", EdfLabelRewrite::Step::CopiedIn, true},
             {"its copy removed", EdfLabelRewrite::Step::CopyRemoved, false}};
         for (const char *suffix : {"edf", "raw.bdf"}) {
@@ -1092,9 +1232,15 @@ private slots:
                 // Both files are described before the EDF file's close, the
                 // raw BDF file's close comes after it: the other file is told
                 // of too where it was not closed yet.
+                const QString other = QByteArray(suffix) == "edf" ? QStringLiteral("raw.bdf") : QStringLiteral("edf");
                 const bool otherOpen = QByteArray(suffix) == "edf" || step == EdfLabelRewrite::Step::Described;
+                QStringList files;
+                if (told)
+                    files << QString::fromLatin1(suffix);
+                if (otherOpen)
+                    files << other;
                 QTest::addRow("the %s file's close killed once %s", suffix, name)
-                    << QString::fromLatin1(suffix) << int(step) << (told ? 1 : 0) + (otherOpen ? 1 : 0);
+                    << QString::fromLatin1(suffix) << int(step) << files;
             }
         }
     }
@@ -1102,23 +1248,23 @@ private slots:
     {
         QFETCH(QString, suffix);
         QFETCH(int, step);
-        QFETCH(int, told);
+        QFETCH(QStringList, told);
         constexpr int kSeconds = 3;
         constexpr int kLabels = 30;
         QTemporaryDir data;
         const QString base = file(QStringLiteral("2023.11.14-23.13.20.123"));
-        QVERIFY(writeLog(base, kLabels));
-        QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step(step), suffix, base, data.path(), kSeconds, kLabels),
                  "the close went past the step");
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
         const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), told);
-        for (const QString &path : {base + ".edf", base + ".raw.bdf"}) {
-            QVERIFY2(texts.filter(QDir::toNativeSeparators(path)).size() <= 1, qPrintable(texts.join('\n')));
+        for (const QString &ending : {QStringLiteral("edf"), QStringLiteral("raw.bdf")}) {
+            const QString path = base + QLatin1Char('.') + ending;
+            QVERIFY2(texts.join(QLatin1Char('\n')).count(QDir::toNativeSeparators(path)) == (told.contains(ending) ? 1 : 0),
+                     qPrintable(texts.join('\n')));
             const QString whole = recordedWhole(path, kSeconds, kLabels);
-            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole));
+            QVERIFY2(whole.isEmpty(), qPrintable(path + ": " + whole + "\n" + texts.join('\n')));
             QVERIFY(!carriesTemporaryMark(path));
         }
         QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
@@ -1166,11 +1312,11 @@ private slots:
 
         EdfLabelRewrite::setJournalFolder(data.path());
         const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
-        // One text for each file: the raw BDF file's labels are added in
+        // Each file named once: the raw BDF file's labels are added in
         // every row but those without the log that proves them.
-        const QStringList texts = EdfLabelRewrite::finishPending();
-        QCOMPARE(texts.size(), 2);
-        QCOMPARE(texts.filter(QDir::toNativeSeparators(path)).size(), 1);
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        QCOMPARE(texts.count(QDir::toNativeSeparators(path)), 1);
+        QCOMPARE(texts.count(QDir::toNativeSeparators(base + QStringLiteral(".raw.bdf"))), 1);
         if (expected < 0) {
             QCOMPARE(krtest::bytesOf(path), before);
         } else {
@@ -1180,6 +1326,230 @@ private slots:
             QCOMPARE(r.samplesInFile(), kSeconds * 50);
         }
         QCOMPARE(krtest::hiddenEntries(folderPath()), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
+    // A recording's close killed while the rewrite that makes room for the
+    // labels of its EDF or raw BDF file writes the copy with every label back
+    // into it; before the next start the record is left as it is, or its
+    // files (with its log) are moved to another folder, or removed. Until
+    // then a listing of its folder leaves the whole copy; the next start
+    // leaves a whole record with every label at its name (the record put
+    // right, or its copy put there), as this program's reader and MNE read
+    // it, names the file once where the files were moved or removed, and
+    // leaves nothing of the rewrite behind.
+    // (The EDF file's rows and the raw BDF file's in two functions, each
+    // within the time limit of one on a busy machine.)
+    void cutCopyBackOfTheEdfFile_data() { cutCopyBackRows(QStringLiteral("edf")); }
+    void cutCopyBackOfTheEdfFile() { cutCopyBackLeavesAWholeRecordAtItsName(QStringLiteral("edf")); }
+    void cutCopyBackOfTheRawFile_data() { cutCopyBackRows(QStringLiteral("raw.bdf")); }
+    void cutCopyBackOfTheRawFile() { cutCopyBackLeavesAWholeRecordAtItsName(QStringLiteral("raw.bdf")); }
+
+    // The records folder a FUSE mount that is away at the next start (its
+    // empty mount point at the path) and back at a later one: the first
+    // start keeps the description and waits (telling so where the record
+    // may be cut), the copy stays, and the start with the disk back leaves
+    // the record whole with every label, as this program's reader and MNE
+    // read it.
+    void cutCopyBackWaitsForItsFolder_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("copy written") << int(EdfLabelRewrite::Step::CopyWritten);
+        QTest::newRow("copy named") << int(EdfLabelRewrite::Step::CopyNamed);
+        QTest::newRow("record grown") << int(EdfLabelRewrite::Step::TailGrown);
+        QTest::newRow("halfway through the front") << int(EdfLabelRewrite::Step::FrontHalfway);
+        QTest::newRow("copied in") << int(EdfLabelRewrite::Step::CopiedIn);
+    }
+    void cutCopyBackWaitsForItsFolder()
+    {
+        QFETCH(int, step);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString source = file(QStringLiteral("disk"));
+        const QString records = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(source));
+        const QString base = records + QStringLiteral("/2023.11.14-23.13.20.123");
+        const QString cut = base + QStringLiteral(".edf");
+        const bool described = step >= int(EdfLabelRewrite::Step::CopyNamed);
+        {
+            krtest::FuseMount disk(source, records);
+            if (!disk.isMounted())
+                QSKIP(qPrintable(disk.why()));
+            QVERIFY(writeLog(base, kLabels));
+            QVERIFY2(killedAtStep(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds,
+                                  kLabels),
+                     "the close went past the step");
+        }
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        QVERIFY(QDir(records).isEmpty());
+        const QStringList kept = QDir(data.path()).entryList(QDir::Files | QDir::Hidden);
+        const QString away = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        QCOMPARE(away.count(QDir::toNativeSeparators(cut)), described ? 1 : 0);
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files | QDir::Hidden), kept);
+        QCOMPARE(copiesOf(source + QStringLiteral("/2023.11.14-23.13.20.123.edf")).size(), 1);
+
+        krtest::FuseMount back(source, records);
+        QVERIFY2(back.isMounted(), qPrintable(back.why()));
+        StagedFile::removeAbandonedIn(records);
+        if (described)
+            QCOMPARE(copiesOf(cut).size(), 1);
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QString whole = recordedWhole(cut, kSeconds, kLabels);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+        const QString mne = readByMne(cut, kSeconds, kLabels);
+        QVERIFY2(mne.isEmpty(), qPrintable(mne));
+        // A copy that no description named is left for a day on a disk
+        // that other machines may share.
+        if (described)
+            QCOMPARE(copiesOf(cut), QStringList());
+        QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
+    }
+
+    // Descriptions that prove nothing, the record cut halfway through the
+    // copy's way back into it: its log missing, its copy named with a folder
+    // or as a folder ("../", "sub/", ".", ".."), its copy named as the record
+    // itself, another file at the record's name, the record's header
+    // rewritten with another recording's. The next start writes into no
+    // file, removes none (in the record's folder or outside it) and says
+    // what it left, naming the record once.
+    void unprovenDescriptionsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char *damage : {"log missing", "copy named ../", "copy named sub/", "copy named .",
+                                   "copy named ..", "copy named as the record", "another file at the record's name",
+                                   "header of another recording"})
+            QTest::newRow(damage) << QString::fromLatin1(damage);
+    }
+    void unprovenDescriptionsWriteNothing()
+    {
+        QFETCH(QString, damage);
+        // Long enough that the record's front is more than the copy's header.
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString folder = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+        const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
+        // The raw BDF file's close cut: the EDF file was closed whole before.
+        const QString record = base + QStringLiteral(".raw.bdf");
+        QVERIFY2(killedWithItsLog(EdfLabelRewrite::Step::FrontHalfway, QStringLiteral("raw.bdf"), base, data.path(),
+                                  kSeconds, kLabels),
+                 "the close went past the step");
+        const QString description = descriptionIn(data.path());
+        QVERIFY(!description.isEmpty());
+        const QStringList copies = copiesOf(record);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = folder + QLatin1Char('/') + copies.first();
+        QVERIFY(krtest::bytesOf(copy) != krtest::bytesOf(record));
+        // A second name of the copy elsewhere, and the description naming it.
+        const auto nameCopy = [&](const QString &where, const QString &named) {
+            return (where.isEmpty() || ::link(QFile::encodeName(copy).constData(),
+                                              QFile::encodeName(where).constData()) == 0) &&
+                   changeDescription(description, record, [&](QJsonObject &o) {
+                       o.insert(QStringLiteral("copy"), QString::fromLatin1(QFile::encodeName(named).toBase64()));
+                   });
+        };
+        if (damage == QLatin1String("log missing")) {
+            QVERIFY(QFile::remove(base + QStringLiteral(".log")));
+        } else if (damage == QLatin1String("copy named ../")) {
+            QVERIFY(nameCopy(file(QStringLiteral("outside.part")), QStringLiteral("../outside.part")));
+        } else if (damage == QLatin1String("copy named sub/")) {
+            QVERIFY(nameCopy(folder + QStringLiteral("/sub/x.part"), QStringLiteral("sub/x.part")));
+        } else if (damage == QLatin1String("copy named .") || damage == QLatin1String("copy named ..")) {
+            QVERIFY(nameCopy(QString(), damage.right(damage.size() - damage.indexOf(QLatin1Char('.')))));
+        } else if (damage == QLatin1String("copy named as the record")) {
+            // The record's own device and inode given for the copy's.
+            struct stat st
+            {
+            };
+            QVERIFY(::stat(QFile::encodeName(record).constData(), &st) == 0);
+            QVERIFY(nameCopy(QString(), QFileInfo(record).fileName()));
+            QVERIFY(changeDescription(description, record, [&](QJsonObject &o) {
+                o.insert(QStringLiteral("copyDevice"), QString::number(st.st_dev));
+                o.insert(QStringLiteral("copyInode"), QString::number(st.st_ino));
+            }));
+        } else if (damage == QLatin1String("another file at the record's name")) {
+            QVERIFY(recordstest::writeBytes(record + QStringLiteral(".new"), krtest::bytesOf(record)));
+            QVERIFY(QFile::remove(record) && QFile::rename(record + QStringLiteral(".new"), record));
+        } else if (damage == QLatin1String("header of another recording")) {
+            // Its start time, in place.
+            QFile f(record);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(176) && f.write("01.02.03") == 8);
+        }
+        const QMap<QString, QByteArray> was = krtest::folderSnapshot(folderPath());
+
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QMap<QString, QByteArray> now = krtest::folderSnapshot(folderPath());
+        for (auto it = was.cbegin(); it != was.cend(); ++it)
+            QVERIFY2(now.value(it.key(), "gone") == it.value(), qPrintable(it.key() + QLatin1Char(' ') + texts));
+        QCOMPARE(now.keys(), was.keys());
+        QVERIFY2(texts.count(QDir::toNativeSeparators(record)) == 1, qPrintable(texts));
+    }
+
+    // A description that an earlier version wrote (without its folder's
+    // device and inode, or the headers of the record and its copy), the
+    // close killed while the copy goes back into the record: with the
+    // record at its name the next start puts it right, proving it by its
+    // own header and data records, or by the copy's header written over
+    // them; with a folder at the path that holds neither the record nor its
+    // copy (a disk away: another folder put in its place) it waits, and puts
+    // it right once the folder is back.
+    void earlierDescriptionsWaitAndFinish_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("away");
+        const QList<std::pair<const char *, EdfLabelRewrite::Step>> steps = {
+            {"the copy named", EdfLabelRewrite::Step::CopyNamed},
+            {"the record grown", EdfLabelRewrite::Step::TailGrown},
+            {"halfway through the record's front", EdfLabelRewrite::Step::FrontHalfway}};
+        for (const auto &[name, step] : steps) {
+            QTest::addRow("killed once %s", name) << int(step) << false;
+            QTest::addRow("killed once %s, its folder away at the next start", name) << int(step) << true;
+        }
+    }
+    void earlierDescriptionsWaitAndFinish()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, away);
+        constexpr int kSeconds = 20;
+        constexpr int kLabels = 60;
+        QTemporaryDir data;
+        const QString folder = file(QStringLiteral("Records"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString base = folder + QStringLiteral("/2023.11.14-23.13.20.123");
+        const QString record = base + QStringLiteral(".edf");
+        QVERIFY2(
+            killedWithItsLog(EdfLabelRewrite::Step(step), QStringLiteral("edf"), base, data.path(), kSeconds, kLabels),
+            "the close went past the step");
+        const QString description = descriptionIn(data.path());
+        for (const QString &path : {record, base + QStringLiteral(".raw.bdf")}) {
+            QVERIFY(changeDescription(description, path, [](QJsonObject &o) {
+                for (const char *key :
+                     {"folderDevice", "folderInode", "mode", "recordBytes", "recordHeader", "copyBytes", "copyHeader"})
+                    o.remove(QLatin1String(key));
+            }));
+        }
+        EdfLabelRewrite::setJournalFolder(data.path());
+        const auto reset = qScopeGuard([] { EdfLabelRewrite::setJournalFolder(QString()); });
+        if (away) {
+            const QString stored = file(QStringLiteral("stored"));
+            QVERIFY(QFile::rename(folder, stored) && QDir().mkpath(folder));
+            const QMap<QString, QByteArray> was = krtest::folderSnapshot(folderPath());
+            EdfLabelRewrite::finishPending();
+            QCOMPARE(krtest::folderSnapshot(folderPath()), was);
+            QVERIFY(QDir(folder).rmdir(folder) && QFile::rename(stored, folder));
+        }
+        const QString texts = EdfLabelRewrite::finishPending().join(QLatin1Char('\n'));
+        const QString whole = recordedWhole(record, kSeconds, kLabels);
+        QVERIFY2(whole.isEmpty(), qPrintable(whole + QLatin1Char('\n') + texts));
+        const QString mne = readByMne(record, kSeconds, kLabels);
+        QVERIFY2(mne.isEmpty(), qPrintable(mne));
+        QCOMPARE(krtest::hiddenEntries(folder), QStringList());
         QCOMPARE(krtest::hiddenEntries(data.path()), QStringList());
     }
 
