@@ -14,12 +14,19 @@
 // else goes back to its name (never over anything) and is left alone.
 //
 // Where the file system cannot rename without replacing (EINVAL, ENOSYS,
-// ENOTSUP from some FUSE file systems), the file made is left at its name
-// and the debug output says so. A kill between the rename and the unlink
+// ENOTSUP from some FUSE file systems and network shares), the file made is
+// left at its name and the debug output says so; but a file that already
+// lies at a hidden temporary name of the program's own (a staged write's)
+// goes by that name after a look, as it would from the fresh one, since
+// nothing could ever remove it there otherwise. A kill between the rename and the unlink
 // leaves the marked temporary file, which the next staged write or listing
-// of the folder removes (StagedFile::removeAbandonedIn).
+// of the folder removes (StagedFile::removeAbandonedIn). A file that was
+// itself a marked temporary file keeps its mark when it is left.
 
 #include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
 
 class MadeFileRemoval
 {
@@ -35,4 +42,14 @@ public:
 
     // The file open as `fd`, made at `name` in the folder open as `folderFd`.
     static Outcome remove(int folderFd, const QByteArray &name, int fd);
+    // The same where only the path is at hand: its folder is opened by the
+    // rule for links (FileUtilities::openFolder); Left when it cannot be.
+    static Outcome removeAt(const QString &path, int fd);
+    // The file known by its device and inode alone (no descriptor of it is
+    // held any more), made at `name`: only while what stands at the name
+    // looks like it is it opened, right there (never through a link, never
+    // waited on), and only when the file opened is it does it go as above.
+    static Outcome removeIdentified(int folderFd, const QByteArray &name, dev_t device, ino_t inode);
+    // The same at a path, its folder opened as for removeAt().
+    static Outcome removeIdentifiedAt(const QString &path, dev_t device, ino_t inode);
 };
