@@ -67,12 +67,25 @@ bool noSuchRename(int code)
     return code == EINVAL || code == ENOSYS || code == ENOTSUP || code == EOPNOTSUPP;
 }
 
+// Whether no other user may put anything into the open folder: it is this
+// user's, and neither its group nor others may write there (with an access
+// control list, the group's bits are its mask: no entry of it may write
+// either). Only the superuser could rename a file onto a name there.
+bool onlyThisUserWrites(int folderFd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(folderFd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A file made that already lies at a temporary name of the program's own
 // (a staged write's, a probe's), on a file system without such a rename: it
 // goes by that name after a look, as it would go from the fresh temporary
 // name above. Left there, it would stay for good, since no clean-up could
-// take it away either.
-MadeFileRemoval::Outcome removeTemporaryByName(int folderFd, const QByteArray &name, const struct stat &made)
+// take it away either. So does a file in a folder where no other user may
+// put a file at its name, and one whose caller has no other way there.
+MadeFileRemoval::Outcome removeByNameAfterLook(int folderFd, const QByteArray &name, const struct stat &made)
 {
     struct stat named
     {
@@ -103,7 +116,7 @@ template <typename Removal> MadeFileRemoval::Outcome inFolderOf(const QString &p
 
 } // namespace
 
-MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray &name, int fd)
+MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray &name, int fd, bool byNameWhereUnsafe)
 {
     struct stat made
     {
@@ -129,8 +142,9 @@ MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray 
                 continue; // the temporary name is taken: another one
             if (code == ENOENT)
                 return Outcome::NotThere;
-            if (noSuchRename(code) && StagedFile::isTemporaryName(QFile::decodeName(name)))
-                return removeTemporaryByName(folderFd, name, made);
+            if (noSuchRename(code) && (byNameWhereUnsafe || StagedFile::isTemporaryName(QFile::decodeName(name)) ||
+                                       onlyThisUserWrites(folderFd)))
+                return removeByNameAfterLook(folderFd, name, made);
             qDebug().noquote() << "Left as it is:" << shown(folderFd, name)
                                << "(it cannot be taken from its name without replacing anything there:"
                                << FileUtilities::systemText(code) + QLatin1Char(')');
@@ -172,7 +186,7 @@ MadeFileRemoval::Outcome MadeFileRemoval::removeIdentifiedAt(const QString &path
 }
 
 MadeFileRemoval::Outcome MadeFileRemoval::removeIdentified(int folderFd, const QByteArray &name, dev_t device,
-                                                           ino_t inode)
+                                                           ino_t inode, bool byNameWhereUnsafe)
 {
     struct stat st
     {
@@ -192,7 +206,7 @@ MadeFileRemoval::Outcome MadeFileRemoval::removeIdentified(int folderFd, const Q
         return Outcome::Left;
     }
     const Outcome outcome = ::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode
-                                ? remove(folderFd, name, fd)
+                                ? remove(folderFd, name, fd, byNameWhereUnsafe)
                                 : Outcome::NotThere;
     ::close(fd);
     return outcome;

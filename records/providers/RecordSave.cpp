@@ -205,8 +205,8 @@ bool saveAsNewFile(const QString &target, StagedFile &copy, Sidecar &sidecar, QS
         // meanwhile stays.
         const NameLock held(staged.destination(), PairedCommit::kLockWaitMs);
         if (ours.matches(staged.destination()) &&
-            MadeFileRemoval::removeIdentifiedAt(staged.destination(), dev_t(ours.device), ino_t(ours.inode)) ==
-                MadeFileRemoval::Outcome::Left)
+            MadeFileRemoval::removeIdentifiedAt(staged.destination(), dev_t(ours.device), ino_t(ours.inode)) !=
+                MadeFileRemoval::Outcome::Removed)
             qDebug() << "RecordSave: cannot take back the sidecar" << sidecar.path;
     }
     return false;

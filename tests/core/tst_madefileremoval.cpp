@@ -1,10 +1,10 @@
 // Every place that takes back a file the program made (a copy undone, a
 // failed copy's temporary file, a file an unpacking extracted, a lock file,
 // a staged write's temporary file discarded, abandoned or left at a sudden
-// end, the file a write replaced, the probe of a folder's room, a sidecar
-// that a "Save as" takes back) removes that file and nothing else. In a
-// shared folder another user may rename a file of hers onto its name at any
-// moment: hers stays, whole, at its name.
+// end, the file a write replaced, the probe of a folder's room, the old
+// name of a move cut short, a sidecar that a "Save as" takes back) removes
+// that file and nothing else. In a shared folder another user may rename a
+// file of hers onto its name at any moment: hers stays, whole, at its name.
 
 #include "KrFileBytes.h"
 #include "KrFileSetups.h"
@@ -61,17 +61,20 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// One place that takes back a file it made. prepare() makes what it needs
-// in the folder; run() lets it make its file and take it back. `target`
-// is the name of the file to be removed (known once it is made: a
-// temporary file's digits are drawn at random); beforeRename() is called
-// before each rename, so that a place can make its own step fail there.
+// One place that takes back a file it made, set up in `folder` by its
+// MakePlace; run() lets it make its file and take it back. `target` is the
+// name of the file to be removed (known once it is made: a temporary
+// file's digits are drawn at random); beforeRename() is called before each
+// rename, so that a place can make its own step fail there.
 struct Place
 {
     QString folder;
     QString target;
     std::function<void(const char *from, const char *to)> beforeRename;
     std::function<bool()> run;
+    // Where the file system cannot rename without replacing, the file goes
+    // by its name after a look all the same (no step could take it there).
+    bool byNameWithoutSuchRename = false;
 };
 
 QString nameOf(const char *path)
@@ -203,6 +206,21 @@ QList<QPair<const char *, MakePlace>> places()
                  return refusal.isEmpty();
              };
          }},
+        {"the old name of a move cut short",
+         [](Place &p) {
+             // Killed between the link of its new name and the unlink of
+             // the old one: the move is finished.
+             krtest::putBytes(p.folder + "/rec.edf", kMine);
+             ::link(QFile::encodeName(p.folder + "/rec.edf").constData(),
+                    QFile::encodeName(p.folder + "/moved.edf").constData());
+             p.target = QStringLiteral("rec.edf");
+             p.byNameWithoutSuchRename = true;
+             p.run = [&p] {
+                 const HeldFolder folder(p.folder);
+                 HeldFolder::renameToNew(folder, p.target, folder, QStringLiteral("moved.edf"));
+                 return krtest::bytesOf(p.folder + "/moved.edf") == kMine;
+             };
+         }},
         {"a sidecar a save as a new file takes back",
          [](Place &p) {
              krtest::putBytes(p.folder + "/rec.edf", kMine);
@@ -234,6 +252,18 @@ enum class Instant
     Nothing,   // no one interferes
     AtTheTake, // at the first step that takes the file from its name
     AtRemoval  // just before the file is removed, at its name or at a temporary one
+};
+
+// A folder of its own, one that others may write in too (a folder a group
+// shares) unless `private`.
+struct Folder
+{
+    explicit Folder(bool shared = true)
+    {
+        ok = dir.isValid() && (!shared || ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    }
+    QTemporaryDir dir;
+    bool ok = false;
 };
 
 // Whether a name is a temporary name made for `name` (".<name>.<digits>.part").
@@ -268,10 +298,10 @@ private slots:
     {
         QFETCH(int, place);
         QFETCH(Instant, instant);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        const Folder folder;
+        QVERIFY(folder.ok);
         Place p;
-        p.folder = dir.path();
+        p.folder = folder.dir.path();
         // Her file beside it, renamed onto the name when the instant comes.
         const QString hers = p.folder + QStringLiteral("/hers.txt");
         QVERIFY(krtest::putBytes(hers, kHers));
@@ -325,24 +355,29 @@ private slots:
     }
 
     // A file system that cannot rename without replacing (some FUSE ones
-    // and network shares answer EINVAL): a file made at a name of its own
-    // stays there, and the debug output says so; one that lies at a hidden
-    // temporary name of the program's goes from there all the same, or
-    // nothing could ever remove it.
+    // and network shares answer EINVAL): in a folder others may write in, a
+    // file made at a name of its own stays there, and the debug output says
+    // so; one that lies at a hidden temporary name of the program's goes
+    // from there all the same, or nothing could ever remove it. In the
+    // user's own folder, where no one else puts a file, every one goes.
     void noRenameWithoutReplacing_data()
     {
         QTest::addColumn<int>("place");
+        QTest::addColumn<bool>("shared");
         const auto all = places();
-        for (int i = 0; i < all.size(); ++i)
-            QTest::addRow("%s", all.at(i).first) << i;
+        for (int i = 0; i < all.size(); ++i) {
+            QTest::addRow("%s, a shared folder", all.at(i).first) << i << true;
+            QTest::addRow("%s, the user's own folder", all.at(i).first) << i << false;
+        }
     }
     void noRenameWithoutReplacing()
     {
         QFETCH(int, place);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
+        QFETCH(bool, shared);
+        const Folder folder(shared);
+        QVERIFY(folder.ok);
         Place p;
-        p.folder = dir.path();
+        p.folder = folder.dir.path();
         places().at(place).second(p);
         // The file at the name as it is taken from there.
         struct stat made
@@ -369,7 +404,7 @@ private slots:
         QVERIFY(seen);
         const QString target = p.folder + QLatin1Char('/') + p.target;
         const QString said = DebugLines::lines().join(QLatin1Char('\n'));
-        if (StagedFile::isTemporaryName(p.target)) {
+        if (!shared || StagedFile::isTemporaryName(p.target) || p.byNameWithoutSuchRename) {
             QVERIFY2(!QFileInfo::exists(target), qPrintable(said));
             QCOMPARE(krtest::hiddenEntries(p.folder), QStringList());
             return;
