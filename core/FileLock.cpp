@@ -1,8 +1,8 @@
 #include "core/FileLock.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 
-#include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -97,15 +97,12 @@ int openOrCreate(const QString &path, bool *created, int *code)
     return -1;
 }
 
-// Removes the file at the path when it is still the one the descriptor
-// holds.
-void removeIfStill(const QByteArray &name, int fd)
+// Removes the file at the path only as the file the descriptor holds, in
+// its folder opened by the rule for links: another's file put at the name
+// meanwhile stays.
+void removeIfStill(const QString &path, int fd)
 {
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-        ::unlink(name.constData());
+    MadeFileRemoval::removeAt(path, fd);
 }
 
 } // namespace
@@ -157,12 +154,11 @@ FileLock::Result FileLock::takeRecordingLockOnMade(const QString &madeFilePath, 
 FileLock::Result FileLock::lockOpenFile(int fd, bool created, const QString &path, off_t start, off_t length,
                                         QString *error)
 {
-    const QByteArray name = QFile::encodeName(path);
     // A file this take made goes again when no lock can be had on it; not
     // when another holder locked it meanwhile (it is theirs then).
     auto fail = [&](int code, Result result, bool lockedByOther = false) {
         if (created && !lockedByOther)
-            removeIfStill(name, fd);
+            removeIfStill(path, fd);
         ::close(fd);
         if (error)
             *error = FileUtilities::systemText(code);
@@ -212,7 +208,7 @@ void FileLock::release()
 void FileLock::releaseAndRemoveCreated()
 {
     if (m_fd >= 0 && m_created)
-        removeIfStill(QFile::encodeName(m_path), m_fd);
+        removeIfStill(m_path, m_fd);
     release();
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/FileAccess.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/StagedFile.h"
 
 #include <QByteArray>
@@ -97,11 +98,10 @@ bool copyInto(int in, const QString &source, const HeldFolder &to, const QString
     if (out < 0)
         return fail(error, FileUtilitiesText::tr("No file can be created in the folder %1: %2")
                                .arg(QDir::toNativeSeparators(to.path()), FileUtilities::systemText(code)));
-    // The temporary file goes on failure, by the folder held, and only
-    // while its name still names it.
+    // The temporary file goes on failure, by the folder held, and only as
+    // the file made: another's file put at its name meanwhile stays.
     const auto failWith = [&](const QString &reason) {
-        if (names(to, part, out))
-            ::unlinkat(to.descriptor(), QFile::encodeName(part).constData(), 0);
+        MadeFileRemoval::remove(to.descriptor(), QFile::encodeName(part), out);
         ::close(out);
         return cannotWrite(reason);
     };
@@ -204,14 +204,8 @@ bool FileCopy::toNewFileIn(const HeldFolder &from, const QString &name, const He
 
 bool FileCopy::removeMade(const HeldFolder &folder, const QString &name, const Made &made)
 {
-    struct stat st
-    {
-    };
-    const QByteArray encoded = QFile::encodeName(name);
-    if (!folder.isOpen() || ::fstatat(folder.descriptor(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        st.st_dev != made.device || st.st_ino != made.inode)
-        return false;
-    if (::unlinkat(folder.descriptor(), encoded.constData(), 0) != 0)
+    if (!folder.isOpen() || MadeFileRemoval::removeIdentified(folder.descriptor(), QFile::encodeName(name), made.device,
+                                                              made.inode) != MadeFileRemoval::Outcome::Removed)
         return false;
     folder.sync();
     return true;

@@ -46,7 +46,8 @@ public:
     // `error`; `made` gets the copy's identity.
     static bool toNewFileIn(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName,
                             QString *error = nullptr, Made *made = nullptr);
-    // Removes the copy at `name` in the held folder, only while the name
-    // still names it.
+    // Removes the copy at `name` in the held folder, only as that file
+    // (MadeFileRemoval): another's file put at the name stays. False when
+    // it was not removed.
     static bool removeMade(const HeldFolder &folder, const QString &name, const Made &made);
 };

@@ -1,4 +1,5 @@
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 
 #include "foundation/FileCopy.h"
 
@@ -388,17 +389,8 @@ QString FileUtilities::refusalOfSize(const QString &folder, qint64 bytes)
         }
         file.close();
     }
-    // Only while its name still names the file made.
-    const QByteArray made = QFile::encodeName(name);
-    struct stat own
-    {
-    };
-    struct stat named
-    {
-    };
-    if (::fstat(fd, &own) == 0 && ::fstatat(folderFd, made.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-        ::unlinkat(folderFd, made.constData(), 0);
+    // Only as the file made: another's put at its name meanwhile stays.
+    MadeFileRemoval::remove(folderFd, QFile::encodeName(name), fd);
     ::close(fd);
     ::close(folderFd);
     return refusal;

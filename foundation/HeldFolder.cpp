@@ -1,5 +1,7 @@
 #include "foundation/HeldFolder.h"
 
+#include "foundation/MadeFileRemoval.h"
+
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
 
@@ -529,13 +531,13 @@ int HeldFolder::takenBy(const HeldFolder &from, const QByteArray &source, const 
     }
     // Another name of the very file moved (a move cut short between its
     // link and its unlink): the move is finished by taking the old name
-    // away, only while it still names that file.
-    struct stat again
-    {
-    };
+    // away, only as that file: another's file put at the old name meanwhile
+    // stays. Where the file system renames only by replacing, by the name
+    // after a look, as such a move's link takes it: no step takes a name
+    // from a file at once there.
     if (moved.st_nlink >= 2 && !S_ISDIR(moved.st_mode) &&
-        ::fstatat(from.m_fd, source.constData(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, moved) &&
-        ::unlinkat(from.m_fd, source.constData(), 0) == 0)
+        MadeFileRemoval::removeIdentified(from.m_fd, source, moved.st_dev, moved.st_ino, true) ==
+            MadeFileRemoval::Outcome::Removed)
         return 0;
     return EEXIST;
 }

@@ -82,8 +82,9 @@ public:
     // rename fails. A name that differs only in case and already names the
     // same file (a file system that ignores case) is renamed in place; a
     // new name that is another name of the very file moved (a move cut
-    // short between the link and the unlink) is kept, and the old name goes.
-    // The folders are not synced (see sync(), FolderSyncs).
+    // short between the link and the unlink) is kept, and the old name goes
+    // as that file only (MadeFileRemoval) where the file system renames
+    // without replacing. The folders are not synced (see sync(), FolderSyncs).
     static bool renameToNew(const HeldFolder &from, const QString &name, const HeldFolder &to, const QString &newName,
                             int *code = nullptr);
 

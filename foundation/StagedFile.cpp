@@ -3,6 +3,7 @@
 
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/NameLock.h"
 
 #include <QCoreApplication>
@@ -338,9 +339,9 @@ void removeAbandoned(int folderFd, const std::function<bool(const QString &)> &o
             abandoned = (state == NameLock::State::Held && (!shared || old)) ||
                         (state == NameLock::State::NoLocks && old);
         }
-        // Only while the name still names the file checked.
-        if (abandoned && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == st.st_dev && named.st_ino == st.st_ino && ::unlinkat(folderFd, name.constData(), 0) == 0)
+        // Only as the file checked: another's file put at the name
+        // meanwhile stays.
+        if (abandoned && MadeFileRemoval::remove(folderFd, name, fd) == MadeFileRemoval::Outcome::Removed)
             qDebug() << "StagedFile: removed what an interrupted write left" << QFile::decodeName(name);
         ::close(fd);
     }
@@ -519,6 +520,21 @@ void StagedFile::unmarkTemporary(int fd)
     ::fremovexattr(fd, kMarkName);
 }
 
+QByteArray StagedFile::markOf(int fd)
+{
+    char buffer[128];
+    const ssize_t n = ::fgetxattr(fd, kMarkName, buffer, sizeof buffer);
+    return n > 0 ? QByteArray(buffer, qsizetype(n)) : QByteArray();
+}
+
+void StagedFile::restoreMark(int fd, const QByteArray &mark)
+{
+    if (mark.isEmpty())
+        ::fremovexattr(fd, kMarkName);
+    else
+        ::fsetxattr(fd, kMarkName, mark.constData(), size_t(mark.size()), 0);
+}
+
 QString StagedFile::markForTemporaryName(int folderFd, const QString &name, int fd)
 {
     const QString folder = FileUtilities::descriptorPath(folderFd);
@@ -532,16 +548,12 @@ QString StagedFile::markForTemporaryName(int folderFd, const QString &name, int 
 void StagedFile::discardLive()
 {
     // A thread that holds the list for a moment is waited for, not forever:
-    // the program is ending. Only a name that still names the file made for
-    // it is removed.
+    // the program is ending. Only the file made for a name is removed,
+    // never another's put there.
     if (!liveMutex().tryLock(200))
         return;
-    for (auto it = liveStages().cbegin(); it != liveStages().cend(); ++it) {
-        const QByteArray name = QFile::encodeName(it.key());
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && st.st_dev == it->device && st.st_ino == it->inode)
-            ::unlink(name.constData());
-    }
+    for (auto it = liveStages().cbegin(); it != liveStages().cend(); ++it)
+        MadeFileRemoval::removeIdentifiedAt(it.key(), it->device, it->inode);
     liveStages().clear();
     liveMutex().unlock();
 }
@@ -736,7 +748,9 @@ bool StagedFile::replaceOnly(const FileStamp &expected, QString *error)
             };
             const bool cameOut = ::lstat(staged.constData(), &out) == 0;
             if (cameOut && isExpected(out)) {
-                ::unlink(staged.constData());
+                // As that file only: another's put at the temporary name
+                // meanwhile stays.
+                MadeFileRemoval::removeIdentifiedAt(m_path, out.st_dev, out.st_ino);
                 syncFolderOf(m_destination);
                 if (!landed(m_destination, m_fd, &reason))
                     return fail(reason, error);
@@ -856,8 +870,7 @@ void StagedFile::discard()
     if (!m_path.isEmpty() && !m_done) {
         // Only the file made here: whatever another program put at its name
         // meanwhile stays.
-        if (NameLock::namesFile(m_path, m_fd))
-            ::unlink(QFile::encodeName(m_path).constData());
+        MadeFileRemoval::removeAt(m_path, m_fd);
         QMutexLocker lock(&liveMutex());
         liveStages().remove(m_path);
     }

@@ -3,6 +3,7 @@
 #include "foundation/FileAccess.h"
 #include "foundation/FileStamp.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -195,6 +196,11 @@ public:
     static int makeTemporaryIn(int folderFd, const QString &name, QString *made, int *code = nullptr);
     // Takes the mark of a temporary file off the file open as `fd`.
     static void unmarkTemporary(int fd);
+    // The mark the file open as `fd` carries as it is (empty: none), and
+    // the same given back to it (an empty one takes any mark off): for a
+    // step that marks a file for another name and may have to undo that.
+    static QByteArray markOf(int fd);
+    static void restoreMark(int fd, const QByteArray &mark);
     // A temporary name for the file `name` in the open folder `folderFd`,
     // of the form the writes above make, its digits drawn at random (no
     // file is made), and the file open as `fd` marked for it: a file of

@@ -1,6 +1,7 @@
 #include "records/providers/RecordSave.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/NameLock.h"
 #include "foundation/PairedCommit.h"
 #include "foundation/StagedFile.h"
@@ -200,9 +201,13 @@ bool saveAsNewFile(const QString &target, StagedFile &copy, Sidecar &sidecar, QS
         if (!FileUtilities::writeFileAtomically(sidecar.path, kept, &why, options))
             qDebug() << "RecordSave: cannot put back the sidecar" << sidecar.path << why;
     } else {
+        // Only as the sidecar written here: another's put at its name
+        // meanwhile stays.
         const NameLock held(staged.destination(), PairedCommit::kLockWaitMs);
-        if (ours.matches(staged.destination()) && ::unlink(QFile::encodeName(staged.destination()).constData()) != 0)
-            qDebug() << "RecordSave: cannot take back the sidecar" << sidecar.path << FileUtilities::systemText(errno);
+        if (ours.matches(staged.destination()) &&
+            MadeFileRemoval::removeIdentifiedAt(staged.destination(), dev_t(ours.device), ino_t(ours.inode)) !=
+                MadeFileRemoval::Outcome::Removed)
+            qDebug() << "RecordSave: cannot take back the sidecar" << sidecar.path;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "records/zip/HeldFolders.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -241,6 +242,19 @@ QStringList HeldFolders::removeMade()
 
 bool HeldFolders::removeIf(int folderFd, const QByteArray &name, const Identity &expected, bool folder)
 {
+    // A file goes only as the file expected: another's file put at its name
+    // meanwhile stays.
+    if (!folder)
+        return MadeFileRemoval::removeIdentified(folderFd, name, expected.device, expected.inode) ==
+               MadeFileRemoval::Outcome::Removed;
+    // A folder is removed by its name after the look: rmdir never removes a
+    // folder that holds anything, so at worst an empty folder of another's
+    // that was put at the name in between goes, and with it no data.
+    return removeIfNamed(folderFd, name, expected, true);
+}
+
+bool HeldFolders::removeIfNamed(int folderFd, const QByteArray &name, const Identity &expected, bool folder)
+{
     Identity there;
     return identityAt(folderFd, name, &there) && there == expected &&
            ::unlinkat(folderFd, name.constData(), folder ? AT_REMOVEDIR : 0) == 0;
@@ -260,12 +274,14 @@ int HeldFolders::moveWithoutReplacing(int fromFd, const QByteArray &from, int to
     if (code != EINVAL && code != ENOSYS && code != ENOTSUP && code != EOPNOTSUPP)
         return code;
     // No rename that keeps what stands at the new name: a second name, and
-    // the old one removed while it names the file moved.
+    // the old one removed while it names the file moved. By its name after
+    // a look: without such a rename, no name can be taken from a file in
+    // one step here.
     if (::linkat(fromFd, from.constData(), toFd, to.constData(), 0) == 0) {
-        if (removeIf(fromFd, from, moved))
+        if (removeIfNamed(fromFd, from, moved))
             return 0;
         code = errno ? errno : kMoved;
-        removeIf(toFd, to, moved);
+        removeIfNamed(toFd, to, moved);
         return code;
     }
     code = errno;
@@ -282,6 +298,6 @@ int HeldFolders::moveWithoutReplacing(int fromFd, const QByteArray &from, int to
         ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0)
         return 0;
     code = errno ? errno : kMoved;
-    removeIf(toFd, to, own);
+    removeIfNamed(toFd, to, own);
     return code;
 }

@@ -92,7 +92,9 @@ public:
     static int moveWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to,
                                     const Identity &moved);
     // Removes the file or the empty folder at the name in the folder only
-    // while it is `expected`. Whether it was removed.
+    // while it is `expected`; a file only as that file (MadeFileRemoval):
+    // another's file put at the name meanwhile stays. Whether it was
+    // removed.
     static bool removeIf(int folderFd, const QByteArray &name, const Identity &expected, bool folder = false);
 
 private:
@@ -109,6 +111,9 @@ private:
     void refuse(const QString &relative, int parentFd, const QByteArray &name, int number, QString *error,
                 int *code) const;
     void closeUnused();
+    // removeIf() by the name after a look, for a file system that cannot
+    // take a name from a file in one step.
+    static bool removeIfNamed(int folderFd, const QByteArray &name, const Identity &expected, bool folder = false);
 
     int m_rootFd;
     QString m_rootName;
