@@ -81,8 +81,13 @@ private slots:
         QStringList failed;
         QVERIFY(!group.moveTo(dir.path() + '/' + target, &failed));
         QStringList names;
-        for (const QString &path : failed)
+        // Each line names the file, and where the destination is gone, why.
+        for (const QString &line : failed) {
+            const QString path = line.section(QStringLiteral(" ("), 0, 0);
             names << QFileInfo(path).fileName();
+            if (target == QLatin1String("missing"))
+                QCOMPARE(line.mid(path.size()), QStringLiteral(" (the destination folder is gone)"));
+        }
         QCOMPARE(names, failedNames);
         QCOMPARE(filesIn("src"), srcBefore);
         QCOMPARE(filesIn("dst"), dstBefore);
