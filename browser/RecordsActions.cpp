@@ -259,9 +259,19 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
         });
         if (checked == Checked::Refused)
             return;
-        // The record page lets go of an open record before files move.
-        if (checked == Checked::Clear)
+        // The record page lets go of an open record before files move, and
+        // writes what it writes then (the sidecar of a record opened for
+        // the first time): the moves go by listings made after that.
+        if (checked == Checked::Clear) {
             emit table->filesSelected({});
+            QSet<QString> written;
+            for (const Planned &p : std::as_const(planned)) {
+                if (!p.isFolder && !written.contains(p.folder)) {
+                    written.insert(p.folder);
+                    batch.relist(batch.folder(p.folder));
+                }
+            }
+        }
         // The moves of the next records are described a few dozen at a
         // time, with one sync (RecordFileGroup::describeMoveTo); not those
         // of records inside a folder that moves before them.
