@@ -249,6 +249,7 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
     QStringList notMoved;
     QList<BaseItem *> moved;
     bool stopped = false;
+    bool closed = false;
     {
         RecordsProgress progress(table, words.title, RecordsActionsText::tr("Moving the records and folders..."),
                                  2 * toMove);
@@ -312,6 +313,16 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
         }
         progress.wait([&batch] { batch.sync(); });
         stopped = !notMoved.isEmpty();
+        closed = progress.windowClosed();
+    }
+    // The window's close stopped it: the program is ending, and no one is
+    // there to be told.
+    if (closed) {
+        qWarning().noquote() << words.title << "stopped by the window's close:" << moved.size() << "of" << toMove
+                             << "records and folders moved," << failed.size() << "failed";
+        failed.clear();
+        leftOut.clear();
+        stopped = false;
     }
     if (!failed.isEmpty()) {
         reportAndRefresh(table, words.title, words.failed, failed);

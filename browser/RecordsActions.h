@@ -89,7 +89,8 @@ struct MoveWords
 // (RecordsTableWidget::moveItems). A failure is told in one message and the
 // tree rebuilt from the disk; what stands at names of a record without
 // being its file is told; when the user stops it, what was not moved is
-// told. A folder never moves into itself.
+// told; when the window's close stops it, nothing is told (the program is
+// ending). A folder never moves into itself.
 void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, BaseItem *target,
                     const MoveWords &words);
 
