@@ -1,6 +1,7 @@
 #include "analysis/BackgroundWork.h"
 
 #include "app/window/BaseCorvaneMainWindow.h"
+#include "kit/UserInput.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -97,32 +98,8 @@ protected:
             if (isBox(watched))
                 place();
             return false;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TouchCancel:
-        case QEvent::TabletPress:
-        case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return m_dropping && !reaches(watched);
         default:
-            return false;
+            return isUserInput(event->type()) && m_dropping && !reaches(watched);
         }
     }
 

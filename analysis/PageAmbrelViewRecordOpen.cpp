@@ -13,6 +13,7 @@
 #include "app/CorvaneModel.h"
 #include "app/settings/CorvaneSettings.h"
 #include "browser/RecordInProgress.h"
+#include "browser/RecordsProgress.h"
 #include "browser/RecordsTableWidget.h"
 #include "browser/RecordsTreeItems.h"
 #include "foundation/AppHelper.h"
@@ -295,9 +296,11 @@ void PageAmbrelViewRecord::lookAtRecording()
     const QString path = m_experiment->recordPath();
     if (RecordInProgress::contains(path))
         return;
-    // A dialog, a menu or a long job may hold the open model: the record is
-    // opened afresh at the next look after them.
-    if (BackgroundWork::isBusy() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+    // A dialog, a menu, a long job or work on many records (which lets the
+    // page go) may hold the open model: the record is opened afresh at the
+    // next look after them.
+    if (BackgroundWork::isBusy() || RecordsProgress::isRunning() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
         return;
     m_recordingLook->stop();
     const int segment = m_experiment->currentSegment();

@@ -250,6 +250,7 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
     QStringList notMoved;
     QList<BaseItem *> moved;
     bool stopped = false;
+    bool closed = false;
     {
         RecordsProgress progress(table, words.title, RecordsActionsText::tr("Moving the records and folders..."),
                                  2 * toMove);
@@ -260,9 +261,19 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
         });
         if (checked == Checked::Refused)
             return;
-        // The record page lets go of an open record before files move.
-        if (checked == Checked::Clear)
+        // The record page lets go of an open record before files move, and
+        // writes what it writes then (the sidecar of a record opened for
+        // the first time): the moves go by listings made after that.
+        if (checked == Checked::Clear) {
             emit table->filesSelected({});
+            QSet<QString> written;
+            for (const Planned &p : std::as_const(planned)) {
+                if (!p.isFolder && !written.contains(p.folder)) {
+                    written.insert(p.folder);
+                    batch.relist(batch.folder(p.folder));
+                }
+            }
+        }
         // The moves of the next records are described a few dozen at a
         // time, with one sync (RecordFileGroup::describeMoveTo); not those
         // of records inside a folder that moves before them.
@@ -303,6 +314,16 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
         }
         progress.wait([&batch] { batch.sync(); });
         stopped = !notMoved.isEmpty();
+        closed = progress.windowClosed();
+    }
+    // The window's close stopped it: the program is ending, and no one is
+    // there to be told.
+    if (closed) {
+        qWarning().noquote() << words.title << "stopped by the window's close:" << moved.size() << "of" << toMove
+                             << "records and folders moved," << failed.size() << "failed";
+        failed.clear();
+        leftOut.clear();
+        stopped = false;
     }
     if (!failed.isEmpty()) {
         reportAndRefresh(table, words.title, words.failed, failed);

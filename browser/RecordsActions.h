@@ -81,13 +81,16 @@ struct MoveWords
 // Moves records and folders into the folder or root item `target` as one
 // action (a paste, a drop). Nothing moves while one of them is, holds or
 // would land on a name of the record being recorded; the record page lets
-// go of an open record first. Those not in the target already move on disk
+// go of an open record first, and the records' folders are listed after
+// that, with what the page wrote then (the sidecar of a record opened for
+// the first time). Those not in the target already move on disk
 // one at a time (moveOnDisk, shown by RecordsProgress with the check
 // before), the folders synced once at the end, and then the tree moves them all at once
 // (RecordsTableWidget::moveItems). A failure is told in one message and the
 // tree rebuilt from the disk; what stands at names of a record without
 // being its file is told; when the user stops it, what was not moved is
-// told. A folder never moves into itself.
+// told; when the window's close stops it, nothing is told (the program is
+// ending). A folder never moves into itself.
 void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, BaseItem *target,
                     const MoveWords &words);
 

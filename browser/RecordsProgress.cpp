@@ -1,11 +1,15 @@
 #include "browser/RecordsProgress.h"
 
+#include "kit/UserInput.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <limits>
@@ -38,6 +42,38 @@ qint64 realClock()
 
 } // namespace
 
+// Keeps the user's input from the program's windows while the work runs: it
+// reaches the progress window once it shows, and a message box or dialog
+// that the work opens (modal). The progress window is not made modal
+// instead: a modal window keeps the window's close from the window, and so
+// does the toolkit's hold on input until a window shows.
+class RecordsProgress::InputGate : public QObject
+{
+public:
+    explicit InputGate(const QProgressDialog *dialog) : m_dialog(dialog) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A shortcut is sent by the toolkit for a key the user pressed.
+        if (!isUserInput(event->type()) || (!event->spontaneous() && event->type() != QEvent::Shortcut))
+            return false;
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            return !reaches(widget->window()->windowHandle());
+        return !reaches(qobject_cast<QWindow *>(watched));
+    }
+
+private:
+    bool reaches(const QWindow *window) const
+    {
+        if (!window)
+            return false;
+        return window->modality() != Qt::NonModal || (m_dialog->isVisible() && window == m_dialog->windowHandle());
+    }
+
+    const QProgressDialog *m_dialog;
+};
+
 RecordsProgress::RecordsProgress(QWidget *over, const QString &title, const QString &text, int count)
     : m_count(count), m_nested(g_running != nullptr)
 {
@@ -45,9 +81,10 @@ RecordsProgress::RecordsProgress(QWidget *over, const QString &title, const QStr
     if (m_nested)
         return;
     g_running = this;
-    m_dialog = std::make_unique<QProgressDialog>(over ? over->window() : nullptr);
+    m_window = over ? over->window() : nullptr;
+    m_windowShown = m_window && m_window->isVisible();
+    m_dialog = std::make_unique<QProgressDialog>(m_window);
     m_dialog->setWindowTitle(title);
-    m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setCancelButtonText(QCoreApplication::translate("Generic", "Cancel"));
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
@@ -56,6 +93,8 @@ RecordsProgress::RecordsProgress(QWidget *over, const QString &title, const QStr
     m_dialog->setMinimumDuration(std::numeric_limits<int>::max());
     m_dialog->setValue(0);
     m_dialog->setLabelText(text);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        m_gate = std::make_unique<InputGate>(m_dialog.get());
 }
 
 RecordsProgress::~RecordsProgress()
@@ -72,7 +111,7 @@ bool RecordsProgress::next()
         turn();
         m_lastTurn = now();
     }
-    if (wasCancelled())
+    if (wasCancelled() || windowClosed())
         return false;
     ++m_begun;
     return true;
@@ -83,10 +122,15 @@ bool RecordsProgress::wasCancelled() const
     return m_dialog && m_dialog->wasCanceled();
 }
 
+bool RecordsProgress::windowClosed() const
+{
+    return m_windowShown && (!m_window || !m_window->isVisible());
+}
+
 void RecordsProgress::turn()
 {
     const qint64 elapsed = now() - m_start;
-    if (!m_shown && !m_dialog->wasCanceled()) {
+    if (!m_shown && !m_dialog->wasCanceled() && !windowClosed()) {
         // The whole, as the records done so far took their time.
         const qint64 whole = m_begun > 0 ? elapsed * m_count / m_begun : 0;
         if (elapsed >= showAfterMs || (elapsed >= estimateAfterMs && whole >= showAfterMs)) {
@@ -96,16 +140,7 @@ void RecordsProgress::turn()
     }
     if (m_shown)
         m_dialog->setValue(qMin(m_begun, m_count));
-    processEvents(QEventLoop::AllEvents);
-}
-
-void RecordsProgress::processEvents(QEventLoop::ProcessEventsFlags flags)
-{
-    // The user's input waits for the window, which then holds it off the
-    // records tree itself.
-    if (!m_dialog->isVisible())
-        flags |= QEventLoop::ExcludeUserInputEvents;
-    QCoreApplication::processEvents(flags);
+    QCoreApplication::processEvents();
 }
 
 void RecordsProgress::wait(const std::function<void()> &job)
@@ -123,7 +158,7 @@ void RecordsProgress::wait(const std::function<void()> &job)
     QObject::connect(thread.get(), &QThread::finished, m_dialog.get(), [] {});
     thread->start();
     while (!done)
-        processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     thread->wait();
 }
 

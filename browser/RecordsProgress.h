@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QEventLoop>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -15,14 +15,20 @@ class QWidget;
 // a recording go on. The disk work for one record is short; a record is
 // never left half done for the event loop.
 //
-// Until the progress window shows, the user's input waits (it is delivered
-// afterwards); once it shows, it stands over the window (application modal)
-// with a bar of how far it is and a Cancel button, after which the work stops
+// The user's input (keys, the mouse, drags) reaches nothing but the progress
+// window while the work runs: what is typed or clicked elsewhere meanwhile
+// is not delivered. The progress window shows once the work has gone on for
+// a while and looks set to pass about a second in all, and then stays to the
+// end; work that ends sooner never shows it. It stands over the window with
+// a bar of how far it is and a Cancel button, after which the work stops
 // before its next record: what was done stays done, and the caller tells
-// what was not. The window shows once the work has gone on for a while and
-// looks set to pass about a second in all, and then stays to the end; work
-// that ends sooner never shows it. The program's close cancels it (see
-// ProgramEnding), as it cancels an export.
+// what was not. Its own close is a Cancel.
+//
+// The window's close goes through at any time, as at other times: the
+// window closes, the work stops before its next record as at a Cancel, the
+// caller tells nothing (windowClosed()), and the program ends once the work
+// has unwound. So does the close of a termination signal (ProgramEnding),
+// which cancels the progress window before it closes the window.
 //
 // The event loop may run anything meanwhile, a rebuild of the records tree
 // among it (a recording that stops): the work keeps the paths of what it
@@ -42,7 +48,8 @@ public:
     RecordsProgress &operator=(const RecordsProgress &) = delete;
 
     // Before each step: lets the event loop run when a turn has passed,
-    // and false once the user cancelled (the step is then not to be done).
+    // and false once the user cancelled or the window closed (the step is
+    // then not to be done).
     bool next();
     // Runs the job on a thread of its own while the event loop runs here as
     // between two steps, and returns when it has ended: for a wait on the
@@ -52,6 +59,9 @@ public:
     // How many steps next() let begin.
     int begun() const { return m_begun; }
     bool wasCancelled() const;
+    // Whether the window the work stands over was closed while it ran (the
+    // program is ending: there is no one to tell what was not done).
+    bool windowClosed() const;
     // Whether the progress window showed.
     bool wasShown() const { return m_shown; }
 
@@ -77,11 +87,17 @@ public:
     static constexpr int estimateAfterMs = 200;
 
 private:
+    class InputGate;
+
     qint64 now() const;
     void turn();
-    void processEvents(QEventLoop::ProcessEventsFlags flags);
 
     std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<InputGate> m_gate;
+    // The window the work stands over, and whether it was shown when the
+    // work began.
+    QPointer<QWidget> m_window;
+    bool m_windowShown = false;
     int m_count;
     int m_begun = 0;
     qint64 m_start;

@@ -10,6 +10,7 @@
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QSet>
 
@@ -124,6 +125,7 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
     QStringList removed;
     QStringList kept;
     QList<BaseItem *> gone;
+    bool closed = false;
     {
         // One batch for the whole removal: each folder listed once, and
         // synced once at the end.
@@ -178,6 +180,16 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
             }
         }
         progress.wait([&batch] { batch.sync(); });
+        closed = progress.windowClosed();
+    }
+    // The window's close stopped it: the program is ending, and no one is
+    // there to be told.
+    if (closed) {
+        qWarning().noquote() << title << "stopped by the window's close:" << removed.size() << "of" << count
+                             << "records and folders moved to the trash," << failed.size() << "failed";
+        failed.clear();
+        leftOut.clear();
+        kept.clear();
     }
     // The tree at once; rebuilt meanwhile, the items are found again.
     if (table->generation() != generation) {

@@ -20,7 +20,8 @@ namespace RecordsRemoval {
 // tree then drops what went, at once. A record or folder that cannot be
 // moved keeps its files and item; the failures are told in one message, and
 // the tree is then rebuilt from the disk. When the user stops it, what
-// stays is told. Nothing is moved while one of them is, or holds, the
+// stays is told; when the window's close stops it, nothing is told (the
+// program is ending). Nothing is moved while one of them is, or holds, the
 // record being recorded.
 void run(RecordsTableWidget *table, const QList<QTreeWidgetItem *> &items);
 

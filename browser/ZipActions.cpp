@@ -182,6 +182,12 @@ void ImportFromZipAction::run()
     const QString archive = UserDialogs::openFileName(nullptr, tr("Импорт из .ZIP"), QString(), zipFilter(tr("Архив")));
     if (archive.isEmpty())
         return;
+    // The record page lets go of an open record, and writes what it writes
+    // then, before the import looks at the files it would replace: it
+    // neither writes over what the import brings afterwards nor takes it
+    // for another program's change.
+    emit m_table->filesSelected({});
+    m_table->uncheckAll();
     ZipImport import(archive, targetPath);
     if (!import.prepare()) {
         QString text = tr("The archive was not imported.") + QStringLiteral("\r\n\r\n") + import.error();

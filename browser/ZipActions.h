@@ -25,7 +25,8 @@ private:
 // or of the root item, and adds the records it holds to the tree. An archive
 // with any unsafe entry is refused as a whole; files that exist already are
 // replaced or skipped only after a question; a failure leaves the folder as
-// it was (see ZipImport).
+// it was (see ZipImport). Once the archive is chosen, the record page lets
+// go of its record and nothing in the tree stays checked.
 class ImportFromZipAction : public QAction
 {
     Q_OBJECT

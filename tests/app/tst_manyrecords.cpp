@@ -1,7 +1,10 @@
 // The records tree of the built program holding many records, driven in a
 // virtual X server on a 1600 x 1000 screen as a user drives it
 // (tests/app/driver): a Paste of 100 and of 1 000 records into an empty
-// folder, and the removal of 200 records to the trash.
+// folder, and the removal of 200 records to the trash; and the window's
+// close during a Paste and a removal of thousands, which stops the work
+// before its next record and ends the program, each record whole in one
+// place.
 //
 // What does not hang on the machine's speed is checked, each figure against
 // another of the same run: the processor time the program spends on the
@@ -15,6 +18,7 @@
 // 1 000 records within 3 s of processor) is the benchmark's
 // (bench_recordstree).
 
+#include "KrFileBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
 
@@ -28,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -137,6 +142,32 @@ public:
                 lines << line.mid(start.size());
         }
         return lines;
+    }
+    // Waits, while the program runs, until `done` says so; whether it did.
+    bool waitUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_process.state() == QProcess::Running && clock.elapsed() < kPatience) {
+            if (done())
+                return true;
+            m_process.waitForReadyRead(20);
+            output();
+        }
+        return false;
+    }
+    // Writes the line to the program without waiting for an answer.
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+    // SIGTERM, as at logout.
+    void terminate() { m_process.terminate(); }
+    // Waits for the program to end; its exit code, or -1 when it did not
+    // end normally within the wait.
+    int waitForEnd(int ms)
+    {
+        if (!m_process.waitForFinished(ms) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        output();
+        return m_process.exitCode();
     }
     // The processor time of the program so far, in milliseconds.
     qint64 processorMs() const
@@ -308,6 +339,98 @@ private slots:
         QCOMPARE(QDir(m_home.path() + "/.local/share/Trash/files").entryList(QDir::Files).size(), 200);
         QCOMPARE(program.tree(), listedBelow(m_records));
         verifyAnswered(removal);
+    }
+
+    // The window's close (the window manager's, once) while a Paste or a
+    // removal of 2 000 records runs (as it begins, while its progress window
+    // shows, once its records have begun to move), and SIGTERM likewise: the
+    // work stops before its next record, nothing more is asked or told, and
+    // the program ends, with exit code 0. Each record (its EDF file and its
+    // log) is whole in one place: where it was, or where the action put it;
+    // fewer than all moved, and the trash holds a description for each file
+    // in it and no other.
+    void closeStopsTheWork_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("when"); // "begins", "progress" (shown) or "moving"
+        QTest::addColumn<bool>("signal");  // SIGTERM instead of the window's close
+        QTest::newRow("Paste, as it begins") << QByteArray("Paste") << "begins" << false;
+        QTest::newRow("Paste, its progress shown") << QByteArray("Paste") << "progress" << false;
+        QTest::newRow("Paste, its records moving") << QByteArray("Paste") << "moving" << false;
+        QTest::newRow("removal, its records moving") << QByteArray("Remove") << "moving" << false;
+        QTest::newRow("Paste, its records moving, SIGTERM") << QByteArray("Paste") << "moving" << true;
+    }
+    void closeStopsTheWork()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, when);
+        QFETCH(bool, signal);
+        constexpr int kCount = 2000;
+        const QString folder = QStringLiteral("Close %1").arg(QTest::currentDataTag());
+        const QString from = m_records + '/' + folder + "/From";
+        const QString to = m_records + '/' + folder + "/To";
+        QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+        const QString first = m_home.path() + "/first.edf";
+        // Names of their own: the trash keeps the names of the earlier removal.
+        const auto name = [](int n) { return recordName(10000 + n); };
+        for (int n = 0; n < kCount; ++n) {
+            QVERIFY(QFile::copy(first, from + '/' + name(n) + ".edf"));
+            QVERIFY(krtest::putBytes(from + '/' + name(n) + ".log", "log " + QByteArray::number(n)));
+        }
+        const QString trash = m_home.path() + "/.local/share/Trash";
+        const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
+
+        DrivenProgram program(m_home.path(), m_x->display());
+        QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
+        QVERIFY(program.command("page Records"));
+        QVERIFY(program.command("select " + folder.toUtf8() + "/From"));
+        const QByteArray record = folder.toUtf8() + "/From/" + name(0).toUtf8() + ".edf";
+        if (entry == "Paste") {
+            QVERIFY(program.command("menu " + record + "|Cut"));
+        } else {
+            QVERIFY(program.command("answer yes"));
+        }
+        const qsizetype from0 = program.output().size();
+        program.send("menu " + (entry == "Paste" ? folder.toUtf8() + "/To" : record) + '|' + entry);
+        if (when == "moving") {
+            // The first record's files where the action puts them.
+            const QString into = entry == "Paste" ? to : trash + "/files";
+            const qsizetype there = entry == "Paste" ? 0 : trashedBefore.size();
+            QVERIFY2(program.waitUntil([&] { return QDir(into).entryList(QDir::Files).size() > there; }),
+                     program.output().right(3000).constData());
+        } else {
+            const QByteArray said =
+                when == "begins" ? "choosing " + entry : "progress Moving the records and folders...";
+            QVERIFY2(program.waitForLine({"driver: " + said}, from0) == 0, program.output().right(3000).constData());
+        }
+        if (signal)
+            program.terminate();
+        else
+            program.send("close");
+        QCOMPARE(program.waitForEnd(120000), 0);
+        // One question before the removal, and no message after the close.
+        QCOMPARE(program.said("box", from0).size(), entry == "Paste" ? 0 : 2); // the box and its size
+
+        const QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
+        int moved = 0;
+        for (int n = 0; n < kCount; ++n) {
+            QStringList places;
+            for (const QString &place : {from, entry == "Paste" ? to : trash + "/files"}) {
+                const bool edf = QFile::exists(place + '/' + name(n) + ".edf");
+                const bool log = QFile::exists(place + '/' + name(n) + ".log");
+                QVERIFY2(edf == log, qPrintable(place + '/' + name(n)));
+                if (edf)
+                    places << place;
+            }
+            QVERIFY2(places.size() == 1, qPrintable(name(n) + ": " + places.join(", ")));
+            moved += places.first() != from;
+        }
+        qInfo("%d of %d records moved before the close stopped the work", moved, kCount);
+        QVERIFY(moved < kCount);
+        if (when == "moving")
+            QVERIFY(moved > 0);
+        QCOMPARE(QDir(to).entryList(QDir::Files).size() + int(trashed.size() - trashedBefore.size()), 2 * moved);
+        QCOMPARE(QDir(trash + "/info").entryList(QDir::Files).size(), trashed.size());
     }
 };
 

@@ -24,15 +24,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using Snapshot = QMap<QString, QByteArray>;
 
@@ -363,6 +367,136 @@ private slots:
                 QVERIFY(shot);
         }
         verifyFreshListing();
+    }
+
+    // The window's close while the work runs stops it before its next
+    // record, as a Cancel does, before its progress window shows as well as
+    // after, and nothing is told: the program is ending. The progress
+    // window's own close is a Cancel, told as one.
+    void closeStopsTheWork_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("closed"); // "window" or "progress"
+        QTest::addColumn<int>("closeAt");    // the step of the work at which it closes
+        QTest::addColumn<int>("done");       // how many records the action took by then
+        // As in progressAndCancel: 60 steps of looks first, and a removal's
+        // 60 descriptions between them and the moves.
+        QTest::newRow("paste, the window closed") << "paste" << "window" << 80 << 20;
+        QTest::newRow("drop, the window closed") << "drop" << "window" << 80 << 20;
+        QTest::newRow("remove, the window closed") << "remove" << "window" << 140 << 20;
+        QTest::newRow("paste, the window closed before the progress shows") << "paste" << "window" << 3 << 0;
+        QTest::newRow("paste, the progress window closed") << "paste" << "progress" << 80 << 20;
+    }
+    void closeStopsTheWork()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, closed);
+        QFETCH(int, closeAt);
+        QFETCH(int, done);
+        constexpr int kCount = 60;
+        makeMany(kCount);
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        qint64 clock = 0;
+        bool closedYet = false;
+        bool shownAtClose = false;
+        RecordsProgress::setClock([&clock] { return clock; });
+        RecordsProgress::setHook([&](int begun) {
+            clock += 40;
+            QProgressDialog *dialog = RecordsProgress::runningDialog();
+            // Stopped, the work goes on asking at that step for the rest.
+            if (begun != closeAt || !dialog || std::exchange(closedYet, true))
+                return;
+            shownAtClose = dialog->isVisible();
+            if (closed == "window")
+                table->window()->close();
+            else
+                dialog->close();
+        });
+        ScriptedDialogs dialogs;
+        act(action, paths);
+        RecordsProgress::setHook(nullptr);
+
+        QCOMPARE(shownAtClose, closeAt > 10);
+        QCOMPARE(fixture->snapshot(), after(before, action, paths.mid(0, done)));
+        QCOMPARE(item("Target")->childCount(), action == "remove" ? 0 : done);
+        // The question before a removal; after a Cancel, what was not moved.
+        QCOMPARE(dialogs.boxes.size(), (action == "remove" ? 1 : 0) + (closed == "progress" ? 1 : 0));
+        QCOMPARE(table->isVisible(), closed == "progress");
+        verifyFreshListing();
+    }
+
+    // While the work runs the user's clicks and keys reach neither the tree
+    // nor anything else of the window, before its progress window shows
+    // and after: a click on a record neither selects nor checks it, a key
+    // moves no current item. They reach the progress window (its Cancel
+    // stops the paste) and a message box the work opens.
+    void inputDuringTheWork_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("at"); // the step of the work at which it comes
+        QTest::addColumn<int>("done");
+        QTest::newRow("a click on a record, before the progress shows") << "click" << 3 << 60;
+        QTest::newRow("a click on a record, the progress shown") << "click" << 80 << 60;
+        QTest::newRow("a key in the tree") << "key" << 80 << 60;
+        QTest::newRow("a click on Cancel") << "cancel" << 80 << 20;
+        QTest::newRow("a click in a message box") << "box" << 80 << 60;
+    }
+    void inputDuringTheWork()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, at);
+        QFETCH(int, done);
+        constexpr int kCount = 60;
+        makeMany(kCount);
+        fixture->write("Kept/k.edf", "kept");
+        table->refresh();
+        QVERIFY(showTable());
+        const QStringList paths = manyPaths(kCount);
+        const Snapshot before = fixture->snapshot();
+        payloads.clear();
+        // What the tree does at once with a click or a key that reaches it.
+        QSignalSpy pressed(table->tree, &QTreeWidget::itemPressed);
+        QSignalSpy moved(table->tree->selectionModel(), &QItemSelectionModel::currentChanged);
+        qint64 clock = 0;
+        bool came = false;
+        bool keyMoved = false;
+        QMessageBox::StandardButton answered = QMessageBox::NoButton;
+        RecordsProgress::setClock([&clock] { return clock; });
+        RecordsProgress::setHook([&](int begun) {
+            clock += 40;
+            QProgressDialog *dialog = RecordsProgress::runningDialog();
+            if (begun != at || !dialog || std::exchange(came, true))
+                return;
+            QWidget *viewport = table->tree->viewport();
+            if (input == "click") {
+                QTest::mouseClick(viewport, Qt::LeftButton, {},
+                                  table->tree->visualItemRect(item("Kept/k.edf")).center());
+            } else if (input == "key") {
+                const qsizetype before = moved.size();
+                QTest::keyClick(table->tree, Qt::Key_Down);
+                keyMoved = moved.size() != before;
+            } else if (input == "cancel") {
+                QPushButton *cancel = dialog->findChild<QPushButton *>();
+                QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+            } else {
+                QMessageBox box(QMessageBox::Question, "Question", "Go on?", QMessageBox::Yes | QMessageBox::No);
+                QTimer::singleShot(0, &box,
+                                   [&box] { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); });
+                answered = QMessageBox::StandardButton(box.exec());
+            }
+        });
+        ScriptedDialogs dialogs;
+        act("paste", paths);
+        RecordsProgress::setHook(nullptr);
+
+        QVERIFY(came);
+        QCOMPARE(fixture->snapshot(), after(before, "paste", paths.mid(0, done)));
+        QCOMPARE(pressed.size(), 0);
+        QVERIFY(!keyMoved);
+        QCOMPARE(payloads, QList<QStringList>{{}}); // the paste's own: no record checked
+        QCOMPARE(answered, input == "box" ? QMessageBox::Yes : QMessageBox::NoButton);
+        QCOMPARE(dialogs.boxes.size(), input == "cancel" ? 1 : 0);
     }
 
     void describedAhead_data()

@@ -135,8 +135,14 @@ void clickSaveAs(QMessageBox *box)
 
 bool dropOnto(RecordsTableWidget *table, BaseItem *selected, BaseItem *target)
 {
+    return dropOnto(table, QList<BaseItem *>{selected}, target);
+}
+
+bool dropOnto(RecordsTableWidget *table, const QList<BaseItem *> &selected, BaseItem *target)
+{
     table->tree->clearSelection();
-    selected->setSelected(true);
+    for (BaseItem *item : selected)
+        item->setSelected(true);
     std::unique_ptr<QMimeData> data(table->tree->model()->mimeData(table->tree->selectionModel()->selectedIndexes()));
     table->tree->scrollToItem(target);
     const QRect rect = table->tree->visualItemRect(target);

@@ -4,6 +4,7 @@
 
 #include "ModalScript.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -68,5 +69,7 @@ void clickSaveAs(QMessageBox *box);
 // Drags the item onto the target item, as the tree's drag does; whether the
 // drop was accepted.
 bool dropOnto(RecordsTableWidget *table, BaseItem *selected, BaseItem *target);
+// The same for several items, selected alone.
+bool dropOnto(RecordsTableWidget *table, const QList<BaseItem *> &selected, BaseItem *target);
 
 } // namespace analysistest

@@ -66,9 +66,11 @@
 // and writes what it saw to the standard error, each line beginning with
 // "driver:": "driver: done COMMAND" once a command was carried out (or
 // "driver: failed COMMAND"), "driver: window shown" once the main window
-// shows, and "driver: box TITLE | splash N" for every message box shown (N:
+// shows, "driver: box TITLE | splash N" for every message box shown (N:
 // how many splash screens were visible then), which it then closes as the
-// user would.
+// user would, "driver: progress TEXT" for every progress window shown (its
+// text), and "driver: choosing ENTRY" as it chooses a menu's entry (whose
+// work begins then, and may go on through later commands).
 //
 // Everything but the watch runs on the program's main thread, in its event
 // loop or one of its local loops, with no help from the program.
@@ -87,6 +89,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -340,6 +343,7 @@ protected:
                             QCoreApplication::translate(action->metaObject()->className(), entry.toUtf8().constData());
                         const QString text = action->text().remove(QLatin1Char('&'));
                         if ((text == entry || text == shownEntry) && action->isEnabled()) {
+                            say(QStringLiteral("choosing ") + entry);
                             shown->setActiveAction(action);
                             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                             QApplication::sendEvent(shown, &enter);
@@ -350,6 +354,8 @@ protected:
                     shown->close();
                 });
             }
+            if (auto *progress = qobject_cast<QProgressDialog *>(watched))
+                say(QStringLiteral("progress ") + progress->labelText());
             if (auto *box = qobject_cast<QMessageBox *>(watched)) {
                 int splashes = 0;
                 for (QWidget *w : QApplication::topLevelWidgets())
