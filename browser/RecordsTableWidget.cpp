@@ -11,7 +11,9 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
 #include "foundation/StagedFile.h"
+#include "foundation/StartReport.h"
 #include "kit/StyleHelper.h"
+#include "records/CutShortReport.h"
 #include "records/RecordFileGroup.h"
 
 #include <QApplication>
@@ -298,6 +300,8 @@ struct RecordsTableWidget::Listing
 
 void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy)
 {
+    // What the listing puts right of moves cut short is told in one box.
+    const StartReport::Together together(CutShortReport::title());
     Listing listing;
     struct stat st {};
     if (::fstat(folderFd, &st) != 0)

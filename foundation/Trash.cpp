@@ -190,6 +190,26 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+// Writes the text as the new file `name` of the folder open as `folderFd`,
+// with its status in `made`; 0, or the system's error number (EEXIST: the
+// name is taken), and nothing is left.
+int writeNew(int folderFd, const QByteArray &name, const QByteArray &text, struct stat *made = nullptr)
+{
+    const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    bool written = writeAll(fd, text) && (!made || ::fstat(fd, made) == 0);
+    int why = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (written)
+        return 0;
+    ::unlinkat(folderFd, name.constData(), 0);
+    return why != 0 ? why : EIO;
+}
+
 // The folders a step changed: added to the syncs of a larger action, or
 // synced at once.
 void changed(FolderSyncs *syncs, std::initializer_list<const HeldFolder *> folders)
@@ -356,8 +376,65 @@ bool Trash::describesStill(const HeldFolder &folder, const Described &described)
     return leadsTo(described.folder, folder);
 }
 
+void Trash::claimed(Described *described, const QString &inTrash, int number)
+{
+    described->inTrash = inTrash;
+    described->number = number;
+    described->order = ++m_written;
+    described->waiting = true;
+    m_unsettled << QFile::encodeName(inTrash) + kInfoSuffix;
+}
+
+QString Trash::stagedName(const QByteArray &tag)
+{
+    return QStringLiteral(".ambrel-") + QString::fromLatin1(tag) + QStringLiteral(".part");
+}
+
+QString Trash::infoSuffix()
+{
+    return QString::fromLatin1(kInfoSuffix);
+}
+
+bool Trash::claimNamed(Described *described, int from, int *code)
+{
+    const QString staged = stagedName(described->tag);
+    const QByteArray stagedBytes = QFile::encodeName(staged);
+    // What an earlier try of this very tag left (a re-claim) goes first.
+    ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+    struct stat made
+    {
+    };
+    if (const int why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made))
+        return failed(code, why);
+    for (int n = from; n <= kNames; ++n) {
+        const QString candidate = candidateName(described->name, n, m_nameLimit);
+        struct stat st
+        {
+        };
+        // Something without a description at the name: the next one.
+        if (identityOf(m_files, candidate, &st))
+            continue;
+        // Named in the journal before the name is taken: a kill after the
+        // rename leaves a description the journal knows.
+        described->naming(candidate, made);
+        int renamed = 0;
+        if (!HeldFolder::renameToNew(m_info, staged, m_info, candidate + QLatin1String(kInfoSuffix), &renamed)) {
+            if (renamed == EEXIST)
+                continue;
+            ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+            return failed(code, renamed);
+        }
+        claimed(described, candidate, n);
+        return true;
+    }
+    ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+    return failed(code, EEXIST);
+}
+
 bool Trash::claim(Described *described, int from, int *code)
 {
+    if (described->naming)
+        return claimNamed(described, from, code);
     for (int n = from; n <= kNames; ++n) {
         const QString candidate = candidateName(described->name, n, m_nameLimit);
         struct stat st
@@ -369,27 +446,12 @@ bool Trash::claim(Described *described, int from, int *code)
         // The description as a new file of its own: the name it takes is
         // the entry's name in the trash.
         const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
-        const int fd = ::openat(m_info.descriptor(), infoName.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        const int why = writeNew(m_info.descriptor(), infoName, described->text);
+        if (why == EEXIST)
             continue;
-        if (fd < 0)
-            return failed(code, errno);
-        bool written = writeAll(fd, described->text);
-        int writeCode = errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            writeCode = errno;
-        }
-        if (!written) {
-            ::unlinkat(m_info.descriptor(), infoName.constData(), 0);
-            return failed(code, writeCode);
-        }
-        described->inTrash = candidate;
-        described->number = n;
-        described->order = ++m_written;
-        described->waiting = true;
-        m_unsettled << infoName;
+        if (why != 0)
+            return failed(code, why);
+        claimed(described, candidate, n);
         return true;
     }
     return failed(code, EEXIST);

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The user's trash as the desktop keeps it: a trashed file or folder lies in
@@ -39,6 +42,13 @@
 // entry without one could not be restored by them. The descriptions written
 // since the last move reach the disk together, in one sync, at the next move
 // (settle()): many entries described first and moved then cost one sync.
+//
+// A description may be named in a journal before it has its name (see
+// Described::naming): it is then written first as a hidden file of "info"
+// whose name carries the journal's tag (stagedName()), and takes its name
+// by a rename that never replaces, each name it tries told to the journal
+// with what the file is (device, inode) before the rename. A kill at any
+// moment leaves no description that the journal cannot prove its own.
 class Trash
 {
 public:
@@ -59,7 +69,18 @@ public:
         int number = 0;       // which of the entry's names in the trash it is
         quint64 order = 0;    // when it was written
         bool waiting = false; // for its entry: neither moved nor forgotten
+        // Set by the caller before describe(): the tag of the hidden name the
+        // description is written at first (see stagedName()), and what is
+        // called before each name it tries to take in "info", with that
+        // name in the trash and the file's status.
+        QByteArray tag;
+        std::function<void(const QString &inTrash, const struct stat &made)> naming;
     };
+    // The hidden name in "info" of a description written for a journal
+    // under `tag`, before it has its name.
+    static QString stagedName(const QByteArray &tag);
+    // The suffix of a description's name.
+    static QString infoSuffix();
 
     // Opens the trash that takes the entries of the held folder.
     explicit Trash(const HeldFolder &folder);
@@ -70,6 +91,9 @@ public:
     QString error() const { return m_error; }
     // The trash's "files" folder, where it really lies.
     QString filesPath() const { return m_shown + QStringLiteral("/files"); }
+    // Its "files" and "info" folders, held.
+    const HeldFolder &filesFolder() const { return m_files; }
+    const HeldFolder &infoFolder() const { return m_info; }
     // Whether both are one trash.
     bool isSameTrashAs(const Trash &other) const { return m_files.isSameFolderAs(other.m_files); }
 
@@ -116,6 +140,10 @@ private:
     // Writes the description as a new file for the first name in the trash
     // from the `from`-th on that is free.
     bool claim(Described *described, int from, int *code);
+    // The same, for a description named in a journal first (see above).
+    bool claimNamed(Described *described, int from, int *code);
+    // The description took the name `inTrash`, the `number`-th it tried.
+    void claimed(Described *described, const QString &inTrash, int number);
     // Where the held folder lies, as its description names it: absolute for
     // the home trash, relative to the top for another (empty for the top
     // itself); false with the system's error number in `code`.
