@@ -174,20 +174,11 @@ QString candidateName(const QString &name, int n, qsizetype limit)
     return QFile::decodeName(stem + number + suffix);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Whether an error number of an open with O_TMPFILE, or of the link that
+// names such a file, means that the file system makes no file without a name.
+bool meansNoUnnamedFiles(int code)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    return code == EOPNOTSUPP || code == ENOTSUP || code == EISDIR || code == EINVAL || code == ENOSYS;
 }
 
 // Writes the text as the new file `name` of the folder open as `folderFd`,
@@ -198,7 +189,7 @@ int writeNew(int folderFd, const QByteArray &name, const QByteArray &text, struc
     const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    bool written = writeAll(fd, text) && (!made || ::fstat(fd, made) == 0);
+    bool written = FileUtilities::writeWhole(fd, text) && (!made || ::fstat(fd, made) == 0);
     int why = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -397,14 +388,75 @@ QString Trash::infoSuffix()
 
 bool Trash::claimNamed(Described *described, int from, int *code)
 {
-    const QString staged = stagedName(described->tag);
-    const QByteArray stagedBytes = QFile::encodeName(staged);
-    // What an earlier try of this very tag left (a re-claim) goes first.
-    ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+    if (m_unnamed) {
+        const int claimedUnnamed = claimUnnamed(described, from, code);
+        if (claimedUnnamed >= 0)
+            return claimedUnnamed == 1;
+        m_unnamed = false;
+    }
+    return claimStaged(described, from, code);
+}
+
+int Trash::claimUnnamed(Described *described, int from, int *code)
+{
+    const int fd = ::openat(m_info.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int why = errno;
+        failed(code, why);
+        return meansNoUnnamedFiles(why) ? -1 : 0;
+    }
     struct stat made
     {
     };
-    if (const int why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made))
+    if (!FileUtilities::writeWhole(fd, described->text) || ::fstat(fd, &made) != 0) {
+        const int why = errno;
+        ::close(fd);
+        failed(code, why);
+        return 0;
+    }
+    const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(fd));
+    for (int n = from; n <= kNames; ++n) {
+        const QString candidate = candidateName(described->name, n, m_nameLimit);
+        struct stat st
+        {
+        };
+        // Something without a description at the name: the next one.
+        if (identityOf(m_files, candidate, &st))
+            continue;
+        // Named in the journal before it has a name at all: a kill leaves
+        // either no file or a description the journal knows.
+        described->naming(candidate, made);
+        const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
+        if (::linkat(AT_FDCWD, self.constData(), m_info.descriptor(), infoName.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            claimed(described, candidate, n);
+            return 1;
+        }
+        const int why = errno;
+        if (why == EEXIST)
+            continue;
+        ::close(fd);
+        // No link to a file without a name here: written at a name of its own.
+        failed(code, why);
+        return meansNoUnnamedFiles(why) || why == ENOENT || why == EPERM || why == EXDEV ? -1 : 0;
+    }
+    ::close(fd);
+    failed(code, EEXIST);
+    return 0;
+}
+
+bool Trash::claimStaged(Described *described, int from, int *code)
+{
+    const QString staged = stagedName(described->tag);
+    const QByteArray stagedBytes = QFile::encodeName(staged);
+    struct stat made
+    {
+    };
+    int why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made);
+    // What an earlier try of this very tag left (a re-claim) goes.
+    if (why == EEXIST && ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0) == 0)
+        why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made);
+    if (why != 0)
         return failed(code, why);
     for (int n = from; n <= kNames; ++n) {
         const QString candidate = candidateName(described->name, n, m_nameLimit);

@@ -44,11 +44,14 @@
 // (settle()): many entries described first and moved then cost one sync.
 //
 // A description may be named in a journal before it has its name (see
-// Described::naming): it is then written first as a hidden file of "info"
-// whose name carries the journal's tag (stagedName()), and takes its name
-// by a rename that never replaces, each name it tries told to the journal
-// with what the file is (device, inode) before the rename. A kill at any
-// moment leaves no description that the journal cannot prove its own.
+// Described::naming): it is then written first as a file without a name
+// (O_TMPFILE) and linked at its name, which the link refuses where anything
+// stands; where the file system makes no such file, as a hidden file of
+// "info" whose name carries the journal's tag (stagedName()), renamed to
+// its name without replacing anything. Each name it tries is told to the
+// journal with what the file is (device, inode) before it is taken. A kill
+// at any moment leaves no description that the journal cannot prove its
+// own.
 class Trash
 {
 public:
@@ -142,6 +145,12 @@ private:
     bool claim(Described *described, int from, int *code);
     // The same, for a description named in a journal first (see above).
     bool claimNamed(Described *described, int from, int *code);
+    // Written without a name and linked at its name: 1 when it took one, 0
+    // when it failed (the system's error number in `code`), -1 where the
+    // file system makes no file without a name.
+    int claimUnnamed(Described *described, int from, int *code);
+    // Written at its hidden name and renamed.
+    bool claimStaged(Described *described, int from, int *code);
     // The description took the name `inTrash`, the `number`-th it tried.
     void claimed(Described *described, const QString &inTrash, int number);
     // Where the held folder lies, as its description names it: absolute for
@@ -165,6 +174,8 @@ private:
     QString m_error;
     // The longest name the trash's file system takes, in bytes.
     qsizetype m_nameLimit = 255;
+    // Whether its file system may make files without a name (O_TMPFILE).
+    bool m_unnamed = true;
     // Descriptions written and settled so far, and the names in "info" of
     // those not settled yet.
     quint64 m_written = 0;

@@ -104,14 +104,6 @@ int openDescriptions(bool make)
     return fd;
 }
 
-// Appends the bytes through the descriptor, as many writes as it takes.
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    QFile file;
-    return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
-           FileUtilities::writeWhole(file, bytes.constData(), bytes.size());
-}
-
 // Whether the open description carries the program's mark for its digits;
 // where the file system keeps no marks, every description passes.
 enum class Mark
@@ -382,7 +374,8 @@ int finishWhere(const Filter &wanted)
 } // namespace
 
 bool MoveJournal::describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
-                           const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry)
+                           const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry,
+                           const QHash<QString, Identity> *seen)
 {
     entry->kind = kind;
     entry->members.clear();
@@ -392,7 +385,10 @@ bool MoveJournal::describe(const QString &kind, const HeldFolder &from, const He
         return false;
     for (const auto &name : names) {
         Member member{name.first, name.second, {}};
-        if (!identityAt(from.descriptor(), name.first, &member.identity))
+        if (const auto known = seen ? seen->constFind(name.first) : QHash<QString, Identity>::const_iterator();
+            seen && known != seen->cend())
+            member.identity = *known;
+        else if (!identityAt(from.descriptor(), name.first, &member.identity))
             return false;
         entry->members << member;
     }
@@ -431,7 +427,8 @@ MoveJournal::~MoveJournal()
 
 MoveJournal::MoveJournal(MoveJournal &&other) noexcept
     : m_fd(other.m_fd), m_folderFd(other.m_folderFd), m_name(std::move(other.m_name)), m_synced(other.m_synced),
-      m_unsettled(other.m_unsettled), m_folders(std::move(other.m_folders)), m_whole(std::move(other.m_whole))
+      m_unsettled(other.m_unsettled), m_folders(std::move(other.m_folders)), m_whole(std::move(other.m_whole)),
+      m_ahead(std::move(other.m_ahead))
 {
     other.m_fd = -1;
     other.m_folderFd = -1;
@@ -448,6 +445,7 @@ MoveJournal &MoveJournal::operator=(MoveJournal &&other) noexcept
         m_unsettled = other.m_unsettled;
         m_folders = std::move(other.m_folders);
         m_whole = std::move(other.m_whole);
+        m_ahead = std::move(other.m_ahead);
         other.m_fd = -1;
         other.m_folderFd = -1;
     }
@@ -488,7 +486,7 @@ bool MoveJournal::open()
         NameLock::lockOpenFile(fd, realPath(m_folderFd) + QLatin1Char('/') + name);
         m_fd = fd;
         m_name = name;
-        if (!writeAll(fd, QByteArray(MoveJournalFormat::kHeader) + ' ' + digits + '\n' + m_whole)) {
+        if (!FileUtilities::writeWhole(fd, QByteArray(MoveJournalFormat::kHeader) + ' ' + digits + '\n' + m_whole)) {
             qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
             close();
         }
@@ -509,20 +507,31 @@ bool MoveJournal::addAhead(const Entry &entry)
 {
     if (m_fd < 0 && !open())
         return false;
-    if (!writeAll(m_fd, MoveJournalFormat::entryText(entry))) {
+    // Kept until the next settle() or line: nothing it describes happens
+    // before it is on the disk, so many entries take one write.
+    m_ahead += MoveJournalFormat::entryText(entry);
+    m_unsettled = true;
+    return true;
+}
+
+bool MoveJournal::writeAhead()
+{
+    if (m_ahead.isEmpty())
+        return true;
+    if (!FileUtilities::writeWhole(m_fd, m_ahead)) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         // What is there stays until the moves it describes have ended.
         return false;
     }
-    m_unsettled = true;
+    m_ahead.clear();
     return true;
 }
 
 bool MoveJournal::addNamed(const QByteArray &token, const Named &named)
 {
-    if (m_fd < 0)
+    if (m_fd < 0 || !writeAhead())
         return false;
-    if (!writeAll(m_fd, MoveJournalFormat::namedText(token, named))) {
+    if (!FileUtilities::writeWhole(m_fd, MoveJournalFormat::namedText(token, named))) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         return false;
     }
@@ -547,6 +556,8 @@ bool MoveJournal::settle()
         return false;
     if (!m_unsettled)
         return true;
+    if (!writeAhead())
+        return false;
     if ((m_synced ? ::fdatasync(m_fd) : ::fsync(m_fd)) != 0) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         return false;
@@ -590,6 +601,7 @@ void MoveJournal::keep()
     m_name.clear();
     m_synced = false;
     m_unsettled = false;
+    m_ahead.clear();
 }
 
 void MoveJournal::start(const QString &dataFolder)

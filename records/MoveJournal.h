@@ -189,10 +189,12 @@ public:
 
     // The description of the move of the files `names` (first -> second) of
     // `from` into `to`, with what stands at the names `stays` of `from`, as
-    // they are now. False when a folder cannot be asked or a file is gone.
-    // Each folder is looked at once for all the entries of one description.
+    // they are now (or as `seen` says, where it names them: looked at just
+    // before). False when a folder cannot be asked or a file is gone. Each
+    // folder is looked at once for all the entries of one description.
     bool describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
-                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry);
+                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry,
+                  const QHash<QString, Identity> *seen = nullptr);
     // The folder as a description names it; false when it cannot be asked.
     bool describeFolder(const HeldFolder &held, Folder *folder);
     // What the action is as a whole, written right after the description's
@@ -212,8 +214,8 @@ public:
     bool add(const Entry &entry);
     // Writes the entry without the sync: a move described ahead of its
     // turn (a paste describes the next few dozen of its moves at once).
-    // settle() then writes every entry so far to the disk in one sync,
-    // before the first of their files moves.
+    // settle() then writes every entry so far to the disk in one write and
+    // one sync, before the first of their files moves.
     bool addAhead(const Entry &entry);
     // Names the name in the trash that the description of the member
     // `index` of the entry `token` is about to take, and the description
@@ -246,6 +248,8 @@ public:
 
 private:
     bool open();
+    // Writes the entries added ahead (not synced).
+    bool writeAhead();
 
     int m_fd = -1;
     int m_folderFd = -1;
@@ -254,4 +258,5 @@ private:
     bool m_unsettled = false;                         // entries written since the last sync
     QHash<QPair<quint64, quint64>, Folder> m_folders; // described, by device and inode
     QByteArray m_whole;                               // the whole's lines, empty for none
+    QByteArray m_ahead;                               // entries added ahead, not written yet
 };

@@ -67,13 +67,14 @@ struct RecordFileGroupText
 // Why the entry of the held folder is no file of a record, as the user
 // would name it; empty for a regular file, or for a symbolic link of the
 // user's own or the superuser's that leads to one through links of theirs
-// alone (FileUtilities::linkTrusted). `gone`: nothing is at the name any more.
-QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool *gone)
+// alone (FileUtilities::linkTrusted). `gone`: nothing is at the name any more;
+// else what is there, in `seen`.
+QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool *gone, struct stat *seen)
 {
-    struct stat st {};
-    *gone = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    *gone = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), seen, AT_SYMLINK_NOFOLLOW) != 0;
     if (*gone)
         return QString();
+    struct stat st = *seen;
     if (S_ISLNK(st.st_mode)) {
         if (!FileUtilities::linkTrusted(st.st_uid))
             return RecordFileGroupText::tr("another user's link, which is not followed");
@@ -276,9 +277,13 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath, Batch *batch) : m_ba
         if (entry != m_fileName && !matches(entry))
             continue;
         bool gone = false;
-        const QString reason = notAFileOfTheRecord(m_held, entry, &gone);
+        struct stat seen
+        {
+        };
+        const QString reason = notAFileOfTheRecord(m_held, entry, &gone, &seen);
         if (gone)
             continue;
+        m_seen.insert(entry, MoveJournal::identityOf(seen));
         if (!reason.isEmpty())
             m_leftOut.append({entry, reason});
         else if (entry == m_fileName)
@@ -448,6 +453,7 @@ bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStr
         m_baseName = newBase;
         for (QString &name : m_names)
             name = nameFor(name, newBase);
+        m_seen.clear();
         return true;
     }
     if (failed)
@@ -573,7 +579,7 @@ bool RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, c
         }
     }
     MoveJournal::Entry entry;
-    if (journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) &&
+    if (journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry, &m_seen) &&
         (ahead ? journal.addAhead(entry) : journal.add(entry)))
         return true;
     if (!MoveJournal::folder().isEmpty() && !ahead)

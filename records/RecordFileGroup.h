@@ -331,4 +331,6 @@ private:
     QStringList m_twins;
     QStringList m_names;
     QList<LeftOut> m_leftOut;
+    // What stood at each name of the group when it was listed.
+    QHash<QString, MoveJournal::Identity> m_seen;
 };

@@ -62,7 +62,7 @@ QByteArray RecordFileGroup::trashToken(Trash &trash, bool ahead)
     const Batch::EntryKey key{Batch::keyOf(m_held), m_fileName};
     if (const auto known = m_batch->m_trashAhead.constFind(key); known != m_batch->m_trashAhead.cend())
         return *known;
-    const QByteArray token = TrashJournal::add(m_batch->journal(), trash, m_held, m_names, ahead);
+    const QByteArray token = TrashJournal::add(m_batch->journal(), trash, m_held, m_names, ahead, &m_seen);
     if (!token.isEmpty())
         m_batch->m_trashAhead.insert(key, token);
     return token;
@@ -79,9 +79,10 @@ void RecordFileGroup::describeRemovals(const QList<RecordFileGroup *> &groups)
         if (trash->isOpen())
             group->trashToken(*trash, true);
     }
-    // One sync for every record's entry, before the first description.
-    if (batch)
-        batch->journal().settle();
+    // One sync for every record's entry, before the first description;
+    // where that fails, each record is described (or not) on its own.
+    if (batch && !batch->journal().settle())
+        batch->m_trashAhead.clear();
 }
 
 bool RecordFileGroup::describeInTrash()
@@ -124,7 +125,8 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
     // synced, when this record is done.
     MoveJournal single;
     MoveJournal &journal = m_batch ? m_batch->journal() : single;
-    const QByteArray token = m_batch ? trashToken(*trash, false) : TrashJournal::add(journal, *trash, m_held, m_names);
+    const QByteArray token =
+        m_batch ? trashToken(*trash, false) : TrashJournal::add(journal, *trash, m_held, m_names, false, &m_seen);
     FolderSyncs own;
     FolderSyncs &syncs = m_batch ? m_batch->syncs() : own;
     // Every member's description first (written ahead, or now): they reach

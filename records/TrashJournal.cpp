@@ -4,14 +4,14 @@
 #include <QRandomGenerator>
 
 QByteArray TrashJournal::add(MoveJournal &journal, const Trash &trash, const HeldFolder &folder,
-                             const QStringList &names, bool ahead)
+                             const QStringList &names, bool ahead, const QHash<QString, MoveJournal::Identity> *seen)
 {
     QList<QPair<QString, QString>> members;
     for (const QString &name : names)
         members.append({name, name});
     MoveJournal::Entry entry;
     if (MoveJournal::folder().isEmpty() ||
-        !journal.describe(QLatin1String(MoveJournal::kTrash), folder, trash.filesFolder(), members, {}, &entry) ||
+        !journal.describe(QLatin1String(MoveJournal::kTrash), folder, trash.filesFolder(), members, {}, &entry, seen) ||
         !journal.describeFolder(trash.infoFolder(), &entry.info))
         return {};
     for (int i = 0; i < 4; ++i)

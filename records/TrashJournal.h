@@ -17,8 +17,9 @@ namespace TrashJournal {
 // syncs it (`ahead`: written only; settle() writes it to the disk with the
 // rest). Its token; empty when it could not be written: the removal goes on
 // undescribed.
+// `seen`: what stood at the names when they were looked at just before.
 QByteArray add(MoveJournal &journal, const Trash &trash, const HeldFolder &folder, const QStringList &names,
-               bool ahead = false);
+               bool ahead = false, const QHash<QString, MoveJournal::Identity> *seen = nullptr);
 
 // Makes the description of the member `index` of the entry `token` one
 // that the journal names before it takes its name (nothing without a token).
