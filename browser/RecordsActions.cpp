@@ -171,7 +171,7 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
     // Described in the move journal first: a kill on the way is put right
     // by the next start.
     Trash::Described described;
-    TrashJournal::prepare(journal, TrashJournal::add(journal, *trash, parent, {name}), 0, &described);
+    TrashJournal::prepare(TrashJournal::add(journal, *trash, parent, {name}), 0, &described);
     Trash::Trashed trashed;
     int code = 0;
     if (!trash->describe(parent, name, &described, &code) || !TrashJournal::settle(journal, *trash, &code) ||

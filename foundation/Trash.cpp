@@ -25,6 +25,12 @@ struct TrashText
 // How many names in the trash an entry tries before it gives up.
 constexpr int kNames = 1000;
 
+// The line of a tagged description (see Trash.h), which the desktop's tools
+// pass over.
+constexpr char kTagKey[] = "X-Ambrel-Tag=";
+// The most a description of the program's holds (its path and more).
+constexpr qint64 kMostDescriptionBytes = 64 * 1024;
+
 // What a description's name adds to the entry's name in the trash.
 constexpr char kInfoSuffix[] = ".trashinfo";
 constexpr qsizetype kInfoSuffixSize = sizeof kInfoSuffix - 1;
@@ -181,15 +187,15 @@ bool meansNoUnnamedFiles(int code)
     return code == EOPNOTSUPP || code == ENOTSUP || code == EISDIR || code == EINVAL || code == ENOSYS;
 }
 
-// Writes the text as the new file `name` of the folder open as `folderFd`,
-// with its status in `made`; 0, or the system's error number (EEXIST: the
-// name is taken), and nothing is left.
-int writeNew(int folderFd, const QByteArray &name, const QByteArray &text, struct stat *made = nullptr)
+// Writes the text as the new file `name` of the folder open as `folderFd`;
+// 0, or the system's error number (EEXIST: the name is taken), and nothing
+// is left.
+int writeNew(int folderFd, const QByteArray &name, const QByteArray &text)
 {
     const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    bool written = FileUtilities::writeWhole(fd, text) && (!made || ::fstat(fd, made) == 0);
+    bool written = FileUtilities::writeWhole(fd, text);
     int why = written ? 0 : errno;
     if (::close(fd) != 0 && written) {
         written = false;
@@ -359,6 +365,8 @@ bool Trash::describe(const HeldFolder &folder, const QString &name, Described *d
     described->name = name;
     described->text = QByteArrayLiteral("[Trash Info]\nPath=") + path.toPercentEncoding("/") +
                       QByteArrayLiteral("\nDeletionDate=") + deletionDate() + '\n';
+    if (!described->tag.isEmpty())
+        described->text += kTagKey + described->tag + '\n';
     return claim(described, 1, code);
 }
 
@@ -376,6 +384,36 @@ void Trash::claimed(Described *described, const QString &inTrash, int number)
     m_unsettled << QFile::encodeName(inTrash) + kInfoSuffix;
 }
 
+QString Trash::nameInTrash(const QString &name, int n, int infoFd)
+{
+    const long limit = ::fpathconf(infoFd, _PC_NAME_MAX);
+    return candidateName(name, n, limit > 0 ? limit : 255);
+}
+
+int Trash::mostNames()
+{
+    return kNames;
+}
+
+bool Trash::isTagged(int infoFd, const QString &inTrash, const QByteArray &tag)
+{
+    const QByteArray name = QFile::encodeName(inTrash) + kInfoSuffix;
+    const int fd = ::openat(infoFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMostDescriptionBytes) {
+        text.resize(qsizetype(st.st_size));
+        if (::pread(fd, text.data(), size_t(text.size()), 0) != ssize_t(text.size()))
+            text.clear();
+    }
+    ::close(fd);
+    return text.startsWith("[Trash Info]\n") && text.split('\n').contains(kTagKey + tag);
+}
+
 QString Trash::stagedName(const QByteArray &tag)
 {
     return QStringLiteral(".ambrel-") + QString::fromLatin1(tag) + QStringLiteral(".part");
@@ -386,7 +424,7 @@ QString Trash::infoSuffix()
     return QString::fromLatin1(kInfoSuffix);
 }
 
-bool Trash::claimNamed(Described *described, int from, int *code)
+bool Trash::claimTagged(Described *described, int from, int *code)
 {
     if (m_unnamed) {
         const int claimedUnnamed = claimUnnamed(described, from, code);
@@ -405,10 +443,7 @@ int Trash::claimUnnamed(Described *described, int from, int *code)
         failed(code, why);
         return meansNoUnnamedFiles(why) ? -1 : 0;
     }
-    struct stat made
-    {
-    };
-    if (!FileUtilities::writeWhole(fd, described->text) || ::fstat(fd, &made) != 0) {
+    if (!FileUtilities::writeWhole(fd, described->text)) {
         const int why = errno;
         ::close(fd);
         failed(code, why);
@@ -423,9 +458,6 @@ int Trash::claimUnnamed(Described *described, int from, int *code)
         // Something without a description at the name: the next one.
         if (identityOf(m_files, candidate, &st))
             continue;
-        // Named in the journal before it has a name at all: a kill leaves
-        // either no file or a description the journal knows.
-        described->naming(candidate, made);
         const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
         if (::linkat(AT_FDCWD, self.constData(), m_info.descriptor(), infoName.constData(), AT_SYMLINK_FOLLOW) == 0) {
             ::close(fd);
@@ -449,13 +481,10 @@ bool Trash::claimStaged(Described *described, int from, int *code)
 {
     const QString staged = stagedName(described->tag);
     const QByteArray stagedBytes = QFile::encodeName(staged);
-    struct stat made
-    {
-    };
-    int why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made);
+    int why = writeNew(m_info.descriptor(), stagedBytes, described->text);
     // What an earlier try of this very tag left (a re-claim) goes.
     if (why == EEXIST && ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0) == 0)
-        why = writeNew(m_info.descriptor(), stagedBytes, described->text, &made);
+        why = writeNew(m_info.descriptor(), stagedBytes, described->text);
     if (why != 0)
         return failed(code, why);
     for (int n = from; n <= kNames; ++n) {
@@ -466,9 +495,6 @@ bool Trash::claimStaged(Described *described, int from, int *code)
         // Something without a description at the name: the next one.
         if (identityOf(m_files, candidate, &st))
             continue;
-        // Named in the journal before the name is taken: a kill after the
-        // rename leaves a description the journal knows.
-        described->naming(candidate, made);
         int renamed = 0;
         if (!HeldFolder::renameToNew(m_info, staged, m_info, candidate + QLatin1String(kInfoSuffix), &renamed)) {
             if (renamed == EEXIST)
@@ -485,8 +511,8 @@ bool Trash::claimStaged(Described *described, int from, int *code)
 
 bool Trash::claim(Described *described, int from, int *code)
 {
-    if (described->naming)
-        return claimNamed(described, from, code);
+    if (!described->tag.isEmpty())
+        return claimTagged(described, from, code);
     for (int n = from; n <= kNames; ++n) {
         const QString candidate = candidateName(described->name, n, m_nameLimit);
         struct stat st

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -43,15 +41,14 @@
 // since the last move reach the disk together, in one sync, at the next move
 // (settle()): many entries described first and moved then cost one sync.
 //
-// A description may be named in a journal before it has its name (see
-// Described::naming): it is then written first as a file without a name
-// (O_TMPFILE) and linked at its name, which the link refuses where anything
-// stands; where the file system makes no such file, as a hidden file of
-// "info" whose name carries the journal's tag (stagedName()), renamed to
-// its name without replacing anything. Each name it tries is told to the
-// journal with what the file is (device, inode) before it is taken. A kill
-// at any moment leaves no description that the journal cannot prove its
-// own.
+// A description may carry a tag (Described::tag), a line of its own that
+// the desktop's tools pass over, by which the program that keeps the tag
+// (a removal's journal) knows it for its own. Such a description is
+// written whole before it has a name (O_TMPFILE) and then linked at its
+// name, which the link refuses where anything stands; where the file system
+// makes no such file, it is written at a hidden name that carries the tag
+// (stagedName()) and renamed to its name without replacing anything. A
+// kill at any moment leaves no description of the tag that is not whole.
 class Trash
 {
 public:
@@ -72,18 +69,23 @@ public:
         int number = 0;       // which of the entry's names in the trash it is
         quint64 order = 0;    // when it was written
         bool waiting = false; // for its entry: neither moved nor forgotten
-        // Set by the caller before describe(): the tag of the hidden name the
-        // description is written at first (see stagedName()), and what is
-        // called before each name it tries to take in "info", with that
-        // name in the trash and the file's status.
+        // Set by the caller before describe(): the description's tag (see
+        // above), letters, digits and "-" only.
         QByteArray tag;
-        std::function<void(const QString &inTrash, const struct stat &made)> naming;
     };
-    // The hidden name in "info" of a description written for a journal
-    // under `tag`, before it has its name.
+    // The hidden name in "info" of a description of the tag before it has
+    // its name.
     static QString stagedName(const QByteArray &tag);
     // The suffix of a description's name.
     static QString infoSuffix();
+    // The n-th name in the trash of an entry named `name` (see describe()),
+    // for the "info" folder open as `infoFd`.
+    static QString nameInTrash(const QString &name, int n, int infoFd);
+    // How many names an entry tries.
+    static int mostNames();
+    // Whether the description "<inTrash>.trashinfo" of the "info" folder open
+    // as `infoFd` is one of the user's, written with the tag.
+    static bool isTagged(int infoFd, const QString &inTrash, const QByteArray &tag);
 
     // Opens the trash that takes the entries of the held folder.
     explicit Trash(const HeldFolder &folder);
@@ -143,8 +145,8 @@ private:
     // Writes the description as a new file for the first name in the trash
     // from the `from`-th on that is free.
     bool claim(Described *described, int from, int *code);
-    // The same, for a description named in a journal first (see above).
-    bool claimNamed(Described *described, int from, int *code);
+    // The same, for a tagged description (see above).
+    bool claimTagged(Described *described, int from, int *code);
     // Written without a name and linked at its name: 1 when it took one, 0
     // when it failed (the system's error number in `code`), -1 where the
     // file system makes no file without a name.

@@ -380,7 +380,6 @@ bool MoveJournal::describe(const QString &kind, const HeldFolder &from, const He
     entry->kind = kind;
     entry->members.clear();
     entry->stays.clear();
-    entry->named.clear();
     if (!describeFolder(from, &entry->from) || !describeFolder(to, &entry->to))
         return false;
     for (const auto &name : names) {
@@ -524,18 +523,6 @@ bool MoveJournal::writeAhead()
         return false;
     }
     m_ahead.clear();
-    return true;
-}
-
-bool MoveJournal::addNamed(const QByteArray &token, const Named &named)
-{
-    if (m_fd < 0 || !writeAhead())
-        return false;
-    if (!FileUtilities::writeWhole(m_fd, MoveJournalFormat::namedText(token, named))) {
-        qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
-        return false;
-    }
-    m_unsettled = true;
     return true;
 }
 

@@ -75,23 +75,23 @@
 // A removal of records (or folders) to the trash is described the same way,
 // one entry per record (kind kTrash): the record's folder, the trash's
 // "files" and "info" folders, each file of the record as it was, and a
-// token; the whole removal's entries are written and synced before the
-// first description in the trash. Each description in the trash is then
-// written under a hidden name that carries the token, and before it takes
-// its name the journal names that name and the file (device, inode): what
-// the trash holds of a removal cut short is the program's only where the
-// journal proves it. The next finder finishes a record whose record file
-// is in the trash (the rest follow it, under the names their descriptions
-// took), else undoes it (what went comes back), and removes every
-// description of the program's whose file is not in the trash.
+// token drawn at random; the whole removal's entries are written and
+// synced before the first description in the trash. Each description in
+// the trash carries the token and the file's index (Trash::Described::tag)
+// and is written whole before it has a name: what the trash holds of a
+// removal cut short is the program's only where it carries a token the
+// journal names. The next finder finishes a record whose record file is in
+// the trash (the rest follow it, under the names their descriptions took),
+// else undoes it (what went comes back), and removes every description of
+// the program's whose file is not in the trash.
 //
 // A paste, a drop or a removal also writes, before its first entry, what
 // it was as a whole: how many records, into which folder, from which
 // folders. The records not described stayed where they were, so the
 // finder can tell how many arrived and how many stayed.
 //
-// The names a description gives (of a record's files, of what stays, of
-// the names in the trash) are plain entries of their folders: a name that
+// The names a description gives (of a record's files, of what stays) are
+// plain entries of their folders: a name that
 // is empty, ".", "..", or holds a "/" or a NUL makes the whole description
 // one that is not acted on; it is left as it is, and the user is told once.
 //
@@ -141,19 +141,11 @@ public:
         QString name;
         Identity identity;
     };
-    // A name in the trash that the description of the member `index` was
-    // about to take, and what the description was (see Trash::Described).
-    struct Named
-    {
-        int index = 0;
-        QString inTrash;
-        Identity identity;
-    };
     // One move of files from one folder into another (or into the same one,
     // renamed). `kind` says how a cut one is put right: kMove for a
     // record's move or rename, kTrash for its removal to the trash (`to`
     // is the trash's "files", `info` its "info", `token` the entry's own,
-    // `named` the names its descriptions took); descriptions of other kinds
+    // which tags the descriptions in the trash); descriptions of other kinds
     // are kept for the code that knows them.
     struct Entry
     {
@@ -164,7 +156,6 @@ public:
         QList<Stay> stays;
         Folder info;
         QByteArray token;
-        QList<Named> named;
     };
     static const char kMove[];
     static const char kTrash[];
@@ -217,10 +208,6 @@ public:
     // settle() then writes every entry so far to the disk in one write and
     // one sync, before the first of their files moves.
     bool addAhead(const Entry &entry);
-    // Names the name in the trash that the description of the member
-    // `index` of the entry `token` is about to take, and the description
-    // (written without the sync; settle() writes it to the disk).
-    bool addNamed(const QByteArray &token, const Named &named);
     bool settle();
     // The moves described have ended and their folders are synced: the
     // description goes. Also when the object ends.

@@ -89,16 +89,7 @@ QByteArray MoveJournalFormat::entryText(const MoveJournal::Entry &entry)
                 '\n';
     for (const MoveJournal::Stay &stay : entry.stays)
         text += "stay " + encoded(stay.name) + ' ' + identityText(stay.identity) + '\n';
-    text += "end\n";
-    for (const MoveJournal::Named &named : entry.named)
-        text += namedText(entry.token, named);
-    return text;
-}
-
-QByteArray MoveJournalFormat::namedText(const QByteArray &token, const MoveJournal::Named &named)
-{
-    return "named " + token + ' ' + QByteArray::number(named.index) + ' ' + encoded(named.inTrash) + ' ' +
-           identityText(named.identity) + '\n';
+    return text + "end\n";
 }
 
 QByteArray MoveJournalFormat::wholeText(const MoveJournal::Whole &whole)
@@ -137,19 +128,6 @@ MoveJournalFormat::Parsed MoveJournalFormat::parse(const QByteArray &text, const
                     return Parsed::NotOfItsShape;
                 entry.kind = QString::fromLatin1(parts.at(1));
                 inEntry = true;
-            } else if (kind == "named" && parts.size() == 10) {
-                MoveJournal::Named named;
-                bool ok = false;
-                named.index = parts.at(2).toInt(&ok);
-                named.inTrash = name(parts.at(3));
-                if (!ok || !parseIdentity(parts, 4, &named.identity))
-                    return Parsed::NotOfItsShape;
-                // Its entry comes before it.
-                auto owner = std::find_if(description->entries.begin(), description->entries.end(),
-                                          [&parts](const MoveJournal::Entry &e) { return e.token == parts.at(1); });
-                if (owner == description->entries.end() || named.index < 0 || named.index >= owner->members.size())
-                    return Parsed::NotOfItsShape;
-                owner->named << named;
             } else if (kind == "whole" && parts.size() == 4 && !description->hasWhole) {
                 bool ok = false;
                 description->whole.id = parts.at(1);

@@ -15,8 +15,6 @@
 //   member <name> <new name> <identity>       each file, the record file first
 //   stay <name> <identity>                    what stays in the first folder
 //   end
-//   named <token> <index> <name> <identity>   (kTrash) a name in the trash that
-//                                             a description is about to take
 // A folder is "<path> <device> <inode> <1: inode numbers kept, else 0>", an
 // identity "<mode> <device> <inode> <owner> <size> <modified, ns>", a name
 // or path percent-encoded.
@@ -26,7 +24,6 @@ extern const char kHeader[];
 
 QByteArray encoded(const QString &text);
 QByteArray entryText(const MoveJournal::Entry &entry);
-QByteArray namedText(const QByteArray &token, const MoveJournal::Named &named);
 QByteArray wholeText(const MoveJournal::Whole &whole);
 
 // A description as read.

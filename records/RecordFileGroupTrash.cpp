@@ -98,7 +98,7 @@ bool RecordFileGroup::describeInTrash()
         if (m_batch->m_ahead.contains(key))
             continue;
         Batch::Ahead ahead{trash, {}};
-        TrashJournal::prepare(m_batch->journal(), token, int(i), &ahead.described);
+        TrashJournal::prepare(token, int(i), &ahead.described);
         if (!trash->describe(m_held, m_names.at(i), &ahead.described))
             return false;
         m_batch->m_ahead.insert(key, ahead);
@@ -149,7 +149,7 @@ bool RecordFileGroup::moveToTrash(QStringList *failed)
             }
         }
         Trash::Described one;
-        TrashJournal::prepare(journal, token, int(i), &one);
+        TrashJournal::prepare(token, int(i), &one);
         int code = 0;
         if (!trash->describe(m_held, name, &one, &code)) {
             qWarning() << "Cannot describe in the trash:" << m_folder + QLatin1Char('/') + name

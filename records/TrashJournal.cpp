@@ -29,18 +29,10 @@ QByteArray TrashJournal::tagOf(const QByteArray &token, int index)
     return token + '-' + QByteArray::number(index);
 }
 
-void TrashJournal::prepare(MoveJournal &journal, const QByteArray &token, int index, Trash::Described *described)
+void TrashJournal::prepare(const QByteArray &token, int index, Trash::Described *described)
 {
-    if (token.isEmpty())
-        return;
-    described->tag = tagOf(token, index);
-    described->naming = [&journal, token, index](const QString &inTrash, const struct stat &made) {
-        MoveJournal::Named named;
-        named.index = index;
-        named.inTrash = inTrash;
-        named.identity = MoveJournal::identityOf(made);
-        journal.addNamed(token, named);
-    };
+    if (!token.isEmpty())
+        described->tag = tagOf(token, index);
 }
 
 bool TrashJournal::settle(MoveJournal &journal, Trash &trash, int *code)

@@ -9,8 +9,8 @@
 
 // A removal of the entries of a folder to the trash, described in the move
 // journal (an entry of kind MoveJournal::kTrash, see MoveJournal.h) before
-// the first description in the trash, and each description named there
-// before it takes its name (Trash::Described::naming).
+// the first description in the trash, each description tagged with the
+// entry's token and the member's index (Trash::Described::tag).
 namespace TrashJournal {
 
 // Writes the entry of the removal of `names` of `folder` into `trash` and
@@ -21,11 +21,11 @@ namespace TrashJournal {
 QByteArray add(MoveJournal &journal, const Trash &trash, const HeldFolder &folder, const QStringList &names,
                bool ahead = false, const QHash<QString, MoveJournal::Identity> *seen = nullptr);
 
-// Makes the description of the member `index` of the entry `token` one
-// that the journal names before it takes its name (nothing without a token).
-void prepare(MoveJournal &journal, const QByteArray &token, int index, Trash::Described *described);
+// Tags the description of the member `index` of the entry `token` (nothing
+// without a token).
+void prepare(const QByteArray &token, int index, Trash::Described *described);
 
-// The tag of the hidden name of that description before it has its name.
+// The tag of that description.
 QByteArray tagOf(const QByteArray &token, int index);
 
 // Before the first entry moves: the descriptions in the trash and what the

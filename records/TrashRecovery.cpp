@@ -50,10 +50,7 @@ public:
             Place place;
             place.atOld = fromHere && isDescribed(from, entry.from, member.name, member.identity);
             if (trashHere) {
-                for (const MoveJournal::Named &named : entry.named) {
-                    if (named.index == i && isOurs(named))
-                        place.inTrash = named.inTrash;
-                }
+                place.inTrash = describedAt(member.name, TrashJournal::tagOf(entry.token, int(i)));
                 place.trashed =
                     !place.inTrash.isEmpty() && isDescribed(files, entry.to, place.inTrash, member.identity);
             }
@@ -103,11 +100,30 @@ public:
     }
 
 private:
-    // Whether the description the journal names is the one the program
-    // wrote: a file of the user's at that name, the one described.
-    bool isOurs(const MoveJournal::Named &named) const
+    // The name in the trash that the description of the program's with the
+    // tag took, looked for as the removal chose it: the first of the
+    // entry's names in the trash where neither an entry nor a description
+    // stood (a few more, should some have gone since). Empty for none.
+    QString describedAt(const QString &name, const QByteArray &tag) const
     {
-        return isDescribed(m_info, m_entry.info, named.inTrash + Trash::infoSuffix(), named.identity);
+        constexpr int kMostMisses = 16;
+        int misses = 0;
+        for (int n = 1; n <= Trash::mostNames() && misses < kMostMisses; ++n) {
+            const QString candidate = Trash::nameInTrash(name, n, m_info.descriptor());
+            if (Trash::isTagged(m_info.descriptor(), candidate, tag))
+                return candidate;
+            if (!standsAt(m_info, candidate + Trash::infoSuffix()) && !standsAt(m_files, candidate))
+                ++misses;
+        }
+        return QString();
+    }
+
+    static bool standsAt(const HeldFolder &folder, const QString &name)
+    {
+        struct stat st
+        {
+        };
+        return ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
     // The record file is in the trash: the files still in the folder follow
@@ -222,16 +238,15 @@ private:
         if (!m_trashHere)
             return;
         bool removed = false;
-        for (const MoveJournal::Named &named : m_entry.named) {
-            const Place &place = m_places.at(named.index);
-            if ((place.trashed && place.inTrash == named.inTrash) || !isOurs(named))
-                continue;
-            removed = ::unlinkat(m_info.descriptor(), QFile::encodeName(named.inTrash + Trash::infoSuffix()).constData(),
-                                 0) == 0 ||
-                      removed;
-        }
         for (qsizetype i = 0; i < m_entry.members.size(); ++i) {
-            const QByteArray staged = QFile::encodeName(Trash::stagedName(TrashJournal::tagOf(m_entry.token, int(i))));
+            const Place &place = m_places.at(i);
+            const QByteArray tag = TrashJournal::tagOf(m_entry.token, int(i));
+            if (!place.inTrash.isEmpty() && !place.trashed &&
+                Trash::isTagged(m_info.descriptor(), place.inTrash, tag))
+                removed = ::unlinkat(m_info.descriptor(),
+                                     QFile::encodeName(place.inTrash + Trash::infoSuffix()).constData(), 0) == 0 ||
+                          removed;
+            const QByteArray staged = QFile::encodeName(Trash::stagedName(tag));
             struct stat st
             {
             };

@@ -8,10 +8,10 @@
 // file is in the trash, the removal is finished (the record's other files
 // follow it, under the names their descriptions took); else it is undone
 // (what went comes back to its folder). Either way every description in
-// the trash that the journal proves the program's (its name and what it
-// is, device and inode or, where inode numbers prove nothing, size and
-// modification time) and whose file is not in the trash goes, and so does
-// the hidden file a description was written at before it had its name.
+// the trash that carries the entry's token (a file of the user's, at a name
+// the removal chose for the file) and whose file is not in the trash goes,
+// and so does the hidden file a description was written at before it had
+// its name.
 // Nothing else in the trash or the folder is touched: a file that is not
 // the one described is someone else's, and a name where something else
 // stands is never taken.

@@ -1,7 +1,8 @@
 // A removal of 200 records and a folder to the trash killed at any step
-// (as a description in the trash is made or takes its name, before the
-// first file moves, between two files of a record, between two records,
-// before the folder moves, after the last move) is put right at the next
+// (as a description in the trash is made or takes its name, also where the
+// file system gives no links, before the first file moves, between two
+// files of a record, between two records, before the folder moves, after
+// the last move) is put right at the next
 // start: every record whole, in its folder or in the trash; the trash holds
 // a description for each of its entries and none for what is not there, so
 // that the desktop's trash-list lists only what is there and trash-restore
@@ -31,6 +32,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +60,7 @@ struct KillPoint
 {
     QString step; // "made", "named", "moved", "journal gone"
     int n = 0;
+    bool links = true; // false: the file system gives no hard links (and no link to a file without a name)
 };
 
 // The description in the trash of an entry, as the desktop's tools read it:
@@ -156,6 +159,8 @@ class TestKilledRemovals : public QObject
                 if (point.step == "journal gone" && QByteArray(name).endsWith(".move"))
                     ::kill(::getpid(), SIGKILL);
             };
+            if (!point.links)
+                answers.linkAt = EPERM;
             const krtest::AnswersSet set(answers);
             ScriptedDialogs dialogs;
             table.removeItems(items);
@@ -219,24 +224,28 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("n");
+        QTest::addColumn<bool>("links");
         QTest::addColumn<int>("arrived"); // records and folders whole in the trash afterwards
-        QTest::newRow("the first description made") << "made" << 1 << 0;
-        QTest::newRow("a description made midway") << "made" << 301 << 0;
-        QTest::newRow("a description taking its name") << "named" << 150 << 0;
-        QTest::newRow("before the first move") << "moved" << 1 << 0;
-        QTest::newRow("between the first record's files") << "moved" << 2 << 1;
-        QTest::newRow("between two records") << "moved" << 301 << 100;
-        QTest::newRow("between a record's files, midway") << "moved" << 302 << 101;
-        QTest::newRow("before the folder moves") << "moved" << 601 << 200;
-        QTest::newRow("after the last move") << "journal gone" << 1 << 201;
+        QTest::newRow("the first description made") << "made" << 1 << true << 0;
+        QTest::newRow("a description made midway") << "made" << 301 << true << 0;
+        QTest::newRow("a description made midway, no links") << "made" << 301 << false << 0;
+        QTest::newRow("a description taking its name, no links") << "named" << 150 << false << 0;
+        QTest::newRow("before the first move") << "moved" << 1 << true << 0;
+        QTest::newRow("between the first record's files") << "moved" << 2 << true << 1;
+        QTest::newRow("between two records") << "moved" << 301 << true << 100;
+        QTest::newRow("between a record's files, midway") << "moved" << 302 << true << 101;
+        QTest::newRow("between a record's files, midway, no links") << "moved" << 302 << false << 101;
+        QTest::newRow("before the folder moves") << "moved" << 601 << true << 200;
+        QTest::newRow("after the last move") << "journal gone" << 1 << true << 201;
     }
     void killedRemovalIsPutRight()
     {
         QFETCH(QString, step);
         QFETCH(int, n);
+        QFETCH(bool, links);
         QFETCH(int, arrived);
         makeRecords();
-        QVERIFY2(removalKilledAt({step, n}), "the removal did not reach the step");
+        QVERIFY2(removalKilledAt({step, n, links}), "the removal did not reach the step");
 
         ScriptedDialogs dialogs;
         bool shot = false;
@@ -301,20 +310,19 @@ private slots:
 
     void aDescriptionNamingOutsideItsFoldersIsNotFollowed_data()
     {
-        QTest::addColumn<QString>("line");     // the kind of line changed
-        QTest::addColumn<QString>("name");     // the name it gets
-        QTest::newRow("a file of the record named ../out/victim.log") << "member" << "../out/victim.log";
-        QTest::newRow("its name in the trash ../victim") << "named" << "../victim";
+        QTest::addColumn<QString>("name"); // the name the log gets
+        QTest::newRow("../out/victim.log") << "../out/victim.log";
+        QTest::newRow("sub/r.log") << "sub/r.log";
     }
     // A removal of one record killed between its files, whose description
-    // names a file outside the record's folder or outside the trash: the
+    // names, for its log, a file outside the record's folder: the
     // description is not acted on, nothing moves, and the user is told once.
     void aDescriptionNamingOutsideItsFoldersIsNotFollowed()
     {
-        QFETCH(QString, line);
         QFETCH(QString, name);
         makeRecords();
         QVERIFY(QDir().mkpath(m_root + "out") && krtest::putBytes(m_root + "out/victim.log", "the victim"));
+        QVERIFY(QDir().mkpath(m_root + "Few/sub") && krtest::putBytes(m_root + "Few/sub/r.log", "another log"));
         {
             RecordsTableWidget table(nullptr);
             table.setRootFolder(m_root.chopped(1));
@@ -338,24 +346,21 @@ private slots:
         const QStringList descriptions = krtest::allEntries(MoveJournal::folder());
         QCOMPARE(descriptions.size(), 1);
         const QString description = MoveJournal::folder() + '/' + descriptions.first();
-        // The log's line names the victim (as the file it was, or as where it goes).
+        // The log's line names the victim, as the file it describes.
         struct stat victim
         {
         };
-        QCOMPARE(::lstat(QFile::encodeName(m_root + "out/victim.log").constData(), &victim), 0);
+        QCOMPARE(::lstat(QFile::encodeName(m_root + "Few/" + name).constData(), &victim), 0);
         QList<QByteArray> lines = krtest::bytesOf(description).split('\n');
         bool changed = false;
         for (QByteArray &text : lines) {
             QList<QByteArray> parts = text.split(' ');
-            if (line == "member" && parts.first() == "member" && parts.at(1) == "f.log") {
-                parts[1] = QFile::encodeName(name).toPercentEncoding();
-                parts[5] = QByteArray::number(quint64(victim.st_ino));
-                parts[7] = QByteArray::number(qint64(victim.st_size));
-            } else if (line == "named" && parts.first() == "named" && parts.at(3) == "f.log") {
-                parts[3] = QFile::encodeName(name).toPercentEncoding();
-            } else {
+            if (parts.first() != "member" || parts.at(1) != "f.log")
                 continue;
-            }
+            parts[1] = parts[2] = QFile::encodeName(name).toPercentEncoding();
+            parts[5] = QByteArray::number(quint64(victim.st_ino));
+            parts[7] = QByteArray::number(qint64(victim.st_size));
+            parts[8] = QByteArray::number(qint64(victim.st_mtim.tv_sec) * 1000000000 + victim.st_mtim.tv_nsec);
             text = parts.join(' ');
             changed = true;
         }
