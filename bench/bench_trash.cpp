@@ -2,8 +2,9 @@
 // makes: 1 000 records (2 000 files, each record its EDF file and its log)
 // moved from one folder to the home trash as the removal moves them (each
 // record's group found in the folder's listing, every record described in
-// the trash first, then each record's files moved, the folders synced once
-// at the end: RecordFileGroup::Batch), against the baseline of the same
+// the move journal of the data folder and then in the trash first, then
+// each record's files moved, the folders synced once at the end:
+// RecordFileGroup::Batch), against the baseline of the same
 // moves into the trash made plainly: for each file its description written
 // as a new file of "info" and the file renamed into "files" (by the
 // folders' descriptors), with one sync of each of the three folders (the
@@ -17,6 +18,7 @@
 // (leaves out the figures for scale).
 #include "BenchFigures.h"
 #include "foundation/HeldFolder.h"
+#include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
@@ -65,6 +67,10 @@ int main(int argc, char **argv)
     const int rounds = optionValue(args, QStringLiteral("--rounds"), 3);
     const bool withAlone = optionValue(args, QStringLiteral("--alone"), 1) != 0;
 
+    // The removal is described in the data folder's move journal, as the
+    // program's is.
+    MoveJournal::setDataFolder(dir.path() + QStringLiteral("/data"));
+    QDir().mkpath(dir.path() + QStringLiteral("/data"));
     const QString folder = dir.path() + QStringLiteral("/records");
     const QString trash = data + QStringLiteral("/Trash");
     for (const QString &path : {folder, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")})
@@ -82,8 +88,13 @@ int main(int argc, char **argv)
         for (const QString &base : std::as_const(bases))
             groups.push_back(std::make_unique<RecordFileGroup>(
                 folder + QLatin1Char('/') + base + QStringLiteral(".edf"), batched ? &batch : nullptr));
-        if (describedFirst) {
+        if (describedFirst && batched) {
+            QList<RecordFileGroup *> all;
             for (const auto &group : groups)
+                all << group.get();
+            batch.describeWhole(QLatin1String(MoveJournal::kRemoval), records, QString(), {folder});
+            RecordFileGroup::describeRemovals(all);
+            for (RecordFileGroup *group : std::as_const(all))
                 group->describeInTrash();
         }
         int moved = 0;

@@ -12,7 +12,9 @@
 #include "foundation/HeldFolder.h"
 #include "foundation/Trash.h"
 #include "kit/StyleHelper.h"
+#include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
+#include "records/TrashJournal.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -147,8 +149,11 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
             return false;
         }
     }
-    // With a batch, its trash and its syncs at its end; else at once.
+    // With a batch, its trash and its syncs at its end; else at once, and
+    // then the description of the removal goes.
     const std::shared_ptr<Trash> trash = batch ? batch->trashFor(parent) : std::make_shared<Trash>(parent);
+    MoveJournal single;
+    MoveJournal &journal = batch ? batch->journal() : single;
     FolderSyncs own;
     FolderSyncs &syncs = batch ? batch->syncs() : own;
     if (!trash->isOpen()) {
@@ -164,11 +169,15 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
         *failed << replaced;
         return false;
     }
+    // Described in the move journal first: a kill on the way is put right
+    // by the next start.
     Trash::Described described;
+    TrashJournal::prepare(TrashJournal::add(journal, *trash, parent, {name}), 0, &described);
     Trash::Trashed trashed;
     int code = 0;
-    if (!trash->describe(parent, name, &described, &code) ||
+    if (!trash->describe(parent, name, &described, &code) || !TrashJournal::settle(journal, *trash, &code) ||
         !trash->move(parent, &described, &trashed, &code, &syncs)) {
+        trash->forget(&described, &syncs);
         qWarning() << "Cannot move to the trash:" << path << FileUtilities::systemText(code);
         // ESTALE: no path leads to the folder that holds it any more.
         *failed << (code == ESTALE ? replaced : FailedLines::line(path, FileUtilities::systemText(code)));
@@ -187,6 +196,7 @@ bool trashFolder(const QString &path, QStringList *failed, RecordFileGroup::Batc
     if (!trash->bringBack(trashed, parent, name, &code, &syncs)) {
         qWarning() << "Cannot bring back from the trash:" << path << FileUtilities::systemText(code);
         *failed << FailedLines::line(path, FileUtilities::systemText(code));
+        journal.keep();
     }
     return false;
 }
@@ -286,6 +296,18 @@ void moveIntoFolder(RecordsTableWidget *table, const QList<BaseItem *> &items, B
             return std::any_of(folders.cbegin(), folders.cend(),
                                [&p](const QString &folder) { return p.path.startsWith(folder); });
         };
+        // What the paste is as a whole: a kill on the way is told at the
+        // next start (how many records arrived, how many stayed where).
+        QStringList sources;
+        int records = 0;
+        for (const Planned &p : std::as_const(planned)) {
+            if (p.isFolder || inAMovedFolder(p))
+                continue;
+            ++records;
+            if (!sources.contains(p.folder))
+                sources << p.folder;
+        }
+        batch.describeWhole(QLatin1String(MoveJournal::kPaste), records, targetPath, sources);
         constexpr qsizetype kDescribedAhead = 64;
         std::vector<std::unique_ptr<RecordFileGroup>> groups(planned.size());
         for (qsizetype i = 0; i < planned.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "browser/RecordsTreeItems.h"
 #include "browser/RecordsTreeWidget.h"
 #include "foundation/AppHelper.h"
+#include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
@@ -142,16 +143,32 @@ void RecordsRemoval::run(RecordsTableWidget *table, const QList<QTreeWidgetItem 
         }
         // Every record described in the trash first, then moved: the
         // descriptions reach the disk in one sync before the first move,
-        // not one sync for each record.
+        // not one sync for each record. What the removal is as a whole is
+        // described first: a kill on the way is told at the next start.
+        QStringList sources;
+        for (const Collected &c : std::as_const(collected)) {
+            if (!sources.contains(QFileInfo(c.path).absolutePath()))
+                sources << QFileInfo(c.path).absolutePath();
+        }
+        batch.describeWhole(QLatin1String(MoveJournal::kRemoval), count, QString(), sources);
         std::vector<std::unique_ptr<RecordFileGroup>> groups(collected.size());
         bool going = checked == Checked::Clear;
         for (qsizetype i = 0; going && i < collected.size(); ++i) {
             going = progress.next();
-            if (going && !collected.at(i).folder) {
-                groups[i] = std::make_unique<RecordFileGroup>(collected.at(i).path, &batch);
-                // One that cannot be described here is described, or told, by its move.
-                groups[i]->describeInTrash();
+            if (going && i == 0) {
+                // Every record's removal in the move journal first, one sync for all.
+                QList<RecordFileGroup *> described;
+                for (qsizetype j = 0; j < collected.size(); ++j) {
+                    if (!collected.at(j).folder) {
+                        groups[j] = std::make_unique<RecordFileGroup>(collected.at(j).path, &batch);
+                        described << groups[j].get();
+                    }
+                }
+                RecordFileGroup::describeRemovals(described);
             }
+            // One that cannot be described here is described, or told, by its move.
+            if (going && groups[i])
+                groups[i]->describeInTrash();
         }
         for (qsizetype i = 0; i < collected.size(); ++i) {
             const Collected &c = collected.at(i);

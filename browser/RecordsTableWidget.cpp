@@ -13,7 +13,9 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
 #include "foundation/StagedFile.h"
+#include "foundation/StartReport.h"
 #include "kit/StyleHelper.h"
+#include "records/CutShortReport.h"
 #include "records/RecordFileGroup.h"
 
 #include <QCoreApplication>
@@ -200,6 +202,8 @@ struct RecordsTableWidget::Listing
 void RecordsTableWidget::listTree(BaseItem *item, int folderFd, bool tidy, int depth,
                                   QSet<RecordsListing::Identity> *entered)
 {
+    // What the listing puts right of moves cut short is told in one box.
+    const StartReport::Together together(CutShortReport::title());
     Listing listing;
     if (entered)
         listing.entered = *entered;

@@ -343,6 +343,22 @@ bool FileUtilities::writeWhole(QFileDevice &file, const char *data, qint64 size)
     return true;
 }
 
+bool FileUtilities::writeWhole(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 QString FileUtilities::writeFailureText(int code)
 {
     switch (code) {

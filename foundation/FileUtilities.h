@@ -103,6 +103,9 @@ public:
     // error then says why). A write that stops short (a full disk, a
     // file-size limit) is followed by one that fails with the system's reason.
     static bool writeWhole(QFileDevice &file, const char *data, qint64 size);
+    // The same through a descriptor, with the system's error number in errno
+    // when it fails (EIO when the system wrote nothing).
+    static bool writeWhole(int fd, const QByteArray &bytes);
     // What an error number means, in the program's language: the errors a
     // user meets with files (no permission, a full disk, a read-only disk, a
     // missing name, ...) in the program's words, translated; the system's

@@ -23,6 +23,8 @@ struct State
 {
     bool collecting = false;
     QList<Part> parts;
+    bool together = false; // outside the start: parts kept for one box
+    QList<Part> togetherParts;
 };
 
 State &state()
@@ -50,7 +52,35 @@ void StartReport::add(const QString &text, const QStringList &items)
         s.parts.append(part);
         return;
     }
+    if (s.together) {
+        s.togetherParts.append(part);
+        return;
+    }
     FileReport::tell(title(), partText(part));
+}
+
+StartReport::Together::Together(const QString &title) : m_title(title)
+{
+    State &s = state();
+    m_outer = !s.collecting && !s.together;
+    if (m_outer) {
+        s.together = true;
+        s.togetherParts.clear();
+    }
+}
+
+StartReport::Together::~Together()
+{
+    if (!m_outer)
+        return;
+    State &s = state();
+    QStringList texts;
+    for (const Part &part : std::as_const(s.togetherParts))
+        texts << partText(part);
+    s.together = false;
+    s.togetherParts.clear();
+    if (!texts.isEmpty())
+        FileReport::tell(m_title, texts.join(QStringLiteral("\n\n")));
 }
 
 void StartReport::begin()

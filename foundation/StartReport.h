@@ -9,9 +9,10 @@
 // know or do, and the whole is told in one box over the window, once.
 //
 // Between begin() and end() the parts are kept; end() tells them together
-// (FileReport::tell, from the event loop). A part added outside of that
-// (a listing of a folder that finishes a move cut short) is told at once,
-// in a box of its own. Main thread only.
+// (FileReport::tell, from the event loop). Parts added outside of that (a
+// listing of a folder that finishes moves cut short) are told together in
+// one box of their own while a Together lives, else each at once in a box
+// of its own. Main thread only.
 class StartReport
 {
 public:
@@ -21,6 +22,22 @@ public:
     // do; `items` (paths, record names) follow it one a line, the first few
     // of many and how many more, so that the box fits the screen.
     static void add(const QString &text, const QStringList &items = {});
+
+    // The parts added while it lives are told in one box under `title` when
+    // it ends; at the start they join the start's box. Nested, the outer
+    // one tells.
+    class Together
+    {
+    public:
+        explicit Together(const QString &title);
+        ~Together();
+        Together(const Together &) = delete;
+        Together &operator=(const Together &) = delete;
+
+    private:
+        bool m_outer = false;
+        QString m_title;
+    };
 
     // The start begins and ends collecting.
     static void begin();

@@ -25,6 +25,12 @@ struct TrashText
 // How many names in the trash an entry tries before it gives up.
 constexpr int kNames = 1000;
 
+// The line of a tagged description (see Trash.h), which the desktop's tools
+// pass over.
+constexpr char kTagKey[] = "X-Ambrel-Tag=";
+// The most a description of the program's holds (its path and more).
+constexpr qint64 kMostDescriptionBytes = 64 * 1024;
+
 // What a description's name adds to the entry's name in the trash.
 constexpr char kInfoSuffix[] = ".trashinfo";
 constexpr qsizetype kInfoSuffixSize = sizeof kInfoSuffix - 1;
@@ -174,20 +180,31 @@ QString candidateName(const QString &name, int n, qsizetype limit)
     return QFile::decodeName(stem + number + suffix);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Whether an error number of an open with O_TMPFILE, or of the link that
+// names such a file, means that the file system makes no file without a name.
+bool meansNoUnnamedFiles(int code)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
+    return code == EOPNOTSUPP || code == ENOTSUP || code == EISDIR || code == EINVAL || code == ENOSYS;
+}
+
+// Writes the text as the new file `name` of the folder open as `folderFd`;
+// 0, or the system's error number (EEXIST: the name is taken), and nothing
+// is left.
+int writeNew(int folderFd, const QByteArray &name, const QByteArray &text)
+{
+    const int fd = ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    bool written = FileUtilities::writeWhole(fd, text);
+    int why = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        why = errno;
     }
-    return true;
+    if (written)
+        return 0;
+    ::unlinkat(folderFd, name.constData(), 0);
+    return why != 0 ? why : EIO;
 }
 
 // The folders a step changed: added to the syncs of a larger action, or
@@ -348,6 +365,8 @@ bool Trash::describe(const HeldFolder &folder, const QString &name, Described *d
     described->name = name;
     described->text = QByteArrayLiteral("[Trash Info]\nPath=") + path.toPercentEncoding("/") +
                       QByteArrayLiteral("\nDeletionDate=") + deletionDate() + '\n';
+    if (!described->tag.isEmpty())
+        described->text += kTagKey + described->tag + '\n';
     return claim(described, 1, code);
 }
 
@@ -356,8 +375,144 @@ bool Trash::describesStill(const HeldFolder &folder, const Described &described)
     return leadsTo(described.folder, folder);
 }
 
+void Trash::claimed(Described *described, const QString &inTrash, int number)
+{
+    described->inTrash = inTrash;
+    described->number = number;
+    described->order = ++m_written;
+    described->waiting = true;
+    m_unsettled << QFile::encodeName(inTrash) + kInfoSuffix;
+}
+
+QString Trash::nameInTrash(const QString &name, int n, int infoFd)
+{
+    const long limit = ::fpathconf(infoFd, _PC_NAME_MAX);
+    return candidateName(name, n, limit > 0 ? limit : 255);
+}
+
+int Trash::mostNames()
+{
+    return kNames;
+}
+
+bool Trash::isTagged(int infoFd, const QString &inTrash, const QByteArray &tag)
+{
+    const QByteArray name = QFile::encodeName(inTrash) + kInfoSuffix;
+    const int fd = ::openat(infoFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_size <= kMostDescriptionBytes) {
+        text.resize(qsizetype(st.st_size));
+        if (::pread(fd, text.data(), size_t(text.size()), 0) != ssize_t(text.size()))
+            text.clear();
+    }
+    ::close(fd);
+    return text.startsWith("[Trash Info]\n") && text.split('\n').contains(kTagKey + tag);
+}
+
+QString Trash::stagedName(const QByteArray &tag)
+{
+    return QStringLiteral(".ambrel-") + QString::fromLatin1(tag) + QStringLiteral(".part");
+}
+
+QString Trash::infoSuffix()
+{
+    return QString::fromLatin1(kInfoSuffix);
+}
+
+bool Trash::claimTagged(Described *described, int from, int *code)
+{
+    if (m_unnamed) {
+        const int claimedUnnamed = claimUnnamed(described, from, code);
+        if (claimedUnnamed >= 0)
+            return claimedUnnamed == 1;
+        m_unnamed = false;
+    }
+    return claimStaged(described, from, code);
+}
+
+int Trash::claimUnnamed(Described *described, int from, int *code)
+{
+    const int fd = ::openat(m_info.descriptor(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int why = errno;
+        failed(code, why);
+        return meansNoUnnamedFiles(why) ? -1 : 0;
+    }
+    if (!FileUtilities::writeWhole(fd, described->text)) {
+        const int why = errno;
+        ::close(fd);
+        failed(code, why);
+        return 0;
+    }
+    const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(fd));
+    for (int n = from; n <= kNames; ++n) {
+        const QString candidate = candidateName(described->name, n, m_nameLimit);
+        struct stat st
+        {
+        };
+        // Something without a description at the name: the next one.
+        if (identityOf(m_files, candidate, &st))
+            continue;
+        const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
+        if (::linkat(AT_FDCWD, self.constData(), m_info.descriptor(), infoName.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            claimed(described, candidate, n);
+            return 1;
+        }
+        const int why = errno;
+        if (why == EEXIST)
+            continue;
+        ::close(fd);
+        // No link to a file without a name here: written at a name of its own.
+        failed(code, why);
+        return meansNoUnnamedFiles(why) || why == ENOENT || why == EPERM || why == EXDEV ? -1 : 0;
+    }
+    ::close(fd);
+    failed(code, EEXIST);
+    return 0;
+}
+
+bool Trash::claimStaged(Described *described, int from, int *code)
+{
+    const QString staged = stagedName(described->tag);
+    const QByteArray stagedBytes = QFile::encodeName(staged);
+    int why = writeNew(m_info.descriptor(), stagedBytes, described->text);
+    // What an earlier try of this very tag left (a re-claim) goes.
+    if (why == EEXIST && ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0) == 0)
+        why = writeNew(m_info.descriptor(), stagedBytes, described->text);
+    if (why != 0)
+        return failed(code, why);
+    for (int n = from; n <= kNames; ++n) {
+        const QString candidate = candidateName(described->name, n, m_nameLimit);
+        struct stat st
+        {
+        };
+        // Something without a description at the name: the next one.
+        if (identityOf(m_files, candidate, &st))
+            continue;
+        int renamed = 0;
+        if (!HeldFolder::renameToNew(m_info, staged, m_info, candidate + QLatin1String(kInfoSuffix), &renamed)) {
+            if (renamed == EEXIST)
+                continue;
+            ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+            return failed(code, renamed);
+        }
+        claimed(described, candidate, n);
+        return true;
+    }
+    ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
+    return failed(code, EEXIST);
+}
+
 bool Trash::claim(Described *described, int from, int *code)
 {
+    if (!described->tag.isEmpty())
+        return claimTagged(described, from, code);
     for (int n = from; n <= kNames; ++n) {
         const QString candidate = candidateName(described->name, n, m_nameLimit);
         struct stat st
@@ -369,27 +524,12 @@ bool Trash::claim(Described *described, int from, int *code)
         // The description as a new file of its own: the name it takes is
         // the entry's name in the trash.
         const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
-        const int fd = ::openat(m_info.descriptor(), infoName.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        const int why = writeNew(m_info.descriptor(), infoName, described->text);
+        if (why == EEXIST)
             continue;
-        if (fd < 0)
-            return failed(code, errno);
-        bool written = writeAll(fd, described->text);
-        int writeCode = errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            writeCode = errno;
-        }
-        if (!written) {
-            ::unlinkat(m_info.descriptor(), infoName.constData(), 0);
-            return failed(code, writeCode);
-        }
-        described->inTrash = candidate;
-        described->number = n;
-        described->order = ++m_written;
-        described->waiting = true;
-        m_unsettled << infoName;
+        if (why != 0)
+            return failed(code, why);
+        claimed(described, candidate, n);
         return true;
     }
     return failed(code, EEXIST);

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // The user's trash as the desktop keeps it: a trashed file or folder lies in
@@ -39,6 +40,15 @@
 // entry without one could not be restored by them. The descriptions written
 // since the last move reach the disk together, in one sync, at the next move
 // (settle()): many entries described first and moved then cost one sync.
+//
+// A description may carry a tag (Described::tag), a line of its own that
+// the desktop's tools pass over, by which the program that keeps the tag
+// (a removal's journal) knows it for its own. Such a description is
+// written whole before it has a name (O_TMPFILE) and then linked at its
+// name, which the link refuses where anything stands; where the file system
+// makes no such file, it is written at a hidden name that carries the tag
+// (stagedName()) and renamed to its name without replacing anything. A
+// kill at any moment leaves no description of the tag that is not whole.
 class Trash
 {
 public:
@@ -59,7 +69,23 @@ public:
         int number = 0;       // which of the entry's names in the trash it is
         quint64 order = 0;    // when it was written
         bool waiting = false; // for its entry: neither moved nor forgotten
+        // Set by the caller before describe(): the description's tag (see
+        // above), letters, digits and "-" only.
+        QByteArray tag;
     };
+    // The hidden name in "info" of a description of the tag before it has
+    // its name.
+    static QString stagedName(const QByteArray &tag);
+    // The suffix of a description's name.
+    static QString infoSuffix();
+    // The n-th name in the trash of an entry named `name` (see describe()),
+    // for the "info" folder open as `infoFd`.
+    static QString nameInTrash(const QString &name, int n, int infoFd);
+    // How many names an entry tries.
+    static int mostNames();
+    // Whether the description "<inTrash>.trashinfo" of the "info" folder open
+    // as `infoFd` is one of the user's, written with the tag.
+    static bool isTagged(int infoFd, const QString &inTrash, const QByteArray &tag);
 
     // Opens the trash that takes the entries of the held folder.
     explicit Trash(const HeldFolder &folder);
@@ -70,6 +96,9 @@ public:
     QString error() const { return m_error; }
     // The trash's "files" folder, where it really lies.
     QString filesPath() const { return m_shown + QStringLiteral("/files"); }
+    // Its "files" and "info" folders, held.
+    const HeldFolder &filesFolder() const { return m_files; }
+    const HeldFolder &infoFolder() const { return m_info; }
     // Whether both are one trash.
     bool isSameTrashAs(const Trash &other) const { return m_files.isSameFolderAs(other.m_files); }
 
@@ -116,6 +145,16 @@ private:
     // Writes the description as a new file for the first name in the trash
     // from the `from`-th on that is free.
     bool claim(Described *described, int from, int *code);
+    // The same, for a tagged description (see above).
+    bool claimTagged(Described *described, int from, int *code);
+    // Written without a name and linked at its name: 1 when it took one, 0
+    // when it failed (the system's error number in `code`), -1 where the
+    // file system makes no file without a name.
+    int claimUnnamed(Described *described, int from, int *code);
+    // Written at its hidden name and renamed.
+    bool claimStaged(Described *described, int from, int *code);
+    // The description took the name `inTrash`, the `number`-th it tried.
+    void claimed(Described *described, const QString &inTrash, int number);
     // Where the held folder lies, as its description names it: absolute for
     // the home trash, relative to the top for another (empty for the top
     // itself); false with the system's error number in `code`.
@@ -137,6 +176,8 @@ private:
     QString m_error;
     // The longest name the trash's file system takes, in bytes.
     qsizetype m_nameLimit = 255;
+    // Whether its file system may make files without a name (O_TMPFILE).
+    bool m_unnamed = true;
     // Descriptions written and settled so far, and the names in "info" of
     // those not settled yet.
     quint64 m_written = 0;

@@ -2,7 +2,10 @@
 
 #include "foundation/FileUtilities.h"
 #include "foundation/NameLock.h"
+#include "records/CutShortReport.h"
+#include "records/MoveJournalFormat.h"
 #include "records/MoveRecovery.h"
+#include "records/TrashRecovery.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 
 #include <cerrno>
@@ -25,6 +29,9 @@
 #include <unistd.h>
 
 const char MoveJournal::kMove[] = "move";
+const char MoveJournal::kTrash[] = "trash";
+const char MoveJournal::kPaste[] = "paste";
+const char MoveJournal::kRemoval[] = "removal";
 
 namespace {
 
@@ -32,7 +39,6 @@ constexpr char kFolderName[] = ".moves";
 constexpr char kSuffix[] = ".move";
 constexpr char kMarkName[] = "user.ambrel.staged";
 constexpr char kMarkTag[] = "ambrel-move-journal";
-constexpr char kHeader[] = "ambrel-moves 1";
 // Far more than any paste describes (a record's entry takes about a
 // kilobyte): a larger file is no description of the program's.
 constexpr qint64 kMostBytes = qint64(64) << 20;
@@ -45,7 +51,8 @@ struct State
 {
     QMutex mutex;
     QString dataFolder;
-    QSet<QString> live; // names of the descriptions this process writes
+    QSet<QString> live;         // names of the descriptions this process writes
+    QSet<QString> toldNotPlain; // descriptions not of plain names, told in this run
 };
 
 State &state()
@@ -95,131 +102,6 @@ int openDescriptions(bool make)
         return -1;
     }
     return fd;
-}
-
-// Appends the bytes through the descriptor, as many writes as it takes.
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    QFile file;
-    return file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
-           FileUtilities::writeWhole(file, bytes.constData(), bytes.size());
-}
-
-QByteArray encoded(const QString &text)
-{
-    return QFile::encodeName(text).toPercentEncoding();
-}
-
-QString decoded(const QByteArray &text)
-{
-    return QFile::decodeName(QByteArray::fromPercentEncoding(text));
-}
-
-QByteArray identityText(const MoveJournal::Identity &id)
-{
-    return QByteArray::number(id.mode) + ' ' + QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) +
-           ' ' + QByteArray::number(id.uid) + ' ' + QByteArray::number(id.size) + ' ' + QByteArray::number(id.modified);
-}
-
-QByteArray folderText(const MoveJournal::Folder &folder)
-{
-    return encoded(folder.path) + ' ' + QByteArray::number(folder.device) + ' ' + QByteArray::number(folder.inode) +
-           ' ' + (folder.numbersKept ? '1' : '0');
-}
-
-QByteArray entryText(const MoveJournal::Entry &entry)
-{
-    QByteArray text =
-        "begin " + entry.kind.toLatin1() + ' ' + folderText(entry.from) + ' ' + folderText(entry.to) + '\n';
-    for (const MoveJournal::Member &member : entry.members)
-        text += "member " + encoded(member.name) + ' ' + encoded(member.newName) + ' ' + identityText(member.identity) +
-                '\n';
-    for (const MoveJournal::Stay &stay : entry.stays)
-        text += "stay " + encoded(stay.name) + ' ' + identityText(stay.identity) + '\n';
-    return text + "end\n";
-}
-
-// Reads numbers from `parts` starting at `at`; false at the first that is none.
-bool numbers(const QList<QByteArray> &parts, qsizetype at, std::initializer_list<qint64 *> out)
-{
-    for (qint64 *value : out) {
-        if (at >= parts.size())
-            return false;
-        bool ok = false;
-        *value = parts.at(at++).toLongLong(&ok);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool parseIdentity(const QList<QByteArray> &parts, qsizetype at, MoveJournal::Identity *id)
-{
-    qint64 mode = 0, device = 0, inode = 0, uid = 0;
-    if (!numbers(parts, at, {&mode, &device, &inode, &uid, &id->size, &id->modified}))
-        return false;
-    id->mode = quint32(mode);
-    id->device = quint64(device);
-    id->inode = quint64(inode);
-    id->uid = quint32(uid);
-    return true;
-}
-
-bool parseFolder(const QList<QByteArray> &parts, qsizetype at, MoveJournal::Folder *folder)
-{
-    qint64 device = 0, inode = 0, kept = 0;
-    if (at + 4 > parts.size() || !numbers(parts, at + 1, {&device, &inode, &kept}) || (kept != 0 && kept != 1))
-        return false;
-    folder->path = decoded(parts.at(at));
-    folder->device = quint64(device);
-    folder->inode = quint64(inode);
-    folder->numbersKept = kept == 1;
-    return !folder->path.isEmpty();
-}
-
-// The entries of a description's text; false when it is not of the
-// program's shape. A last entry without its end (a kill while it was
-// written, before any file of it moved) is left out.
-bool parse(const QByteArray &text, const QByteArray &digits, QList<MoveJournal::Entry> *entries)
-{
-    QList<QByteArray> lines = text.split('\n');
-    // Whole lines only: what follows the last newline was cut short.
-    lines.removeLast();
-    if (lines.isEmpty() || lines.first() != QByteArray(kHeader) + ' ' + digits)
-        return false;
-    MoveJournal::Entry entry;
-    bool inEntry = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> parts = lines.at(i).split(' ');
-        const QByteArray &kind = parts.first();
-        if (!inEntry) {
-            if (kind != "begin" || parts.size() != 10 || !parseFolder(parts, 2, &entry.from) ||
-                !parseFolder(parts, 6, &entry.to))
-                return false;
-            entry.kind = QString::fromLatin1(parts.at(1));
-            entry.members.clear();
-            entry.stays.clear();
-            inEntry = true;
-        } else if (kind == "member" && parts.size() == 9) {
-            MoveJournal::Member member{decoded(parts.at(1)), decoded(parts.at(2)), {}};
-            if (member.name.isEmpty() || member.newName.isEmpty() || !parseIdentity(parts, 3, &member.identity))
-                return false;
-            entry.members << member;
-        } else if (kind == "stay" && parts.size() == 8) {
-            MoveJournal::Stay stay{decoded(parts.at(1)), {}};
-            if (stay.name.isEmpty() || !parseIdentity(parts, 2, &stay.identity))
-                return false;
-            entry.stays << stay;
-        } else if (kind == "end" && parts.size() == 1) {
-            if (entry.members.isEmpty())
-                return false;
-            *entries << entry;
-            inEntry = false;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Whether the open description carries the program's mark for its digits;
@@ -288,16 +170,14 @@ QString realPath(int fd)
     return QFile::symLinkTarget(FileUtilities::descriptorPath(fd));
 }
 
-bool identityOf(int folderFd, const QString &name, MoveJournal::Identity *id)
+bool identityAt(int folderFd, const QString &name, MoveJournal::Identity *id)
 {
     struct stat st
     {
     };
     if (::fstatat(folderFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    *id = {quint32(st.st_mode), quint64(st.st_dev),
-           quint64(st.st_ino),  quint32(st.st_uid),
-           qint64(st.st_size),  qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+    *id = MoveJournal::identityOf(st);
     return true;
 }
 
@@ -322,10 +202,33 @@ bool names(const MoveJournal::Folder &folder, int fd, const struct stat &st)
 
 using Filter = std::function<bool(const MoveJournal::Entry &)>;
 
+// Whether a description not of plain names, the file of that status at the
+// path, was told in this run already.
+bool toldOnce(const QString &path, const struct stat &st)
+{
+    const QString key = path + QLatin1Char(' ') + QString::number(st.st_ino) + QLatin1Char(' ') +
+                        QString::number(st.st_mtim.tv_sec) + QLatin1Char('.') + QString::number(st.st_mtim.tv_nsec);
+    QMutexLocker lock(&state().mutex);
+    if (state().toldNotPlain.contains(key))
+        return true;
+    state().toldNotPlain.insert(key);
+    return false;
+}
+
+// Puts right the entry as its kind says.
+MoveRecovery::Result putRightByKind(const MoveJournal::Entry &entry, MoveRecovery::Outcome *outcome)
+{
+    if (entry.kind == QLatin1String(MoveJournal::kTrash))
+        return TrashRecovery::putRight(entry, outcome);
+    return MoveRecovery::putRight(entry, outcome);
+}
+
 // Reads the description `name` of the open folder and puts right the moves
-// of its entries that `wanted` takes; the number of moves after which files
-// were moved.
-int finishDescription(int folderFd, const QString &name, const Filter &wanted)
+// of its entries that `wanted` takes (every entry of an action as a whole
+// where it takes one: what it tells counts them all), adding what the user
+// is to be told to `report`; the number of moves after which files were
+// moved.
+int finishDescription(int folderFd, const QString &name, const Filter &wanted, CutShortReport *report)
 {
     const QByteArray encodedName = QFile::encodeName(name);
     const int fd = ::openat(folderFd, encodedName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -367,36 +270,59 @@ int finishDescription(int folderFd, const QString &name, const Filter &wanted)
     }
     QByteArray text(qsizetype(st.st_size), Qt::Uninitialized);
     const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
-    QList<MoveJournal::Entry> entries;
-    if (n != ssize_t(text.size()) || !parse(text, digits, &entries)) {
+    MoveJournalFormat::Description description;
+    const MoveJournalFormat::Parsed parsed = n == ssize_t(text.size())
+                                                 ? MoveJournalFormat::parse(text, digits, &description)
+                                                 : MoveJournalFormat::Parsed::NotOfItsShape;
+    if (parsed == MoveJournalFormat::Parsed::NotOfItsShape) {
         qDebug() << "MoveJournal: not a description of the program's, left as it is:" << path;
         return done(0);
     }
+    const QList<MoveJournal::Entry> &entries = description.entries;
+    if (parsed == MoveJournalFormat::Parsed::NotPlainNames) {
+        // A name that leads out of its folder is never followed.
+        qWarning() << "MoveJournal: a description names a file outside its folders, left as it is:" << path;
+        const bool anyWanted = std::any_of(entries.cbegin(), entries.cend(), wanted);
+        if (anyWanted && !toldOnce(path, st)) {
+            QStringList folders;
+            for (const MoveJournal::Entry &entry : entries) {
+                for (const MoveJournal::Folder *folder : {&entry.from, &entry.to}) {
+                    const QString shown = QDir::toNativeSeparators(folder->path);
+                    if (!folders.contains(shown))
+                        folders << shown;
+                }
+            }
+            report->notPlain(QDir::toNativeSeparators(path), folders);
+        }
+        return done(0);
+    }
+    const auto known = [](const MoveJournal::Entry &entry) {
+        return entry.kind == QLatin1String(MoveJournal::kMove) || entry.kind == QLatin1String(MoveJournal::kTrash);
+    };
+    const bool whole = description.hasWhole && std::any_of(entries.cbegin(), entries.cend(), [&](const auto &entry) {
+                           return known(entry) && wanted(entry);
+                       });
+    const MoveJournal::Whole *of = whole ? &description.whole : nullptr;
     int moved = 0;
     QList<MoveJournal::Entry> kept;
-    QList<MoveRecovery::Told> told;
-    for (const MoveJournal::Entry &entry : std::as_const(entries)) {
-        if (entry.kind != QLatin1String(MoveJournal::kMove) || !wanted(entry)) {
+    for (const MoveJournal::Entry &entry : entries) {
+        if (!known(entry) || (!whole && !wanted(entry))) {
             kept << entry;
             continue;
         }
-        MoveRecovery::Told notDone;
-        switch (MoveRecovery::putRight(entry, &notDone)) {
-        case MoveRecovery::Result::Moved:
+        MoveRecovery::Outcome outcome;
+        const MoveRecovery::Result result = putRightByKind(entry, &outcome);
+        report->entry(of, result, outcome);
+        if (result == MoveRecovery::Result::Moved)
             ++moved;
-            break;
-        case MoveRecovery::Result::Later:
+        else if (result == MoveRecovery::Result::Later)
             kept << entry;
-            break;
-        case MoveRecovery::Result::Told:
-            told << notDone;
-            break;
-        case MoveRecovery::Result::InPlace:
-            break;
-        }
     }
-    if (kept.size() < entries.size()) {
-        // What is left for later is described anew before this one goes.
+    if (of)
+        report->whole(*of);
+    if (kept.size() < entries.size() || kept.isEmpty()) {
+        // What is left for later is described anew before this one goes
+        // (one killed before its first entry was whole goes too).
         bool rest = true;
         if (!kept.isEmpty()) {
             MoveJournal again;
@@ -408,8 +334,6 @@ int finishDescription(int folderFd, const QString &name, const Filter &wanted)
         if (rest)
             removeIt();
     }
-    for (const MoveRecovery::Told &one : std::as_const(told))
-        MoveRecovery::tell(one);
     return done(moved);
 }
 
@@ -432,47 +356,67 @@ int finishWhere(const Filter &wanted)
         ::close(listFd);
     }
     int moved = 0;
+    CutShortReport report;
     for (const QString &name : std::as_const(found)) {
         {
             QMutexLocker lock(&state().mutex);
             if (state().live.contains(name))
                 continue;
         }
-        moved += finishDescription(folderFd, name, wanted);
+        moved += finishDescription(folderFd, name, wanted, &report);
     }
     ::close(folderFd);
+    // All that this look put right or could not, in one box.
+    report.tell();
     return moved;
 }
 
 } // namespace
 
 bool MoveJournal::describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
-                           const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry)
+                           const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry,
+                           const QHash<QString, Identity> *seen)
 {
     entry->kind = kind;
     entry->members.clear();
     entry->stays.clear();
-    for (const auto &[held, folder] : {std::pair<const HeldFolder &, Folder &>{from, entry->from}, {to, entry->to}}) {
-        const QPair<quint64, quint64> identity{quint64(held.device()), quint64(held.inode())};
-        if (const auto known = m_folders.constFind(identity); known != m_folders.cend())
-            folder = *known;
-        else if (folderOf(held, &folder))
-            m_folders.insert(identity, folder);
-        else
-            return false;
-    }
+    if (!describeFolder(from, &entry->from) || !describeFolder(to, &entry->to))
+        return false;
     for (const auto &name : names) {
         Member member{name.first, name.second, {}};
-        if (!identityOf(from.descriptor(), name.first, &member.identity))
+        if (const auto known = seen ? seen->constFind(name.first) : QHash<QString, Identity>::const_iterator();
+            seen && known != seen->cend())
+            member.identity = *known;
+        else if (!identityAt(from.descriptor(), name.first, &member.identity))
             return false;
         entry->members << member;
     }
     for (const QString &name : stays) {
         Stay stay{name, {}};
-        if (identityOf(from.descriptor(), name, &stay.identity))
+        if (identityAt(from.descriptor(), name, &stay.identity))
             entry->stays << stay;
     }
     return !entry->members.isEmpty();
+}
+
+MoveJournal::Identity MoveJournal::identityOf(const struct stat &st)
+{
+    return {quint32(st.st_mode), quint64(st.st_dev),
+            quint64(st.st_ino),  quint32(st.st_uid),
+            qint64(st.st_size),  qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec)};
+}
+
+bool MoveJournal::describeFolder(const HeldFolder &held, Folder *folder)
+{
+    const QPair<quint64, quint64> identity{quint64(held.device()), quint64(held.inode())};
+    if (const auto known = m_folders.constFind(identity); known != m_folders.cend()) {
+        *folder = *known;
+        return true;
+    }
+    if (!folderOf(held, folder))
+        return false;
+    m_folders.insert(identity, *folder);
+    return true;
 }
 
 MoveJournal::~MoveJournal()
@@ -482,7 +426,8 @@ MoveJournal::~MoveJournal()
 
 MoveJournal::MoveJournal(MoveJournal &&other) noexcept
     : m_fd(other.m_fd), m_folderFd(other.m_folderFd), m_name(std::move(other.m_name)), m_synced(other.m_synced),
-      m_unsettled(other.m_unsettled)
+      m_unsettled(other.m_unsettled), m_folders(std::move(other.m_folders)), m_whole(std::move(other.m_whole)),
+      m_ahead(std::move(other.m_ahead))
 {
     other.m_fd = -1;
     other.m_folderFd = -1;
@@ -498,6 +443,8 @@ MoveJournal &MoveJournal::operator=(MoveJournal &&other) noexcept
         m_synced = other.m_synced;
         m_unsettled = other.m_unsettled;
         m_folders = std::move(other.m_folders);
+        m_whole = std::move(other.m_whole);
+        m_ahead = std::move(other.m_ahead);
         other.m_fd = -1;
         other.m_folderFd = -1;
     }
@@ -538,7 +485,7 @@ bool MoveJournal::open()
         NameLock::lockOpenFile(fd, realPath(m_folderFd) + QLatin1Char('/') + name);
         m_fd = fd;
         m_name = name;
-        if (!writeAll(fd, QByteArray(kHeader) + ' ' + digits + '\n')) {
+        if (!FileUtilities::writeWhole(fd, QByteArray(MoveJournalFormat::kHeader) + ' ' + digits + '\n' + m_whole)) {
             qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
             close();
         }
@@ -559,13 +506,35 @@ bool MoveJournal::addAhead(const Entry &entry)
 {
     if (m_fd < 0 && !open())
         return false;
-    if (!writeAll(m_fd, entryText(entry))) {
+    // Kept until the next settle() or line: nothing it describes happens
+    // before it is on the disk, so many entries take one write.
+    m_ahead += MoveJournalFormat::entryText(entry);
+    m_unsettled = true;
+    return true;
+}
+
+bool MoveJournal::writeAhead()
+{
+    if (m_ahead.isEmpty())
+        return true;
+    if (!FileUtilities::writeWhole(m_fd, m_ahead)) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         // What is there stays until the moves it describes have ended.
         return false;
     }
-    m_unsettled = true;
+    m_ahead.clear();
     return true;
+}
+
+void MoveJournal::setWhole(const Whole &whole)
+{
+    m_whole = MoveJournalFormat::wholeText(whole);
+}
+
+bool MoveJournal::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 bool MoveJournal::settle()
@@ -574,6 +543,8 @@ bool MoveJournal::settle()
         return false;
     if (!m_unsettled)
         return true;
+    if (!writeAhead())
+        return false;
     if ((m_synced ? ::fdatasync(m_fd) : ::fsync(m_fd)) != 0) {
         qDebug() << "MoveJournal: cannot describe a move:" << FileUtilities::systemText(errno);
         return false;
@@ -617,6 +588,7 @@ void MoveJournal::keep()
     m_name.clear();
     m_synced = false;
     m_unsettled = false;
+    m_ahead.clear();
 }
 
 void MoveJournal::start(const QString &dataFolder)

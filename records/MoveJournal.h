@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 // A record is several files, and a move or a rename takes them one at a
 // time: a program killed in between would leave the record file in one
 // folder and its sidecar and log in the other for good. So every move
@@ -70,6 +72,38 @@
 // file system has. NTFS (ntfs-3g), bindfs and the kernel's file systems
 // keep them.
 //
+// A removal of records (or folders) to the trash is described the same way,
+// one entry per record (kind kTrash): the record's folder, the trash's
+// "files" and "info" folders, each file of the record as it was, and a
+// token drawn at random; the whole removal's entries are written and
+// synced before the first description in the trash. Each description in
+// the trash carries the token and the file's index (Trash::Described::tag)
+// and is written whole before it has a name: what the trash holds of a
+// removal cut short is the program's only where it carries a token the
+// journal names. The next finder finishes a record whose record file is in
+// the trash (the rest follow it, under the names their descriptions took),
+// else undoes it (what went comes back), and removes every description of
+// the program's whose file is not in the trash.
+//
+// A paste, a drop or a removal also writes, before its first entry, what
+// it was as a whole: how many records, into which folder, from which
+// folders. The records not described stayed where they were, so the
+// finder can tell how many arrived and how many stayed.
+//
+// The names a description gives (of a record's files, of what stays) are
+// plain entries of their folders: a name that
+// is empty, ".", "..", or holds a "/" or a NUL makes the whole description
+// one that is not acted on; it is left as it is, and the user is told once.
+//
+// What the finders put right is told in one box for all (StartReport): at
+// the start with the rest of the start's report, later in one box of its
+// own. Only what the user must know: a paste or a removal cut short midway
+// (how many records went, how many stayed, and where), and records whose
+// files could not be brought together (where they are). A record whole in
+// one folder is no news, and a folder that was moved since (the described
+// device and inode found among the folders beside its old path) is used
+// where it is now.
+//
 // A description that cannot be written (no data folder, a full disk) does
 // not stop the move: it goes on as it always did, and the debug output
 // says so.
@@ -86,6 +120,7 @@ public:
         qint64 size = 0;
         qint64 modified = 0; // nanoseconds since the epoch
     };
+    static Identity identityOf(const struct stat &st);
     // A folder of a move as it was when the move began: its path free of
     // links, and whether its file system keeps inode numbers.
     struct Folder
@@ -108,8 +143,10 @@ public:
     };
     // One move of files from one folder into another (or into the same one,
     // renamed). `kind` says how a cut one is put right: kMove for a
-    // record's move or rename (see above); descriptions of other kinds are
-    // kept for the code that knows them.
+    // record's move or rename, kTrash for its removal to the trash (`to`
+    // is the trash's "files", `info` its "info", `token` the entry's own,
+    // which tags the descriptions in the trash); descriptions of other kinds
+    // are kept for the code that knows them.
     struct Entry
     {
         QString kind;
@@ -117,15 +154,44 @@ public:
         Folder to;
         QList<Member> members; // the record file first
         QList<Stay> stays;
+        Folder info;
+        QByteArray token;
     };
     static const char kMove[];
+    static const char kTrash[];
+
+    // A paste, a drop or a removal as a whole: `action` kPaste or kRemoval,
+    // how many records (and folders) it took, the folder they go to (none
+    // for a removal) and the folders they came from.
+    struct Whole
+    {
+        QByteArray id;
+        QString action;
+        int count = 0;
+        Folder to;
+        QList<Folder> sources;
+    };
+    static const char kPaste[];
+    static const char kRemoval[];
+
+    // Whether the name is a plain entry of a folder: not empty, ".", "..",
+    // and without "/" and NUL.
+    static bool isPlainName(const QString &name);
 
     // The description of the move of the files `names` (first -> second) of
     // `from` into `to`, with what stands at the names `stays` of `from`, as
-    // they are now. False when a folder cannot be asked or a file is gone.
-    // Each folder is looked at once for all the entries of one description.
+    // they are now (or as `seen` says, where it names them: looked at just
+    // before). False when a folder cannot be asked or a file is gone. Each
+    // folder is looked at once for all the entries of one description.
     bool describe(const QString &kind, const HeldFolder &from, const HeldFolder &to,
-                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry);
+                  const QList<QPair<QString, QString>> &names, const QStringList &stays, Entry *entry,
+                  const QHash<QString, Identity> *seen = nullptr);
+    // The folder as a description names it; false when it cannot be asked.
+    bool describeFolder(const HeldFolder &held, Folder *folder);
+    // What the action is as a whole, written right after the description's
+    // first line when it is made (and again in the next one, should this
+    // one be kept: keep()).
+    void setWhole(const Whole &whole);
 
     MoveJournal() = default;
     ~MoveJournal();
@@ -139,8 +205,8 @@ public:
     bool add(const Entry &entry);
     // Writes the entry without the sync: a move described ahead of its
     // turn (a paste describes the next few dozen of its moves at once).
-    // settle() then writes every entry so far to the disk in one sync,
-    // before the first of their files moves.
+    // settle() then writes every entry so far to the disk in one write and
+    // one sync, before the first of their files moves.
     bool addAhead(const Entry &entry);
     bool settle();
     // The moves described have ended and their folders are synced: the
@@ -169,6 +235,8 @@ public:
 
 private:
     bool open();
+    // Writes the entries added ahead (not synced).
+    bool writeAhead();
 
     int m_fd = -1;
     int m_folderFd = -1;
@@ -176,4 +244,6 @@ private:
     bool m_synced = false;                            // the file's name is on the disk
     bool m_unsettled = false;                         // entries written since the last sync
     QHash<QPair<quint64, quint64>, Folder> m_folders; // described, by device and inode
+    QByteArray m_whole;                               // the whole's lines, empty for none
+    QByteArray m_ahead;                               // entries added ahead, not written yet
 };

@@ -30,11 +30,10 @@ using Member = MoveJournal::Member;
 // FAT keeps modification times to two seconds.
 constexpr qint64 kCoarsestTimeNs = qint64(2) * 1000000000;
 
-// Whether the entry `name` of the folder is the file described: by its
-// device and inode where the file system keeps them, else by what such a
-// file system keeps of it; its kind and owner alike.
-bool isDescribed(const HeldFolder &folder, const MoveJournal::Folder &described, const QString &name,
-                 const MoveJournal::Identity &id)
+} // namespace
+
+bool MoveRecovery::isDescribed(const HeldFolder &folder, const MoveJournal::Folder &described, const QString &name,
+                               const MoveJournal::Identity &id)
 {
     struct stat st
     {
@@ -48,6 +47,12 @@ bool isDescribed(const HeldFolder &folder, const MoveJournal::Folder &described,
     const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
     return qint64(st.st_size) == id.size && std::llabs(modified - id.modified) < kCoarsestTimeNs;
 }
+
+namespace {
+
+using MoveRecovery::isDescribed;
+using MoveRecovery::pathIn;
+using MoveRecovery::why;
 
 bool standsAt(const HeldFolder &folder, const QString &name)
 {
@@ -64,10 +69,6 @@ bool isDescribedFolder(const HeldFolder &folder, const MoveJournal::Folder &desc
            (quint64(folder.device()) == described.device && quint64(folder.inode()) == described.inode);
 }
 
-QString pathIn(const HeldFolder &folder, const QString &name)
-{
-    return QDir::toNativeSeparators(folder.path() + QLatin1Char('/') + name);
-}
 
 struct Place
 {
@@ -116,10 +117,15 @@ public:
                     own << stay.name;
             }
         }
-        // Nothing else may stand at a name the record claims there.
+        // Nothing else may stand at a name the record claims there, where
+        // any of its files is to come: a record whole there already stays
+        // as it is, whatever stands beside it.
+        bool toCome = false;
+        for (const Place &place : m_places)
+            toCome = toCome || isIn(place, false);
         const QString recordName = nameIn(members.first(), true);
         QStringList blocking;
-        for (const QString &name : into.entryNames()) {
+        for (const QString &name : toCome ? into.entryNames() : QStringList()) {
             if (own.contains(name) || !RecordFileGroup::claims(recordName, name))
                 continue;
             if (!HeldFolder::removeLeftPlaceholder(into.descriptor(), name))
@@ -212,32 +218,96 @@ QStringList whereTheFilesAre(const Entry &entry, const HeldFolder &from, const H
     return lines;
 }
 
-QString why(const QString &path, const QString &reason)
+// A move one of whose folders was not found (moved elsewhere, or removed):
+// what the other one, `found`, holds of the record tells. All of it, or
+// none (the rest is in the folder not found): the record is whole, and
+// nothing is done or told; some: its files there are named, and the
+// folder not found.
+MoveRecovery::Result partOnly(const Entry &entry, const HeldFolder &found, bool foundIsTo,
+                              MoveRecovery::Outcome *outcome)
 {
-    return path + QStringLiteral(" (") + reason + QLatin1Char(')');
+    const MoveJournal::Folder &lost = foundIsTo ? entry.from : entry.to;
+    QStringList here;
+    for (const Member &member : entry.members) {
+        const QString &name = foundIsTo ? member.newName : member.name;
+        if (isDescribed(found, foundIsTo ? entry.to : entry.from, name, member.identity))
+            here << pathIn(found, name);
+    }
+    if (here.isEmpty() || here.size() == entry.members.size()) {
+        outcome->arrived = here.isEmpty() != foundIsTo;
+        return MoveRecovery::Result::InPlace;
+    }
+    outcome->told.files << here;
+    outcome->told.reasons << why(QDir::toNativeSeparators(lost.path),
+                                 MoveJournalText::tr("the folder that held the record's other files was moved or "
+                                                     "removed since, and is not beside its old place"));
+    return MoveRecovery::Result::Told;
 }
 
 } // namespace
 
-MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, Told *told)
+QString MoveRecovery::pathIn(const HeldFolder &folder, const QString &name)
 {
-    HeldFolder from(entry.from.path);
-    HeldFolder to(entry.to.path);
-    if (!from.isOpen() || !to.isOpen()) {
-        qDebug() << "MoveJournal: a move cut short waits for its folders:" << entry.from.path << entry.to.path
-                 << (from.isOpen() ? to.error() : from.error());
-        return Result::Later;
+    return QDir::toNativeSeparators(folder.path() + QLatin1Char('/') + name);
+}
+
+QString MoveRecovery::why(const QString &path, const QString &reason)
+{
+    return path + QStringLiteral(" (") + reason + QLatin1Char(')');
+}
+
+MoveRecovery::Found MoveRecovery::findFolder(const MoveJournal::Folder &described, HeldFolder *folder)
+{
+    HeldFolder atPath(described.path);
+    if (atPath.isOpen() && isDescribedFolder(atPath, described)) {
+        *folder = std::move(atPath);
+        return Found::Here;
     }
-    const Member &record = entry.members.first();
-    for (const auto &[folder, described] :
-         {std::pair<const HeldFolder &, const MoveJournal::Folder &>{from, entry.from}, {to, entry.to}}) {
-        if (!isDescribedFolder(folder, described)) {
-            told->reasons << why(QDir::toNativeSeparators(described.path + QLatin1Char('/') + record.name),
-                                 MoveJournalText::tr("its folder was moved or replaced since; the files of this record "
-                                                     "were left where they are"));
-            return Result::Told;
+    // Its path leads nowhere: a stick not plugged in, a folder to be renamed
+    // back; the move waits for it.
+    if (!atPath.isOpen())
+        return Found::Away;
+    // Its path taken by another folder since (the folder renamed, a new one
+    // made at its name): the one described is looked for beside its old
+    // place, where inode numbers prove it.
+    if (described.numbersKept) {
+        const qsizetype slash = described.path.lastIndexOf(QLatin1Char('/'));
+        const HeldFolder parent(slash > 0 ? described.path.left(slash) : QStringLiteral("/"));
+        for (const QString &name : parent.isOpen() ? parent.entryNames() : QStringList()) {
+            struct stat st
+            {
+            };
+            if (::fstatat(parent.descriptor(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISDIR(st.st_mode) || quint64(st.st_dev) != described.device ||
+                quint64(st.st_ino) != described.inode)
+                continue;
+            HeldFolder beside = parent.folderIn(name);
+            if (beside.isOpen() && isDescribedFolder(beside, described)) {
+                qDebug() << "MoveJournal: the folder" << described.path << "is now" << beside.path();
+                *folder = std::move(beside);
+                return Found::Here;
+            }
         }
     }
+    return Found::Gone;
+}
+
+MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, Outcome *outcome)
+{
+    Told *told = &outcome->told;
+    HeldFolder from;
+    HeldFolder to;
+    const Found fromFound = findFolder(entry.from, &from);
+    const Found toFound = findFolder(entry.to, &to);
+    if (fromFound == Found::Away || toFound == Found::Away) {
+        qDebug() << "MoveJournal: a move cut short waits for its folders:" << entry.from.path << entry.to.path;
+        return Result::Later;
+    }
+    if (fromFound == Found::Gone && toFound == Found::Gone)
+        return Result::InPlace;
+    if (fromFound == Found::Gone || toFound == Found::Gone)
+        return partOnly(entry, fromFound == Found::Gone ? to : from, fromFound == Found::Gone, outcome);
+    const Member &record = entry.members.first();
     Recovery recovery(entry, from, to);
     const QList<Place> &places = recovery.places();
     // A file of the record that is at neither of its names while something
@@ -287,29 +357,6 @@ MoveRecovery::Result MoveRecovery::putRight(const Entry &entry, Told *told)
         told->files << whereTheFilesAre(entry, from, to, places);
         return Result::Told;
     }
+    outcome->arrived = finished;
     return result;
-}
-
-void MoveRecovery::tell(const Told &told)
-{
-    const QString title = MoveJournalText::tr("Move cut short");
-    const QString where = told.files.join(QLatin1Char('\n'));
-    const QString why = told.reasons.join(QLatin1Char('\n'));
-    const QString text =
-        told.files.isEmpty()
-            ? MoveJournalText::tr("The program ended while it moved or renamed a record, and its files could not be "
-                                  "brought together in one folder again:\n\n%1\n\nMove the record's files into "
-                                  "one folder by hand: the record file and the files named like it.")
-                  .arg(why)
-            : MoveJournalText::tr("The program ended while it moved or renamed a record, and its files could not be "
-                                  "brought together in one folder again. They are here now:\n\n%1\n\nWhat "
-                                  "stopped it:\n\n%2\n\nMove these files into one folder by hand.")
-                  .arg(where, why);
-    // The report lives on the window's thread; a move on a worker finds it too.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application && QThread::currentThread() != application->thread())
-        QMetaObject::invokeMethod(
-            application, [title, text] { FileReport::tell(title, text); }, Qt::QueuedConnection);
-    else
-        FileReport::tell(title, text);
 }

@@ -64,23 +64,17 @@ struct RecordFileGroupText
     Q_DECLARE_TR_FUNCTIONS(RecordFileGroup)
 };
 
-// A line of a failed move: the path and the system's reason, as the boxes
-// that list them read it.
-QString withReason(const QString &path, int code)
-{
-    return code == 0 ? path : path + QStringLiteral(" (") + FileUtilities::systemText(code) + QLatin1Char(')');
-}
-
 // Why the entry of the held folder is no file of a record, as the user
 // would name it; empty for a regular file, or for a symbolic link of the
 // user's own or the superuser's that leads to one through links of theirs
-// alone (FileUtilities::linkTrusted). `gone`: nothing is at the name any more.
-QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool *gone)
+// alone (FileUtilities::linkTrusted). `gone`: nothing is at the name any more;
+// else what is there, in `seen`.
+QString notAFileOfTheRecord(const HeldFolder &folder, const QString &name, bool *gone, struct stat *seen)
 {
-    struct stat st {};
-    *gone = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    *gone = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), seen, AT_SYMLINK_NOFOLLOW) != 0;
     if (*gone)
         return QString();
+    struct stat st = *seen;
     if (S_ISLNK(st.st_mode)) {
         if (!FileUtilities::linkTrusted(st.st_uid))
             return RecordFileGroupText::tr("another user's link, which is not followed");
@@ -160,14 +154,10 @@ void RecordFileGroup::FolderIndex::remove(const QString &name)
         m_names.erase(it);
 }
 
-namespace {
-
-QPair<quint64, quint64> folderIdentity(const HeldFolder &folder)
+QPair<quint64, quint64> RecordFileGroup::Batch::keyOf(const HeldFolder &folder)
 {
     return {quint64(folder.device()), quint64(folder.inode())};
 }
-
-} // namespace
 
 HeldFolder RecordFileGroup::Batch::folder(const QString &path)
 {
@@ -179,7 +169,7 @@ HeldFolder RecordFileGroup::Batch::folder(const QString &path)
 
 RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &folder)
 {
-    std::shared_ptr<FolderIndex> &index = m_listings[folderIdentity(folder)];
+    std::shared_ptr<FolderIndex> &index = m_listings[Batch::keyOf(folder)];
     if (!index)
         index = std::make_shared<FolderIndex>(folder);
     return *index;
@@ -188,15 +178,15 @@ RecordFileGroup::FolderIndex &RecordFileGroup::Batch::listing(const HeldFolder &
 
 void RecordFileGroup::Batch::relist(const HeldFolder &folder)
 {
-    m_listings.remove(folderIdentity(folder));
+    m_listings.remove(Batch::keyOf(folder));
 }
 
 bool RecordFileGroup::Batch::firstLookAt(const HeldFolder &a, const HeldFolder &b)
 {
     bool first = false;
     for (const HeldFolder *folder : {&a, &b}) {
-        if (folder->isOpen() && !m_lookedAt.contains(folderIdentity(*folder))) {
-            m_lookedAt.insert(folderIdentity(*folder));
+        if (folder->isOpen() && !m_lookedAt.contains(Batch::keyOf(*folder))) {
+            m_lookedAt.insert(Batch::keyOf(*folder));
             first = true;
         }
     }
@@ -206,9 +196,9 @@ bool RecordFileGroup::Batch::firstLookAt(const HeldFolder &a, const HeldFolder &
 void RecordFileGroup::Batch::moved(const HeldFolder &from, const QString &name, const HeldFolder &to,
                                    const QString &newName)
 {
-    if (const auto it = m_listings.constFind(folderIdentity(from)); it != m_listings.cend())
+    if (const auto it = m_listings.constFind(Batch::keyOf(from)); it != m_listings.cend())
         (*it)->remove(name);
-    if (const auto it = m_listings.constFind(folderIdentity(to)); it != m_listings.cend())
+    if (const auto it = m_listings.constFind(Batch::keyOf(to)); it != m_listings.cend())
         (*it)->add(newName);
     m_syncs.add(from);
     m_syncs.add(to);
@@ -228,23 +218,6 @@ void RecordFileGroup::Batch::sync()
     // the disk.
     m_syncs.sync();
     m_journal.close();
-}
-
-std::shared_ptr<Trash> RecordFileGroup::Batch::trashFor(const HeldFolder &folder)
-{
-    const auto key = folderIdentity(folder);
-    if (const auto it = m_trashes.constFind(key); it != m_trashes.cend())
-        return *it;
-    auto trash = std::make_shared<Trash>(folder);
-    // One trash for every folder it takes: its descriptions settle at once.
-    for (const std::shared_ptr<Trash> &known : std::as_const(m_trashes)) {
-        if (trash->isOpen() && known->isOpen() && known->isSameTrashAs(*trash)) {
-            trash = known;
-            break;
-        }
-    }
-    m_trashes.insert(key, trash);
-    return trash;
 }
 
 RecordFileGroup::FolderIndex &RecordFileGroup::indexOf(const HeldFolder &folder,
@@ -304,9 +277,13 @@ RecordFileGroup::RecordFileGroup(const QString &recordPath, Batch *batch) : m_ba
         if (entry != m_fileName && !matches(entry))
             continue;
         bool gone = false;
-        const QString reason = notAFileOfTheRecord(m_held, entry, &gone);
+        struct stat seen
+        {
+        };
+        const QString reason = notAFileOfTheRecord(m_held, entry, &gone, &seen);
         if (gone)
             continue;
+        m_seen.insert(entry, MoveJournal::identityOf(seen));
         if (!reason.isEmpty())
             m_leftOut.append({entry, reason});
         else if (entry == m_fileName)
@@ -478,6 +455,7 @@ bool RecordFileGroup::renameTo(const QString &newBase, QStringList *failed, QStr
         m_baseName = newBase;
         for (QString &name : m_names)
             name = nameFor(name, newBase);
+        m_seen.clear();
         return true;
     }
     if (failed)
@@ -570,7 +548,7 @@ bool RecordFileGroup::describeMoveTo(const QString &targetFolder)
         !describeMove(
             m_batch->journal(), held, indexOf(m_held, &m_index), [](const QString &name) { return name; }, true))
         return false;
-    m_batch->m_movesAhead.insert({folderIdentity(m_held), m_fileName}, {folderIdentity(held), m_names});
+    m_batch->m_movesAhead.insert({Batch::keyOf(m_held), m_fileName}, {Batch::keyOf(held), m_names});
     return true;
 }
 
@@ -578,13 +556,13 @@ bool RecordFileGroup::takeMoveAhead(const HeldFolder &to)
 {
     if (!m_batch)
         return false;
-    const auto ahead = m_batch->m_movesAhead.constFind({folderIdentity(m_held), m_fileName});
+    const auto ahead = m_batch->m_movesAhead.constFind({Batch::keyOf(m_held), m_fileName});
     if (ahead == m_batch->m_movesAhead.cend())
         return false;
     const Batch::MoveAhead described = *ahead;
     m_batch->m_movesAhead.erase(ahead);
     // Described for another folder, or its files changed since: described again.
-    return described.to == folderIdentity(to) && described.names == m_names && m_batch->journal().settle();
+    return described.to == Batch::keyOf(to) && described.names == m_names && m_batch->journal().settle();
 }
 
 bool RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, const FolderIndex &fromIndex,
@@ -604,7 +582,7 @@ bool RecordFileGroup::describeMove(MoveJournal &journal, const HeldFolder &to, c
         }
     }
     MoveJournal::Entry entry;
-    if (journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry) &&
+    if (journal.describe(QLatin1String(MoveJournal::kMove), m_held, to, names, stays, &entry, &m_seen) &&
         (ahead ? journal.addAhead(entry) : journal.add(entry)))
         return true;
     if (!MoveJournal::folder().isEmpty() && !ahead)
@@ -640,130 +618,9 @@ void RecordFileGroup::syncFolders(const HeldFolder &to, bool sameFolder)
         m_held.sync();
 }
 
-bool RecordFileGroup::describeInTrash()
+QString RecordFileGroup::withReason(const QString &path, int code)
 {
-    if (!m_batch || !hasRecordFile())
-        return false;
-    const std::shared_ptr<Trash> trash = m_batch->trashFor(m_held);
-    if (!trash->isOpen())
-        return false;
-    for (const QString &name : std::as_const(m_names)) {
-        const Batch::EntryKey key{folderIdentity(m_held), name};
-        if (m_batch->m_ahead.contains(key))
-            continue;
-        Batch::Ahead ahead{trash, {}};
-        if (!trash->describe(m_held, name, &ahead.described))
-            return false;
-        m_batch->m_ahead.insert(key, ahead);
-    }
-    return true;
-}
-
-bool RecordFileGroup::moveToTrash(QStringList *failed)
-{
-    if (!hasRecordFile()) {
-        if (failed)
-            *failed << recordLine();
-        return false;
-    }
-    const std::shared_ptr<Trash> trash = m_batch ? m_batch->trashFor(m_held) : std::make_shared<Trash>(m_held);
-    if (!trash->isOpen()) {
-        qWarning() << "No trash for" << m_folder << trash->error();
-        if (failed)
-            *failed << recordPath() + QStringLiteral(" (") + trash->error() + QLatin1Char(')');
-        return false;
-    }
-    // Without a batch, the folders changed are synced when this record is done.
-    FolderSyncs own;
-    FolderSyncs &syncs = m_batch ? m_batch->syncs() : own;
-    // Every member's description first (written ahead, or now): they reach
-    // the disk together, at the first move.
-    QStringList problems;
-    QList<Trash::Described> described;
-    bool replaced = false;
-    for (const QString &name : std::as_const(m_names)) {
-        if (m_batch) {
-            const auto ahead = m_batch->m_ahead.find({folderIdentity(m_held), name});
-            if (ahead != m_batch->m_ahead.end()) {
-                Batch::Ahead taken = *ahead;
-                m_batch->m_ahead.erase(ahead);
-                if (taken.trash == trash) {
-                    described << taken.described;
-                    continue;
-                }
-                taken.trash->forget(&taken.described, &syncs);
-            }
-        }
-        Trash::Described one;
-        int code = 0;
-        if (!trash->describe(m_held, name, &one, &code)) {
-            qWarning() << "Cannot describe in the trash:" << m_folder + QLatin1Char('/') + name
-                       << FileUtilities::systemText(code);
-            // No path leads to the folder held any more: it moved meanwhile.
-            if (code == ESTALE)
-                replaced = true;
-            else
-                problems << withReason(m_folder + QLatin1Char('/') + name, code);
-            break;
-        }
-        described << one;
-    }
-    // From the folder held into the trash, each member by its name there:
-    // only while the folder's path still leads to it, before the first move
-    // and after the last, so that a folder put in its place meanwhile stops
-    // the whole and nothing of the record stays in the trash.
-    QList<QPair<QString, Trash::Trashed>> trashed; // name in the folder, in the trash
-    if (problems.isEmpty() && !replaced)
-        replaced = !m_held.isStillAtItsPath();
-    for (Trash::Described &one : described) {
-        if (!problems.isEmpty() || replaced)
-            break; // not every member could be described, or not from this folder
-        Trash::Trashed moved;
-        int code = 0;
-        if (!trash->move(m_held, &one, &moved, &code, &syncs)) {
-            qWarning() << "Cannot move to the trash:" << m_folder + QLatin1Char('/') + one.name
-                       << FileUtilities::systemText(code);
-            problems << withReason(m_folder + QLatin1Char('/') + one.name, code);
-            break;
-        }
-        trashed.append({one.name, moved});
-        if (m_batch)
-            m_batch->listing(m_held).remove(one.name);
-    }
-    // The descriptions of what did not move go.
-    for (Trash::Described &one : described)
-        trash->forget(&one, &syncs);
-    // Still where the user chose it, and where its descriptions say it lay.
-    if (problems.isEmpty() && !replaced) {
-        replaced = !m_held.isStillAtItsPath();
-        for (const Trash::Described &one : std::as_const(described))
-            replaced = replaced || !trash->describesStill(m_held, one);
-    }
-    if (replaced) {
-        qWarning() << "The record's folder is no longer reached by its path:" << m_folder;
-        problems << m_folder + QStringLiteral(" (") +
-                        RecordFileGroupText::tr("this folder was moved or replaced while its record was being moved to the "
-                                  "trash; the record was not moved") +
-                        QLatin1Char(')');
-    }
-    if (problems.isEmpty())
-        return true;
-    // Bring back what was trashed, into the folder held, so that the record
-    // stays whole.
-    for (auto it = trashed.crbegin(); it != trashed.crend(); ++it) {
-        int code = 0;
-        if (trash->bringBack(it->second, m_held, it->first, &code, &syncs)) {
-            if (m_batch)
-                m_batch->listing(m_held).add(it->first);
-            continue;
-        }
-        qWarning() << "Cannot bring back from the trash:" << m_folder + QLatin1Char('/') + it->first
-                   << FileUtilities::systemText(code);
-        problems << withReason(m_folder + QLatin1Char('/') + it->first, code);
-    }
-    if (failed)
-        *failed << problems;
-    return false;
+    return code == 0 ? path : path + QStringLiteral(" (") + FileUtilities::systemText(code) + QLatin1Char(')');
 }
 
 bool RecordFileGroup::isNameOf(const QString &recordFileName, const QString &fileName, bool recordedDataOnly)

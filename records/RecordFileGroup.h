@@ -106,6 +106,13 @@ public:
         // Whether either folder is looked at for the first time in this
         // batch (for what killed moves left there).
         bool firstLookAt(const HeldFolder &a, const HeldFolder &b);
+        // What the action is as a whole (MoveJournal::Whole): `action`
+        // MoveJournal::kPaste or kRemoval, how many records (and folders)
+        // it takes, into which folder (none for a removal) and from which
+        // folders. Before its first move is described.
+        void describeWhole(const QString &action, int count, const QString &target, const QStringList &sources);
+        // A folder's key in the batch's tables: its device and inode.
+        static QPair<quint64, quint64> keyOf(const HeldFolder &folder);
 
     private:
         friend class RecordFileGroup;
@@ -129,6 +136,9 @@ public:
             QStringList names;
         };
         QHash<EntryKey, MoveAhead> m_movesAhead;
+        // The removals to the trash described in the journal, by the record
+        // file of a folder: their tokens.
+        QHash<EntryKey, QByteArray> m_trashAhead;
         QSet<QPair<quint64, quint64>> m_lookedAt;
         MoveJournal m_journal;
         FolderSyncs m_syncs;
@@ -230,7 +240,9 @@ public:
     // brought back stays in the trash (nothing is deleted) and is listed in
     // failed with the other failures. The members' descriptions are written
     // first and reach the disk together before the first move; the folders
-    // changed are synced at the end, or with a batch at its end.
+    // changed are synced at the end, or with a batch at its end. The removal
+    // is described in the move journal before the first description (see
+    // MoveJournal.h): a kill on the way is put right by the next finder.
     bool moveToTrash(QStringList *failed = nullptr);
     // With a batch: writes the members' descriptions into the trash ahead of
     // moveToTrash(), which then takes them. A removal of many records
@@ -239,6 +251,11 @@ public:
     // trash cannot be opened or a description cannot be written (then
     // moveToTrash() tries again, and tells why).
     bool describeInTrash();
+    // Describes the removal of every record of one batch in the move journal
+    // (MoveJournal.h), one sync for all, before the first of them is
+    // described in the trash (describeInTrash(), which else describes its
+    // record's removal there itself, one sync for each record).
+    static void describeRemovals(const QList<RecordFileGroup *> &groups);
     // The record's folder, held since construction (or since the last move).
     const HeldFolder &heldFolder() const { return m_held; }
 
@@ -268,6 +285,9 @@ public:
     static QStringList spellings(const QString &path);
 
 private:
+    // A line of a failed move: the path and the system's reason, as the
+    // boxes that list them read it.
+    static QString withReason(const QString &path, int code);
     // What stands at the paths in a held folder, other than what the
     // record itself has at them (`own`), that a record named recordFileName
     // would claim.
@@ -298,6 +318,10 @@ private:
     // Whether the move into `to` was described ahead (describeMoveTo()) as
     // it is now; then that description is written to the disk.
     bool takeMoveAhead(const HeldFolder &to);
+    // The token of the record's removal into the trash in the journal of
+    // its batch (there must be one): the one written before, or written now
+    // (`ahead`: without the sync). Empty where it cannot be described.
+    QByteArray trashToken(Trash &trash, bool ahead);
 
     HeldFolder m_held;
     Batch *m_batch = nullptr;
@@ -310,4 +334,6 @@ private:
     QStringList m_twins;
     QStringList m_names;
     QList<LeftOut> m_leftOut;
+    // What stood at each name of the group when it was listed.
+    QHash<QString, MoveJournal::Identity> m_seen;
 };

@@ -607,22 +607,6 @@ exists already. Replace it with the montage &quot;%2&quot;?</source>
         <translation>Перемещение прервано</translation>
     </message>
     <message>
-        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again:
-
-%1
-
-Move the record&apos;s files into one folder by hand: the record file and the files named like it.</source>
-        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке:
-
-%1
-
-Переместите файлы записи в одну папку вручную: файл записи и файлы с таким же именем.</translation>
-    </message>
-    <message>
-        <source>its folder was moved or replaced since; the files of this record were left where they are</source>
-        <translation>его папку с тех пор переместили или заменили; файлы этой записи оставлены на своих местах</translation>
-    </message>
-    <message>
         <source>changed since it was moved; it is not taken for the record&apos;s file</source>
         <translation>изменён после перемещения; он не считается файлом записи</translation>
     </message>
@@ -635,24 +619,48 @@ Move the record&apos;s files into one folder by hand: the record file and the fi
         <translation>находится там, куда должен попасть файл записи; он не относится к записи и остаётся на месте</translation>
     </message>
     <message>
-        <source>The program ended while it moved or renamed a record, and its files could not be brought together in one folder again. They are here now:
-
-%1
-
-What stopped it:
-
+        <source>the folder that held the record&apos;s other files was moved or removed since, and is not beside its old place</source>
+        <translation>папку, в которой были остальные файлы записи, с тех пор переместили или удалили, и рядом с прежним местом её нет</translation>
+    </message>
+    <message>
+        <source>has no description in the trash</source>
+        <translation>в корзине для него нет описания</translation>
+    </message>
+    <message>
+        <source>The program ended during a removal of %1 records and folders to the trash, and the removal was cut short. %2 of them are in the trash, and %3 stayed where they were, in the folders below. Remove those again to move them to the trash.</source>
+        <translation>Программа завершилась во время перемещения в корзину записей и папок (всего %1), и перемещение прервалось. В корзине из них: %2; остались на своих местах, в папках ниже: %3. Удалите оставшиеся ещё раз, чтобы переместить их в корзину.</translation>
+    </message>
+    <message>
+        <source>The program ended during a paste of %1 records into this folder, and the paste was cut short:
 %2
 
-Move these files into one folder by hand.</source>
-        <translation>Программа завершилась во время перемещения или переименования записи, и её файлы не удалось снова собрать в одной папке. Сейчас они здесь:
-
-%1
-
-Что помешало:
-
+%3 of them were moved there, and %4 stayed where they were, in the folders below. Paste those again to move them.</source>
+        <translation>Программа завершилась во время вставки записей (всего %1) в эту папку, и вставка прервалась:
 %2
 
-Переместите эти файлы в одну папку вручную.</translation>
+Перемещено туда: %3; остались на своих местах, в папках ниже: %4. Вставьте оставшиеся ещё раз, чтобы переместить их.</translation>
+    </message>
+    <message>
+        <source>The files of %1 of them could not be brought together; see below.</source>
+        <translation>Файлы некоторых из них (%1) не удалось собрать вместе; см. ниже.</translation>
+    </message>
+    <message>
+        <source>%1 of them wait until their folders can be reached again.</source>
+        <translation>Ждут, пока их папки снова станут доступны: %1.</translation>
+    </message>
+    <message>
+        <source>The program ended while it moved records, and the files of these records could not be brought together in one folder again. They are where the lines below say; what stopped it is in brackets. Move each record&apos;s files into one folder by hand: the record file and the files named like it.</source>
+        <translation>Программа завершилась во время перемещения записей, и файлы этих записей не удалось снова собрать в одной папке. Где они сейчас, указано в строках ниже; что помешало — в скобках. Переместите файлы каждой записи в одну папку вручную: файл записи и файлы с таким же именем.</translation>
+    </message>
+    <message>
+        <source>This description of a move cut short names a file outside the folders it moves between, and it was not followed: nothing was moved by it, and it is left as it is.
+%1
+
+Look in its folders, below, whether the files of a record are apart, bring them together by hand, and then remove the description.</source>
+        <translation>Это описание прерванного перемещения называет файл вне папок, между которыми шло перемещение, и оно не выполнено: по нему ничего не перемещено, и оно оставлено как есть.
+%1
+
+Проверьте в его папках (они ниже), не разделены ли файлы записи, соберите их вручную, а затем удалите описание.</translation>
     </message>
 </context>
 <context>

@@ -32,6 +32,7 @@
 #include "foundation/HeldFolder.h"
 #include "foundation/LanguageContext.h"
 #include "foundation/NameLock.h"
+#include "foundation/StartReport.h"
 #include "kit/StyleHelper.h"
 #include "records/MoveJournal.h"
 #include "records/RecordFileGroup.h"
@@ -606,6 +607,213 @@ private slots:
         QCOMPARE(descriptions(), QStringList());
         FileReport::showPending();
         QCOMPARE(dialogs.boxes.size(), 0);
+    }
+
+    void aCutPasteIsToldOnceAndTruly_data()
+    {
+        QTest::addColumn<int>("killBeforeMove"); // the kill lands before the n-th file moves
+        QTest::addColumn<bool>("replaced");      // then the user renames To and makes a new To
+        QTest::addColumn<int>("arrived");        // records whole in the folder pasted into afterwards
+        for (const bool replaced : {false, true}) {
+            const char *then = replaced ? ", To replaced" : "";
+            QTest::addRow("before any file moved%s", then) << 1 << replaced << 0;
+            QTest::addRow("between the first record's files%s", then) << 2 << replaced << 1;
+            QTest::addRow("midway%s", then) << 105 << replaced << 52;
+        }
+        QTest::newRow("midway, To replaced, in Russian") << 105 << true << 52;
+    }
+    // A Paste of 101 records killed midway, the folder pasted into renamed
+    // and a new one made at its name before the next start: that start puts
+    // each record right where it is (the renamed folder is found by what
+    // the description says of it), and tells it in one box at most, truly:
+    // how many records went into which folder (where it is now) and how
+    // many stayed where. A paste killed before any file moved is no news.
+    void aCutPasteIsToldOnceAndTruly()
+    {
+        QFETCH(int, killBeforeMove);
+        QFETCH(bool, replaced);
+        QFETCH(int, arrived);
+        QString why;
+        const QString base = rowFolder("ext4", &why);
+        QVERIFY2(!base.isEmpty(), qPrintable(why));
+        QStringList records{"100"};
+        for (int n = 0; n < 100; ++n) {
+            records << QString("r%1").arg(n, 3, 10, QLatin1Char('0'));
+            QVERIFY(krtest::putBytes(base + "/From/" + records.last() + ".edf", records.last().toUtf8()));
+            QVERIFY(krtest::putBytes(base + "/From/" + records.last() + ".log", records.last().toUtf8() + " log"));
+        }
+        const QMap<QString, QByteArray> before = filesBelow(base + "/From");
+        {
+            RecordsTableWidget table(nullptr);
+            table.setRootFolder(base);
+            for (const QString &record : std::as_const(records))
+                table.cutItems.insert(table.findItem(base + "/From/" + record + ".edf"));
+            QVERIFY(!table.cutItems.contains(nullptr) && table.findItem(base + "/To"));
+            const pid_t child = krtest::forkAlone();
+            if (child == 0) {
+                krtest::SystemAnswers answers;
+                answers.beforeRenameAt = [killBeforeMove, moves = 0](int, const char *from, int, const char *) mutable {
+                    if (from[0] != '.' && ++moves == killBeforeMove)
+                        ::kill(::getpid(), SIGKILL);
+                };
+                const krtest::AnswersSet set(answers);
+                ScriptedDialogs dialogs;
+                PasteAction(table.findItem(base + "/To"), &table).run();
+                ::_exit(3);
+            }
+            int status = 0;
+            QVERIFY(child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+                    WTERMSIG(status) == SIGKILL);
+        }
+        const QString pastedInto = base + (replaced ? "/To old" : "/To");
+        if (replaced)
+            QVERIFY(QFile::rename(base + "/To", pastedInto) && QDir().mkpath(base + "/To"));
+
+        const bool russian = QByteArray(QTest::currentDataTag()).endsWith("in Russian");
+        LanguageContext::setLanguage(russian ? "ru_RU" : "en_US");
+        const auto english = qScopeGuard([] { LanguageContext::setLanguage("en_US"); });
+        ScriptedDialogs dialogs;
+        bool shot = false;
+        dialogs.onBox = [&shot, russian](QMessageBox *box) {
+            shot = krtest::saveScreenshots(box, russian ? "paste-cut-short-ru_RU" : "paste-cut-short-en_US");
+        };
+        StartReport::begin();
+        MoveJournal::start(m_data);
+        StartReport::end();
+        FileReport::showPending();
+
+        // Each record whole, where it was or where it was pasted.
+        const QMap<QString, QByteArray> stayed = filesBelow(base + "/From");
+        const QMap<QString, QByteArray> moved = filesBelow(pastedInto);
+        int whole = 0;
+        for (const QString &record : std::as_const(records)) {
+            const bool there = moved.contains(record + ".edf");
+            whole += there;
+            for (const auto &[file, bytes] : before.asKeyValueRange()) {
+                if (file.startsWith(record + '.'))
+                    QCOMPARE((there ? moved : stayed).value(file), bytes);
+            }
+        }
+        QCOMPARE(whole, arrived);
+        QCOMPARE(stayed.size() + moved.size(), before.size());
+        QCOMPARE(descriptions(), QStringList());
+        if (replaced)
+            QCOMPARE(krtest::allEntries(base + "/To"), QStringList());
+        QCOMPARE(dialogs.boxes.size(), arrived > 0 ? 1 : 0);
+        if (arrived > 0) {
+            QVERIFY(shot);
+            const QString text = dialogs.boxes.first().text;
+            const QString counts = russian ? QString("Перемещено туда: %1; остались на своих местах, в папках ниже: %2")
+                                           : QString("%1 of them were moved there, and %2 stayed where they were");
+            QVERIFY2(text.contains(counts.arg(arrived).arg(records.size() - arrived)), qPrintable(text));
+            QVERIFY2(text.contains(pastedInto + '\n') && text.contains(base + "/From"), qPrintable(text));
+            QVERIFY2(!text.contains(russian ? "собрать" : "brought together"), qPrintable(text));
+        }
+    }
+
+    // Records that cannot be brought together again, found by one listing
+    // after the start: told in one box for all, naming each record's files
+    // where they are.
+    void cutMovesFoundByAListingAreToldInOneBox()
+    {
+        QStringList bases;
+        for (int i = 0; i < 2; ++i) {
+            QString why;
+            bases << rowFolder("ext4", &why);
+            QVERIFY2(!bases.last().isEmpty(), qPrintable(why));
+            QVERIFY(killedAt(bases.last(), "move", killPointOf("moved 1", "100")));
+            // The log was replaced since (another file, made while it was
+            // there): what stands at its name is not the record's.
+            QVERIFY(krtest::putBytes(bases.last() + "/From/another.log", "another log"));
+            QCOMPARE(::rename(QFile::encodeName(bases.last() + "/From/another.log").constData(),
+                              QFile::encodeName(bases.last() + "/From/100.log").constData()),
+                     0);
+        }
+        QCOMPARE(descriptions().size(), 2);
+        ScriptedDialogs dialogs;
+        {
+            RecordsTableWidget table(nullptr);
+            table.setRootFolder(m_work.path() + "/local");
+        }
+        FileReport::showPending();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        for (const QString &base : std::as_const(bases)) {
+            for (const char *file : {"/To/100.edf", "/From/100.edf.settings", "/From/100.log ("})
+                QVERIFY2(dialogs.boxes.first().text.contains(base + file), qPrintable(dialogs.boxes.first().text));
+        }
+        QCOMPARE(descriptions(), QStringList());
+    }
+
+    void aDescriptionNamingOutsideItsFoldersIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("line"); // "member": a file of the record; "new": its name after the move
+        QTest::addColumn<QString>("name");
+        QTest::newRow("../out/victim.log") << "member" << "../out/victim.log";
+        QTest::newRow("sub/r.log") << "member" << "sub/r.log";
+        QTest::newRow(".") << "member" << ".";
+        QTest::newRow("..") << "member" << "..";
+        QTest::newRow("empty") << "member" << "";
+        QTest::newRow("its new name ../out/100.log") << "new" << "../out/100.log";
+    }
+    // A move killed between its files whose description names, for the log,
+    // a file outside the record's folders (as the file it was, or as its
+    // new name): the description is not acted on, nothing moves, and the
+    // user is told once, naming the description.
+    void aDescriptionNamingOutsideItsFoldersIsNotFollowed()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        QString why;
+        const QString base = rowFolder("ext4", &why);
+        QVERIFY2(!base.isEmpty(), qPrintable(why));
+        QVERIFY(QDir().mkpath(base + "/out") && krtest::putBytes(base + "/out/victim.log", "the victim"));
+        QVERIFY(QDir().mkpath(base + "/From/sub") && krtest::putBytes(base + "/From/sub/r.log", "another log"));
+        QVERIFY(killedAt(base, "move", killPointOf("moved 1", "100")));
+        QCOMPARE(descriptions().size(), 1);
+        const QString description = MoveJournal::folder() + '/' + descriptions().first();
+        // The log's line, as the file the name leads to would be described.
+        struct stat st
+        {
+        };
+        QVERIFY(line != "member" || ::lstat(QFile::encodeName(base + "/From/" + name).constData(), &st) == 0);
+        QList<QByteArray> lines = krtest::bytesOf(description).split('\n');
+        bool changed = false;
+        for (QByteArray &text : lines) {
+            QList<QByteArray> parts = text.split(' ');
+            if (parts.first() != "member" || parts.at(1) != "100.log")
+                continue;
+            if (line == "member") {
+                parts[1] = QFile::encodeName(name).toPercentEncoding();
+                parts[3] = QByteArray::number(quint32(st.st_mode));
+                parts[4] = QByteArray::number(quint64(st.st_dev));
+                parts[5] = QByteArray::number(quint64(st.st_ino));
+                parts[7] = QByteArray::number(qint64(st.st_size));
+                parts[8] = QByteArray::number(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+            } else {
+                parts[2] = QFile::encodeName(name).toPercentEncoding();
+            }
+            text = parts.join(' ');
+            changed = true;
+        }
+        QVERIFY(changed);
+        QVERIFY(krtest::putBytes(description, lines.join('\n')));
+        const QMap<QString, QByteArray> files = filesBelow(base);
+
+        ScriptedDialogs dialogs;
+        MoveJournal::start(m_data);
+        FileReport::showPending();
+        QCOMPARE(filesBelow(base), files);
+        QCOMPARE(descriptions().size(), 1);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY2(dialogs.boxes.first().text.contains(description), qPrintable(dialogs.boxes.first().text));
+        // Told once; left as it is.
+        MoveJournal::start(m_data);
+        RecordsTableWidget table(nullptr);
+        table.setRootFolder(base);
+        FileReport::showPending();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(filesBelow(base), files);
+        QVERIFY(QFile::remove(description));
     }
 
     // A copy killed between two files of the record leaves no record that
