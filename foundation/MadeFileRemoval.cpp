@@ -154,8 +154,16 @@ MadeFileRemoval::Outcome MadeFileRemoval::remove(int folderFd, const QByteArray 
         {
         };
         if (::fstatat(folderFd, temporary.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(taken, made)) {
-            if (::unlinkat(folderFd, temporary.constData(), 0) == 0)
+            if (::unlinkat(folderFd, temporary.constData(), 0) == 0) {
+                // A file that lives on at another name (the name of a move
+                // kept) keeps the mark it had.
+                struct stat after
+                {
+                };
+                if (::fstat(fd, &after) == 0 && after.st_nlink > 0)
+                    StagedFile::restoreMark(fd, mark);
                 return Outcome::Removed;
+            }
             // Marked: the next clean-up of the folder removes it.
             qDebug().noquote() << "Left as" << shown(folderFd, temporary) << FileUtilities::systemText(errno);
             return Outcome::Left;

@@ -395,7 +395,7 @@ int Trash::mostNames()
     return kNames;
 }
 
-bool Trash::isTagged(int infoFd, const QString &inTrash, const QByteArray &tag)
+bool Trash::isTagged(int infoFd, const QString &inTrash, const QByteArray &tag, struct stat *read)
 {
     const QByteArray name = QFile::encodeName(inTrash) + kInfoSuffix;
     const int fd = ::openat(infoFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -411,6 +411,8 @@ bool Trash::isTagged(int infoFd, const QString &inTrash, const QByteArray &tag)
             text.clear();
     }
     ::close(fd);
+    if (read)
+        *read = st;
     return text.startsWith("[Trash Info]\n") && text.split('\n').contains(kTagKey + tag);
 }
 

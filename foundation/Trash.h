@@ -84,8 +84,9 @@ public:
     // How many names an entry tries.
     static int mostNames();
     // Whether the description "<inTrash>.trashinfo" of the "info" folder open
-    // as `infoFd` is one of the user's, written with the tag.
-    static bool isTagged(int infoFd, const QString &inTrash, const QByteArray &tag);
+    // as `infoFd` is one of the user's, written with the tag; what the file
+    // read is, in `read`.
+    static bool isTagged(int infoFd, const QString &inTrash, const QByteArray &tag, struct stat *read = nullptr);
 
     // Opens the trash that takes the entries of the held folder.
     explicit Trash(const HeldFolder &folder);

@@ -254,6 +254,10 @@ int finishDescription(int folderFd, const QString &name, const Filter &wanted, C
     }
     const QByteArray digits = digitsOf(name);
     const Mark mark = markOf(fd, digits);
+    // By its name after a look: the descriptions' folder is the user's own
+    // (made 0700), where no one else puts a file; and the file keeps its
+    // mark to the end, so that a kill leaves nothing the next finder does
+    // not know.
     const auto removeIt = [&] {
         struct stat now
         {

@@ -3,6 +3,7 @@
 #include "foundation/FileReport.h"
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/NameLock.h"
 #include "records/RecordFileGroup.h"
 
@@ -82,9 +83,16 @@ public:
     Recovery(const Entry &entry, HeldFolder &from, HeldFolder &to) : m_entry(entry), m_from(from), m_to(to)
     {
         m_sameFolder = from.isSameFolderAs(to);
-        for (const Member &member : entry.members)
-            m_places << Place{isDescribed(from, entry.from, member.name, member.identity),
-                              isDescribed(to, entry.to, member.newName, member.identity)};
+        look();
+    }
+
+    // Where each file is now.
+    void look()
+    {
+        m_places.clear();
+        for (const Member &member : m_entry.members)
+            m_places << Place{isDescribed(m_from, m_entry.from, member.name, member.identity),
+                              isDescribed(m_to, m_entry.to, member.newName, member.identity)};
     }
 
     const QList<Place> &places() const { return m_places; }
@@ -103,6 +111,9 @@ public:
             return there == finish ? place.atNew : place.atOld;
         };
         const QList<Member> &members = m_entry.members;
+        // As the files are now: an earlier try may have found another's
+        // file put at a name meanwhile.
+        look();
         // What the record itself has in the folder it is to be whole in.
         QStringList own;
         for (qsizetype i = 0; i < members.size(); ++i) {
@@ -149,7 +160,8 @@ public:
                 HeldFolder::removeLeftPlaceholder(out.descriptor(), nameIn(member, false));
                 continue;
             }
-            if (isIn(m_places.at(i), true) && dropSecondName(out, nameIn(member, false), member.identity)) {
+            if (isIn(m_places.at(i), true) && dropSecondName(into, nameIn(member, true), out, nameIn(member, false),
+                                                             finish ? m_entry.to : m_entry.from, member.identity)) {
                 moved << i;
                 continue;
             }
@@ -181,19 +193,21 @@ private:
     // that file. Not where both names are one entry (a file system that
     // ignores case, the name changed in case only), nor where inode
     // numbers prove nothing; the rename sees to those.
-    bool dropSecondName(const HeldFolder &folder, const QString &name, const MoveJournal::Identity &id) const
+    bool dropSecondName(const HeldFolder &keptIn, const QString &kept, const HeldFolder &folder, const QString &name,
+                        const MoveJournal::Folder &keptFolder, const MoveJournal::Identity &id) const
     {
         const Member &record = m_entry.members.first();
         if (!m_entry.to.numbersKept || !m_entry.from.numbersKept ||
             (m_sameFolder && record.name.compare(record.newName, Qt::CaseInsensitive) == 0))
             return false;
-        const QByteArray entry = QFile::encodeName(name);
-        struct stat st
-        {
-        };
-        return ::fstatat(folder.descriptor(), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               quint64(st.st_dev) == id.device && quint64(st.st_ino) == id.inode &&
-               ::unlinkat(folder.descriptor(), entry.constData(), 0) == 0;
+        // Only while the name it keeps still names it (another's file may
+        // have been put there since the look), and taken from its name as
+        // the file it is, never by a look and then an unlink: a file put at
+        // the name meanwhile stays.
+        if (!isDescribed(keptIn, keptFolder, kept, id))
+            return false;
+        return MadeFileRemoval::removeIdentified(folder.descriptor(), QFile::encodeName(name), dev_t(id.device),
+                                                 ino_t(id.inode), true) == MadeFileRemoval::Outcome::Removed;
     }
 
     const Entry &m_entry;

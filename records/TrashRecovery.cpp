@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/NameLock.h"
 #include "foundation/Trash.h"
 #include "records/TrashJournal.h"
@@ -241,10 +242,16 @@ private:
         for (qsizetype i = 0; i < m_entry.members.size(); ++i) {
             const Place &place = m_places.at(i);
             const QByteArray tag = TrashJournal::tagOf(m_entry.token, int(i));
+            struct stat read
+            {
+            };
+            // The description read goes, as the file it is.
             if (!place.inTrash.isEmpty() && !place.trashed &&
-                Trash::isTagged(m_info.descriptor(), place.inTrash, tag))
-                removed = ::unlinkat(m_info.descriptor(),
-                                     QFile::encodeName(place.inTrash + Trash::infoSuffix()).constData(), 0) == 0 ||
+                Trash::isTagged(m_info.descriptor(), place.inTrash, tag, &read))
+                removed = MadeFileRemoval::removeIdentified(m_info.descriptor(),
+                                                            QFile::encodeName(place.inTrash + Trash::infoSuffix()),
+                                                            read.st_dev, read.st_ino,
+                                                            true) == MadeFileRemoval::Outcome::Removed ||
                           removed;
             const QByteArray staged = QFile::encodeName(Trash::stagedName(tag));
             struct stat st

@@ -2,6 +2,7 @@
 #include "records/edf/EdfLabelRewriteShared.h"
 
 #include "foundation/FileUtilities.h"
+#include "foundation/MadeFileRemoval.h"
 #include "foundation/StagedFile.h"
 #include "foundation/TextHelper.h"
 #include "records/edf/EdfLayout.h"
@@ -112,15 +113,7 @@ bool sameFile(const struct stat &st, quint64 device, quint64 inode)
 
 void removeNamed(int folderFd, const QByteArray &name, int fd)
 {
-    struct stat made
-    {
-    };
-    struct stat named
-    {
-    };
-    if (::fstat(fd, &made) == 0 && ::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
-        ::unlinkat(folderFd, name.constData(), 0);
+    MadeFileRemoval::remove(folderFd, name, fd);
 }
 
 namespace {

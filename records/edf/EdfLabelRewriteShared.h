@@ -26,8 +26,8 @@ void reached(Step step, const QString &record);
 
 bool sameFile(const struct stat &st, quint64 device, quint64 inode);
 
-// Removes the file named `name` in the folder only while the name names
-// the file open as `fd`.
+// Removes the file open as `fd` from its name `name` in the folder, and
+// nothing that was put at the name meanwhile (MadeFileRemoval).
 void removeNamed(int folderFd, const QByteArray &name, int fd);
 
 // Writes the whole copy open at `copyFd` into the record file open at

@@ -2,7 +2,8 @@
 // failed copy's temporary file, a file an unpacking extracted, a lock file,
 // a staged write's temporary file discarded, abandoned or left at a sudden
 // end, the file a write replaced, the probe of a folder's room, the old
-// name of a move cut short, a sidecar that a "Save as" takes back) removes
+// name of a move cut short, now or at the next start, a record's copy for
+// its labels, a sidecar that a "Save as" takes back) removes
 // that file and nothing else. In a shared folder another user may rename a
 // file of hers onto its name at any moment: hers stays, whole, at its name.
 
@@ -17,6 +18,8 @@
 #include "foundation/FileUtilities.h"
 #include "foundation/HeldFolder.h"
 #include "foundation/StagedFile.h"
+#include "records/MoveJournal.h"
+#include "records/edf/EdfLabelRewriteShared.h"
 #include "records/providers/RecordSave.h"
 #include "records/zip/HeldFolders.h"
 
@@ -30,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -219,6 +223,51 @@ QList<QPair<const char *, MakePlace>> places()
                  const HeldFolder folder(p.folder);
                  HeldFolder::renameToNew(folder, p.target, folder, QStringLiteral("moved.edf"));
                  return krtest::bytesOf(p.folder + "/moved.edf") == kMine;
+             };
+         }},
+        {"the second name of a move cut short, at the next start",
+         [](Place &p) {
+             // A rename described in the move journal, killed between the
+             // link of the new name and the unlink of the old one: the next
+             // finder keeps the new name.
+             krtest::putBytes(p.folder + "/rec.edf", kMine);
+             p.target = QStringLiteral("rec.edf");
+             p.byNameWithoutSuchRename = true;
+             p.run = [&p] {
+                 QTemporaryDir data;
+                 MoveJournal::setDataFolder(data.path());
+                 bool described = false;
+                 {
+                     const HeldFolder folder(p.folder);
+                     MoveJournal journal;
+                     MoveJournal::Entry entry;
+                     described = journal.describe(QLatin1String(MoveJournal::kMove), folder, folder,
+                                                  {{p.target, QStringLiteral("moved.edf")}}, {}, &entry) &&
+                                 journal.add(entry) &&
+                                 ::link(QFile::encodeName(p.folder + "/rec.edf").constData(),
+                                        QFile::encodeName(p.folder + "/moved.edf").constData()) == 0;
+                     journal.keep();
+                     if (described)
+                         MoveJournal::finishCutMovesOf(folder, folder);
+                 }
+                 MoveJournal::setDataFolder(QString());
+                 // The record file kept carries no mark of a temporary file.
+                 return described && krtest::bytesOf(p.folder + "/moved.edf") == kMine &&
+                        ::getxattr(QFile::encodeName(p.folder + "/moved.edf").constData(), "user.ambrel.staged",
+                                   nullptr, 0) < 0;
+             };
+         }},
+        {"a record's copy for its labels",
+         [](Place &p) {
+             p.run = [&p] {
+                 const int folderFd = FileUtilities::openFolder(p.folder);
+                 const int fd = StagedFile::makeTemporaryIn(folderFd, QStringLiteral("rec.edf"), &p.target);
+                 const bool made = fd >= 0 && ::write(fd, kMine.constData(), size_t(kMine.size())) == kMine.size();
+                 if (made)
+                     EdfLabelRewrite::removeNamed(folderFd, QFile::encodeName(p.target), fd);
+                 ::close(fd);
+                 ::close(folderFd);
+                 return made;
              };
          }},
         {"a sidecar a save as a new file takes back",
