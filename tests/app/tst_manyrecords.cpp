@@ -17,7 +17,14 @@
 // afterwards lists what the disk holds. The absolute figure (a Paste of
 // 1 000 records within 3 s of processor) is the benchmark's
 // (bench_recordstree).
+//
+// And a Paste of 1 000 records, or a removal of 2 000, killed while its
+// records move, the folder pasted into then renamed and a new one made at
+// its name: the next start puts each record whole in one place and tells
+// it in one box at most, truly; the desktop's trash tools list only what is
+// in the trash.
 
+#include "KrDesktopTrash.h"
 #include "KrFileBytes.h"
 #include "KrTest.h"
 #include "ProgramRun.h"
@@ -160,6 +167,8 @@ public:
     void send(const QByteArray &line) { m_process.write(line + '\n'); }
     // SIGTERM, as at logout.
     void terminate() { m_process.terminate(); }
+    // SIGKILL, as a crash or a power cut ends it.
+    void kill() { m_process.kill(); }
     // Waits for the program to end; its exit code, or -1 when it did not
     // end normally within the wait.
     int waitForEnd(int ms)
@@ -431,6 +440,105 @@ private slots:
             QVERIFY(moved > 0);
         QCOMPARE(QDir(to).entryList(QDir::Files).size() + int(trashed.size() - trashedBefore.size()), 2 * moved);
         QCOMPARE(QDir(trash + "/info").entryList(QDir::Files).size(), trashed.size());
+    }
+
+    void killedWorkIsToldOnceAtTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<int>("count");
+        QTest::newRow("Paste of 1 000, its destination replaced") << QByteArray("Paste") << 1000;
+        QTest::newRow("removal of 2 000") << QByteArray("Remove") << 2000;
+    }
+    void killedWorkIsToldOnceAtTheNextStart()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(int, count);
+        const bool paste = entry == "Paste";
+        const QString folder = QStringLiteral("Killed %1").arg(QTest::currentDataTag());
+        const QString from = m_records + '/' + folder + "/From";
+        const QString to = m_records + '/' + folder + "/To";
+        QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
+        const QString first = m_home.path() + "/first.edf";
+        const auto name = [](int n) { return recordName(20000 + n); };
+        for (int n = 0; n < count; ++n) {
+            QVERIFY(QFile::copy(first, from + '/' + name(n) + ".edf"));
+            QVERIFY(krtest::putBytes(from + '/' + name(n) + ".log", "log " + QByteArray::number(n)));
+        }
+        const QString trash = m_home.path() + "/.local/share/Trash";
+        const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
+        {
+            DrivenProgram program(m_home.path(), m_x->display());
+            QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
+            QVERIFY(program.command("page Records"));
+            QVERIFY(program.command("select " + folder.toUtf8() + "/From"));
+            const QByteArray record = folder.toUtf8() + "/From/" + name(0).toUtf8() + ".edf";
+            QVERIFY(program.command(paste ? "menu " + record + "|Cut" : QByteArray("answer yes")));
+            program.send("menu " + (paste ? folder.toUtf8() + "/To" : record) + '|' + entry);
+            // Killed once a fifth of the records went.
+            const QString into = paste ? to : trash + "/files";
+            const int there = paste ? 0 : int(trashedBefore.size());
+            QVERIFY2(program.waitUntil([&] { return QDir(into).entryList(QDir::Files).size() > there + count / 5; }),
+                     program.output().right(3000).constData());
+            program.kill();
+            QCOMPARE(program.waitForEnd(120000), -1);
+        }
+        // The user renames the folder pasted into and makes a new one there.
+        const QString pastedInto = m_records + '/' + folder + "/To first";
+        if (paste)
+            QVERIFY(QFile::rename(to, pastedInto) && QDir().mkpath(to));
+
+        DrivenProgram program(m_home.path(), m_x->display());
+        QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
+        QVERIFY(program.command("page Records"));
+        QVERIFY(program.command("settled"));
+        const QList<QByteArray> boxes = program.said("boxtext", 0);
+
+        // Each record whole in one place.
+        const QString went = paste ? pastedInto : trash + "/files";
+        int moved = 0;
+        for (int n = 0; n < count; ++n) {
+            QStringList places;
+            for (const QString &place : {from, went}) {
+                const bool edf = QFile::exists(place + '/' + name(n) + ".edf");
+                const bool log = QFile::exists(place + '/' + name(n) + ".log");
+                QVERIFY2(edf == log, qPrintable(place + '/' + name(n)));
+                if (edf)
+                    places << place;
+            }
+            QVERIFY2(places.size() == 1, qPrintable(name(n) + ": " + places.join(", ")));
+            moved += places.first() != from;
+        }
+        qInfo("%d of %d records went before the kill; the next start said: %s", moved, count,
+              boxes.isEmpty() ? "nothing" : boxes.first().constData());
+        QVERIFY(moved > 0 && moved < count);
+        if (paste)
+            QCOMPARE(QDir(to).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+        // One box, true: how many went and how many stayed.
+        QCOMPARE(boxes.size(), 1);
+        const QString text = QString::fromUtf8(boxes.first());
+        const QString counts = paste ? QString("%1 of them were moved there, and %2 stayed where they were")
+                                     : QString("%1 of them are in the trash, and %2 stayed where they were");
+        QVERIFY2(text.contains(counts.arg(moved).arg(count - moved)), qPrintable(text));
+        QVERIFY2(!text.contains("brought together"), qPrintable(text));
+        if (paste) {
+            QVERIFY2(text.contains(pastedInto), qPrintable(text));
+            return;
+        }
+        // The trash holds a description for each file in it and no other,
+        // and the desktop's tools list just those.
+        const QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
+        QCOMPARE(QDir(trash + "/info").entryList(QDir::Files).size(), trashed.size());
+        if (!krtest::hasDesktopTrashTools())
+            QSKIP("the desktop's trash tools (trash-cli) are not installed");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/.local/share"));
+        const QStringList listed = krtest::desktopTrashList(from);
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(listed.size(), 2 * moved);
     }
 };
 

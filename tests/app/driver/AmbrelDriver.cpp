@@ -362,6 +362,7 @@ protected:
                     if (qobject_cast<QSplashScreen *>(w) && w->isVisible())
                         ++splashes;
                 say(QStringLiteral("box %1 | splash %2").arg(box->windowTitle()).arg(splashes));
+                say(QStringLiteral("boxtext ") + (box->text() + QLatin1Char(' ') + box->informativeText()).simplified());
                 QPointer<QMessageBox> shown(box);
                 const bool yes = std::exchange(m_answerYes, false);
                 QTimer::singleShot(300, this, [shown, yes] {
