@@ -132,7 +132,11 @@ void RecordsWatcher::read()
         return;
     bool told = false;
     alignas(struct inotify_event) char buffer[64 * 1024];
-    for (;;) {
+    // A few buffers a turn: another program that renames without a pause
+    // (a colleague's loop, a sync tool) would keep a read to the end of
+    // the queue going for good, and the window with it. What is left is
+    // read at the next turn.
+    for (int reads = 0; reads < kReadsATurn; ++reads) {
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
         if (got <= 0)
             break;
@@ -157,7 +161,14 @@ void RecordsWatcher::read()
             told = true;
             if (event->mask & IN_CLOSE_WRITE)
                 m_changes.written[event->wd].insert(name);
-            if (event->mask & IN_MOVED_FROM) {
+            if (m_changes.moves.size() + m_movedFrom.size() > kMostMoves) {
+                // Too many renames to pair one by one: every folder is
+                // looked at again instead, as after an overflow of the
+                // system's queue.
+                m_changes.everything = true;
+                m_changes.moves.clear();
+                m_movedFrom.clear();
+            } else if (event->mask & IN_MOVED_FROM) {
                 m_movedFrom.insert(event->cookie, {event->wd, name});
             } else if (event->mask & IN_MOVED_TO) {
                 const auto from = m_movedFrom.constFind(event->cookie);

@@ -83,6 +83,12 @@ signals:
     void changed();
 
 private:
+    // How many buffers of the system's queue one turn reads, and how many
+    // renames are followed one by one before every folder is looked at
+    // again instead.
+    static constexpr int kReadsATurn = 4;
+    static constexpr qsizetype kMostMoves = 10000;
+
     bool open();
     void read();
     void refused(Refusal refusal, int code);

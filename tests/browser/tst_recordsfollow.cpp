@@ -14,6 +14,7 @@
 // "(2)" at the end stays: a copy never reads as its original, and the tool
 // tip holds the whole name.
 #include "KrDesktopTrash.h"
+#include "KrFileBytes.h"
 #include "KrTest.h"
 #include "KrUiTest.h"
 #include "RecordsFixture.h"
@@ -37,7 +38,14 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
 #include <climits>
+#include <cstdio>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -385,6 +393,47 @@ private slots:
         QVERIFY(followed([this] { return item("Study/y.EDF") && !item("Study/x.EDF"); }));
         QCOMPARE(payloads, QList<QStringList>{{}});
         QCOMPARE(checkedPaths(), QStringList{});
+    }
+
+    // Other programs that rename files in a watched folder without a pause
+    // (a colleague's loop, a sync tool): the window goes on answering
+    // meanwhile, and the tree shows the folder as it is once they stop.
+    void renamesWithoutPauseKeepTheWindowAnswering()
+    {
+        // Each in a folder of its own, so that they rename side by side.
+        constexpr int kRenamers = 8;
+        for (int n = 0; n < kRenamers; ++n)
+            QVERIFY(QDir().mkpath(fixture->path(QString("Flood %1").arg(n))) &&
+                    krtest::putBytes(fixture->path(QString("Flood %1/a.txt").arg(n)), "x"));
+        QVERIFY(showTable());
+        std::atomic<bool> stop{false};
+        std::atomic<int> running{kRenamers};
+        std::vector<std::thread> renamers;
+        for (int n = 0; n < kRenamers; ++n) {
+            const QByteArray a = QFile::encodeName(fixture->path(QString("Flood %1/a.txt").arg(n)));
+            const QByteArray b = QFile::encodeName(fixture->path(QString("Flood %1/b.txt").arg(n)));
+            renamers.emplace_back([a, b, &stop, &running] {
+                QElapsedTimer clock;
+                clock.start();
+                // The safety net: they stop on their own after a while.
+                for (bool there = true; !stop && clock.elapsed() < 30000; there = !there)
+                    std::rename(there ? a.constData() : b.constData(), there ? b.constData() : a.constData());
+                --running;
+            });
+        }
+        // A turn of the window's own a moment later, while they rename.
+        QEventLoop loop;
+        bool answeredMeanwhile = false;
+        QTimer::singleShot(300, &loop, [&] {
+            answeredMeanwhile = running == kRenamers;
+            loop.quit();
+        });
+        loop.exec();
+        stop = true;
+        for (std::thread &renamer : renamers)
+            renamer.join();
+        QVERIFY2(answeredMeanwhile, "the window did not answer while other programs renamed");
+        QVERIFY(followedToDisk());
     }
 
     // One instance, one watch a listed folder; no more after rebuilds; a
