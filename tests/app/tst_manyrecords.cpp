@@ -75,6 +75,45 @@ bool writeShortRecord(const QString &path)
     return writer.close();
 }
 
+// `count` records (an EDF file copied from `edf` and a log each) in
+// `folder`, named recordName(first) on; false when one could not be made.
+bool makeRecords(const QString &edf, const QString &folder, int first, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        const QString base = folder + '/' + recordName(first + n);
+        if (!QFile::copy(edf, base + ".edf") || !krtest::putBytes(base + ".log", "log " + QByteArray::number(n)))
+            return false;
+    }
+    return true;
+}
+
+// How many of those records lie whole (both files) in `went`, the others
+// whole in `from`; -1, and which in `why`, when one lies in neither, in
+// both, or split.
+int wholeIn(const QString &from, const QString &went, int first, int count, QString *why)
+{
+    int moved = 0;
+    for (int n = 0; n < count; ++n) {
+        const QString name = recordName(first + n);
+        QStringList places;
+        for (const QString &place : {from, went}) {
+            const bool edf = QFile::exists(place + '/' + name + ".edf");
+            if (edf != QFile::exists(place + '/' + name + ".log")) {
+                *why = place + '/' + name + " is split";
+                return -1;
+            }
+            if (edf)
+                places << place;
+        }
+        if (places.size() != 1) {
+            *why = name + ": " + places.join(", ");
+            return -1;
+        }
+        moved += places.first() != from;
+    }
+    return moved;
+}
+
 // The records and folders the program lists below the records folder, as
 // the driver's "tree" names them: folders, then records, each by name.
 QStringList listedBelow(const QString &records)
@@ -379,13 +418,9 @@ private slots:
         const QString from = m_records + '/' + folder + "/From";
         const QString to = m_records + '/' + folder + "/To";
         QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
-        const QString first = m_home.path() + "/first.edf";
         // Names of their own: the trash keeps the names of the earlier removal.
         const auto name = [](int n) { return recordName(10000 + n); };
-        for (int n = 0; n < kCount; ++n) {
-            QVERIFY(QFile::copy(first, from + '/' + name(n) + ".edf"));
-            QVERIFY(krtest::putBytes(from + '/' + name(n) + ".log", "log " + QByteArray::number(n)));
-        }
+        QVERIFY(makeRecords(m_home.path() + "/first.edf", from, 10000, kCount));
         const QString trash = m_home.path() + "/.local/share/Trash";
         const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
 
@@ -421,19 +456,9 @@ private slots:
         QCOMPARE(program.said("box", from0).size(), entry == "Paste" ? 0 : 2); // the box and its size
 
         const QStringList trashed = QDir(trash + "/files").entryList(QDir::Files);
-        int moved = 0;
-        for (int n = 0; n < kCount; ++n) {
-            QStringList places;
-            for (const QString &place : {from, entry == "Paste" ? to : trash + "/files"}) {
-                const bool edf = QFile::exists(place + '/' + name(n) + ".edf");
-                const bool log = QFile::exists(place + '/' + name(n) + ".log");
-                QVERIFY2(edf == log, qPrintable(place + '/' + name(n)));
-                if (edf)
-                    places << place;
-            }
-            QVERIFY2(places.size() == 1, qPrintable(name(n) + ": " + places.join(", ")));
-            moved += places.first() != from;
-        }
+        QString why;
+        const int moved = wholeIn(from, entry == "Paste" ? to : trash + "/files", 10000, kCount, &why);
+        QVERIFY2(moved >= 0, qPrintable(why));
         qInfo("%d of %d records moved before the close stopped the work", moved, kCount);
         QVERIFY(moved < kCount);
         if (when == "moving")
@@ -458,12 +483,7 @@ private slots:
         const QString from = m_records + '/' + folder + "/From";
         const QString to = m_records + '/' + folder + "/To";
         QVERIFY(QDir().mkpath(from) && QDir().mkpath(to));
-        const QString first = m_home.path() + "/first.edf";
-        const auto name = [](int n) { return recordName(20000 + n); };
-        for (int n = 0; n < count; ++n) {
-            QVERIFY(QFile::copy(first, from + '/' + name(n) + ".edf"));
-            QVERIFY(krtest::putBytes(from + '/' + name(n) + ".log", "log " + QByteArray::number(n)));
-        }
+        QVERIFY(makeRecords(m_home.path() + "/first.edf", from, 20000, count));
         const QString trash = m_home.path() + "/.local/share/Trash";
         const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
         {
@@ -471,7 +491,7 @@ private slots:
             QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
             QVERIFY(program.command("page Records"));
             QVERIFY(program.command("select " + folder.toUtf8() + "/From"));
-            const QByteArray record = folder.toUtf8() + "/From/" + name(0).toUtf8() + ".edf";
+            const QByteArray record = folder.toUtf8() + "/From/" + recordName(20000).toUtf8() + ".edf";
             QVERIFY(program.command(paste ? "menu " + record + "|Cut" : QByteArray("answer yes")));
             program.send("menu " + (paste ? folder.toUtf8() + "/To" : record) + '|' + entry);
             // Killed once a fifth of the records went.
@@ -494,20 +514,9 @@ private slots:
         const QList<QByteArray> boxes = program.said("boxtext", 0);
 
         // Each record whole in one place.
-        const QString went = paste ? pastedInto : trash + "/files";
-        int moved = 0;
-        for (int n = 0; n < count; ++n) {
-            QStringList places;
-            for (const QString &place : {from, went}) {
-                const bool edf = QFile::exists(place + '/' + name(n) + ".edf");
-                const bool log = QFile::exists(place + '/' + name(n) + ".log");
-                QVERIFY2(edf == log, qPrintable(place + '/' + name(n)));
-                if (edf)
-                    places << place;
-            }
-            QVERIFY2(places.size() == 1, qPrintable(name(n) + ": " + places.join(", ")));
-            moved += places.first() != from;
-        }
+        QString why;
+        const int moved = wholeIn(from, paste ? pastedInto : trash + "/files", 20000, count, &why);
+        QVERIFY2(moved >= 0, qPrintable(why));
         qInfo("%d of %d records went before the kill; the next start said: %s", moved, count,
               boxes.isEmpty() ? "nothing" : boxes.first().constData());
         QVERIFY(moved > 0 && moved < count);
