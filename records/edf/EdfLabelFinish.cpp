@@ -28,6 +28,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The finish's texts, in the rewrite's context.
+struct LabelFinishText
+{
+    Q_DECLARE_TR_FUNCTIONS(EdfLabelRewrite)
+};
+
+} // namespace
+
 namespace EdfLabelRewrite {
 
 namespace {
@@ -477,18 +487,18 @@ QString filesPhrase(const QStringList &paths)
             others << shown;
     }
     if (!others.isEmpty())
-        return Text::tr("the record %1").arg(others.join(QStringLiteral(", ")));
+        return LabelFinishText::tr("the record %1").arg(others.join(QStringLiteral(", ")));
     if (raw.isEmpty())
-        return Text::tr("the record %1").arg(edf);
+        return LabelFinishText::tr("the record %1").arg(edf);
     if (edf.isEmpty())
-        return Text::tr("the record's raw data file %1").arg(raw);
-    return Text::tr("the record %1 and its raw data file %2").arg(edf, raw);
+        return LabelFinishText::tr("the record's raw data file %1").arg(raw);
+    return LabelFinishText::tr("the record %1 and its raw data file %2").arg(edf, raw);
 }
 
 // What one outcome of a recording's files tells.
 Told told(Outcome outcome, const QStringList &paths, const QList<Result> &results)
 {
-    const QString lead = Text::tr("When the program ended, labels were being written into %1.").arg(filesPhrase(paths));
+    const QString lead = LabelFinishText::tr("When the program ended, labels were being written into %1.").arg(filesPhrase(paths));
     QStringList details;
     qsizetype added = 0;
     for (const Result &r : results) {
@@ -501,55 +511,55 @@ Told told(Outcome outcome, const QStringList &paths, const QList<Result> &result
     case Outcome::Quiet:
         break;
     case Outcome::Finished:
-        return {lead + QLatin1Char(' ') + Text::tr("The record is whole now, with all of its labels."), {}};
+        return {lead + QLatin1Char(' ') + LabelFinishText::tr("The record is whole now, with all of its labels."), {}};
     case Outcome::LabelsAdded:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("%n of them had not reached the record; they are added now, as the recording's log "
+                    LabelFinishText::tr("%n of them had not reached the record; they are added now, as the recording's log "
                              "notes them.",
                              nullptr, int(added)),
                 {}};
     case Outcome::NotAdded:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("Those that had not reached it are not added: the file at its name is not the one the "
+                    LabelFinishText::tr("Those that had not reached it are not added: the file at its name is not the one the "
                              "recording made, or its log does not prove it. The file is left as it is; the labels "
                              "are in the recording's log."),
                 {}};
     case Outcome::TryAgain:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("They cannot be finished now: %1. The program tries again at its next start.").arg(detail),
+                    LabelFinishText::tr("They cannot be finished now: %1. The program tries again at its next start.").arg(detail),
                 {}};
     case Outcome::FolderAway:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("The record was cut short then, and its folder is not there now (a disk that is not "
+                    LabelFinishText::tr("The record was cut short then, and its folder is not there now (a disk that is not "
                              "attached?). Its whole version is kept in that folder; the program puts the record "
                              "right when it starts with the folder there."),
                 {}};
     case Outcome::CopyPlaced:
         return {
             lead + QLatin1Char(' ') +
-                Text::tr("The record was cut short then and moved or removed afterwards: a file of it moved "
+                LabelFinishText::tr("The record was cut short then and moved or removed afterwards: a file of it moved "
                          "elsewhere may be incomplete. Its whole version, with every label, is back at the record's "
                          "name; use it in place of the file moved."),
             {}};
     case Outcome::CopyKeptNameTaken:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("The record was cut short then and moved or removed afterwards, and another file stands "
+                    LabelFinishText::tr("The record was cut short then and moved or removed afterwards, and another file stands "
                              "at its name now. Its whole version, with every label, is kept as the hidden file "
                              "below; once the record's name is free, the program puts it there at its next start."),
                 details};
     case Outcome::CopyKeptUnproven:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("The record was cut short then, and the program cannot prove the file at its name the "
+                    LabelFinishText::tr("The record was cut short then, and the program cannot prove the file at its name the "
                              "recording's (its log is missing or notes another start), so nothing is written into "
                              "it. Its whole version, with every label, is kept as the hidden file below."),
                 details};
     case Outcome::Lost:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("The record was cut short then, and its whole version is gone: it cannot be put right."),
+                    LabelFinishText::tr("The record was cut short then, and its whole version is gone: it cannot be put right."),
                 {}};
     case Outcome::NotActed:
         return {lead + QLatin1Char(' ') +
-                    Text::tr("The description of that work below names no file of the record's folder: it is left "
+                    LabelFinishText::tr("The description of that work below names no file of the record's folder: it is left "
                              "as it is, and nothing was written."),
                 details};
     }

@@ -12,11 +12,6 @@
 
 namespace EdfLabelRewrite {
 
-struct Text
-{
-    Q_DECLARE_TR_FUNCTIONS(EdfLabelRewrite)
-};
-
 // The descriptions' names in the journal folder.
 constexpr char kPrefix[] = ".record-labels.";
 constexpr char kSuffix[] = ".json";
