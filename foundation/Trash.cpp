@@ -452,6 +452,21 @@ int Trash::claimUnnamed(Described *described, int from, int *code)
         return 0;
     }
     const QByteArray self = QFile::encodeName(FileUtilities::descriptorPath(fd));
+    const int why = takeFirstFree(described, from, [&](const QByteArray &infoName) {
+        return ::linkat(AT_FDCWD, self.constData(), m_info.descriptor(), infoName.constData(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : errno;
+    });
+    ::close(fd);
+    if (why == 0)
+        return 1;
+    failed(code, why);
+    // No link to a file without a name here: written at a name of its own.
+    return why != EEXIST && (meansNoUnnamedFiles(why) || why == ENOENT || why == EPERM || why == EXDEV) ? -1 : 0;
+}
+
+int Trash::takeFirstFree(Described *described, int from, const std::function<int(const QByteArray &)> &take)
+{
     for (int n = from; n <= kNames; ++n) {
         const QString candidate = candidateName(described->name, n, m_nameLimit);
         struct stat st
@@ -460,23 +475,14 @@ int Trash::claimUnnamed(Described *described, int from, int *code)
         // Something without a description at the name: the next one.
         if (identityOf(m_files, candidate, &st))
             continue;
-        const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
-        if (::linkat(AT_FDCWD, self.constData(), m_info.descriptor(), infoName.constData(), AT_SYMLINK_FOLLOW) == 0) {
-            ::close(fd);
-            claimed(described, candidate, n);
-            return 1;
-        }
-        const int why = errno;
+        const int why = take(QFile::encodeName(candidate) + kInfoSuffix);
         if (why == EEXIST)
             continue;
-        ::close(fd);
-        // No link to a file without a name here: written at a name of its own.
-        failed(code, why);
-        return meansNoUnnamedFiles(why) || why == ENOENT || why == EPERM || why == EXDEV ? -1 : 0;
+        if (why == 0)
+            claimed(described, candidate, n);
+        return why;
     }
-    ::close(fd);
-    failed(code, EEXIST);
-    return 0;
+    return EEXIST;
 }
 
 bool Trash::claimStaged(Described *described, int from, int *code)
@@ -489,52 +495,28 @@ bool Trash::claimStaged(Described *described, int from, int *code)
         why = writeNew(m_info.descriptor(), stagedBytes, described->text);
     if (why != 0)
         return failed(code, why);
-    for (int n = from; n <= kNames; ++n) {
-        const QString candidate = candidateName(described->name, n, m_nameLimit);
-        struct stat st
-        {
-        };
-        // Something without a description at the name: the next one.
-        if (identityOf(m_files, candidate, &st))
-            continue;
+    why = takeFirstFree(described, from, [&](const QByteArray &infoName) {
         int renamed = 0;
-        if (!HeldFolder::renameToNew(m_info, staged, m_info, candidate + QLatin1String(kInfoSuffix), &renamed)) {
-            if (renamed == EEXIST)
-                continue;
-            ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
-            return failed(code, renamed);
-        }
-        claimed(described, candidate, n);
+        if (HeldFolder::renameToNew(m_info, staged, m_info, QFile::decodeName(infoName), &renamed))
+            return 0;
+        return renamed != 0 ? renamed : EIO;
+    });
+    if (why == 0)
         return true;
-    }
     ::unlinkat(m_info.descriptor(), stagedBytes.constData(), 0);
-    return failed(code, EEXIST);
+    return failed(code, why);
 }
 
 bool Trash::claim(Described *described, int from, int *code)
 {
     if (!described->tag.isEmpty())
         return claimTagged(described, from, code);
-    for (int n = from; n <= kNames; ++n) {
-        const QString candidate = candidateName(described->name, n, m_nameLimit);
-        struct stat st
-        {
-        };
-        // Something without a description at the name: the next one.
-        if (identityOf(m_files, candidate, &st))
-            continue;
-        // The description as a new file of its own: the name it takes is
-        // the entry's name in the trash.
-        const QByteArray infoName = QFile::encodeName(candidate) + kInfoSuffix;
-        const int why = writeNew(m_info.descriptor(), infoName, described->text);
-        if (why == EEXIST)
-            continue;
-        if (why != 0)
-            return failed(code, why);
-        claimed(described, candidate, n);
-        return true;
-    }
-    return failed(code, EEXIST);
+    // The description as a new file of its own: the name it takes is the
+    // entry's name in the trash.
+    const int why = takeFirstFree(described, from, [&](const QByteArray &infoName) {
+        return writeNew(m_info.descriptor(), infoName, described->text);
+    });
+    return why == 0 || failed(code, why);
 }
 
 bool Trash::settle(int *code)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -154,6 +156,12 @@ private:
     int claimUnnamed(Described *described, int from, int *code);
     // Written at its hidden name and renamed.
     bool claimStaged(Described *described, int from, int *code);
+    // Tries the entry's names in the trash from the `from`-th on, passing
+    // over those where an entry stands in "files", until `take` takes the
+    // description's name of one (0; EEXIST: taken, the next one): 0 when a
+    // name was taken (the description claimed it), EEXIST when none was
+    // free, else the error number `take` gave up with.
+    int takeFirstFree(Described *described, int from, const std::function<int(const QByteArray &infoName)> &take);
     // The description took the name `inTrash`, the `number`-th it tried.
     void claimed(Described *described, const QString &inTrash, int number);
     // Where the held folder lies, as its description names it: absolute for
