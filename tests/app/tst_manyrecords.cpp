@@ -251,6 +251,16 @@ public:
             return {};
         return {fields.at(0).toLongLong() - fields.at(4).toLongLong(), fields.at(2).toLongLong()};
     }
+    // Shown, on the records page, with the folder "<folder>/From" selected
+    // and the action on its record `first` (a Paste's Cut made, or the
+    // removal's question to be answered yes) readied; false when a step
+    // failed. The action's menu entry is then sent on its own.
+    bool readyAction(const QByteArray &folder, const QByteArray &first, bool paste)
+    {
+        return waitForLine({"driver: window shown"}, 0) == 0 && command("page Records") &&
+               command("select " + folder + "/From") &&
+               command(paste ? "menu " + folder + "/From/" + first + ".edf|Cut" : QByteArray("answer yes"));
+    }
     // The paths the driver's "tree" names.
     QStringList tree()
     {
@@ -425,15 +435,9 @@ private slots:
         const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
 
         DrivenProgram program(m_home.path(), m_x->display());
-        QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
-        QVERIFY(program.command("page Records"));
-        QVERIFY(program.command("select " + folder.toUtf8() + "/From"));
+        QVERIFY2(program.readyAction(folder.toUtf8(), name(0).toUtf8(), entry == "Paste"),
+                 program.output().right(3000).constData());
         const QByteArray record = folder.toUtf8() + "/From/" + name(0).toUtf8() + ".edf";
-        if (entry == "Paste") {
-            QVERIFY(program.command("menu " + record + "|Cut"));
-        } else {
-            QVERIFY(program.command("answer yes"));
-        }
         const qsizetype from0 = program.output().size();
         program.send("menu " + (entry == "Paste" ? folder.toUtf8() + "/To" : record) + '|' + entry);
         if (when == "moving") {
@@ -488,11 +492,9 @@ private slots:
         const QStringList trashedBefore = QDir(trash + "/files").entryList(QDir::Files);
         {
             DrivenProgram program(m_home.path(), m_x->display());
-            QVERIFY2(program.waitForLine({"driver: window shown"}, 0) == 0, program.output().right(3000).constData());
-            QVERIFY(program.command("page Records"));
-            QVERIFY(program.command("select " + folder.toUtf8() + "/From"));
+            QVERIFY2(program.readyAction(folder.toUtf8(), recordName(20000).toUtf8(), paste),
+                     program.output().right(3000).constData());
             const QByteArray record = folder.toUtf8() + "/From/" + recordName(20000).toUtf8() + ".edf";
-            QVERIFY(program.command(paste ? "menu " + record + "|Cut" : QByteArray("answer yes")));
             program.send("menu " + (paste ? folder.toUtf8() + "/To" : record) + '|' + entry);
             // Killed once a fifth of the records went.
             const QString into = paste ? to : trash + "/files";
